@@ -1,0 +1,21 @@
+# Thin wrapper over the CMake presets. `make test` is all a fresh Debian 12
+# machine needs: it installs the missing packages, builds and runs every test.
+PRESET ?= dev
+JOBS   ?= $(shell nproc)
+
+.PHONY: all deps build test clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+clean:
+	rm -rf build
