@@ -38,7 +38,7 @@ function(qz_version_record t)
     set(file_type 2)
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/qzversion/${t}.cpp)
-  file(CONFIGURE OUTPUT ${out} CONTENT [[
+  file(CONFIGURE OUTPUT ${out} CONTENT [=[
 // Generated: the version record of @t@ (@ARG_VERSION@).
 #include <cstdint>
 namespace {
@@ -51,7 +51,7 @@ const std::uint32_t kVersionRecord[13] = {
     0x00040004u, @file_type@u, 0u, // OS, type, subtype
     0u, 0u};                       // date
 }  // namespace
-]] @ONLY)
+]=] @ONLY)
   get_target_property(have ${t} QZ_VERSION)
   if(NOT have)
     target_sources(${t} PRIVATE ${out})
