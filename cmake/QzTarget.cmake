@@ -8,8 +8,15 @@
 
 set(QZ_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 
+# The record's layout lives in the file-version module's public header; the
+# generated source includes it from here.
+cmake_path(SET QZ_VERSION_RECORD_INCLUDE NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../platform/include")
+
 # Every binary carries a 52-byte fixed file-information record (the layout the
-# file-version reader scans for) in its own section, kept by the linker.
+# file-version reader scans for) in its own section, kept by the linker. The
+# record is a generated source of the target itself, so no linker ever drops
+# it as an unreferenced archive member. Default version: the top-level
+# project's.
 function(qz_version_record t)
   cmake_parse_arguments(ARG "" "VERSION" "" ${ARGN})
   if(NOT ARG_VERSION)
@@ -17,7 +24,10 @@ function(qz_version_record t)
     if(have)
       return()
     endif()
-    set(ARG_VERSION ${PROJECT_VERSION})
+    set(ARG_VERSION ${CMAKE_PROJECT_VERSION})
+  endif()
+  if(NOT ARG_VERSION MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
+    message(FATAL_ERROR "qz_version_record(${t}): version '${ARG_VERSION}' is not a[.b[.c[.d]]]")
   endif()
   string(REPLACE "." ";" parts "${ARG_VERSION}")
   list(LENGTH parts n)
@@ -25,36 +35,38 @@ function(qz_version_record t)
     list(APPEND parts 0)
     math(EXPR n "${n} + 1")
   endwhile()
-  list(GET parts 0 v0)
-  list(GET parts 1 v1)
-  list(GET parts 2 v2)
-  list(GET parts 3 v3)
-  math(EXPR ms "(${v0} << 16) | ${v1}" OUTPUT_FORMAT HEXADECIMAL)
-  math(EXPR ls "(${v2} << 16) | ${v3}" OUTPUT_FORMAT HEXADECIMAL)
+  foreach(i RANGE 3)
+    list(GET parts ${i} v${i})
+    if(v${i} GREATER 65535)
+      message(FATAL_ERROR "qz_version_record(${t}): part '${v${i}}' of ${ARG_VERSION} is over 65535")
+    endif()
+  endforeach()
   get_target_property(type ${t} TYPE)
   if(type STREQUAL "EXECUTABLE")
-    set(file_type 1)
+    set(file_type qz::kVersionTypeProgram)
   else()
-    set(file_type 2)
+    set(file_type qz::kVersionTypeLibrary)
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/qzversion/${t}.cpp)
   file(CONFIGURE OUTPUT ${out} CONTENT [=[
 // Generated: the version record of @t@ (@ARG_VERSION@).
-#include <cstdint>
+#include <bit>
+
+#include "platform/fileversion.h"
+
+static_assert(std::endian::native == std::endian::little, "the record is stored little-endian");
+
 namespace {
 [[gnu::section(".qzversion"), gnu::used, gnu::retain]]
-const std::uint32_t kVersionRecord[13] = {
-    0xFEEF04BDu, 0x00010000u,      // signature, structure version
-    @ms@u, @ls@u,                  // file version
-    @ms@u, @ls@u,                  // product version
-    0x3Fu, 0u,                     // flags mask, flags
-    0x00040004u, @file_type@u, 0u, // OS, type, subtype
-    0u, 0u};                       // date
+constexpr qz::VersionRecord kVersionRecord =
+    qz::MakeVersionRecord({@v0@, @v1@, @v2@, @v3@}, @file_type@);
 }  // namespace
 ]=] @ONLY)
   get_target_property(have ${t} QZ_VERSION)
   if(NOT have)
     target_sources(${t} PRIVATE ${out})
+    set_source_files_properties(${out} TARGET_DIRECTORY ${t}
+      PROPERTIES INCLUDE_DIRECTORIES ${QZ_VERSION_RECORD_INCLUDE})
   endif()
   set_target_properties(${t} PROPERTIES QZ_VERSION ${ARG_VERSION})
 endfunction()
@@ -88,3 +100,4 @@ function(qz_add_gtest t)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
+include(QzResources)

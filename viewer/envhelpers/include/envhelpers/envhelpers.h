@@ -48,13 +48,21 @@ void GetMemoryInfo(std::uint16_t out[3]);
 PC_INFO MakePcInfo();
 
 // ---- Texts ------------------------------------------------------------------
+namespace qz::res {
+class Module;  // platform/resources.h
+}
+
 inline constexpr std::int32_t kLangStringMissing = -100;
 inline constexpr std::size_t kLangStringBufferSize = 1024;  // UTF-16 units
 
 // Entry id % 16 of block id / 16 + 1 of the calling module's string table in
 // `language`, copied into `buffer` (at most 1023 units and a terminator).
-// 0, or kLangStringMissing when the block or the entry is missing or empty.
+// 0, or kLangStringMissing when the block or the entry is missing or empty;
+// `buffer` is then unchanged.
 std::int32_t FindLangString(std::uint32_t id, std::uint16_t language,
+                            char16_t (&buffer)[kLangStringBufferSize]);
+// The same in the tables of `module`.
+std::int32_t FindLangString(const qz::res::Module& module, std::uint32_t id, std::uint16_t language,
                             char16_t (&buffer)[kLangStringBufferSize]);
 // FindLangString in the calling module's language; `text` is unchanged on
 // kLangStringMissing.

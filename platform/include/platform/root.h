@@ -1,0 +1,53 @@
+// The emulated machine root and the paths under it.
+//
+// Everything persistent lives under one directory: $QZ_ROOT, or
+// $HOME/.local/share/qzk8n when QZ_ROOT is unset or empty. The variable is
+// read on every call, so a process (a test) may switch roots at any time.
+// The first use of a root makes its directory map:
+//
+//   Windows/                             the Windows directory
+//   Windows/System32/                    the system directory
+//   Windows/System32/spool/drivers/x64/3/  the printer-driver directory
+//   ProgramData/, AppData/Local/         common and local application data
+//   registry/                            the registry hives
+//   spool/                               the spooler's state
+//   objects/                             named mutexes and events
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+// The machine root, absolute, without a trailing separator; its directory map
+// exists (as far as the file system allows) when this returns.
+std::filesystem::path MachineRoot();
+
+// <root>/ProgramData and <root>/AppData/Local, as UTF-16, no trailing slash.
+std::u16string CommonAppDataDir();
+std::u16string LocalAppDataDir();
+
+// A path held as UTF-16 (or Windows-1252) turned into the file name the
+// operating system takes: UTF-8, with every '\' made '/'. Components build
+// paths the Windows way ("<Windows dir>\qzdata.qzd"); this is where they
+// become file names.
+std::filesystem::path OsPath(std::u16string_view path);
+std::filesystem::path OsPathA(std::string_view ansiPath);
+
+}  // namespace qz
+
+namespace win {
+
+// <root>/Windows and <root>/Windows/System32 as UTF-16, no trailing slash.
+std::u16string GetWindowsDirectory();
+std::u16string GetSystemDirectory();
+
+// fopen of OsPathA(ansiPath) / OsPath(path), the descriptor closed on exec.
+// nullptr with errno set on failure; a path holding a NUL character is
+// refused (EINVAL) rather than cut short at it.
+std::FILE* FileOpenA(std::string_view ansiPath, const char* mode);
+std::FILE* FileOpenW(std::u16string_view path, const char* mode);
+
+}  // namespace win
