@@ -1,6 +1,9 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -10,9 +13,22 @@
 namespace qz {
 namespace {
 
+// QZ_FIXED_TIME, when it holds a whole decimal number of seconds, fixes the
+// wall time of every process started with it (tests of separate programs).
+std::optional<std::int64_t> FixedTime() {
+    const char* text = std::getenv("QZ_FIXED_TIME");
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0') return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
 class HostClock final : public Clock {
 public:
     std::int64_t now() const override {
+        if (const auto fixed = FixedTime()) return *fixed;
         return std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())
             .count();

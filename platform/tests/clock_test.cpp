@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <thread>
@@ -150,6 +151,24 @@ TEST(ScaledWait, InvalidScalesAreRefusedAndChangeNothing) {
         EXPECT_THROW(qz::ScopedTimeScale{bad}, std::invalid_argument) << bad;
     }
     EXPECT_EQ(qz::ScaledWait(100ms), 50ms);
+}
+
+TEST(SystemClock, FixedTimeFromTheEnvironment) {
+    struct Case {
+        const char* value;
+        bool fixed;
+    } cases[] = {{"1700000000", true}, {"0", true}, {"17x", false}, {"", false}, {"abc", false}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(setenv("QZ_FIXED_TIME", c.value, 1), 0);
+        const std::int64_t now = qz::SystemClock().now();
+        if (c.fixed) {
+            EXPECT_EQ(now, std::strtoll(c.value, nullptr, 10)) << c.value;
+        } else {
+            EXPECT_GT(now, 1'600'000'000) << c.value;
+        }
+    }
+    unsetenv("QZ_FIXED_TIME");
+    EXPECT_GT(qz::SystemClock().now(), 1'600'000'000);
 }
 
 }  // namespace

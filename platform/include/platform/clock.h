@@ -30,6 +30,7 @@ public:
 };
 
 // The host's clock: system time, the local time zone, a monotonic tick.
+// Environment QZ_FIXED_TIME (decimal seconds since 1970) fixes its wall time.
 Clock& SystemClock();
 
 // The clock in force for the whole process: the innermost override, else the

@@ -1,0 +1,353 @@
+// The printer's job language: framing, command codes, record sizes and the
+// raster code table. Header-only and free of any library code, so that every
+// module that writes or reads jobs (the image library, the print-file reader,
+// the communication library, the dump tool) shares one set of numbers.
+//
+// A job is a run of zero bytes, one start command, sharp commands, one end
+// command and closing zero padding:
+//
+//   escape command  ESC "|10" <command byte> ...          (start 32, end 16 bytes)
+//   sharp command   "##" <code BE16> <payload length BE32> <payload> <zeros to 4>
+//
+// Numbers in payloads are big-endian, except the job stamp and the time value
+// of the driver settings command, which are stored least significant byte
+// first.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace joblang {
+
+// ---- Framing ------------------------------------------------------------------
+
+inline constexpr std::uint8_t kEsc = 0x1B;
+// ESC "|10": every escape command begins with these four bytes.
+inline constexpr std::array<std::uint8_t, 4> kEscapeIntroducer = {0x1B, 0x7C, 0x31, 0x30};
+inline constexpr std::uint8_t kStartCommandByte = 0x40;  // '@'
+inline constexpr std::uint8_t kEndCommandByte = 0x24;    // '$'
+
+inline constexpr std::uint8_t kSharp = 0x23;  // '#', twice at the head of a sharp command
+inline constexpr std::size_t kSharpHeaderSize = 8;
+inline constexpr std::size_t kSharpCodeOffset = 2;    // BE16
+inline constexpr std::size_t kSharpLengthOffset = 4;  // BE32, payload bytes, padding not counted
+
+// Records are padded with zeros to a multiple of this; jobs to a multiple of
+// kJobAlignment, followed by kJobAlignment more zeros.
+inline constexpr std::size_t kRecordAlignment = 4;
+inline constexpr std::size_t kJobAlignment = 2048;
+// Zero bytes ahead of the start command of a print job.
+inline constexpr std::size_t kLeadInZeros = 2432;
+
+constexpr std::size_t PaddedSize(std::size_t bytes) {
+    return (bytes + kRecordAlignment - 1) / kRecordAlignment * kRecordAlignment;
+}
+
+// ---- Start command (32 bytes) -------------------------------------------------
+
+inline constexpr std::size_t kStartCommandSize = 32;
+inline constexpr std::size_t kStartCodeOffset = 5;
+inline constexpr std::size_t kJobTypeOffset = 6;
+inline constexpr std::size_t kStartStampOffset = 8;  // 4 bytes, least significant first
+inline constexpr std::size_t kInkConfigOffset = 12;
+inline constexpr std::size_t kBlockCountOffset = 13;
+inline constexpr std::size_t kLayerCountOffset = 14;
+inline constexpr std::size_t kOutputTargetOffset = 15;
+// Bytes 16-31 are zero.
+
+inline constexpr std::uint8_t kStartCodePrint = 0x0C;   // print jobs and requests
+inline constexpr std::uint8_t kStartCodeStatus = 0x00;  // the language monitor's status request
+
+enum class JobType : std::uint8_t {
+    kPrint = 0x50,    // 'P'
+    kRequest = 0x43,  // 'C': bidirectional request or answer (stamp = transaction id, BE)
+    kStatus = 0x44,   // 'D': status request
+};
+
+// Ink configuration byte: 0x10 colour planes present, 0x04 white planes
+// present; the extra ink kind in bits 5-7.
+inline constexpr std::uint8_t kInkColour = 0x10;
+inline constexpr std::uint8_t kInkWhite = 0x04;
+
+// ---- End command (16 bytes) ---------------------------------------------------
+
+inline constexpr std::size_t kEndCommandSize = 16;
+inline constexpr std::size_t kEndStampOffset = 8;     // the start command's four stamp bytes
+inline constexpr std::size_t kEndTrailerOffset = 14;  // BE16: directory start to end command start
+
+static_assert(kStartStampOffset + 4 <= kInkConfigOffset);
+static_assert(kOutputTargetOffset < kStartCommandSize);
+static_assert(kEndTrailerOffset + 2 == kEndCommandSize);
+
+// ---- Sharp command codes --------------------------------------------------------
+
+enum class Command : std::uint16_t {
+    kPlaten = 0x04,
+    kPrintCount = 0x05,
+    kJobComment = 0x06,  // read by the viewer, never written by the image library
+    kHeadMoveMode = 0x08,
+    kCompress = 0x0B,
+    kFileName = 0x21,  // written by the print-file sender
+    kJobName = 0x22,
+    kOption = 0x24,
+    kWithRoll = 0x2B,
+    kDriverSettings2 = 0x2C,
+    kDriverSettings = 0x2D,
+    kChecksum = 0x31,
+    kDriverSettings3 = 0x33,
+    kPlatenName = 0x34,
+    kGraphicsStart = 0x50,
+    kGraphicsEnd = 0x51,
+    kEmpty = 0x52,  // readers accept it at once and read no payload
+    kDotCount = 0x53,
+    kStreamDirectory = 0x54,
+    kLineFeed = 0x56,
+    kPreview = 0x65,
+    kOutputTarget = 0x6F,
+    kDriverVersion = 0x70,
+    kDriverPcInfo = 0x71,
+    kPcInfo = 0x75,  // written by the print-file sender
+    kSendOption = 0x8D,  // written by the print-file sender
+    kFastMode = 0x90,
+    kSpecialInkDotCount = 0xA6,
+    kExtraDotCount = 0xA7,
+    kPlatenHeight = 0xB5,
+};
+
+constexpr std::uint16_t CodeOf(Command c) { return static_cast<std::uint16_t>(c); }
+
+// Raster commands: 0x57-0x64, 0x93, 0x94, 0xAB-0xAE. 0x5F-0x62, 0xAD and 0xAE
+// are never written by the image library; readers accept them.
+constexpr bool IsRasterCode(std::uint16_t code) {
+    return (code >= 0x57 && code <= 0x64) || code == 0x93 || code == 0x94 ||
+           (code >= 0xAB && code <= 0xAE);
+}
+
+// ---- Payload sizes ----------------------------------------------------------------
+
+inline constexpr std::size_t kPlatenPayload = 32;
+inline constexpr std::size_t kPrintCountPayload = 8;
+inline constexpr std::size_t kHeadMoveModePayload = 8;
+inline constexpr std::size_t kCompressPayload = 8;
+inline constexpr std::size_t kOptionPayload = 2;
+inline constexpr std::size_t kWithRollPayload = 8;
+inline constexpr std::size_t kDriverSettingsPayload = 32;  // 0x2C, 0x2D and 0x33 alike
+inline constexpr std::size_t kChecksumPayload = 8;
+inline constexpr std::size_t kGraphicsStartPayload = 16;
+inline constexpr std::size_t kGraphicsEndPayload = 16;
+inline constexpr std::size_t kDotCountPayload = 136;
+inline constexpr std::size_t kDirectoryEntrySize = 32;  // stream directory: one per block
+inline constexpr std::size_t kLineFeedPayload = 8;
+inline constexpr std::size_t kOutputTargetPayload = 4;
+inline constexpr std::size_t kDriverVersionPayload = 16;
+inline constexpr std::size_t kDriverPcInfoPayload = 64;
+inline constexpr std::size_t kPcInfoPayload = 64;
+inline constexpr std::size_t kSendOptionPayload = 8;
+inline constexpr std::size_t kFastModePayload = 8;
+inline constexpr std::size_t kSpecialInkDotCountPayload = 40;
+inline constexpr std::size_t kExtraDotCountPayload = 68;
+inline constexpr std::size_t kPlatenHeightPayload = 8;
+
+// Variable payloads.
+inline constexpr std::size_t kPlatenNameMax = 32;     // 1-32 bytes, no NUL
+inline constexpr std::size_t kJobNameMax = 128;       // UTF-8 (at most 127 bytes) plus a NUL
+inline constexpr std::size_t kFileNameMax = 128;
+inline constexpr std::size_t kRasterPrefixSize = 4;   // BE16 leading dots, BE16 trailing dots
+inline constexpr std::size_t kRasterHeaderSize = kSharpHeaderSize + kRasterPrefixSize;
+// Only the low 16 bits of a raster command's length are ever filled.
+inline constexpr std::size_t kRasterDataMax = 0xFFFF - kRasterPrefixSize;  // 65531
+
+// Whole-record sizes (header + payload, before padding) of the fixed records.
+constexpr std::size_t RecordSize(std::size_t payload) { return kSharpHeaderSize + payload; }
+inline constexpr std::size_t kCompressRecordSize = RecordSize(kCompressPayload);        // 16
+inline constexpr std::size_t kLineFeedRecordSize = RecordSize(kLineFeedPayload);        // 16
+inline constexpr std::size_t kChecksumRecordSize = RecordSize(kChecksumPayload);        // 16
+inline constexpr std::size_t kGraphicsStartRecordSize = RecordSize(kGraphicsStartPayload);  // 24
+inline constexpr std::size_t kGraphicsEndRecordSize = RecordSize(kGraphicsEndPayload);  // 24
+inline constexpr std::size_t kDotCountRecordSize = RecordSize(kDotCountPayload);        // 144
+inline constexpr std::size_t kSpecialInkDotCountRecordSize =
+    RecordSize(kSpecialInkDotCountPayload);  // 48
+inline constexpr std::size_t kExtraDotCountRecordSize = RecordSize(kExtraDotCountPayload);  // 76
+
+static_assert(kRasterDataMax == 65531);
+static_assert(kDotCountRecordSize == 144 && kSpecialInkDotCountRecordSize == 48 &&
+              kExtraDotCountRecordSize == 76);
+
+// ---- Payload layouts of the block and page-end records ----------------------------
+
+// Compress modes of the raster commands that follow.
+enum class Compression : std::uint8_t { kRaw = 0, kPackBits = 1, kDeflate = 2 };
+
+// Graphics start command (16 bytes).
+inline constexpr std::size_t kGsColour = 0;
+inline constexpr std::size_t kGsWhiteMode = 1;
+inline constexpr std::size_t kGsPassCode = 2;
+inline constexpr std::size_t kGsLayerRepeats = 3;
+inline constexpr std::size_t kGsPackBits = 4;
+inline constexpr std::size_t kGsDirection = 5;
+inline constexpr std::size_t kGsXDpi = 6;  // BE16
+inline constexpr std::size_t kGsYDpi = 8;  // BE16
+inline constexpr std::size_t kGsLayerOption = 10;
+inline constexpr std::size_t kGsPauseFlag = 11;
+inline constexpr std::size_t kGsSpan = 12;
+inline constexpr std::size_t kGsDotModes = 13;
+inline constexpr std::size_t kGsPassValue = 14;
+inline constexpr std::size_t kGsLayerTag = 15;
+static_assert(kGsLayerTag + 1 == kGraphicsStartPayload);
+
+// Graphics end command: BE16 first line of the block at 2-3.
+inline constexpr std::size_t kGeFirstLine = 2;
+
+// LF command: BE16 line number at 0-1.
+inline constexpr std::size_t kLfLine = 0;
+
+// Checksum command: BE32 running number, BE32 word sum of the previous record.
+inline constexpr std::size_t kChecksumNumber = 0;
+inline constexpr std::size_t kChecksumSum = 4;
+
+// Stream directory entry (32 bytes per block).
+inline constexpr std::size_t kDirHeader = 0;      // 16 bytes: the block's graphics start payload
+inline constexpr std::size_t kDirBytes = 16;      // BE32 padded bytes of the block, checksums excluded
+inline constexpr std::size_t kDirFirstLine = 22;  // BE16
+inline constexpr std::size_t kDirLfCount = 24;    // BE32
+static_assert(kDirHeader + kGraphicsStartPayload == kDirBytes);
+static_assert(kDirLfCount + 4 + 4 == kDirectoryEntrySize);
+
+// Dot entry (16 bytes): channel, then BE32 large, medium and small dot counts.
+inline constexpr std::size_t kDotEntrySize = 16;
+inline constexpr std::size_t kDotChannel = 0;
+inline constexpr std::size_t kDotLarge = 4;
+inline constexpr std::size_t kDotMedium = 8;
+inline constexpr std::size_t kDotSmall = 12;
+static_assert(kDotSmall + 4 == kDotEntrySize);
+
+// Dot count command: eight entries, BE32 white and colour ink totals.
+inline constexpr std::size_t kDotCountEntries = 8;
+inline constexpr std::size_t kDotCountWhiteTotal = 128;
+inline constexpr std::size_t kDotCountColourTotal = 132;
+static_assert(kDotCountEntries * kDotEntrySize == kDotCountWhiteTotal);
+static_assert(kDotCountColourTotal + 4 == kDotCountPayload);
+
+// Special ink and extra dot count commands: two entries, BE32 total at the end.
+inline constexpr std::size_t kSpecialInkTotal = 36;
+inline constexpr std::size_t kExtraTotal = 64;
+static_assert(2 * kDotEntrySize <= kSpecialInkTotal && kSpecialInkTotal + 4 == kSpecialInkDotCountPayload);
+static_assert(2 * kDotEntrySize <= kExtraTotal && kExtraTotal + 4 == kExtraDotCountPayload);
+
+// ---- Raster code table -----------------------------------------------------------
+
+// Plane types 0-9 (colour 0-3, special inks 4-5, white 6-7, finishing fluid
+// 8-9) and their raster codes; with the alternative flag only types 0-3 have
+// a code (0 = none).
+inline constexpr int kPlaneTypeCount = 10;
+inline constexpr std::array<std::uint8_t, kPlaneTypeCount> kRasterCodes = {
+    0x57, 0x58, 0x59, 0x5A, 0xAB, 0xAC, 0x63, 0x64, 0x93, 0x94};
+inline constexpr std::array<std::uint8_t, kPlaneTypeCount> kRasterCodesAlt = {
+    0x5B, 0x5C, 0x5D, 0x5E, 0, 0, 0, 0, 0, 0};
+
+// The raster code of a plane type, 0 when the type has none under this flag
+// or lies outside 0-9.
+constexpr std::uint8_t RasterCode(int planeType, bool altFlag) {
+    if (planeType < 0 || planeType >= kPlaneTypeCount) return 0;
+    return altFlag ? kRasterCodesAlt[static_cast<std::size_t>(planeType)]
+                   : kRasterCodes[static_cast<std::size_t>(planeType)];
+}
+
+// ---- Resolution ----------------------------------------------------------------------
+
+// Across the line: 0 -> 600, 4 -> 900, anything else 1200.
+constexpr std::uint16_t XDpi(std::int32_t xMode) {
+    return xMode == 0 ? 600 : xMode == 4 ? 900 : 1200;
+}
+// Along the page: 2 -> 300, 0 -> 600, 4 -> 900, anything else 1200.
+constexpr std::uint16_t YDpi(std::int32_t yMode) {
+    return yMode == 2 ? 300 : yMode == 0 ? 600 : yMode == 4 ? 900 : 1200;
+}
+
+// ---- Names -----------------------------------------------------------------------------
+
+// The short name under which tools list a sharp command; "raster" for every
+// raster code, "unknown" for codes the language does not define.
+constexpr std::string_view CommandName(std::uint16_t code) {
+    if (IsRasterCode(code)) return "raster";
+    switch (static_cast<Command>(code)) {
+    case Command::kPlaten: return "platen";
+    case Command::kPrintCount: return "print-count";
+    case Command::kJobComment: return "job-comment";
+    case Command::kHeadMoveMode: return "head-move-mode";
+    case Command::kCompress: return "compress";
+    case Command::kFileName: return "file-name";
+    case Command::kJobName: return "job-name";
+    case Command::kOption: return "option";
+    case Command::kWithRoll: return "with-roll";
+    case Command::kDriverSettings2: return "driver-settings2";
+    case Command::kDriverSettings: return "driver-settings";
+    case Command::kChecksum: return "checksum";
+    case Command::kDriverSettings3: return "driver-settings3";
+    case Command::kPlatenName: return "platen-name";
+    case Command::kGraphicsStart: return "graphics-start";
+    case Command::kGraphicsEnd: return "graphics-end";
+    case Command::kEmpty: return "empty";
+    case Command::kDotCount: return "dot-count";
+    case Command::kStreamDirectory: return "stream-directory";
+    case Command::kLineFeed: return "LF";
+    case Command::kPreview: return "preview";
+    case Command::kOutputTarget: return "output-target";
+    case Command::kDriverVersion: return "driver-version";
+    case Command::kDriverPcInfo: return "driver-pc-info";
+    case Command::kPcInfo: return "pc-info";
+    case Command::kSendOption: return "send-option";
+    case Command::kFastMode: return "fastmode";
+    case Command::kSpecialInkDotCount: return "special-ink-dot-count";
+    case Command::kExtraDotCount: return "extra-dot-count";
+    case Command::kPlatenHeight: return "platen-height";
+    }
+    return "unknown";
+}
+
+// The fixed payload length of a command, or -1 when its length varies
+// (names, preview, stream directory, raster) or the code is unknown.
+constexpr long FixedPayloadSize(std::uint16_t code) {
+    if (IsRasterCode(code)) return -1;
+    switch (static_cast<Command>(code)) {
+    case Command::kPlaten: return kPlatenPayload;
+    case Command::kPrintCount: return kPrintCountPayload;
+    case Command::kHeadMoveMode: return kHeadMoveModePayload;
+    case Command::kCompress: return kCompressPayload;
+    case Command::kOption: return kOptionPayload;
+    case Command::kWithRoll: return kWithRollPayload;
+    case Command::kDriverSettings2:
+    case Command::kDriverSettings:
+    case Command::kDriverSettings3: return kDriverSettingsPayload;
+    case Command::kChecksum: return kChecksumPayload;
+    case Command::kGraphicsStart: return kGraphicsStartPayload;
+    case Command::kGraphicsEnd: return kGraphicsEndPayload;
+    case Command::kDotCount: return kDotCountPayload;
+    case Command::kLineFeed: return kLineFeedPayload;
+    case Command::kOutputTarget: return kOutputTargetPayload;
+    case Command::kDriverVersion: return kDriverVersionPayload;
+    case Command::kDriverPcInfo: return kDriverPcInfoPayload;
+    case Command::kPcInfo: return kPcInfoPayload;
+    case Command::kSendOption: return kSendOptionPayload;
+    case Command::kFastMode: return kFastModePayload;
+    case Command::kSpecialInkDotCount: return kSpecialInkDotCountPayload;
+    case Command::kExtraDotCount: return kExtraDotCountPayload;
+    case Command::kPlatenHeight: return kPlatenHeightPayload;
+    case Command::kJobComment:
+    case Command::kFileName:
+    case Command::kJobName:
+    case Command::kPlatenName:
+    case Command::kEmpty:
+    case Command::kStreamDirectory:
+    case Command::kPreview: return -1;
+    }
+    return -1;
+}
+
+static_assert(CommandName(0x5F) == "raster" && CommandName(0xAE) == "raster");
+static_assert(CommandName(0x41) == "unknown");
+static_assert(RasterCode(7, true) == 0 && RasterCode(3, true) == 0x5E && RasterCode(10, false) == 0);
+
+}  // namespace joblang

@@ -1,0 +1,28 @@
+// The production stages. Each entry is filled where its stage is built; an
+// empty entry makes every page that needs it fail to open.
+#include "stages/stage_table.h"
+
+#include "colourfiles/autosetting.h"
+#include "converter/converter_stage.h"
+#include "encoder/ym_plane_encoder.h"
+#include "engine/ym_engine.h"
+#include "halftone/halftone_stage.h"
+#include "lut/lookup_table_stage.h"
+#include "writer/production_job_writer.h"
+
+namespace rasterprep {
+
+StageTable ProductionStages() {
+    StageTable table;
+    table.lineSet = [](const LineSetShape& shape) { return std::make_unique<LineSet>(shape); };
+    table.engine = [] { return std::unique_ptr<Engine>(std::make_unique<YMEngine>()); };
+    table.planeEncoder = &YMPlaneEncoder::Create;
+    table.halftone = &MakeHalftoneEngine;
+    table.jobWriter = &MakeProductionJobWriter;
+    table.autoSetting = &YMApplyAutoSetting;
+    table.lookupTable = &ColorLutStage::Open;
+    table.colourConverter = &MakeProductionColourConverter;
+    return table;
+}
+
+}  // namespace rasterprep

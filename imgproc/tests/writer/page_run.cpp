@@ -1,0 +1,102 @@
+#include "page_run.h"
+
+#include <memory>
+
+#include "records/ink_kinds.h"
+#include "writer/block_writer.h"
+#include "writer/job_stream.h"
+#include "writer/production_job_writer.h"
+
+namespace rasterprep::testing {
+
+PageRun RunPage(kit::CaptureHost& host, const PageSpec& spec) {
+    PageRun run;
+    const std::unique_ptr<JobWriter> writer = MakeProductionJobWriter();
+    const int n = static_cast<int>(spec.blocks.size());
+    const int target = spec.print.outputTarget;
+    const int first = target == 1 ? 1 : 0;  // stream of block 0
+
+    std::vector<std::unique_ptr<JobStream>> owned;
+    std::vector<JobStream*> streams;
+    for (int i = 0; i < n + first; ++i) {
+        std::int32_t error = 0;
+        owned.push_back(writer->MakeStream(
+            {i, host.user(), host.callback(), spec.job.streamMode, spec.job.streamMode2}, error));
+        streams.push_back(owned.back().get());
+    }
+
+    std::uint8_t layers = 0;
+    for (const YMBlockDesc& b : spec.blocks) layers = static_cast<std::uint8_t>(layers + b.layerRepeats);
+    const auto header = [&](JobStream* s, const YMBlockDesc& b, const YMPrintParam& print) {
+        const std::int32_t r = writer->WriteJobHeader(s, b, spec.job, print,
+                                                      static_cast<std::uint8_t>(n), layers);
+        if (run.header == 0) run.header = r;
+    };
+    const YMBlockDesc none{};
+    if (target == 1) header(streams[0], n > 0 ? spec.blocks[0] : none, spec.print);
+    const bool fluid = HasFinishingFluid(spec.job.extraInk) && n > 0;
+    if (fluid) {
+        YMPrintParam fluidPrint = spec.print;
+        fluidPrint.resolution.yMode =
+            spec.print.white.whiteUsed != 0 && spec.job.finishingFluid > 2 ? 0 : 2;
+        header(streams[first + n - 1], spec.blocks[n - 1], fluidPrint);
+    }
+    for (int b = 0; b < n - (fluid ? 1 : 0); ++b) header(streams[first + b], spec.blocks[b], spec.print);
+
+    // A few lines on every block.
+    const std::uint8_t line[] = {0xFF, 0x0F, 0x01};
+    for (int b = 0; b < n; ++b) {
+        YMJobStream* s = AsJobStream(streams[first + b]);
+        for (int l = 0; l < spec.linesPerBlock; ++l) {
+            YMWriteLineFeedCommand(s, 5 + l);
+            YMWriteRasterCommand(s, 0x57, line, 8, 16);
+        }
+    }
+
+    // Page end.
+    const auto step = [&](std::int32_t r) {
+        if (run.pageEnd == 0 && r < 0) run.pageEnd = r;
+        return run.pageEnd == 0;
+    };
+    if (target == 1 && n > 0) step(writer->WritePreviewCommand(streams[0], spec.png, run.previewSize));
+    for (int b = 0; b < n && run.pageEnd == 0; ++b) step(writer->WriteGraphicsEnd(streams[first + b]));
+    for (int i = 1; i < n + first && run.pageEnd == 0; ++i) step(writer->FlushStream(streams[i]));
+    if (n > 0 && run.pageEnd == 0) {
+        step(writer->WriteStreamDirectory(streams[0],
+                                          std::span<JobStream* const>(streams).subspan(first)));
+        std::vector<BlockDots> dots;
+        for (const YMBlockDesc& b : spec.blocks) dots.push_back({b, &spec.dots});
+        if (run.pageEnd == 0) {
+            step(writer->WriteDotCounts(streams[0], dots, spec.job, spec.print, spec.job.altStartFlags));
+        }
+        if (target == 2 && run.pageEnd == 0) {
+            step(writer->WritePreviewCommand(streams[0], spec.png, run.previewSize));
+        }
+    }
+
+    if (run.pageEnd == 0 && run.header == 0) {
+        EndOfJob end;
+        end.stream0 = streams.empty() ? nullptr : streams[0];
+        end.streams = streams;
+        end.blockCount = n;
+        end.extraInk = spec.job.extraInk;
+        end.outputTarget = target;
+        end.previewSize = run.previewSize;
+        run.end = writer->WriteEndCommand(end);
+    }
+    for (auto& s : owned) writer->ReleaseStream(std::move(s));
+    return run;
+}
+
+PageSpec ColourPage(int outputTarget, int blockCount) {
+    PageSpec spec;
+    spec.job.compression = 1;
+    spec.job.copies = 1;
+    spec.job.headMoveMode = 1;
+    spec.print.outputTarget = outputTarget;
+    spec.print.resolution = {3, 3};
+    spec.blocks.assign(static_cast<std::size_t>(blockCount), YMBlockDesc{1, -1, -1, 0, 1, 0});
+    return spec;
+}
+
+}  // namespace rasterprep::testing
