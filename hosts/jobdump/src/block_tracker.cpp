@@ -1,0 +1,44 @@
+#include "block_tracker.h"
+
+#include <algorithm>
+
+#include "bytes.h"
+#include "imgproc/joblang.h"
+
+namespace jobdump {
+namespace jl = joblang;
+
+void BlockTracker::Observe(const Item& item) {
+    if (item.kind != ItemKind::kSharp) return;
+    if (item.code == jl::CodeOf(jl::Command::kGraphicsStart)) {
+        BlockTally tally;
+        tally.offset = item.offset;
+        const auto payload = item.payload();
+        std::copy_n(payload.begin(), std::min(payload.size(), tally.header.size()),
+                    tally.header.begin());
+        blocks_.push_back(tally);
+        open_ = true;
+    }
+    if (!open_) return;
+    BlockTally& block = blocks_.back();
+    if (item.code != jl::CodeOf(jl::Command::kChecksum)) {
+        block.bytes += jl::PaddedSize(item.record.size());
+    }
+    if (item.code == jl::CodeOf(jl::Command::kLineFeed)) {
+        ++block.lfCount;
+        const auto payload = item.payload();
+        if (block.firstLinePending && payload.size() >= jl::kLfLine + 2) {
+            block.firstLine = Be16(&payload[jl::kLfLine]);
+        }
+    } else if (jl::IsRasterCode(item.code)) {
+        ++block.rasterCount;
+        block.firstLinePending = false;
+    } else if (item.code == jl::CodeOf(jl::Command::kCompress)) {
+        ++block.compressCount;
+    } else if (item.code == jl::CodeOf(jl::Command::kGraphicsEnd)) {
+        block.ended = true;
+        open_ = false;
+    }
+}
+
+}  // namespace jobdump

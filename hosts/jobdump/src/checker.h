@@ -1,0 +1,79 @@
+// The checks of a print job, C1-C8, made while its records go by:
+//   C1 2432 zero bytes, then the start command
+//   C2 every record at a multiple of 4 (so every record padded with zeros)
+//   C3 blocks balanced; LF, raster and compress only inside blocks; block
+//      and layer counts as the start command says
+//   C4 one stream directory after the last block, its entries matching the
+//      blocks; each graphics end naming its block's first line
+//   C5 end stamp = start stamp; trailer = end offset - directory offset
+//   C6 only zeros after the end command; the job padded to 2048 and 2048 more
+//   C7 the preview where the output target puts it
+//   C8 each checksum carrying the previous record's word sum
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "block_tracker.h"
+#include "splitter.h"
+
+namespace jobdump {
+
+class Checker {
+public:
+    // Call for every item before `blocks` observes it; `previousSum` is the
+    // word sum of the record before this one.
+    void Observe(const Item& item, const BlockTracker& blocks,
+                 std::optional<std::uint32_t> previousSum);
+    // The end of the input, `size` bytes long.
+    void Finish(std::uint64_t size, const BlockTracker& blocks);
+
+    // True for a file that is not a print job: it has records but no start
+    // command of job type 'P'. Its failures mean nothing.
+    bool skipped() const;
+    std::uint64_t failureCount() const { return failureCount_; }
+    // "check OFFSET Cn text" lines, at most kMaxLines of them.
+    const std::vector<std::string>& lines() const { return lines_; }
+
+    static constexpr std::size_t kMaxLines = 10000;
+
+private:
+    void Fail(std::uint64_t offset, int check, const std::string& text);
+    void ObserveStart(const Item& item);
+    void ObserveSharp(const Item& item, const BlockTracker& blocks,
+                      std::optional<std::uint32_t> previousSum);
+    void ObserveEnd(const Item& item, const BlockTracker& blocks);
+    void FinishDirectory(const BlockTracker& blocks);
+    void FinishPreview();
+
+    std::vector<std::string> lines_;
+    std::uint64_t failureCount_ = 0;
+
+    bool anyRecord_ = false;
+    bool printStart_ = false;
+    std::uint64_t startOffset_ = 0;
+    std::array<std::uint8_t, 4> stamp_{};
+    unsigned declaredBlocks_ = 0;
+    unsigned declaredLayers_ = 0;
+    unsigned target_ = 0;
+
+    std::optional<std::uint64_t> firstGraphicsStart_;
+    bool blockAfterDirectory_ = false;
+
+    std::optional<std::uint64_t> directoryOffset_;
+    std::vector<std::uint8_t> directory_;
+
+    unsigned previews_ = 0;
+    std::uint64_t firstPreview_ = 0;
+    // The last record other than a checksum, before the end command.
+    std::uint16_t lastCode_ = 0;
+    bool lastWasSharp_ = false;
+
+    std::optional<std::uint64_t> endOffset_;
+    bool lastBeforeEndIsPreview_ = false;
+};
+
+}  // namespace jobdump

@@ -1,0 +1,98 @@
+// qzdump: lists the records of a job file and checks a print job.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string_view>
+
+#include "jobdump/jobdump.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: qzdump [--help] [--hex] [--brief] [--check] FILE\n";
+
+constexpr const char* kHelp =
+    "usage: qzdump [--help] [--hex] [--brief] [--check] FILE\n"
+    "\n"
+    "Lists the records of a job file, one line each: the offset (decimal),\n"
+    "the kind and its fields. FILE '-' reads standard input.\n"
+    "\n"
+    "  --hex     show each payload under its line, 32 bytes a line\n"
+    "  --brief   hide the LF, raster, compress and checksum records inside\n"
+    "            graphics blocks; each graphics-end line counts them\n"
+    "  --check   check a print job and list each failure as\n"
+    "            'check OFFSET Cn text', then 'check ok' or 'check failed N';\n"
+    "            a file that is not a print job prints 'check skipped'\n"
+    "              C1 2432 zero bytes, then the start command\n"
+    "              C2 every record at a multiple of 4, padded with zeros\n"
+    "              C3 blocks balanced; LF, raster, compress only inside blocks;\n"
+    "                 block and layer counts as the start command says\n"
+    "              C4 one stream directory after the last block, matching the\n"
+    "                 blocks (header, bytes, first line, LF count)\n"
+    "              C5 end stamp = start stamp; trailer = end - directory offset\n"
+    "              C6 only zeros after the end; padded to 2048 and 2048 more\n"
+    "              C7 preview before the first block (output target 1) or\n"
+    "                 last before the end command (output target 2)\n"
+    "              C8 each checksum carries the previous record's word sum\n"
+    "\n"
+    "Exit status: 0 listed (and checked), 1 a check failed, 2 usage or an\n"
+    "unreadable file, 3 a framing error (a byte that starts no record, or a\n"
+    "record cut short; the listing ends with 'error OFFSET text').\n";
+
+int Usage() {
+    std::cerr << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    jobdump::DumpOptions options;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help") {
+            std::cout << kHelp;
+            return 0;
+        }
+        if (arg == "--hex") {
+            options.hex = true;
+        } else if (arg == "--brief") {
+            options.brief = true;
+        } else if (arg == "--check") {
+            options.check = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::cerr << "qzdump: unknown option '" << arg << "'\n";
+            return Usage();
+        } else if (path) {
+            return Usage();
+        } else {
+            path = argv[i];
+        }
+    }
+    if (!path) return Usage();
+
+    std::ios::sync_with_stdio(false);
+    jobdump::DumpStatus status;
+    if (std::string_view(path) == "-") {
+        status = jobdump::DumpJob(std::cin, std::cout, options);
+    } else {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) {
+            std::cerr << "qzdump: " << path << ": " << std::strerror(EISDIR) << '\n';
+            return 2;
+        }
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            std::cerr << "qzdump: " << path << ": " << std::strerror(errno) << '\n';
+            return 2;
+        }
+        status = jobdump::DumpJob(file, std::cout, options);
+    }
+    std::cout.flush();
+    if (status == jobdump::DumpStatus::kUnreadable) {
+        std::cerr << "qzdump: " << path << ": read error\n";
+    }
+    return static_cast<int>(status);
+}

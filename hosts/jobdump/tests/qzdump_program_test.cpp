@@ -1,0 +1,106 @@
+// The qzdump program: options, files, standard input and exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "job_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int status;
+    std::string out;
+};
+
+ProgramRun Qzdump(const std::string& args) {
+    const std::string command = std::string(QZDUMP_PATH) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ProgramRun r{-1, {}};
+    if (!pipe) return r;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+class QzdumpProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("qzdump_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const jobdump::testing::Bytes& bytes) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(QzdumpProgram, ExitStatusFollowsTheResult) {
+    const auto job = jobdump::testing::BuildSmallJob();
+    const std::string good = Write("good.ymk8", job.bytes);
+    const std::string bad = Write("bad.ymk8", jobdump::testing::WithByte(job.bytes, 2432 + 13, 3));
+    const std::string framing = Write("framing.ymk8", {0, 0, 0, 0, 0x41});
+
+    struct Case {
+        std::string args;
+        int status;
+        std::string lastLine;
+    } cases[] = {
+        {"--check " + good, 0, "check ok"},
+        {"--brief --check " + good, 0, "check ok"},
+        {"--check " + bad, 1, "check failed 1"},
+        {good, 0, "eof size=" + std::to_string(job.bytes.size())},
+        {framing, 3, "error 4 illegal command byte 0x41"},
+        {"--check - < " + good, 0, "check ok"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = Qzdump(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        std::string text = r.out;
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), c.lastLine) << c.args;
+    }
+}
+
+TEST_F(QzdumpProgram, UsageAndUnreadableFilesExit2) {
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"", "usage: qzdump [--help] [--hex] [--brief] [--check] FILE\n"},
+        {"--frobnicate x", "qzdump: unknown option '--frobnicate'\nusage: qzdump"},
+        {"a b", "usage: qzdump"},
+        {(dir_ / "missing").string(), "qzdump: " + (dir_ / "missing").string() + ": No such file or directory\n"},
+        {dir_.string(), "qzdump: " + dir_.string() + ": Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = Qzdump(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << c.args << "\n" << r.out;
+    }
+}
+
+TEST_F(QzdumpProgram, HelpGoesToStandardOutput) {
+    const ProgramRun r = Qzdump("--help 2>/dev/null");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Exit status: 0 listed"), std::string::npos);
+}
+
+}  // namespace

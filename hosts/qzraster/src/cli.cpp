@@ -1,0 +1,193 @@
+// Arguments, --help and --keys, reading the settings and opening the image.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "image_reader.h"
+#include "library_exports.h"
+#include "qzraster/qzraster.h"
+#include "run.h"
+#include "settings.h"
+#include "settings_keys.h"
+
+namespace qzraster {
+namespace {
+
+constexpr const char* kUsage = "usage: qzraster [--help | --keys] SETTINGS IMAGE OUTPUT\n";
+
+constexpr const char* kHelp =
+    "usage: qzraster [--help | --keys] SETTINGS IMAGE OUTPUT\n"
+    "\n"
+    "Prints IMAGE (PNG or PPM) through the image library into the job file\n"
+    "OUTPUT, with the settings of the file SETTINGS.\n"
+    "\n"
+    "  --help   this text\n"
+    "  --keys   every settings key with its type and default\n"
+    "\n"
+    "Settings file (UTF-8): blank lines and lines starting with '#' are\n"
+    "skipped; every other line is 'key = value'. The keys are the fields of\n"
+    "the job and print records under 'job.' and 'print.', nested by dots\n"
+    "(job.platen.width, print.white.maxWhite,\n"
+    "print.hostInfo.pcInfo.cpuName), and the host keys:\n"
+    "  host.bandHeight  lines per band, at least 1 (64)\n"
+    "  host.entry       rgb (YMImgProcess) or rgba (YMImgProcess_RGBA) (rgb)\n"
+    "  host.background  r,g,b under transparent pixels with rgb (255,255,255)\n"
+    "  host.blankBands  1: an all-white rgb band goes as null rows (1)\n"
+    "Numbers are decimal or 0x hex and must fit the field's C type; floats\n"
+    "are decimal. Text may be double-quoted (\\\" and \\\\ inside) and holds\n"
+    "at most the field's size less 1 bytes; job names, the reserved name and\n"
+    "the platen name are stored in Windows-1252, paths byte for byte. Each\n"
+    "field reaches the library as written: no settings rule is applied.\n"
+    "\n"
+    "Image: PNG of any colour type and depth (palette and grey expanded,\n"
+    "16 bits scaled to 8, gamma and colour profiles ignored), or PPM P6/P3\n"
+    "(maxval 1-65535, rounded to 8 bits). The bands are the image's width,\n"
+    "host.bandHeight lines each, top first.\n"
+    "\n"
+    "OUTPUT is written under a temporary name beside it and renamed onto it\n"
+    "only when every call succeeded; otherwise it is left as it was.\n"
+    "\n"
+    "Exit status: 0 written; 1 a library call or the write callback failed;\n"
+    "2 usage, settings or image; 3 the output or a temporary file.\n";
+
+bool ReadFile(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = std::strerror(EISDIR);
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) {
+        error = std::strerror(errno);
+        return false;
+    }
+    text = s.str();
+    return true;
+}
+
+// A default in settings-file syntax.
+std::string QuotedText(const char* field, std::size_t size) {
+    std::string s = "\"";
+    for (std::size_t i = 0; i < size && field[i]; ++i) {
+        if (field[i] == '"' || field[i] == '\\') s += '\\';
+        s += field[i];
+    }
+    return s + '"';
+}
+
+std::string DefaultOf(const Settings& s, const SettingsKey& key) {
+    if (key.name == "job.jobName") return "(the image's file name)";
+    const auto* base = key.record == Record::kJob ? reinterpret_cast<const std::uint8_t*>(&s.job)
+                                                  : reinterpret_cast<const std::uint8_t*>(&s.print);
+    const std::uint8_t* field = base + key.offset;
+    char text[64];
+    switch (key.type) {
+    case KeyType::kInt32: {
+        std::int32_t v;
+        std::memcpy(&v, field, sizeof v);
+        return std::to_string(v);
+    }
+    case KeyType::kUint8: return std::to_string(field[0]);
+    case KeyType::kUint16: {
+        std::uint16_t v;
+        std::memcpy(&v, field, sizeof v);
+        return std::to_string(v);
+    }
+    case KeyType::kUint32: {
+        std::uint32_t v;
+        std::memcpy(&v, field, sizeof v);
+        std::snprintf(text, sizeof text, "0x%08" PRIx32, v);
+        return text;
+    }
+    case KeyType::kFloat: {
+        float v;
+        std::memcpy(&v, field, sizeof v);
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+        return text;
+    }
+    case KeyType::kAnsiText:
+    case KeyType::kBytes: return QuotedText(reinterpret_cast<const char*>(field), key.size);
+    case KeyType::kBandHeight: return std::to_string(s.host.bandHeight);
+    case KeyType::kEntry: return s.host.entry == Entry::kRgba ? "rgba" : "rgb";
+    case KeyType::kBackground:
+        return std::to_string(s.host.background[0]) + "," + std::to_string(s.host.background[1]) +
+               "," + std::to_string(s.host.background[2]);
+    case KeyType::kBlankBands: return s.host.blankBands ? "1" : "0";
+    }
+    return {};
+}
+
+void PrintKeys(std::ostream& out) {
+    const Settings defaults = DefaultSettings("");
+    for (const SettingsKey& key : SettingsKeys()) {
+        out << std::left << std::setw(40) << key.name << ' ' << std::setw(10) << TypeName(key) << ' '
+            << DefaultOf(defaults, key) << '\n';
+    }
+}
+
+}  // namespace
+
+int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help") {
+            out << kHelp;
+            return 0;
+        }
+        if (arg == "--keys") {
+            PrintKeys(out);
+            return 0;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            err << "qzraster: unknown option '" << arg << "'\n" << "qzraster: " << kUsage;
+            return 2;
+        }
+        args.emplace_back(arg);
+    }
+    if (args.size() != 3) {
+        err << "qzraster: " << kUsage;
+        return 2;
+    }
+    const std::string& settingsPath = args[0];
+    const RunNames names{args[1], args[2]};
+
+    std::string text;
+    std::string error;
+    if (!ReadFile(settingsPath, text, error)) {
+        err << "qzraster: " << settingsPath << ": cannot read: " << error << '\n';
+        return 2;
+    }
+    Settings settings = DefaultSettings(std::filesystem::path(names.image).filename().string());
+    if (!ParseSettings(text, settings, error)) {
+        err << "qzraster: " << settingsPath << ':' << error << '\n';
+        return 2;
+    }
+    if (settings.print.transferMode == 1) {
+        err << "qzraster: " << settingsPath << ':' << settings.lines.find("print.transferMode")->second
+            << ": print.transferMode 1 (making a transfer file) is not supported\n";
+        return 2;
+    }
+
+    OpenedImage image = OpenImage(names.image);
+    if (!image.reader) {
+        err << "qzraster: " << names.image << ": " << image.error << '\n';
+        return 2;
+    }
+    return PrintImage(settings, *image.reader, names, RasterprepExports(), out, err);
+}
+
+}  // namespace qzraster

@@ -1,0 +1,45 @@
+// Band readers of the input image: rows top first, 8-bit red, green, blue,
+// alpha, one band held at a time.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace qzraster {
+
+class ImageReader {
+public:
+    virtual ~ImageReader();
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+
+    // The next `count` rows into `rgba` (count x width x 4 bytes). "" or what
+    // went wrong: "truncated at line L" or the decoder's message.
+    virtual std::string ReadRows(std::uint8_t* rgba, std::int32_t count) = 0;
+
+protected:
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::int32_t nextLine_ = 0;  // the image line the next row comes from
+};
+
+struct OpenedImage {
+    std::unique_ptr<ImageReader> reader;
+    std::string error;  // when there is no reader: the message after "IMAGE: "
+};
+
+// A PNG or PPM image by its first bytes.
+OpenedImage OpenImage(const std::string& path);
+
+// The readers of each format over an open file, which they close.
+OpenedImage OpenPng(std::FILE* file);
+OpenedImage OpenPpm(std::FILE* file);
+
+// Samples of any depth rounded to 8 bits.
+inline std::uint8_t To8Bits(std::uint32_t sample, std::uint32_t maxval) {
+    return static_cast<std::uint8_t>((sample * 255u + maxval / 2) / maxval);
+}
+
+}  // namespace qzraster

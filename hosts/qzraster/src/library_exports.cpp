@@ -1,0 +1,12 @@
+#include "library_exports.h"
+
+namespace qzraster {
+
+const LibraryExports& RasterprepExports() {
+    static constexpr LibraryExports kExports = {&OpenYMImgProcessParam, &YMImgProcess,
+                                                &YMImgProcess_RGBA, &YMEndPage,
+                                                &CloseYMImgProcessParam};
+    return kExports;
+}
+
+}  // namespace qzraster

@@ -1,0 +1,131 @@
+#include "run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "band_pixels.h"
+#include "buffered_file.h"
+#include "job_sink.h"
+#include "temp_files.h"
+
+namespace qzraster {
+namespace {
+
+bool IsHandle(YMHandle handle) { return handle != 0 && handle != -1; }
+
+}  // namespace
+
+int PrintImage(const Settings& settings, ImageReader& image, const RunNames& names,
+               const LibraryExports& exports, std::ostream& out, std::ostream& err) {
+    const std::int32_t width = image.width();
+    const std::int32_t height = image.height();
+    const HostOptions& host = settings.host;
+    const bool rgba = host.entry == Entry::kRgba;
+    const std::int32_t altFlag = settings.job.altStartFlags;
+    const std::int32_t whiteCurve = settings.print.whiteCurveMode;
+
+    // One band of the reader's RGBA rows and, under rgb, its composed rows.
+    const std::size_t bandLines = static_cast<std::size_t>(std::min(host.bandHeight, height));
+    std::vector<std::uint8_t> rgbaRows;
+    std::vector<std::uint8_t> rgbRows;
+    try {
+        rgbaRows.resize(bandLines * static_cast<std::size_t>(width) * 4);
+        if (!rgba) rgbRows.resize(bandLines * static_cast<std::size_t>(width) * 3);
+    } catch (const std::bad_alloc&) {
+        err << "qzraster: " << names.image << ": no memory for bands of " << bandLines << " lines\n";
+        return 2;
+    }
+
+    TempFiles files;
+    files.RemoveOnSignal();
+    std::string osError;
+    const int fd = files.CreateOutput(names.output, osError);
+    if (fd < 0) {
+        err << "qzraster: " << names.output << ": " << osError << '\n'
+            << "qzraster: " << names.output << " not written\n";
+        return 3;
+    }
+    BufferedFile output(fd);
+    JobSink sink(output, names.output, files, err);
+
+    bool exportsOk = true;
+    std::string imageError;
+    int bands = 0;
+    std::int32_t error = 0;
+    const YMHandle handle = exports.open(&settings.job, &settings.print, width, &sink,
+                                                  &JobSink::Callback, &error);
+    if (!IsHandle(handle)) {
+        err << "qzraster: OpenYMImgProcessParam failed: error " << error << '\n';
+        exportsOk = false;
+    } else {
+        for (std::int32_t top = 0; top < height; top += host.bandHeight) {
+            const std::int32_t lines = std::min(host.bandHeight, height - top);
+            imageError = image.ReadRows(rgbaRows.data(), lines);
+            if (!imageError.empty()) break;
+            BITMAPINFOHEADER header{};
+            header.biSize = sizeof header;
+            header.biWidth = width;
+            header.biHeight = lines;  // positive: the rows run top first
+            header.biPlanes = 1;
+            header.biBitCount = rgba ? 32 : 24;
+            std::int32_t result = 0;
+            const char* entry = rgba ? "YMImgProcess_RGBA" : "YMImgProcess";
+            if (rgba) {
+                result = exports.processRgba(handle, rgbaRows.data(), &header, top, altFlag, whiteCurve);
+            } else {
+                const std::size_t bytes = static_cast<std::size_t>(lines) * width * 3;
+                ComposeOverBackground(rgbaRows.data(), static_cast<std::size_t>(lines) * width,
+                                      host.background, rgbRows.data());
+                const bool blank = host.blankBands && IsAllWhite(rgbRows.data(), bytes);
+                result = exports.process(handle, blank ? nullptr : rgbRows.data(), &header, top, altFlag,
+                                      whiteCurve);
+            }
+            ++bands;
+            if (result != 0) {
+                // Reported; the later bands are still fed, as the driver does.
+                err << "qzraster: " << entry << " at line " << top << " (" << lines
+                    << " lines) returned " << result << '\n';
+                exportsOk = false;
+            }
+        }
+        if (imageError.empty()) {
+            if (const std::int32_t result = exports.endPage(handle, altFlag); result != 0) {
+                err << "qzraster: YMEndPage returned " << result << '\n';
+                exportsOk = false;
+            }
+        }
+        if (const std::int32_t result = exports.close(handle); result != 0) {
+            err << "qzraster: CloseYMImgProcessParam returned " << result << '\n';
+            exportsOk = false;
+        }
+    }
+
+    if (!imageError.empty()) err << "qzraster: " << names.image << ": " << imageError << '\n';
+    // Bytes left in a block stream matter only when the page ran through.
+    if (imageError.empty() && exportsOk) sink.Finish();
+    const bool sinkOk = !sink.failed();
+    bool filesOk = !sink.fileFailed();
+    const std::uint64_t size = output.size();
+    if (!output.Close() && filesOk) {
+        err << "qzraster: " << names.output << ": " << std::strerror(output.error()) << '\n';
+        filesOk = false;
+    }
+    if (imageError.empty() && exportsOk && sinkOk && filesOk) {
+        if (files.Commit(names.output, osError)) {
+            out << "wrote " << names.output << ": " << size << " bytes, image " << width << 'x'
+                << height << ", " << bands << " bands\n";
+            return 0;
+        }
+        err << "qzraster: " << names.output << ": " << osError << '\n';
+        filesOk = false;
+    }
+    files.RemoveAll();
+    err << "qzraster: " << names.output << " not written\n";
+    if (!imageError.empty()) return 2;
+    if (!filesOk) return 3;
+    return 1;
+}
+
+}  // namespace qzraster

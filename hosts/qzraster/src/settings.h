@@ -1,0 +1,44 @@
+// The settings qzraster hands to the library: the two records as they cross
+// the export boundary, and the host's own options.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "imgproc/rasterprep.h"
+
+namespace qzraster {
+
+enum class Entry { kRgb, kRgba };  // YMImgProcess or YMImgProcess_RGBA
+
+struct HostOptions {
+    std::int32_t bandHeight = 64;
+    Entry entry = Entry::kRgb;
+    std::array<std::uint8_t, 3> background = {255, 255, 255};
+    // An all-white rgb band goes to the library as null rows.
+    bool blankBands = true;
+};
+
+struct Settings {
+    YMJobParam job{};
+    YMPrintParam print{};
+    HostOptions host;
+    // The line of the settings file that set each key.
+    std::map<std::string, int, std::less<>> lines;
+};
+
+// Every field 0 except the fixed values the driver writes and qzraster's own
+// defaults; the job name is `imageFileName` in Windows-1252 ('?' for other
+// characters), cut to 128 bytes; the host information is this program's and
+// this computer's.
+Settings DefaultSettings(std::string_view imageFileName);
+
+// Reads `text` (the settings file, UTF-8) over `settings`. On an error,
+// returns false with `error` = "LINE: message" (the caller puts the file name
+// ahead of it).
+bool ParseSettings(std::string_view text, Settings& settings, std::string& error);
+
+}  // namespace qzraster

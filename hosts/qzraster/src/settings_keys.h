@@ -1,0 +1,45 @@
+// The one table of settings keys: every named field of the two records,
+// nested by dots under "job." and "print.", and the host's keys. The parser
+// and --keys both walk it.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qzraster {
+
+enum class KeyType {
+    kInt32,
+    kUint8,
+    kUint16,
+    kUint32,
+    kFloat,
+    kAnsiText,  // converted to Windows-1252
+    kBytes,     // taken byte for byte (paths, the CPU name)
+    kBandHeight,
+    kEntry,
+    kBackground,
+    kBlankBands,
+};
+
+enum class Record { kJob, kPrint, kHost };
+
+struct SettingsKey {
+    std::string_view name;
+    KeyType type;
+    Record record;
+    std::size_t offset;  // in its record
+    std::size_t size;    // of the field in bytes
+};
+
+std::span<const SettingsKey> SettingsKeys();
+
+// The key called `name`, or null.
+const SettingsKey* FindKey(std::string_view name);
+
+// The type column of --keys: "int32", "text[129]", "rgb|rgba" ...
+std::string TypeName(const SettingsKey& key);
+
+}  // namespace qzraster

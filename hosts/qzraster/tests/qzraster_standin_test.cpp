@@ -1,0 +1,328 @@
+// qzraster_standin run as a program, with the clock and the host
+// information fixed: error messages and exit codes, the rows reaching the
+// stand-in stages for every image format, and whole jobs checked by qzdump.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "test_dir.h"
+#include "test_images.h"
+
+namespace qzraster {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PictureFormat;
+
+// Every run: the host information fixed, so jobs do not depend on the machine.
+constexpr const char* kFixedHost =
+    "print.hostInfo.hostVersion = 0x01000000\n"
+    "print.hostInfo.pcInfo.serverFlag = 0\n"
+    "print.hostInfo.pcInfo.osMajor = 10\n"
+    "print.hostInfo.pcInfo.osMinor = 0\n"
+    "print.hostInfo.pcInfo.cpuName = \"Test CPU\"\n"
+    "print.hostInfo.pcInfo.totalPhysMB = 16384\n"
+    "print.hostInfo.pcInfo.availPhysMB = 8192\n"
+    "print.hostInfo.pcInfo.availVirtMB = 65535\n";
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class StandinProgram : public testing::TestDir {
+protected:
+    void SetUp() override {
+        TestDir::SetUp();
+        fs::create_directories(dir_ / "tmp");
+    }
+
+    // Runs `program` with `args` (shell words), the environment fixed.
+    ProgramRun Run(const std::string& program, const std::string& args, const std::string& env = "") {
+        const std::string errFile = Path("stderr.txt");
+        const std::string command = "env TMPDIR=" + (dir_ / "tmp").string() +
+                                    " QZ_FIXED_TIME=1700000000 " + env + " " + program + " " + args +
+                                    " 2>" + errFile;
+        ProgramRun r;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return r;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+        const int raw = ::pclose(pipe);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.err = Read(errFile);
+        fs::remove(errFile);
+        return r;
+    }
+
+    ProgramRun Qzraster(const std::string& settings, const std::string& image,
+                        const std::string& output, const std::string& env = "") {
+        return Run(QZRASTER_STANDIN_PATH, settings + " " + image + " " + output, env);
+    }
+
+    std::string Settings(const std::string& text, const std::string& name = "settings.txt") {
+        testing::WriteFile(Path(name), std::string(kFixedHost) + text);
+        return Path(name);
+    }
+
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Everything in the test directory but the named inputs.
+    std::vector<std::string> Leftovers(const std::vector<std::string>& keep) const {
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            if (name == "tmp" || std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
+            left.push_back(e.path().string());
+        }
+        return left;
+    }
+};
+
+constexpr int kFixedHostLines = 8;
+
+struct ErrorCase {
+    const char* name;
+    std::string settings;  // after the fixed host lines
+    std::string image;     // file content; "" = the picture; "-" = no file
+    std::string message;   // after "qzraster: "; SETTINGS, IMAGE and L+n are replaced
+};
+
+const ErrorCase kErrors[] = {
+    {"NoEquals", "job.copies\n", "", "SETTINGS:L+1: expected key = value"},
+    {"UnknownKey", "job.colour = 1\n", "", "SETTINGS:L+1: unknown key 'job.colour'"},
+    {"GivenTwice", "job.copies = 1\njob.copies = 2\n", "",
+     "SETTINGS:L+2: 'job.copies' given twice (first on line L+1)"},
+    {"NotANumber", "job.copies = two\n", "", "SETTINGS:L+1: 'two' is not a number"},
+    {"DoesNotFit", "print.white.optionValue = 300\n", "",
+     "SETTINGS:L+1: 300 does not fit print.white.optionValue (0 to 255)"},
+    {"TooLong", "job.platen.name = " + std::string(40, 'p') + "\n", "",
+     "SETTINGS:L+1: job.platen.name holds at most 35 bytes"},
+    {"NotWindows1252", "job.jobName = \xE2\x82\xAC\xE2\x86\x92\n", "",
+     "SETTINGS:L+1: job.jobName: U+2192 is not in Windows-1252"},
+    {"TransferMode1", "print.transferMode = 1\n", "",
+     "SETTINGS:L+1: print.transferMode 1 (making a transfer file) is not supported"},
+    {"ImageMissing", "", "-", "IMAGE: cannot read: No such file or directory"},
+    {"ImageNotAnImage", "", "GIF89a", "IMAGE: not a PNG or PPM image"},
+    {"ImageDecoderMessage", "", "P6\n4 4\n0\n", "IMAGE: maxval 0 outside 1 to 65535"},
+    {"ImageTruncated", "host.bandHeight = 2\n", "P6\n2 5\n255\n" + std::string(2 * 3 * 3, '\x40'),
+     "IMAGE: truncated at line 3"},
+};
+
+class StandinErrors : public StandinProgram, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(StandinErrors, PrintTheirMessageExit2AndWriteNothing) {
+    const ErrorCase& c = GetParam();
+    const std::string settings = Settings(c.settings);
+    const std::string image = Path("image.img");
+    if (c.image.empty()) {
+        testing::WritePicture(image, PictureFormat::kPngRgb8);
+    } else if (c.image != "-") {
+        testing::WriteFile(image, c.image);
+    }
+    const std::string output = Path("job.ymk8");
+    const ProgramRun r = Qzraster(settings, image, output);
+    EXPECT_EQ(r.status, 2);
+    std::string message = c.message;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"SETTINGS", settings},
+                                   {"IMAGE", image}}) {
+        if (const std::size_t at = message.find(from); at != std::string::npos) message.replace(at, from.size(), to);
+    }
+    for (int n = 1; n <= 2; ++n) {
+        const std::string mark = "L+" + std::to_string(n);
+        for (std::size_t at; (at = message.find(mark)) != std::string::npos;) {
+            message.replace(at, mark.size(), std::to_string(kFixedHostLines + n));
+        }
+    }
+    // The first line is the message; a run that had begun its output says it
+    // was not written.
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "qzraster: " + message) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(Leftovers({"settings.txt", "image.img"}), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Qzraster, StandinErrors, ::testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StandinProgram, UsageErrorsExit2) {
+    const std::string usage = "qzraster: usage: qzraster [--help | --keys] SETTINGS IMAGE OUTPUT\n";
+    EXPECT_EQ(Run(QZRASTER_STANDIN_PATH, "").err, usage);
+    EXPECT_EQ(Run(QZRASTER_STANDIN_PATH, "a b").status, 2);
+    const ProgramRun r = Run(QZRASTER_STANDIN_PATH, "--colour a b c");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "qzraster: unknown option '--colour'\n" + usage);
+}
+
+TEST_F(StandinProgram, HelpAndKeysGoToStandardOutput) {
+    const ProgramRun help = Run(QZRASTER_STANDIN_PATH, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: qzraster [--help | --keys] SETTINGS IMAGE OUTPUT\n", 0), 0u);
+    const ProgramRun keys = Run(QZRASTER_STANDIN_PATH, "--keys");
+    EXPECT_EQ(keys.status, 0);
+    for (const char* line : {"job.platen.width", "print.white.optionValue", "host.entry"}) {
+        EXPECT_NE(keys.out.find(std::string("\n") + line + " "), std::string::npos) << line;
+    }
+    std::istringstream lines(keys.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key, type, value;
+        EXPECT_TRUE(words >> key >> type >> value) << "'" << line << "' is not 'key type default'";
+    }
+    EXPECT_NE(keys.out.find("print.white.optionValue                  uint8      1\n"), std::string::npos);
+    EXPECT_NE(keys.out.find("job.platen.height                        int32      9600\n"), std::string::npos);
+}
+
+TEST_F(StandinProgram, HeadMoveMode2FailsTheOpen) {
+    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    const std::string output = Path("job.ymk8");
+    const ProgramRun r = Qzraster(Settings("job.headMoveMode = 2\n"), Path("picture.png"), output);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "qzraster: OpenYMImgProcessParam failed: error -426\nqzraster: " + output +
+                         " not written\n");
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(Leftovers({"settings.txt", "picture.png"}), std::vector<std::string>{});
+}
+
+TEST_F(StandinProgram, AnInjectedBandFailureNamesItsLine) {
+    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    const std::string output = Path("job.ymk8");
+    const ProgramRun r = Qzraster(Settings("host.bandHeight = 2\n"), Path("picture.png"), output,
+                                  "QZRASTER_STANDIN_FAIL=engine.SeparateBand@2=-123");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("qzraster: YMImgProcess at line 2 (2 lines) returned -123\n"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.err.ends_with("qzraster: " + output + " not written\n")) << r.err;
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(Leftovers({"settings.txt", "picture.png"}), std::vector<std::string>{});
+}
+
+TEST_F(StandinProgram, AnUnwritableOutputDirectoryExits3) {
+    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    const std::string output = Path("no-such-dir/job.ymk8");
+    const ProgramRun r = Qzraster(Settings(""), Path("picture.png"), output);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "qzraster: " + output + ": No such file or directory\nqzraster: " + output +
+                         " not written\n");
+    EXPECT_EQ(Leftovers({"settings.txt", "picture.png"}), std::vector<std::string>{});
+}
+
+// The stand-in log lines that carry the band's pixels.
+std::vector<std::string> PixelLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("engine.SeparateBand") || line.starts_with("preview.Accumulate")) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(StandinProgram, EveryImageFormatGivesTheStandInTheSameRows) {
+    const PictureFormat formats[] = {PictureFormat::kPngRgb8,      PictureFormat::kPngGrey16,
+                                     PictureFormat::kPngPaletteTransparent,
+                                     PictureFormat::kPpmP6Max255,  PictureFormat::kPpmP3Max255,
+                                     PictureFormat::kPpmP3Max1023, PictureFormat::kPpmP6Max1023,
+                                     PictureFormat::kPngRgb8Interlaced};
+    for (const char* entry : {"rgb", "rgba"}) {
+        const std::string settings = Settings("host.bandHeight = 1\nhost.entry = " + std::string(entry) + "\n");
+        std::vector<std::string> first;
+        for (const PictureFormat format : formats) {
+            testing::WritePicture(Path("picture"), format);
+            const ProgramRun r = Qzraster(settings, Path("picture"), Path("job.ymk8"),
+                                          "QZRASTER_STANDIN_LOG=" + Path("log.txt"));
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::vector<std::string> lines = PixelLines(Read(Path("log.txt")));
+            const auto bands = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.starts_with("engine.SeparateBand");
+            });
+            ASSERT_EQ(bands, testing::kPictureHeight) << Read(Path("log.txt"));
+            if (first.empty()) {
+                first = lines;
+            } else {
+                EXPECT_EQ(lines, first) << entry << " format " << static_cast<int>(format);
+            }
+        }
+    }
+}
+
+TEST_F(StandinProgram, AnAllWhiteBandArrivesAsNullRows) {
+    // The picture's top row is white; bands of one line.
+    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    const ProgramRun r = Qzraster(Settings("host.bandHeight = 1\n"), Path("picture.png"),
+                                  Path("job.ymk8"), "QZRASTER_STANDIN_LOG=" + Path("log.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = PixelLines(Read(Path("log.txt")));
+    ASSERT_FALSE(lines.empty());
+    const auto separate = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& l) { return l.starts_with("engine.SeparateBand top=0 "); });
+    ASSERT_NE(separate, lines.end());
+    EXPECT_NE(separate->find(" rgb=null "), std::string::npos) << *separate;
+    const auto second = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.starts_with("engine.SeparateBand top=1 "); });
+    ASSERT_NE(second, lines.end());
+    EXPECT_EQ(second->find(" rgb=null "), std::string::npos) << *second;
+}
+
+struct ExampleCase {
+    const char* file;
+};
+
+class StandinExamples : public StandinProgram, public ::testing::WithParamInterface<ExampleCase> {};
+
+// Each example prints the picture into a whole job that every check passes.
+TEST_P(StandinExamples, WriteAJobThatPassesEveryCheck) {
+    std::string settings = Read(std::string(QZRASTER_EXAMPLES) + "/" + GetParam().file);
+    ASSERT_FALSE(settings.empty());
+    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    const std::string output = Path("job.ymk8");
+    const ProgramRun r = Qzraster(Settings(settings), Path("picture.png"), output);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote " + output + ": " + std::to_string(fs::file_size(output)) +
+                         " bytes, image 7x5, 1 bands\n");
+    const ProgramRun check = Run(QZDUMP_PATH, "--brief --check " + output);
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(check.out.ends_with("\ncheck ok\n")) << check.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Qzraster, StandinExamples,
+                         ::testing::Values(ExampleCase{"colour.txt"}, ExampleCase{"colour-white.txt"},
+                                           ExampleCase{"white.txt"},
+                                           ExampleCase{"colour-white-fluid.txt"}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.'));
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
+
+// The listing of a small stand-in job, time and host fixed, is committed;
+// a change in what the job holds or in how qzdump lists it shows as a diff.
+// When the text is missing, the listing is written beside the test binary.
+TEST_F(StandinProgram, ListingOfASmallStandInJobIsAsCommitted) {
+    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    const std::string settings = Read(std::string(QZRASTER_EXAMPLES) + "/colour-white.txt");
+    const std::string output = Path("job.ymk8");
+    ASSERT_EQ(Qzraster(Settings(settings), Path("picture.png"), output).status, 0);
+    const ProgramRun dump = Run(QZDUMP_PATH, "--check " + output);
+    const std::string expected = Read(std::string(QZRASTER_TEST_DATA) + "/standin_colour_white.txt");
+    if (expected.empty()) std::ofstream("standin_colour_white.txt.actual") << dump.out;
+    EXPECT_EQ(dump.out, expected);
+    EXPECT_EQ(dump.status, 0);
+}
+
+}  // namespace
+}  // namespace qzraster
