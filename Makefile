@@ -3,7 +3,7 @@
 PRESET ?= dev
 JOBS   ?= $(shell nproc)
 
-.PHONY: all deps build test clean
+.PHONY: all deps build test refdata clean
 
 all: build
 
@@ -16,6 +16,13 @@ build: deps
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The reference printer data set, written into the driver directory of
+# $QZ_ROOT (default ~/.local/share/qzk8n).
+refdata: deps
+	cmake --preset dev
+	cmake --build --preset dev --target qzdatagen -j $(JOBS)
+	build/dev/bin/qzdatagen
 
 clean:
 	rm -rf build

@@ -1,0 +1,69 @@
+// qzdatagen: writes the reference printer data set.
+//
+//   qzdatagen [--out DIR]   write every file into DIR (default: the driver
+//                           directory of the machine root), made if missing
+//   qzdatagen --list        print "name size" for every file
+//   qzdatagen --manifest    print "name size crc32" for every file
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "envhelpers/envhelpers.h"
+#include "platform/root.h"
+#include "refdata/refdata.h"
+
+namespace {
+
+int Usage() {
+    std::fputs("usage: qzdatagen [--out DIR] | --list | --manifest\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    enum class Mode { Write, List, Manifest } mode = Mode::Write;
+    std::filesystem::path out;
+    bool haveOut = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--list" && mode == Mode::Write && !haveOut) {
+            mode = Mode::List;
+        } else if (arg == "--manifest" && mode == Mode::Write && !haveOut) {
+            mode = Mode::Manifest;
+        } else if (arg == "--out" && i + 1 < argc && mode == Mode::Write && !haveOut) {
+            out = argv[++i];
+            haveOut = true;
+        } else {
+            return Usage();
+        }
+    }
+
+    const std::vector<qzdata::RefFile> files = qzdata::BuildReferenceSet();
+    if (mode == Mode::List || mode == Mode::Manifest) {
+        const std::string text =
+            mode == Mode::List ? qzdata::ListText(files) : qzdata::ManifestText(files);
+        std::fputs(text.c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
+    if (!haveOut) out = qz::OsPathA(GetDriverDirA());
+    if (out.empty()) return Usage();
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (ec || !std::filesystem::is_directory(out)) {
+        std::fprintf(stderr, "qzdatagen: cannot create %s: %s\n", out.c_str(),
+                     ec ? ec.message().c_str() : "not a directory");
+        return 1;
+    }
+    if (const std::string error = qzdata::InstallFiles(out, files); !error.empty()) {
+        std::fprintf(stderr, "qzdatagen: %s\n", error.c_str());
+        return 1;
+    }
+    std::string shown = out.string();
+    if (shown.back() != '/') shown += '/';
+    std::printf("%zu files written to %s\n", files.size(), shown.c_str());
+    return 0;
+}

@@ -1,0 +1,108 @@
+// The three line lookups. Each keeps the previous pixel and its values on its
+// own stack, so a run of equal pixels costs one interpolation and several
+// threads may look up lines of one table at once.
+#include <algorithm>
+#include <cstring>
+
+#include "lut/lut_lookup.h"
+#include "lut/tetrahedral.h"
+
+namespace rasterprep {
+
+namespace {
+
+constexpr std::uint8_t kWhiteMarker = 254;
+constexpr std::uint16_t kFullInk = 4080;
+
+bool LinesUsable(const std::uint8_t* pixels, std::uint16_t* const lines[], int count, int start,
+                 int channels) {
+    if (start < 0) return false;
+    if (count <= 0) return true;
+    if (pixels == nullptr || lines == nullptr) return false;
+    return std::all_of(lines, lines + channels, [](const std::uint16_t* l) { return l != nullptr; });
+}
+
+template <bool kWhiteMarkerColour, int kChannels>
+void LookupPixels(const std::uint16_t* grid, const std::uint8_t* pixels,
+                  std::uint16_t* const lines[], int count, std::ptrdiff_t start) {
+    std::uint16_t values[kChannels] = {};
+    std::uint8_t previous[3] = {};
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* p = pixels + 3 * static_cast<std::ptrdiff_t>(i);
+        if (i == 0 || p[0] != previous[0] || p[1] != previous[1] || p[2] != previous[2]) {
+            if (kWhiteMarkerColour && p[0] == kWhiteMarker && p[1] == kWhiteMarker &&
+                p[2] == kWhiteMarker) {
+                std::fill(values, values + kChannels - 1, std::uint16_t{0});
+                values[kChannels - 1] = kFullInk;
+            } else {
+                lut::InterpolatePixel<kChannels>(p[0], p[1], p[2], values, grid);
+            }
+            std::memcpy(previous, p, 3);
+        }
+        for (int c = 0; c < kChannels; ++c) lines[c][start + i] = values[c];
+    }
+}
+
+template <bool kWhiteMarkerColour>
+std::int32_t LookupLine(const YMColorLut* table, const std::uint8_t* pixels,
+                        std::uint16_t* const lines[], int count, int start) {
+    if (!IsUsableLut(table)) return kErrLutMissing;
+    if (!LinesUsable(pixels, lines, count, start, table->channels)) return kErrLutMissing;
+    const std::uint16_t* grid = table->grid.get();
+    lut::WithChannelCount(table->channels, [&]<int kChannels>() {
+        LookupPixels<kWhiteMarkerColour, kChannels>(grid, pixels, lines, count, start);
+    });
+    return 0;
+}
+
+// A byte through a tone curve: the low 8 bits of entry >> 2; 255 stays.
+std::uint8_t ThroughCurve(const ToneCurve& curve, std::uint8_t v) {
+    if (v == 255) return v;
+    return static_cast<std::uint8_t>(curve[v] >> 2);
+}
+
+}  // namespace
+
+std::int32_t YMLutLookupLine(const YMColorLut* table, const std::uint8_t* pixels,
+                             std::uint16_t* const lines[], int count, int start) {
+    return LookupLine<false>(table, pixels, lines, count, start);
+}
+
+std::int32_t YMLutLookupLineWhite(const YMColorLut* table, const std::uint8_t* pixels,
+                                  std::uint16_t* const lines[], int count, int start) {
+    return LookupLine<true>(table, pixels, lines, count, start);
+}
+
+std::int32_t YMLutLookupLineGrey(const YMColorLut* table, const std::uint8_t* pixels,
+                                 std::uint16_t* const lines[], int count, int start) {
+    if (!IsUsableLut(table)) return kErrLutMissing;
+    const int written = std::min(table->channels, 4);
+    if (!LinesUsable(pixels, lines, count, start, written)) return kErrLutMissing;
+    const bool contrast = table->contrastCurve[255] != 0;
+    const bool brightness = table->brightnessCurve[255] != 0;
+
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* p = pixels + 3 * static_cast<std::ptrdiff_t>(i);
+        std::uint8_t rgb[3] = {p[0], p[1], p[2]};  // the caller's pixels stay as they are
+        for (std::uint8_t& v : rgb) {
+            if (contrast) v = ThroughCurve(table->contrastCurve, v);
+            if (brightness) v = ThroughCurve(table->brightnessCurve, v);
+        }
+        const int grey = (3 * rgb[0] + 6 * rgb[1] + rgb[2]) / 10;
+        const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(start) + i;
+        lines[0][x] = static_cast<std::uint16_t>((255 - grey) * 16);
+        for (int c = 1; c < written; ++c) lines[c][x] = 0;
+    }
+    return 0;
+}
+
+std::int32_t YMLutLookup(const YMColorLutHandle* handle, const std::uint8_t* pixels,
+                         std::uint16_t* const lines[], int count, int start) {
+    if (!IsUsableLutHandle(handle)) return kErrLutMissing;
+    const YMColorLut* table = handle->table.get();
+    if (handle->white != 0) return YMLutLookupLineWhite(table, pixels, lines, count, start);
+    if (handle->blackOnly != 0) return YMLutLookupLineGrey(table, pixels, lines, count, start);
+    return YMLutLookupLine(table, pixels, lines, count, start);
+}
+
+}  // namespace rasterprep
