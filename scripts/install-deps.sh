@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build
   zlib1g-dev libpng-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

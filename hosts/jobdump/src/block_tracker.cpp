@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bytes.h"
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 
 namespace jobdump {
 namespace jl = joblang;

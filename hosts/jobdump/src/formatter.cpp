@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "bytes.h"
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 
 namespace jobdump {
 namespace jl = joblang;

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "bytes.h"
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 
 namespace jobdump {
 namespace jl = joblang;

@@ -40,6 +40,8 @@ constexpr const char* kHelp =
     "  host.entry       rgb (YMImgProcess) or rgba (YMImgProcess_RGBA) (rgb)\n"
     "  host.background  r,g,b under transparent pixels with rgb (255,255,255)\n"
     "  host.blankBands  1: an all-white rgb band goes as null rows (1)\n"
+    "  host.resolutionCode, host.platenIndex\n"
+    "                   stored in the transfer file (0)\n"
     "Numbers are decimal or 0x hex and must fit the field's C type; floats\n"
     "are decimal. Text may be double-quoted (\\\" and \\\\ inside) and holds\n"
     "at most the field's size less 1 bytes; job names, the reserved name and\n"
@@ -50,6 +52,10 @@ constexpr const char* kHelp =
     "16 bits scaled to 8, gamma and colour profiles ignored), or PPM P6/P3\n"
     "(maxval 1-65535, rounded to 8 bits). The bands are the image's width,\n"
     "host.bandHeight lines each, top first.\n"
+    "\n"
+    "print.transferMode 1 makes OUTPUT a transfer file: the bands go to\n"
+    "YMMakeTransFile instead of YMImgProcess. print.transferMode 2 prints\n"
+    "through the transfer file named by print.transferPath.\n"
     "\n"
     "OUTPUT is written under a temporary name beside it and renamed onto it\n"
     "only when every call succeeded; otherwise it is left as it was.\n"
@@ -126,6 +132,11 @@ std::string DefaultOf(const Settings& s, const SettingsKey& key) {
         return std::to_string(s.host.background[0]) + "," + std::to_string(s.host.background[1]) +
                "," + std::to_string(s.host.background[2]);
     case KeyType::kBlankBands: return s.host.blankBands ? "1" : "0";
+    case KeyType::kHostInt32: {
+        std::int32_t v;
+        std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(&s.host) + key.offset, sizeof v);
+        return std::to_string(v);
+    }
     }
     return {};
 }
@@ -176,12 +187,6 @@ int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostre
         err << "qzraster: " << settingsPath << ':' << error << '\n';
         return 2;
     }
-    if (settings.print.transferMode == 1) {
-        err << "qzraster: " << settingsPath << ':' << settings.lines.find("print.transferMode")->second
-            << ": print.transferMode 1 (making a transfer file) is not supported\n";
-        return 2;
-    }
-
     OpenedImage image = OpenImage(names.image);
     if (!image.reader) {
         err << "qzraster: " << names.image << ": " << image.error << '\n';

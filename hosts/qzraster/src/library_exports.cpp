@@ -5,7 +5,10 @@ namespace qzraster {
 const LibraryExports& RasterprepExports() {
     static constexpr LibraryExports kExports = {&OpenYMImgProcessParam, &YMImgProcess,
                                                 &YMImgProcess_RGBA, &YMEndPage,
-                                                &CloseYMImgProcessParam};
+                                                &CloseYMImgProcessParam,
+                                                &OpenYMMakeTransFileParam,
+                                                &YMMakeTransFile,
+                                                &CloseYMMakeTransFileParam};
     return kExports;
 }
 

@@ -12,6 +12,9 @@ struct LibraryExports {
     decltype(&YMImgProcess_RGBA) processRgba;
     decltype(&YMEndPage) endPage;
     decltype(&CloseYMImgProcessParam) close;
+    decltype(&OpenYMMakeTransFileParam) openTransfer;
+    decltype(&YMMakeTransFile) makeTransfer;
+    decltype(&CloseYMMakeTransFileParam) closeTransfer;
 };
 
 // The exports of the library the program is linked with.

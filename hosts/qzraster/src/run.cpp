@@ -13,7 +13,7 @@
 namespace qzraster {
 namespace {
 
-bool IsHandle(YMHandle handle) { return handle != 0 && handle != -1; }
+bool IsHandle(std::intptr_t handle) { return handle != 0 && handle != -1; }
 
 }  // namespace
 
@@ -22,7 +22,12 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
     const std::int32_t width = image.width();
     const std::int32_t height = image.height();
     const HostOptions& host = settings.host;
-    const bool rgba = host.entry == Entry::kRgba;
+    // Making a transfer file: a page without graphics blocks whose bands go
+    // to the transfer writer as RGB rows, so that the output is the file.
+    const bool makeTransfer = settings.print.transferMode == 1;
+    YMPrintParam print = settings.print;
+    if (makeTransfer) print.outputTarget = 0;
+    const bool rgba = host.entry == Entry::kRgba && !makeTransfer;
     const std::int32_t altFlag = settings.job.altStartFlags;
     const std::int32_t whiteCurve = settings.print.whiteCurveMode;
 
@@ -54,13 +59,22 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
     std::string imageError;
     int bands = 0;
     std::int32_t error = 0;
-    const YMHandle handle = exports.open(&settings.job, &settings.print, width, &sink,
-                                                  &JobSink::Callback, &error);
+    const YMHandle handle = exports.open(&settings.job, &print, width, &sink, &JobSink::Callback,
+                                         &error);
     if (!IsHandle(handle)) {
         err << "qzraster: OpenYMImgProcessParam failed: error " << error << '\n';
         exportsOk = false;
     } else {
-        for (std::int32_t top = 0; top < height; top += host.bandHeight) {
+        YMTransferHandle writer = -1;
+        if (makeTransfer) {
+            writer = exports.openTransfer(handle, width, host.resolutionCode, host.platenIndex, &error);
+            if (!IsHandle(writer)) {
+                err << "qzraster: OpenYMMakeTransFileParam failed: error " << error << '\n';
+                exportsOk = false;
+            }
+        }
+        const bool feedBands = !makeTransfer || IsHandle(writer);
+        for (std::int32_t top = 0; feedBands && top < height; top += host.bandHeight) {
             const std::int32_t lines = std::min(host.bandHeight, height - top);
             imageError = image.ReadRows(rgbaRows.data(), lines);
             if (!imageError.empty()) break;
@@ -71,7 +85,9 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
             header.biPlanes = 1;
             header.biBitCount = rgba ? 32 : 24;
             std::int32_t result = 0;
-            const char* entry = rgba ? "YMImgProcess_RGBA" : "YMImgProcess";
+            const char* entry = makeTransfer ? "YMMakeTransFile"
+                                : rgba       ? "YMImgProcess_RGBA"
+                                             : "YMImgProcess";
             if (rgba) {
                 result = exports.processRgba(handle, rgbaRows.data(), &header, top, altFlag, whiteCurve);
             } else {
@@ -79,14 +95,21 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
                 ComposeOverBackground(rgbaRows.data(), static_cast<std::size_t>(lines) * width,
                                       host.background, rgbRows.data());
                 const bool blank = host.blankBands && IsAllWhite(rgbRows.data(), bytes);
-                result = exports.process(handle, blank ? nullptr : rgbRows.data(), &header, top, altFlag,
-                                      whiteCurve);
+                const std::uint8_t* rows = blank ? nullptr : rgbRows.data();
+                result = makeTransfer ? exports.makeTransfer(writer, rows, &header, top)
+                                      : exports.process(handle, rows, &header, top, altFlag, whiteCurve);
             }
             ++bands;
             if (result != 0) {
                 // Reported; the later bands are still fed, as the driver does.
                 err << "qzraster: " << entry << " at line " << top << " (" << lines
                     << " lines) returned " << result << '\n';
+                exportsOk = false;
+            }
+        }
+        if (IsHandle(writer)) {
+            if (const std::int32_t result = exports.closeTransfer(writer); result != 0) {
+                err << "qzraster: CloseYMMakeTransFileParam returned " << result << '\n';
                 exportsOk = false;
             }
         }

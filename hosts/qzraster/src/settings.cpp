@@ -99,6 +99,12 @@ std::string SetHost(Settings& s, const SettingsKey& key, std::string_view value)
             s.host.blankBands = n != 0;
         }
         return {};
+    case KeyType::kHostInt32: {
+        if (std::string e = ParseRangedInteger(key, value, n); !e.empty()) return e;
+        const auto v = static_cast<std::int32_t>(n);
+        std::memcpy(reinterpret_cast<std::uint8_t*>(&s.host) + key.offset, &v, sizeof v);
+        return {};
+    }
     case KeyType::kEntry:
         if (value == "rgb") {
             s.host.entry = Entry::kRgb;

@@ -20,6 +20,9 @@ struct HostOptions {
     std::array<std::uint8_t, 3> background = {255, 255, 255};
     // An all-white rgb band goes to the library as null rows.
     bool blankBands = true;
+    // Stored in the transfer file's header with print.transferMode 1.
+    std::int32_t resolutionCode = 0;
+    std::int32_t platenIndex = 0;
 };
 
 struct Settings {

@@ -1,11 +1,13 @@
 #include "settings_keys.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
 
 #include "imgproc/rasterprep.h"
+#include "settings.h"
 
 namespace qzraster {
 namespace {
@@ -155,6 +157,10 @@ const SettingsKey kKeys[] = {
     {"host.entry", KeyType::kEntry, Record::kHost, 0, 0},
     {"host.background", KeyType::kBackground, Record::kHost, 0, 0},
     {"host.blankBands", KeyType::kBlankBands, Record::kHost, 0, 0},
+    {"host.resolutionCode", KeyType::kHostInt32, Record::kHost, offsetof(HostOptions, resolutionCode),
+     sizeof(std::int32_t)},
+    {"host.platenIndex", KeyType::kHostInt32, Record::kHost, offsetof(HostOptions, platenIndex),
+     sizeof(std::int32_t)},
 };
 
 #undef PC_INFO_PART
@@ -184,7 +190,8 @@ std::string TypeName(const SettingsKey& key) {
     case KeyType::kFloat: return "float";
     case KeyType::kAnsiText: return "text[" + std::to_string(key.size) + "]";
     case KeyType::kBytes: return "bytes[" + std::to_string(key.size) + "]";
-    case KeyType::kBandHeight: return "int32";
+    case KeyType::kBandHeight:
+    case KeyType::kHostInt32: return "int32";
     case KeyType::kEntry: return "rgb|rgba";
     case KeyType::kBackground: return "r,g,b";
     case KeyType::kBlankBands: return "0|1";

@@ -22,6 +22,7 @@ enum class KeyType {
     kEntry,
     kBackground,
     kBlankBands,
+    kHostInt32,  // an int32 of HostOptions at `offset`
 };
 
 enum class Record { kJob, kPrint, kHost };

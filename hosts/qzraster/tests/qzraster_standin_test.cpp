@@ -109,8 +109,6 @@ const ErrorCase kErrors[] = {
      "SETTINGS:L+1: job.platen.name holds at most 35 bytes"},
     {"NotWindows1252", "job.jobName = \xE2\x82\xAC\xE2\x86\x92\n", "",
      "SETTINGS:L+1: job.jobName: U+2192 is not in Windows-1252"},
-    {"TransferMode1", "print.transferMode = 1\n", "",
-     "SETTINGS:L+1: print.transferMode 1 (making a transfer file) is not supported"},
     {"ImageMissing", "", "-", "IMAGE: cannot read: No such file or directory"},
     {"ImageNotAnImage", "", "GIF89a", "IMAGE: not a PNG or PPM image"},
     {"ImageDecoderMessage", "", "P6\n4 4\n0\n", "IMAGE: maxval 0 outside 1 to 65535"},
@@ -215,6 +213,28 @@ TEST_F(StandinProgram, AnUnwritableOutputDirectoryExits3) {
     EXPECT_EQ(r.err, "qzraster: " + output + ": No such file or directory\nqzraster: " + output +
                          " not written\n");
     EXPECT_EQ(Leftovers({"settings.txt", "picture.png"}), std::vector<std::string>{});
+}
+
+// transferMode 1 writes the transfer file itself; transferMode 2 prints
+// through it, and the band's mask reaches the stages.
+TEST_F(StandinProgram, TransferModeOneWritesAMaskThatModeTwoPrintsThrough) {
+    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    const std::string mask = Path("mask.ymtr");
+    const ProgramRun made = Qzraster(Settings("print.transferMode = 1\nprint.outputTarget = 2\n"
+                                              "host.resolutionCode = 3\nhost.platenIndex = 2\n"),
+                                     Path("picture.png"), mask);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string file = Read(mask);
+    ASSERT_GE(file.size(), 16u);
+    EXPECT_EQ(file.substr(0, 12), std::string("##\0\0\0\0\0\x08\0\x07\x03\x02", 12));
+    EXPECT_EQ(file.size() % 4, 0u);
+    EXPECT_GT(file.size(), 16u);  // the picture has ink
+
+    const ProgramRun printed =
+        Qzraster(Settings("print.transferMode = 2\nprint.transferPath = \"" + mask + "\"\n"),
+                 Path("picture.png"), Path("job.ymk8"), "QZRASTER_STANDIN_LOG=" + Path("log.txt"));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_NE(Read(Path("log.txt")).find("transfer.ReadMask width=7 top=0"), std::string::npos);
 }
 
 // The stand-in log lines that carry the band's pixels.

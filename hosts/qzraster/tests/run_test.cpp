@@ -114,8 +114,8 @@ std::int32_t FakeClose(YMHandle) {
     return gLibrary->closeResult;
 }
 
-constexpr LibraryExports kFakeExports = {&FakeOpen, &FakeProcess, &FakeProcessRgba, &FakeEndPage,
-                                         &FakeClose};
+constexpr LibraryExports kFakeExports = {&FakeOpen,  &FakeProcess, &FakeProcessRgba, &FakeEndPage,
+                                         &FakeClose, nullptr,      nullptr,          nullptr};
 
 class RunLoop : public testing::TestDir {
 protected:

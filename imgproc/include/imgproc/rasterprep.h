@@ -199,6 +199,29 @@ RASTERPREP_API int32_t YMImgProcess_RGBA_SP(YMHandle handle, const uint8_t* rows
 
 RASTERPREP_API int32_t YMEndPage(YMHandle handle, int32_t altFlag);
 
+/* A transfer writer: turns a page opened with transferMode 1 into a transfer
+ * file (a grey mask, one byte per pixel) on the handle's spool stream.
+ * 0 and -1 mean none. */
+typedef intptr_t YMTransferHandle;
+
+/* Writes the file header. width 1-65531 (the band width); the resolution
+ * code and the platen index are stored as their low 8 bits. Returns the
+ * writer, or -1 with *error -871 (no page or no spool stream), -872 (width or
+ * memory) or -873 (the header write failed). */
+RASTERPREP_API YMTransferHandle OpenYMMakeTransFileParam(YMHandle handle, int32_t width,
+                                                         int32_t resolutionCode,
+                                                         int32_t platenIndex, int32_t* error);
+
+/* Writes header->biHeight lines, rows of 3 x width bytes as for YMImgProcess
+ * (null rows: a blank band), as page lines topLine onwards. 0; -875 no
+ * header or another width (nothing written); -876 no writer; -873 a write
+ * failed (then every later call fails so). */
+RASTERPREP_API int32_t YMMakeTransFile(YMTransferHandle writer, const uint8_t* rows,
+                                       const BITMAPINFOHEADER* header, int32_t topLine);
+
+/* Frees the writer; writes nothing. 0, or -874 for no writer. */
+RASTERPREP_API int32_t CloseYMMakeTransFileParam(YMTransferHandle writer);
+
 
 #ifdef __cplusplus
 }

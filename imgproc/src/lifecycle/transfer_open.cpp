@@ -4,16 +4,9 @@
 
 #include "lifecycle/codes.h"
 #include "platform/root.h"
+#include "transfer/transfer_format.h"
 
 namespace rasterprep {
-
-namespace {
-
-// The transfer header: "##", code 0x0000, payload length, then the width.
-constexpr std::size_t kHeaderSize = 16;
-constexpr std::size_t kWidthOffset = 8;
-
-}  // namespace
 
 std::optional<TransferFile> OpenYMTransferReader(std::string_view path, std::int32_t& error) {
     error = 0;
@@ -22,15 +15,14 @@ std::optional<TransferFile> OpenYMTransferReader(std::string_view path, std::int
         error = kErrTransferOpen;
         return std::nullopt;
     }
-    std::array<std::uint8_t, kHeaderSize> header{};
+    std::array<std::uint8_t, transfer::kHeaderSize> header{};
     const std::size_t got = std::fread(header.data(), 1, header.size(), file.get());
-    if (got < header.size() || header[0] != '#' || header[1] != '#' || header[2] != 0 ||
-        header[3] != 0) {
+    if (got < header.size() || !transfer::StartsWith(header.data(), transfer::kHeaderCode)) {
         error = kErrTransferHeader;
         return std::nullopt;
     }
     TransferFile transfer;
-    transfer.width = (header[kWidthOffset] << 8) | header[kWidthOffset + 1];
+    transfer.width = static_cast<std::int32_t>(joblang::LoadBe16(&header[transfer::kWidthOffset]));
     transfer.currentLine = -1;
     transfer.line.assign(static_cast<std::size_t>(transfer.width), 0);
     transfer.file = std::move(file);

@@ -16,9 +16,9 @@ struct ChokeConfig {
     std::int32_t channels = 0;
 };
 
-class Choke {
+class CutWhite {
 public:
-    virtual ~Choke() = default;
+    virtual ~CutWhite() = default;
 
     // Pushes the next line of the page into the window; null for a blank line.
     virtual void PushLine(const LineRecord* line) = 0;
@@ -26,5 +26,7 @@ public:
     // Chokes a window line in place.
     virtual std::int32_t CutLine(LineRecord& line) = 0;
 };
+
+using Choke = CutWhite;
 
 }  // namespace rasterprep

@@ -2,12 +2,15 @@
 // empty entry makes every page that needs it fail to open.
 #include "stages/stage_table.h"
 
+#include "choke/choke_stage.h"
 #include "colourfiles/autosetting.h"
 #include "converter/converter_stage.h"
 #include "encoder/ym_plane_encoder.h"
 #include "engine/ym_engine.h"
 #include "halftone/halftone_stage.h"
 #include "lut/lookup_table_stage.h"
+#include "preview/preview_stage.h"
+#include "transfer/transfer_reader.h"
 #include "writer/production_job_writer.h"
 
 namespace rasterprep {
@@ -22,6 +25,9 @@ StageTable ProductionStages() {
     table.autoSetting = &YMApplyAutoSetting;
     table.lookupTable = &ColorLutStage::Open;
     table.colourConverter = &MakeProductionColourConverter;
+    table.transferReader = &MakeYMTransferReader;
+    table.choke = &MakeProductionChoke;
+    table.preview = &MakeProductionPreview;
     return table;
 }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 
 namespace rasterprep {
 

@@ -1,6 +1,6 @@
 #include "writer/block_writer.h"
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "writer/block_records.h"
 #include "writer/error_codes.h"
 

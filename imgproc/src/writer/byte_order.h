@@ -6,26 +6,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "joblang/joblang.h"
+
 namespace rasterprep {
 
-inline void PutBe16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
-
-inline void PutBe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
-inline void PutLe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
+using joblang::PutBe16;
+using joblang::PutBe32;
+using joblang::PutLe32;
 
 // A count held in 64 bits, stored in a 32-bit field: at most 0xFFFFFFFF.
 inline std::uint32_t Saturate32(std::uint64_t v) {

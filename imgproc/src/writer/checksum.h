@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 
 namespace rasterprep {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "records/ink_kinds.h"
 #include "writer/error_codes.h"
 #include "writer/frame.h"

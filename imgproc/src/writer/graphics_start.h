@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "imgproc/rasterprep.h"
 #include "printmode/block_desc.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "imgproc/rasterprep.h"
 
 namespace rasterprep {

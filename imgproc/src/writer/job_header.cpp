@@ -3,7 +3,7 @@
 #include <span>
 
 #include "envhelpers/envhelpers.h"
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "platform/clock.h"
 #include "writer/block_writer.h"
 #include "writer/byte_order.h"

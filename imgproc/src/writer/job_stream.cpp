@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "writer/checksum.h"
 #include "writer/error_codes.h"
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "records/ink_kinds.h"
 #include "writer/block_records.h"
 #include "writer/dot_totals.h"

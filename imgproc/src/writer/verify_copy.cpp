@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "platform/root.h"
 
 namespace rasterprep {

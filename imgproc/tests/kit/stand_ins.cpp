@@ -5,7 +5,7 @@
 #include <new>
 #include <sstream>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "writer/block_writer.h"
 #include "writer/job_stream.h"
 #include "writer/production_job_writer.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kit/capture_host.h"
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "job_records.h"
 #include "writer/block_writer.h"
 #include "writer/job_stream.h"

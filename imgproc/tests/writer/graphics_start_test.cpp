@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "job_records.h"
 #include "writer/graphics_start.h"
 

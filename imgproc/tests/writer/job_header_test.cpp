@@ -12,7 +12,7 @@
 
 #include "kit/capture_host.h"
 #include "envhelpers/envhelpers.h"
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "job_records.h"
 #include "page_run.h"
 #include "platform/clock.h"

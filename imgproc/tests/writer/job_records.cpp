@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 
 namespace rasterprep::testing {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kit/capture_host.h"
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "job_records.h"
 #include "page_run.h"
 #include "platform/clock.h"

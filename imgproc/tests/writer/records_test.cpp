@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "imgproc/joblang.h"
+#include "joblang/joblang.h"
 #include "job_records.h"
 #include "writer/block_records.h"
 #include "writer/checksum.h"

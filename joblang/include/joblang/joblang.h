@@ -1,5 +1,5 @@
-// The printer's job language: framing, command codes, record sizes and the
-// raster code table. Header-only and free of any library code, so that every
+// The printer's job language: framing, command codes, record sizes, byte
+// order and the raster code and channel tables. Header-only and free of any library code, so that every
 // module that writes or reads jobs (the image library, the print-file reader,
 // the communication library, the dump tool) shares one set of numbers.
 //
@@ -20,6 +20,37 @@
 #include <string_view>
 
 namespace joblang {
+
+// ---- Byte order -----------------------------------------------------------------
+
+constexpr std::uint16_t LoadBe16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+constexpr std::uint32_t LoadBe32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+constexpr std::uint32_t LoadLe32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
+constexpr void PutBe16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v);
+}
+constexpr void PutBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+constexpr void PutLe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
 
 // ---- Framing ------------------------------------------------------------------
 
@@ -255,6 +286,64 @@ constexpr std::uint8_t RasterCode(int planeType, bool altFlag) {
                    : kRasterCodes[static_cast<std::size_t>(planeType)];
 }
 
+// ---- Raster channel table --------------------------------------------------------
+
+// Where a raster command's data goes: a colour channel (0 cyan, 1 magenta,
+// 2 yellow, 3 black, 4-7 the extra channels) or the white plane. White codes
+// 0x5B-0x62 feed the white plane only for one white channel choice (0 cyan,
+// 1 magenta, 2 yellow, 3 black); 0x63 and 0x64 always do.
+enum class RasterPlane : std::uint8_t { kColour, kWhite };
+inline constexpr std::int8_t kWhiteAlways = -1;
+
+struct RasterChannel {
+    std::uint8_t code;
+    RasterPlane plane;
+    std::int8_t channel;       // colour: channel 0-7; white: the choice it feeds, or kWhiteAlways
+    bool whiteDots;            // the data is packed at the block's white dot mode
+    std::string_view suffix;   // appended to the detail text of a raster error
+    std::int16_t errorOffset;  // added to the code of a raster error
+};
+
+// Codes of plane types 0-5 carry colour-mode dots and those of types 6-9
+// white-mode dots, as the writer packs them; 0x5F-0x62, 0xAD and 0xAE, which
+// no writer emits, follow their plane.
+inline constexpr std::array<RasterChannel, 20> kRasterChannels = {{
+    {0x59, RasterPlane::kColour, 0, false, "C", -1000},
+    {0x5A, RasterPlane::kColour, 1, false, "M", -1100},
+    {0x58, RasterPlane::kColour, 2, false, "Y", -1200},
+    {0x57, RasterPlane::kColour, 3, false, "K", -1300},
+    {0x5B, RasterPlane::kWhite, 3, false, "W1", -1400},
+    {0x5E, RasterPlane::kWhite, 1, false, "W2", -1500},
+    {0x5D, RasterPlane::kWhite, 0, false, "W3", -1600},
+    {0x5C, RasterPlane::kWhite, 2, false, "W4", -1700},
+    {0x5F, RasterPlane::kWhite, 3, true, "W5", -1800},
+    {0x62, RasterPlane::kWhite, 1, true, "W6", -1900},
+    {0x61, RasterPlane::kWhite, 0, true, "W7", -2000},
+    {0x60, RasterPlane::kWhite, 2, true, "W8", -2100},
+    {0x63, RasterPlane::kWhite, kWhiteAlways, true, "W4ch Normal", -2200},
+    {0x64, RasterPlane::kWhite, kWhiteAlways, true, "W4ch Reverse", -2300},
+    {0xAB, RasterPlane::kColour, 4, false, "", 0},
+    {0xAC, RasterPlane::kColour, 5, false, "", 0},
+    {0x93, RasterPlane::kColour, 6, true, "", 0},
+    {0xAD, RasterPlane::kColour, 6, false, "", 0},
+    {0x94, RasterPlane::kColour, 7, true, "", 0},
+    {0xAE, RasterPlane::kColour, 7, false, "", 0},
+}};
+
+// The index of a raster code's channel entry, or -1 for a code that is not one.
+constexpr int RasterChannelIndex(std::uint16_t code) {
+    for (std::size_t i = 0; i < kRasterChannels.size(); ++i) {
+        if (kRasterChannels[i].code == code && code != 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The channel entry of a raster code, or null for a code that is not one.
+constexpr const RasterChannel* FindRasterChannel(std::uint16_t code) {
+    const int i = RasterChannelIndex(code);
+    return i < 0 ? nullptr : &kRasterChannels[static_cast<std::size_t>(i)];
+}
+
 // ---- Resolution ----------------------------------------------------------------------
 
 // Across the line: 0 -> 600, 4 -> 900, anything else 1200.
@@ -347,6 +436,15 @@ constexpr long FixedPayloadSize(std::uint16_t code) {
 }
 
 static_assert(CommandName(0x5F) == "raster" && CommandName(0xAE) == "raster");
+constexpr bool EveryRasterCodeHasAChannel() {
+    for (std::uint16_t code = 0; code < 0x100; ++code) {
+        if (IsRasterCode(code) != (RasterChannelIndex(code) >= 0)) return false;
+    }
+    return true;
+}
+static_assert(EveryRasterCodeHasAChannel());
+static_assert(kRasterChannels[static_cast<std::size_t>(RasterChannelIndex(0x64))].errorOffset == -2300 &&
+              RasterChannelIndex(0x65) < 0);
 static_assert(CommandName(0x41) == "unknown");
 static_assert(RasterCode(7, true) == 0 && RasterCode(3, true) == 0x5E && RasterCode(10, false) == 0);
 
