@@ -29,8 +29,8 @@ using EnginePtr = std::unique_ptr<YMHalftone, EngineClose>;
 
 EnginePtr OpenEngine(HalftoneType type, bool doubleWidth) {
     int error = 0;
-    return EnginePtr(OpenYMHalftone(type, RESOLUTION{doubleWidth ? 3 : 0, 0}, 0, kWidth, kPlanes, 6, 0,
-                                    nullptr, 0, nullptr, &error));
+    return EnginePtr(OpenYMHalftone(type, RESOLUTION{doubleWidth ? 3 : 0, 0}, 0, kWidth, kPlanes, 6,
+                                    0, nullptr, 0, nullptr, &error));
 }
 
 // Flat: 40 % ink everywhere. Photo-like: smooth shading with edges, fine
@@ -70,8 +70,10 @@ void BM_HalftoneLine(benchmark::State& state) {
     }
     const long allocations = bench::AllocationCount() - before;
     const double dots = static_cast<double>(kWidth) * (doubleWidth ? 2 : 1);
-    state.counters["dots/s"] = benchmark::Counter(dots * static_cast<double>(lines), benchmark::Counter::kIsRate);
-    state.counters["allocs/line"] = lines > 0 ? static_cast<double>(allocations) / static_cast<double>(lines) : 0;
+    state.counters["dots/s"] =
+        benchmark::Counter(dots * static_cast<double>(lines), benchmark::Counter::kIsRate);
+    state.counters["allocs/line"] =
+        lines > 0 ? static_cast<double>(allocations) / static_cast<double>(lines) : 0;
 }
 
 void HalftoneCases(benchmark::internal::Benchmark* b) {
@@ -101,8 +103,9 @@ void BM_RandomThresholdFourRanges(benchmark::State& state) {
         YMHalftoneLine(engine.get(), &(*in)[0], &out[0], range[0], range[1]);
         channelLines += range[1] - range[0] + 1;
     }
-    state.counters["dots/s"] = benchmark::Counter(static_cast<double>(kWidth) * static_cast<double>(channelLines),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
+    state.counters["dots/s"] =
+        benchmark::Counter(static_cast<double>(kWidth) * static_cast<double>(channelLines),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_RandomThresholdFourRanges)->Threads(4)->UseRealTime();
 
