@@ -72,12 +72,16 @@ Job MakeJob(std::int32_t planes) {
     const bool white = planes != 4;
     j.job.inkSelect = white ? 2 : 0;
     j.job.extraInk = planes == 7 ? 1 : 0;
-    const char* lut = planes == 4 ? "QZK8nN_CO.ymr" : planes == 5 ? "QZK8nN_WCMYK.ymr" : "QZK8nN_HR_WSPCMYK.ymr";
-    const char* calibration =
-        planes == 4 ? "QZK8nC_SP.ymc" : planes == 5 ? "QZK8nN_WCMYK.ymc" : "QZK8nN_HR_WSPCMYK.ymc";
+    const char* lut = planes == 4   ? "QZK8nN_CO.ymr"
+                      : planes == 5 ? "QZK8nN_WCMYK.ymr"
+                                    : "QZK8nN_HR_WSPCMYK.ymr";
+    const char* calibration = planes == 4   ? "QZK8nC_SP.ymc"
+                              : planes == 5 ? "QZK8nN_WCMYK.ymc"
+                                            : "QZK8nN_HR_WSPCMYK.ymc";
     const std::string dir = DriverDirectory();
     std::snprintf(j.print.lutPath, sizeof j.print.lutPath, "%s%s", dir.c_str(), lut);
-    std::snprintf(j.print.calibrationPath, sizeof j.print.calibrationPath, "%s%s", dir.c_str(), calibration);
+    std::snprintf(j.print.calibrationPath, sizeof j.print.calibrationPath, "%s%s", dir.c_str(),
+                  calibration);
     j.print.inkLimit = 180;
     j.print.inkLimitCurve = 1.0f;
     j.print.tolerance = 1;
@@ -107,7 +111,8 @@ std::unique_ptr<YMEngine> MakeEngine(Job& j, bool serial) {
     setUp.engineWidth = kWidth;
     setUp.planeLineBytes = (kWidth + 7) / 8;
     auto engine = std::make_unique<YMEngine>();
-    engine->SetRunOptions({serial ? ThreadPolicy::kSerial : ThreadPolicy::kParallel, false, nullptr});
+    engine->SetRunOptions(
+        {serial ? ThreadPolicy::kSerial : ThreadPolicy::kParallel, false, nullptr});
     if (engine->SetUp(setUp) != 0) return nullptr;
     return engine;
 }

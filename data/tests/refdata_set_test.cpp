@@ -37,9 +37,9 @@ TEST(RefDataSet, TwoRunsGiveTheCommittedManifest) {
         << "the set changed: regenerate data/refdata.manifest with qzdatagen --manifest";
 }
 
-TEST(RefDataSet, EightyFiveFilesWithTheirLayoutSizes) {
+TEST(RefDataSet, EightySevenFilesWithTheirLayoutSizes) {
     const std::vector<RefFile> files = BuildReferenceSet();
-    EXPECT_EQ(files.size(), 85u);
+    EXPECT_EQ(files.size(), 87u);
     std::set<std::string> names;
     std::map<std::string, std::multiset<std::size_t>> sizesByExtension;
     for (const RefFile& f : files) {

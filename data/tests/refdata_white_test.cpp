@@ -52,7 +52,8 @@ TEST_F(RefDataWhiteTest, EveryLevelOpensATableWithRisingBreakpoints) {
                 ASSERT_NE(table, nullptr);
                 ASSERT_EQ(table->columns, 9);
                 for (int j = 1; j < 9; ++j) {
-                    EXPECT_GT(table->rows[kWhiteRowBreakpoint][j], table->rows[kWhiteRowBreakpoint][j - 1]);
+                    EXPECT_GT(table->rows[kWhiteRowBreakpoint][j],
+                              table->rows[kWhiteRowBreakpoint][j - 1]);
                 }
             }
         }

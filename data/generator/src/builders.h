@@ -48,5 +48,7 @@ Bytes BuildGamma();
 Bytes BuildImprove();
 Bytes BuildChroma();
 Bytes BuildInkCurves();
+// The halftone table of the colour-only blocks, or of blocks with white.
+Bytes BuildBH13Table(bool withWhite);
 
 }  // namespace qzdata

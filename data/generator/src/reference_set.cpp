@@ -130,6 +130,8 @@ std::vector<RefFile> BuildReferenceSet() {
     files.push_back({"QZK8n.ymcp", BuildChroma()});
     files.push_back({"QZK8n.ymf", BuildInkCurves()});
     files.push_back({"QZK8n_W.ymf", BuildInkCurves()});
+    files.push_back({"QZK8n_HR_CO.ymbh", BuildBH13Table(false)});
+    files.push_back({"QZK8n_HR_WCMYK.ymbh", BuildBH13Table(true)});
     for (const WhiteTableFamily& family : kWhiteTableFiles) {
         for (int level = family.firstLevel; level <= 9; ++level) {
             files.push_back({std::string(family.prefix) + ".ymw" + std::to_string(level),

@@ -26,9 +26,12 @@ int AtMost255(int v) { return std::min(v, 255); }
 // The variant's white against the plain table's, in percent.
 int VariantPercent(WhiteTableVariant variant) {
     switch (variant) {
-        case WhiteTableVariant::Plain: return 100;
-        case WhiteTableVariant::Hr: return 95;
-        case WhiteTableVariant::HrEco: return 80;
+        case WhiteTableVariant::Plain:
+            return 100;
+        case WhiteTableVariant::Hr:
+            return 95;
+        case WhiteTableVariant::HrEco:
+            return 80;
     }
     return 100;
 }

@@ -10,6 +10,16 @@
 
 namespace rasterprep {
 
+// Result codes of the adjustments.
+inline constexpr std::int32_t kErrImproveOpen = -501;     // Improve file cannot be opened
+inline constexpr std::int32_t kErrImproveHeader = -502;   // text, 7, 10, or under 116 bytes
+inline constexpr std::int32_t kErrImproveCurve = -503;    // a curve shorter than 512 bytes
+inline constexpr std::int32_t kErrContrastTable = -708;   // contrast fold without a table
+inline constexpr std::int32_t kErrChromaOpen = -712;      // Chroma file cannot be opened
+inline constexpr std::int32_t kErrChromaHeader = -713;    // text, 1, or under 116 bytes
+inline constexpr std::int32_t kErrChromaCurve = -714;     // a curve shorter than 512 bytes
+inline constexpr std::int32_t kErrBrightness = -716;      // level outside 1..40, or no table
+
 // The Improve curve blended for a contrast level, from the file at `path`;
 // none with a negative *error when the file cannot be used.
 std::unique_ptr<ToneCurve> ReadYMImproveFile(const char* path, int level, int* error);
@@ -22,10 +32,13 @@ std::int32_t ApplyYMContrast(YMColorLut* table, const ToneCurve& curve);
 // negative code.
 std::int32_t ReadYMChromaFile(ToneCurve& curve, int level);
 
-// One saturation pass over a grid of n channels, and the double pass of jobs
-// whose table has its double-saturation flag set.
+// One saturation pass over a grid of n channels. Nothing happens for a null
+// grid or n outside 1..7.
 void ApplyYMSaturation(std::uint16_t* grid, const ToneCurve& curve, int n);
-void ApplyYMSaturationTwice(std::uint16_t* grid, const ToneCurve& curve, int n);
+// The double pass of jobs whose table has its double-saturation flag set:
+// each point goes through the level-15 curve of the Chroma file, then through
+// `curve`. 0, or the code of reading the level-15 curve (grid unchanged).
+std::int32_t ApplyYMSaturationTwice(std::uint16_t* grid, const ToneCurve& curve, int n);
 
 // Folds a brightness level into the grid and keeps its curve as the table's
 // brightness curve. 0, or a negative code.

@@ -67,7 +67,8 @@ std::int32_t FoldInAdjustments(const YMPrintParam& print, YMColorLut& table) {
         ToneCurve curve{};
         if (const std::int32_t rc = ReadYMChromaFile(curve, print.saturation); rc != 0) return rc;
         if (table.doubleSaturation != 0) {
-            ApplyYMSaturationTwice(table.grid.get(), curve, table.channels);
+            const std::int32_t rc = ApplyYMSaturationTwice(table.grid.get(), curve, table.channels);
+            if (rc != 0) return rc;
         } else {
             ApplyYMSaturation(table.grid.get(), curve, table.channels);
         }

@@ -110,6 +110,7 @@ TEST_F(LutOpenTest, SaturationOutOfRangeFailsBeforeAnyFile) {
     }
     Write(2, 4);
     print_.saturation = 40;
+    fixtures::InstallChromaFile({});
     EXPECT_EQ(OpenCode(4), 0);
 }
 
@@ -164,12 +165,17 @@ TEST_F(LutOpenTest, GridValuesAreHeldAtFullInk) {
     EXPECT_EQ(CloseYMColorLut(handle), 0);
 }
 
-// The adjustments keep the grid as the file has it for now.
+// Identity Improve and Chroma curves keep the grid as the file has it.
 TEST_F(LutOpenTest, AdjustmentLevelsKeepTheGrid) {
     Write(2, 4);
+    qzdata::Curve256 identity{};
+    for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<std::uint16_t>(4 * i);
+    const std::string improve = (fixtures::DriverDirectory() / "test.ymia").string();
+    fixtures::WriteImproveFile(improve, {identity, identity, identity, identity, identity});
+    fixtures::InstallChromaFile({identity, identity, identity, identity});
+    std::strcpy(print_.improvePath, improve.c_str());
     print_.contrast = 20;
     print_.saturation = 15;
-    print_.brightness = 30;
     int error = 1;
     YMColorLutHandle* handle = OpenYMColorLut(print_, job_, 4, &error);
     ASSERT_EQ(error, 0);

@@ -168,11 +168,9 @@ int CYmpFile::State::ReadSharp() {
         settings.platenHeightSpecified = true;
         settings.platenHeightIndex = p[0];
         return 0;
-    // The ink-use entries: their payload is passed over for now.
-    case Command::kDotCount:
+    case Command::kDotCount: return ReadDotCount(length);
     case Command::kSpecialInkDotCount:
-    case Command::kExtraDotCount:
-        return ReadUnknown(length);
+    case Command::kExtraDotCount: return ReadDotTotal(code, length);
     default: return ReadUnknown(length);
     }
 }

@@ -14,6 +14,7 @@
 #include "joblang/joblang.h"
 #include "memory_budget.h"
 #include "parse_error.h"
+#include "preview_converters.h"
 #include "reader/ympfile.h"
 #include "stream_buffer.h"
 
@@ -33,10 +34,11 @@ struct CYmpFile::State {
     bool fromMemory = false;
 
     MemoryBudget budget{kDefaultMemoryBudget};
-    PreviewConverters converters;
+    PreviewConverters converters = ProductionPreviewConverters();
 
     // Results.
     JobSettings settings;
+    InkFigures ink;
     int planeRows = 0;
     int lineBufferSize = 0;
     std::vector<PlaneStore> planeStores;
@@ -85,6 +87,8 @@ struct CYmpFile::State {
     int ReadText(std::uint32_t length, std::string& text, std::size_t keep, const ParseError& cut);
     int ReadPlatenName(std::uint32_t length);
     int ReadUnknown(std::uint32_t length);
+    int ReadDotCount(std::uint32_t length);
+    int ReadDotTotal(std::uint16_t code, std::uint32_t length);
     void ApplyPlaten(std::span<const std::uint8_t> p);
     void ApplyDriverSettings(std::span<const std::uint8_t> p);
     void ApplyDriverSettings2(std::span<const std::uint8_t> p);

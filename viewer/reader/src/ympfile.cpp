@@ -51,6 +51,7 @@ CYmpFile::~CYmpFile() = default;
 
 void CYmpFile::State::ResetForParse() {
     settings = JobSettings{};
+    ink = InkFigures{};
     planeSets.clear();
     planeStores.clear();
     layers.clear();

@@ -73,4 +73,14 @@ inline constexpr std::string_view kWhiteTableHeading =
 // separated.
 Bytes WhiteTableFileBytes(std::span<const WhiteTableColumn> columns, LineEnd end = LineEnd::CrLf);
 
+// ---- Halftone table file (.ymbh) -------------------------------------------
+// Lines 1 to 7: the eight parameters of slots 0 to 6; line 8: the four shared
+// values. Numbers comma separated, no comment line (it would count as a line).
+using BH13SlotLine = std::array<std::int32_t, 8>;
+struct BH13TableValues {
+    std::array<BH13SlotLine, 7> slots{};
+    std::array<std::int32_t, 4> shared{};
+};
+Bytes BH13TableFileBytes(const BH13TableValues& values, LineEnd end = LineEnd::CrLf);
+
 }  // namespace qzdata

@@ -84,6 +84,17 @@ struct JobSettings {
     int gainIndex = 0;
 };
 
+// ---- Ink figures ------------------------------------------------------------------
+
+// Ink use and the dot totals of the dot count records, in 1/100 cc. Each is 0
+// before a parse and is overwritten by every record that carries it.
+struct InkFigures {
+    std::uint32_t whiteInkUse = 0;
+    std::uint32_t colourInkUse = 0;
+    std::uint32_t specialInkTotal = 0;      // special ink dot count record
+    std::uint32_t finishingFluidTotal = 0;  // extra dot count record
+};
+
 // ---- Planes and layers ------------------------------------------------------------
 
 // The planes of one graphics block, or of the Total. Values are zero until
@@ -157,6 +168,9 @@ public:
     std::uint64_t PeakMemoryCharged() const;
 
     const JobSettings& Settings() const;
+    const InkFigures& GetInkFigures() const;
+    // The print time estimated from the job's settings, in hundredths.
+    int GetPrintTime() const;
     int PlaneRows() const;
     int LineBufferSize() const;
     const std::vector<PlaneSet>& PlaneSets() const;

@@ -1,0 +1,10 @@
+#include "halftone/errdiff_tables.h"
+
+namespace rasterprep {
+
+const ErrdiffTables& BuiltInErrdiffTables() {
+    static const ErrdiffTables tables{ThresholdNoise, ResidualSeeds};
+    return tables;
+}
+
+}  // namespace rasterprep

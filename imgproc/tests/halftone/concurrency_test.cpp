@@ -1,0 +1,145 @@
+// Error-diffusion engines on several threads, and several engines in one
+// process: each gives the bytes it gives alone.
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "halftone_kit.h"
+
+namespace rasterprep {
+namespace {
+
+using halftone_test::EngineArgs;
+using halftone_test::EnginePtr;
+using halftone_test::Open;
+
+constexpr std::int32_t kWidth = 123;
+constexpr std::int32_t kBytes = (kWidth + 7) / 8;
+constexpr std::int32_t kPlanes = 7;
+constexpr int kLines = 50;
+
+struct Range {
+    int first;
+    int last;
+};
+constexpr Range kRanges[] = {{0, 1}, {2, 3}, {4, 5}, {6, 6}};
+
+// A page of kLines input lines and as many output lines.
+class Page {
+public:
+    Page()
+        : in_(LineSetShape{kLines, kWidth, kPlanes, 6, true}),
+          out_(LineSetShape{kLines, kBytes, kPlanes, 6, false}) {
+        for (int i = 0; i < kLines; ++i) {
+            for (int c = 0; c < kPlanes; ++c) {
+                const auto levels = halftone_test::Ramp(kWidth, i * kPlanes + c);
+                std::copy(levels.begin(), levels.end(), in_[i].lines16[c]);
+            }
+        }
+    }
+
+    // Line i of `range`; the record is copied, as the band pipeline does, so
+    // that threads share no flag word.
+    int Halftone(YMHalftone* engine, int i, Range range) {
+        LineRecord out = out_[i];
+        return YMHalftoneLine(engine, &in_[i], &out, range.first, range.last);
+    }
+
+    std::vector<std::uint8_t> Bytes() const {
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < kLines; ++i) {
+            for (int c = 0; c < kPlanes; ++c)
+                bytes.insert(bytes.end(), out_[i].lines8[c], out_[i].lines8[c] + kBytes);
+        }
+        return bytes;
+    }
+
+private:
+    LineSet in_;
+    LineSet out_;
+};
+
+EnginePtr OpenSeven(HalftoneType type) { return Open(EngineArgs{type, kPlanes, kWidth, 6, 0, 0}); }
+
+// Every line, every range in turn, on the calling thread.
+std::vector<std::uint8_t> SoloPage(HalftoneType type) {
+    auto engine = OpenSeven(type);
+    Page page;
+    for (int i = 0; i < kLines; ++i) {
+        for (const Range r : kRanges) EXPECT_EQ(page.Halftone(engine.get(), i, r), 0);
+    }
+    return page.Bytes();
+}
+
+class ErrdiffJobsTest : public ::testing::TestWithParam<HalftoneType> {};
+
+TEST_P(ErrdiffJobsTest, FourRangesOnFourThreadsMatchOneThread) {
+    const std::vector<std::uint8_t> solo = SoloPage(GetParam());
+    auto engine = OpenSeven(GetParam());
+    Page page;
+    std::vector<std::thread> threads;
+    for (const Range r : kRanges) {
+        threads.emplace_back([&, r] {
+            for (int i = 0; i < kLines; ++i) page.Halftone(engine.get(), i, r);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(page.Bytes(), solo);
+}
+
+TEST_P(ErrdiffJobsTest, TwoEnginesOnTwoThreadsEachGiveTheirOwnBytes) {
+    const std::vector<std::uint8_t> solo = SoloPage(GetParam());
+    std::vector<std::uint8_t> results[2];
+    std::vector<std::thread> threads;
+    for (auto& result : results) {
+        threads.emplace_back([&result] { result = SoloPage(GetParam()); });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(results[0], solo);
+    EXPECT_EQ(results[1], solo);
+}
+
+TEST_P(ErrdiffJobsTest, SamePageTwiceGivesTheSameBytes) {
+    EXPECT_EQ(SoloPage(GetParam()), SoloPage(GetParam()));
+}
+
+// Two engines of one family driven line by line in turn, and an engine of
+// the other family made half-way through a page: none disturbs the other.
+TEST_P(ErrdiffJobsTest, InterleavedEnginesEachGiveTheirOwnBytes) {
+    const HalftoneType other = GetParam() == From2_Variable ? From2_Mirelda : From2_Variable;
+    const std::vector<std::uint8_t> solo = SoloPage(GetParam());
+    const std::vector<std::uint8_t> otherSolo = SoloPage(other);
+
+    auto first = OpenSeven(GetParam());
+    auto second = OpenSeven(GetParam());
+    EnginePtr third;
+    Page a, b, c;
+    for (int i = 0; i < kLines; ++i) {
+        if (i == kLines / 2) third = OpenSeven(other);
+        for (const Range r : kRanges) {
+            ASSERT_EQ(a.Halftone(first.get(), i, r), 0);
+            ASSERT_EQ(b.Halftone(second.get(), i, r), 0);
+            if (third) {
+                ASSERT_EQ(c.Halftone(third.get(), i - kLines / 2, r), 0);
+            }
+        }
+    }
+    EXPECT_EQ(a.Bytes(), solo);
+    EXPECT_EQ(b.Bytes(), solo);
+    // The late engine's first half-page is the other family's solo start.
+    const auto late = c.Bytes();
+    const std::size_t half = static_cast<std::size_t>(kLines / 2) * kPlanes * kBytes;
+    EXPECT_TRUE(std::equal(late.begin(), late.begin() + static_cast<std::ptrdiff_t>(half),
+                           otherSolo.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, ErrdiffJobsTest,
+                         ::testing::Values(From2_Mirelda, From2_Variable),
+                         [](const ::testing::TestParamInfo<HalftoneType>& info) {
+                             return info.param == From2_Variable ? "Variable" : "Mirelda";
+                         });
+
+}  // namespace
+}  // namespace rasterprep

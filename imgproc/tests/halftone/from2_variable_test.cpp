@@ -1,0 +1,224 @@
+#include "halftone/from2_variable.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "halftone_kit.h"
+
+namespace rasterprep {
+namespace {
+
+using halftone_test::EngineArgs;
+using halftone_test::ErrdiffPtr;
+using halftone_test::LastRow;
+using halftone_test::Lines;
+using halftone_test::Open;
+using halftone_test::Ramp;
+using halftone_test::Residual;
+using halftone_test::RunKernel;
+
+constexpr std::uint16_t kHalf = 0x7F80;
+
+EngineArgs Variable(std::int32_t planes, std::int32_t width, std::int32_t xMode = 0) {
+    EngineArgs a;
+    a.type = From2_Variable;
+    a.planes = planes;
+    a.width = width;
+    a.xMode = xMode;
+    a.splitChannel = planes == 5 || planes == 7 ? planes - 1 : planes;
+    return a;
+}
+
+TEST(LineGeneratorTest, StartsAtOneAndStepsAsStated) {
+    LineGenerator generator;
+    const std::uint32_t expected[] = {41, 18467, 6334, 26500};
+    for (const std::uint32_t e : expected) EXPECT_EQ(generator.Next(), e);
+}
+
+// The values the method fixes for a fresh engine; they read only the table
+// entries it gives (noise 5 to 8, the first seeds).
+TEST(From2VariableTest, FreshLinesGiveTheirDotsAndResiduals) {
+    {
+        SCOPED_TRACE("6 pixels at half ink");
+        auto engine = Open(Variable(1, 6));
+        Lines lines(1, 6, 1);
+        lines.SetAll(std::vector<std::uint16_t>(6, kHalf));
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 0), 0);
+        EXPECT_EQ(lines.Bytes(0), std::vector<std::uint8_t>{0x94});
+        const errdiff_f_st_tag& ch = halftone_test::Errdiff(*engine).channels[0];
+        const std::int32_t expected[] = {-0x930000, 0x290000, 0x940000,
+                                         -0x3B8000, 0x554000, -0x5B6000};
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(Residual(ch, LastRow(ch), x), expected[x]) << "dot " << x;
+    }
+    {
+        SCOPED_TRACE("double width, 3 pixels at half ink");
+        auto engine = Open(Variable(1, 3, 3));
+        Lines lines(1, 3, 1);
+        lines.SetAll(std::vector<std::uint16_t>(3, kHalf));
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 0), 0);
+        EXPECT_EQ(lines.Bytes(0), std::vector<std::uint8_t>{0x94});
+    }
+    {
+        SCOPED_TRACE("white channel of a five-channel job starts right to left");
+        auto engine = Open(Variable(5, 5));
+        Lines lines(5, 5, 1);
+        lines.SetAll(std::vector<std::uint16_t>(5, kHalf));
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 4, 4), 0);
+        EXPECT_EQ(lines.Bytes(4), std::vector<std::uint8_t>{0x50});
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 0), 0);
+        EXPECT_EQ(lines.Bytes(0), std::vector<std::uint8_t>{0x90});
+    }
+}
+
+// Full ink, white and mid levels side by side: the white dot after a full
+// one climbs, and only the mid levels take noise.
+TEST(From2VariableTest, MixedLineFollowsEachLevelRule) {
+    ErrdiffPtr state(CreateErrdiffState(6, 0, 1));
+    errdiff_f_st_tag& ch = state->channels[0];
+    std::vector<std::uint8_t> out(1);
+    const std::uint32_t end =
+        RunKernel<VariableDotStep>(ch, true, false, {0xFF00, 0, kHalf, 0, 0xFF00, kHalf}, out, 5);
+    EXPECT_EQ(out[0], 0xA8);
+    EXPECT_EQ(Residual(ch, LastRow(ch), 0), -0x138000);  // s of the two seeds
+    EXPECT_EQ(Residual(ch, LastRow(ch), 1), -0x105000);  // -0x145000 climbs by 0x40000
+    EXPECT_EQ(end, 7u);
+}
+
+TEST(From2VariableTest, FullInkPrintsEveryDotAndTakesNoNoise) {
+    ErrdiffPtr state(CreateErrdiffState(20, 0, 1));
+    errdiff_f_st_tag& ch = state->channels[0];
+    std::vector<std::uint8_t> out(3);
+    const std::vector<std::int32_t> above = [&] {
+        std::vector<std::int32_t> row;
+        for (int x = -1; x <= 20; ++x) row.push_back(Residual(ch, ch.previousRow, x));
+        return row;
+    }();
+    const std::int32_t margin = Residual(ch, ch.currentRow, -1);
+    EXPECT_EQ(RunKernel<VariableDotStep>(ch, true, false, std::vector<std::uint16_t>(20, 0xFF00),
+                                         out, 1234),
+              1234u);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xF0}));
+    // Each residual is the plain mean of its two neighbours.
+    std::int32_t before = margin;
+    for (int x = 0; x < 20; ++x) {
+        const std::int32_t s = (before + above[static_cast<std::size_t>(x + 1)]) >> 1;
+        EXPECT_EQ(Residual(ch, LastRow(ch), x), s) << "dot " << x;
+        before = s;
+    }
+}
+
+// The (0, 1) range draws from generator 0: 41, 18467, 6334, 26500, so the
+// noise starts are 5 and 2308 on the first line, 791 and 3312 on the
+// second (which runs right to left).
+TEST(From2VariableTest, NoiseStartsComeFromTheRangeGenerator) {
+    constexpr std::int32_t kWidth = 40;
+    auto engine = Open(Variable(2, kWidth));
+    ErrdiffPtr reference(CreateErrdiffState(kWidth, 0, 2));
+    Lines lines(2, kWidth, 5);
+    const std::uint32_t starts[2][2] = {{5, 2308}, {791, 3312}};
+    for (int line = 0; line < 2; ++line) {
+        lines.Set(0, Ramp(kWidth, line));
+        lines.Set(1, Ramp(kWidth, line + 7));
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 1), 0);
+        for (int c = 0; c < 2; ++c) {
+            std::vector<std::uint8_t> expected(5);
+            RunKernel<VariableDotStep>(reference->channels[static_cast<std::size_t>(c)], line == 0,
+                                       false, Ramp(kWidth, c == 0 ? line : line + 7), expected,
+                                       starts[line][c]);
+            EXPECT_EQ(lines.Bytes(c), expected) << "line " << line << " channel " << c;
+        }
+    }
+}
+
+// Serpentine: a channel alternates from left to right; the white channel of a
+// five-channel job starts right to left.
+TEST(From2VariableTest, DirectionAlternatesByLine) {
+    constexpr std::int32_t kWidth = 37;
+    constexpr std::int32_t kBytes = 5;
+    auto engine = Open(Variable(5, kWidth));
+    ErrdiffPtr reference(CreateErrdiffState(kWidth, 0, 5));
+    LineGenerator colour;  // generator 0
+    LineGenerator white;   // generator 4
+    Lines lines(5, kWidth, kBytes);
+    for (int line = 0; line < 5; ++line) {
+        lines.SetAll(Ramp(kWidth, line));
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 0), 0);
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 4, 4), 0);
+        const bool even = line % 2 == 0;
+        std::vector<std::uint8_t> expected(kBytes);
+        RunKernel<VariableDotStep>(reference->channels[0], even, false, Ramp(kWidth, line),
+                                   expected, colour.Next() >> 3);
+        EXPECT_EQ(lines.Bytes(0), expected) << "colour, line " << line;
+        RunKernel<VariableDotStep>(reference->channels[4], !even, false, Ramp(kWidth, line),
+                                   expected, white.Next() >> 3);
+        EXPECT_EQ(lines.Bytes(4), expected) << "white, line " << line;
+    }
+}
+
+TEST(From2VariableTest, DoubleWidthPairsShareTheirLevelNotTheirDecision) {
+    constexpr std::int32_t kWidth = 13;
+    auto engine = Open(Variable(1, kWidth, 3));
+    ErrdiffPtr reference(CreateErrdiffState(kWidth, 1, 1));
+    LineGenerator generator;
+    Lines lines(1, kWidth, 4);
+    for (int line = 0; line < 3; ++line) {
+        lines.SetAll(Ramp(kWidth, line));
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 0), 0);
+        std::vector<std::uint8_t> expected(4);
+        RunKernel<VariableDotStep>(reference->channels[0], line % 2 == 0, true, Ramp(kWidth, line),
+                                   expected, generator.Next() >> 3);
+        EXPECT_EQ(lines.Bytes(0), expected);
+        EXPECT_EQ(expected[3] & 0x3F, 0) << "26 dots: the last byte holds two";
+    }
+    // Half ink, doubled: pairs do not print alike throughout.
+    lines.SetAll(std::vector<std::uint16_t>(kWidth, 0x7F80));
+    ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 0), 0);
+    const auto bytes = lines.Bytes(0);
+    bool split = false;
+    for (int x = 0; x < 2 * kWidth; x += 2) {
+        const int a = (bytes[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
+        const int b = (bytes[static_cast<std::size_t>((x + 1) / 8)] >> (7 - (x + 1) % 8)) & 1;
+        split = split || a != b;
+    }
+    EXPECT_TRUE(split);
+}
+
+TEST(From2VariableTest, WidthZeroWritesNothingYetMovesOn) {
+    auto engine = Open(Variable(2, 0));
+    Lines lines(2, 0, 1);
+    lines.FillOut(0xAA);
+    ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 1), 0);
+    EXPECT_EQ(lines.Bytes(0), std::vector<std::uint8_t>{0xAA});
+    EXPECT_EQ(lines.Bytes(1), std::vector<std::uint8_t>{0xAA});
+    const ErrdiffState& state = halftone_test::Errdiff(*engine);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(state.channels[static_cast<std::size_t>(c)].currentRow, 5);
+        EXPECT_EQ(state.channels[static_cast<std::size_t>(c)].leftToRightNext, 0);
+    }
+    LineGenerator two;  // one number drawn per channel
+    two.Next();
+    two.Next();
+    EXPECT_EQ(state.lineGenerators[0].state, two.state);
+}
+
+// Tables come in as a set: a noise table of one value decides every mid
+// level alike.
+TEST(From2VariableTest, KernelsReadTheGivenTables) {
+    static std::array<std::uint8_t, kThresholdNoiseSize> noise;
+    static std::array<std::int16_t, kResidualSeedsSize> seeds;
+    noise.fill(255);
+    seeds.fill(0);
+    const ErrdiffTables tables{noise, seeds};
+    ErrdiffPtr state(CreateErrdiffState(16, 0, 1, tables));
+    std::vector<std::uint8_t> out(2);
+    // 0x7F80 + 0 never reaches (255 + 102) << 16.
+    RunKernel<VariableDotStep>(state->channels[0], true, false,
+                               std::vector<std::uint16_t>(16, kHalf), out, 0, tables);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{0x00, 0x00}));
+    EXPECT_EQ(Residual(state->channels[0], LastRow(state->channels[0]), 0), 0x7F8000);
+}
+
+}  // namespace
+}  // namespace rasterprep

@@ -1,0 +1,122 @@
+// Small fixtures of the halftone tests: one-line input and output sets, an
+// engine that closes itself, and reference runs of the error-diffusion
+// kernels in a chosen direction.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "halftone/errdiff_kernel.h"
+#include "halftone/errdiff_state.h"
+#include "halftone/ym_halftone.h"
+#include "lines/line_set.h"
+
+namespace rasterprep::halftone_test {
+
+// One input line (16-bit, `width` pixels) and one output line (8-bit,
+// `bytes` per plane line), `planes` channels each.
+class Lines {
+public:
+    Lines(std::int32_t planes, std::int32_t width, std::int32_t bytes)
+        : in_(LineSetShape{1, width, planes, 4, true}),
+          out_(LineSetShape{1, bytes, planes, 4, false}) {}
+
+    LineRecord& In() { return in_[0]; }
+    LineRecord& Out() { return out_[0]; }
+
+    void Set(std::int32_t c, const std::vector<std::uint16_t>& levels) {
+        for (std::size_t i = 0; i < levels.size(); ++i) in_[0].lines16[c][i] = levels[i];
+    }
+    void SetAll(const std::vector<std::uint16_t>& levels) {
+        for (std::int32_t c = 0; c < in_[0].planes; ++c) Set(c, levels);
+    }
+    void FillOut(std::uint8_t value) {
+        for (std::int32_t c = 0; c < out_[0].planes; ++c) {
+            std::fill_n(out_[0].lines8[c], out_[0].samples, value);
+        }
+    }
+    std::vector<std::uint8_t> Bytes(std::int32_t c) const {
+        const std::uint8_t* line = out_[0].lines8[c];
+        return {line, line + out_[0].samples};
+    }
+
+private:
+    LineSet in_;
+    LineSet out_;
+};
+
+struct EngineClose {
+    void operator()(YMHalftone* engine) const { CloseYMHalftone(engine); }
+};
+using EnginePtr = std::unique_ptr<YMHalftone, EngineClose>;
+
+struct EngineArgs {
+    HalftoneType type = From2_Variable;
+    std::int32_t planes = 4;
+    std::int32_t width = 8;
+    std::int32_t splitChannel = 4;
+    std::int32_t xMode = 0;
+    std::int32_t rawInput = 0;
+};
+
+inline EnginePtr Open(const EngineArgs& a) {
+    int error = 0;
+    YMHalftone* engine = OpenYMHalftone(a.type, RESOLUTION{a.xMode, 0}, a.rawInput, a.width,
+                                        a.planes, a.splitChannel, 0, nullptr, 0, nullptr, &error);
+    if (!IsUsableHalftone(engine)) return nullptr;
+    return EnginePtr(engine);
+}
+
+inline ErrdiffState& Errdiff(YMHalftone& engine) {
+    return *std::get<std::unique_ptr<ErrdiffState, ErrdiffStateFree>>(engine.state);
+}
+
+struct ErrdiffDestroy {
+    void operator()(ErrdiffState* state) const { DestroyErrdiffState(state); }
+};
+using ErrdiffPtr = std::unique_ptr<ErrdiffState, ErrdiffDestroy>;
+
+// The residual of dot x in the row based at `base`.
+inline std::int32_t Residual(const errdiff_f_st_tag& channel, std::int32_t base, std::int32_t x) {
+    return channel.residuals[static_cast<std::size_t>(base + 2 * x)];
+}
+// The row the last line wrote.
+inline std::int32_t LastRow(const errdiff_f_st_tag& channel) { return channel.previousRow; }
+
+// One kernel run in the given direction; returns the noise index after it.
+template <class DotStep>
+std::uint32_t RunKernel(errdiff_f_st_tag& channel, bool leftToRight, bool doubled,
+                        const std::vector<std::uint16_t>& levels, std::vector<std::uint8_t>& out,
+                        std::uint32_t noiseStart,
+                        const ErrdiffTables& tables = BuiltInErrdiffTables()) {
+    const auto width = static_cast<std::int32_t>(levels.size());
+    if (leftToRight) {
+        return doubled ? ErrdiffKernel<DotStep, Walk::kLeftToRight, true>(
+                             channel, levels.data(), out.data(), width, noiseStart, tables)
+                       : ErrdiffKernel<DotStep, Walk::kLeftToRight, false>(
+                             channel, levels.data(), out.data(), width, noiseStart, tables);
+    }
+    return doubled ? ErrdiffKernel<DotStep, Walk::kRightToLeft, true>(
+                         channel, levels.data(), out.data(), width, noiseStart, tables)
+                   : ErrdiffKernel<DotStep, Walk::kRightToLeft, false>(
+                         channel, levels.data(), out.data(), width, noiseStart, tables);
+}
+
+// A deterministic, uneven line (a ramp with a ripple and a few white and
+// full-ink pixels), so that direction and noise start show in the dots.
+inline std::vector<std::uint16_t> Ramp(std::int32_t width, std::int32_t phase = 0) {
+    std::vector<std::uint16_t> levels(static_cast<std::size_t>(width));
+    for (std::int32_t i = 0; i < width; ++i) {
+        const std::int32_t k = (i * 37 + phase * 101) % 311;
+        std::int32_t v = (i * 0xFF00) / (width > 1 ? width - 1 : 1);
+        v = (v + k * 97) % 0xFF01;
+        if (k % 29 == 0) v = 0;
+        if (k % 31 == 0) v = 0xFF00;
+        levels[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(v);
+    }
+    return levels;
+}
+
+}  // namespace rasterprep::halftone_test
