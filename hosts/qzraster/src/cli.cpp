@@ -20,16 +20,17 @@
 namespace qzraster {
 namespace {
 
-constexpr const char* kUsage = "usage: qzraster [--help | --keys] SETTINGS IMAGE OUTPUT\n";
+constexpr const char* kUsage = "usage: qzraster [--help | --keys] [--progress] SETTINGS IMAGE OUTPUT\n";
 
 constexpr const char* kHelp =
-    "usage: qzraster [--help | --keys] SETTINGS IMAGE OUTPUT\n"
+    "usage: qzraster [--help | --keys] [--progress] SETTINGS IMAGE OUTPUT\n"
     "\n"
-    "Prints IMAGE (PNG or PPM) through the image library into the job file\n"
-    "OUTPUT, with the settings of the file SETTINGS.\n"
+    "Prints IMAGE (PNG or PPM; '-' reads standard input) through the image\n"
+    "library into the job file OUTPUT, with the settings of the file SETTINGS.\n"
     "\n"
-    "  --help   this text\n"
-    "  --keys   every settings key with its type and default\n"
+    "  --help      this text\n"
+    "  --keys      every settings key with its type and default\n"
+    "  --progress  a progress line on standard error, rewritten after each band\n"
     "\n"
     "Settings file (UTF-8): blank lines and lines starting with '#' are\n"
     "skipped; every other line is 'key = value'. The keys are the fields of\n"
@@ -153,6 +154,7 @@ void PrintKeys(std::ostream& out) {
 
 int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     std::vector<std::string> args;
+    bool progress = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
@@ -162,6 +164,10 @@ int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostre
         if (arg == "--keys") {
             PrintKeys(out);
             return 0;
+        }
+        if (arg == "--progress") {
+            progress = true;
+            continue;
         }
         if (arg.size() > 1 && arg[0] == '-') {
             err << "qzraster: unknown option '" << arg << "'\n" << "qzraster: " << kUsage;
@@ -192,7 +198,8 @@ int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostre
         err << "qzraster: " << names.image << ": " << image.error << '\n';
         return 2;
     }
-    return PrintImage(settings, *image.reader, names, RasterprepExports(), out, err);
+    return PrintImage(settings, *image.reader, names, RasterprepExports(), out, err,
+                      progress ? &err : nullptr);
 }
 
 }  // namespace qzraster

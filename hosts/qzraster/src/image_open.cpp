@@ -7,7 +7,26 @@ namespace qzraster {
 
 ImageReader::~ImageReader() = default;
 
+namespace {
+
+// Standard input cannot be rewound: its first byte alone tells the formats
+// apart, and is put back for the reader.
+OpenedImage OpenStandardInput() {
+    const int first = std::fgetc(stdin);
+    if (first == EOF) {
+        if (std::ferror(stdin)) return {nullptr, std::string("cannot read: ") + std::strerror(errno)};
+        return {nullptr, "not a PNG or PPM image"};
+    }
+    std::ungetc(first, stdin);
+    if (first == 0x89) return OpenPng(stdin);
+    if (first == 'P') return OpenPpm(stdin);
+    return {nullptr, "not a PNG or PPM image"};
+}
+
+}  // namespace
+
 OpenedImage OpenImage(const std::string& path) {
+    if (path == "-") return OpenStandardInput();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return {nullptr, std::string("cannot read: ") + std::strerror(errno)};
     unsigned char magic[8] = {};

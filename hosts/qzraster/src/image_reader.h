@@ -30,7 +30,7 @@ struct OpenedImage {
     std::string error;  // when there is no reader: the message after "IMAGE: "
 };
 
-// A PNG or PPM image by its first bytes.
+// A PNG or PPM image by its first bytes; "-" is standard input.
 OpenedImage OpenImage(const std::string& path);
 
 // The readers of each format over an open file, which they close.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <vector>
 
 #include "band_pixels.h"
@@ -18,7 +19,8 @@ bool IsHandle(std::intptr_t handle) { return handle != 0 && handle != -1; }
 }  // namespace
 
 int PrintImage(const Settings& settings, ImageReader& image, const RunNames& names,
-               const LibraryExports& exports, std::ostream& out, std::ostream& err) {
+               const LibraryExports& exports, std::ostream& out, std::ostream& err,
+               std::ostream* progress) {
     const std::int32_t width = image.width();
     const std::int32_t height = image.height();
     const HostOptions& host = settings.host;
@@ -100,6 +102,11 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
                                       : exports.process(handle, rows, &header, top, altFlag, whiteCurve);
             }
             ++bands;
+            if (progress) {
+                const std::int32_t bandCount = (height + host.bandHeight - 1) / host.bandHeight;
+                *progress << "\rqzraster: band " << bands << " of " << bandCount << ", line "
+                          << top + lines << " of " << height << std::flush;
+            }
             if (result != 0) {
                 // Reported; the later bands are still fed, as the driver does.
                 err << "qzraster: " << entry << " at line " << top << " (" << lines
@@ -107,6 +114,7 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
                 exportsOk = false;
             }
         }
+        if (progress && bands > 0) *progress << '\n' << std::flush;
         if (IsHandle(writer)) {
             if (const std::int32_t result = exports.closeTransfer(writer); result != 0) {
                 err << "qzraster: CloseYMMakeTransFileParam returned " << result << '\n';

@@ -18,8 +18,10 @@ struct RunNames {
 
 // Prints the image through `exports`. Returns the exit status: 0 written,
 // 1 an export or the callback failed, 2 the image failed midway, 3 the
-// output files failed.
+// output files failed. With `progress`, a line there is rewritten after
+// every band ("band B of N, line L of H") and ended after the last.
 int PrintImage(const Settings& settings, ImageReader& image, const RunNames& names,
-               const LibraryExports& exports, std::ostream& out, std::ostream& err);
+               const LibraryExports& exports, std::ostream& out, std::ostream& err,
+               std::ostream* progress = nullptr);
 
 }  // namespace qzraster

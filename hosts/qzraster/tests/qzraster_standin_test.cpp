@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Qzraster, StandinErrors, ::testing::ValuesIn(kErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StandinProgram, UsageErrorsExit2) {
-    const std::string usage = "qzraster: usage: qzraster [--help | --keys] SETTINGS IMAGE OUTPUT\n";
+    const std::string usage = "qzraster: usage: qzraster [--help | --keys] [--progress] SETTINGS IMAGE OUTPUT\n";
     EXPECT_EQ(Run(QZRASTER_STANDIN_PATH, "").err, usage);
     EXPECT_EQ(Run(QZRASTER_STANDIN_PATH, "a b").status, 2);
     const ProgramRun r = Run(QZRASTER_STANDIN_PATH, "--colour a b c");
@@ -164,7 +164,7 @@ TEST_F(StandinProgram, UsageErrorsExit2) {
 TEST_F(StandinProgram, HelpAndKeysGoToStandardOutput) {
     const ProgramRun help = Run(QZRASTER_STANDIN_PATH, "--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: qzraster [--help | --keys] SETTINGS IMAGE OUTPUT\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("usage: qzraster [--help | --keys] [--progress] SETTINGS IMAGE OUTPUT\n", 0), 0u);
     const ProgramRun keys = Run(QZRASTER_STANDIN_PATH, "--keys");
     EXPECT_EQ(keys.status, 0);
     for (const char* line : {"job.platen.width", "print.white.optionValue", "host.entry"}) {
@@ -235,6 +235,51 @@ TEST_F(StandinProgram, TransferModeOneWritesAMaskThatModeTwoPrintsThrough) {
                  Path("picture.png"), Path("job.ymk8"), "QZRASTER_STANDIN_LOG=" + Path("log.txt"));
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_NE(Read(Path("log.txt")).find("transfer.ReadMask width=7 top=0"), std::string::npos);
+}
+
+// An image on standard input ("-") prints the same job as the same file,
+// and a stream that is no image is refused like a file.
+TEST_F(StandinProgram, StandardInputPrintsTheSameJobAsTheFile) {
+    struct Case {
+        PictureFormat format;
+        const char* name;
+    };
+    const Case cases[] = {{PictureFormat::kPngRgb8, "png"},
+                          {PictureFormat::kPpmP6Max255, "ppm-p6"},
+                          {PictureFormat::kPpmP3Max1023, "ppm-p3"},
+                          {PictureFormat::kPngRgb8Interlaced, "png-interlaced"}};
+    const std::string settings = Settings("host.bandHeight = 2\njob.jobName = \"stdin\"\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = Path(std::string("picture.") + c.name);
+        testing::WritePicture(image, c.format);
+        const ProgramRun fromFile = Qzraster(settings, image, Path("file.ymk8"));
+        ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+        const ProgramRun fromStdin = Qzraster(settings, "- <" + image, Path("stdin.ymk8"));
+        ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
+        EXPECT_EQ(Read(Path("stdin.ymk8")), Read(Path("file.ymk8")));
+    }
+    testing::WriteFile(Path("text.txt"), std::string("hello\n"));
+    for (const char* input : {"text.txt", "empty"}) {
+        testing::WriteFile(Path("empty"), std::string());
+        const ProgramRun bad = Qzraster(settings, "- <" + Path(input), Path("bad.ymk8"));
+        EXPECT_EQ(bad.status, 2) << input;
+        EXPECT_EQ(bad.err, "qzraster: -: not a PNG or PPM image\n") << input;
+        EXPECT_FALSE(fs::exists(Path("bad.ymk8")));
+    }
+}
+
+// --progress rewrites one line on standard error after every band and ends
+// it; standard output is unchanged.
+TEST_F(StandinProgram, ProgressShowsEveryBand) {
+    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    const ProgramRun r = Run(QZRASTER_STANDIN_PATH, "--progress " + Settings("host.bandHeight = 2\n") + " " +
+                                                        Path("picture.png") + " " + Path("job.ymk8"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "\rqzraster: band 1 of 3, line 2 of 5\rqzraster: band 2 of 3, line 4 of 5"
+              "\rqzraster: band 3 of 3, line 5 of 5\n");
+    EXPECT_EQ(r.out.rfind("wrote " + Path("job.ymk8") + ":", 0), 0u) << r.out;
 }
 
 // The stand-in log lines that carry the band's pixels.
