@@ -3,7 +3,7 @@
 PRESET ?= dev
 JOBS   ?= $(shell nproc)
 
-.PHONY: all deps build test refdata clean
+.PHONY: all deps build test refdata demo clean
 
 all: build
 
@@ -23,6 +23,11 @@ refdata: deps
 	cmake --preset dev
 	cmake --build --preset dev --target qzdatagen -j $(JOBS)
 	build/dev/bin/qzdatagen
+
+# The main job end to end: packages, the release build, the data set, the
+# sample design printed into $QZ_ROOT/demo/ and shown (scripts/demo.sh).
+demo:
+	@bash scripts/demo.sh
 
 clean:
 	rm -rf build

@@ -10,6 +10,7 @@
 #include "checker.h"
 #include "formatter.h"
 #include "jobdump/jobdump.h"
+#include "joblang/joblang.h"
 #include "splitter.h"
 
 namespace jobdump {
@@ -47,6 +48,12 @@ DumpStatus DumpJob(std::istream& in, std::ostream& out, const DumpOptions& optio
             }
             out << "check failed " << checker.failureCount() << '\n';
             return DumpStatus::kCheckFailed;
+        }
+        if (options.preview && item.IsSharp(joblang::CodeOf(joblang::Command::kPreview)) &&
+            !(options.previewFound && *options.previewFound)) {
+            const std::span<const std::uint8_t> payload = item.payload();
+            options.preview->assign(payload.begin(), payload.end());
+            if (options.previewFound) *options.previewFound = true;
         }
         const bool hidden = options.brief && HiddenWhenBrief(item, blocks.inBlock());
         if (options.check) checker.Observe(item, blocks, previousSum);

@@ -1,5 +1,8 @@
 // qzdump: lists the records of a job file and checks a print job.
 #include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,10 +13,10 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: qzdump [--help] [--hex] [--brief] [--check] FILE\n";
+constexpr const char* kUsage = "usage: qzdump [--help] [--hex] [--brief] [--check] [--preview-png OUT] FILE\n";
 
 constexpr const char* kHelp =
-    "usage: qzdump [--help] [--hex] [--brief] [--check] FILE\n"
+    "usage: qzdump [--help] [--hex] [--brief] [--check] [--preview-png OUT] FILE\n"
     "\n"
     "Lists the records of a job file, one line each: the offset (decimal),\n"
     "the kind and its fields. FILE '-' reads standard input.\n"
@@ -36,9 +39,36 @@ constexpr const char* kHelp =
     "                 last before the end command (output target 2)\n"
     "              C8 each checksum carries the previous record's word sum\n"
     "\n"
-    "Exit status: 0 listed (and checked), 1 a check failed, 2 usage or an\n"
-    "unreadable file, 3 a framing error (a byte that starts no record, or a\n"
+    "  --preview-png OUT\n"
+    "            also write the payload of the first preview command (the\n"
+    "            job's PNG thumbnail) to the file OUT; a job without one is\n"
+    "            reported and OUT is not written\n"
+    "\n"
+    "Exit status: 0 listed (and checked), 1 a check failed or there is no\n"
+    "preview for --preview-png, 2 usage, an unreadable file or OUT not\n"
+    "written, 3 a framing error (a byte that starts no record, or a\n"
     "record cut short; the listing ends with 'error OFFSET text').\n";
+
+// Writes `bytes` under a temporary name beside `path`, then renames it.
+bool WriteFile(const char* path, const std::vector<std::uint8_t>& bytes) {
+    const std::string temp = std::string(path) + ".partial";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (out) out.close();
+        if (!out) {
+            std::cerr << "qzdump: " << path << ": " << std::strerror(errno) << '\n';
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path) != 0) {
+        std::cerr << "qzdump: " << path << ": " << std::strerror(errno) << '\n';
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
 
 int Usage() {
     std::cerr << kUsage;
@@ -50,6 +80,9 @@ int Usage() {
 int main(int argc, char** argv) {
     jobdump::DumpOptions options;
     const char* path = nullptr;
+    const char* previewPath = nullptr;
+    std::vector<std::uint8_t> preview;
+    bool previewFound = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
@@ -62,6 +95,14 @@ int main(int argc, char** argv) {
             options.brief = true;
         } else if (arg == "--check") {
             options.check = true;
+        } else if (arg == "--preview-png") {
+            if (i + 1 >= argc) {
+                std::cerr << "qzdump: --preview-png needs a file name\n";
+                return Usage();
+            }
+            previewPath = argv[++i];
+            options.preview = &preview;
+            options.previewFound = &previewFound;
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::cerr << "qzdump: unknown option '" << arg << "'\n";
             return Usage();
@@ -93,6 +134,13 @@ int main(int argc, char** argv) {
     std::cout.flush();
     if (status == jobdump::DumpStatus::kUnreadable) {
         std::cerr << "qzdump: " << path << ": read error\n";
+    }
+    if (previewPath && status != jobdump::DumpStatus::kUnreadable) {
+        if (!previewFound) {
+            std::cerr << "qzdump: " << path << ": no preview command; " << previewPath << " not written\n";
+            return status == jobdump::DumpStatus::kOk ? 1 : static_cast<int>(status);
+        }
+        if (!WriteFile(previewPath, preview)) return 2;
     }
     return static_cast<int>(status);
 }

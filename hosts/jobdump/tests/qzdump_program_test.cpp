@@ -84,7 +84,7 @@ TEST_F(QzdumpProgram, UsageAndUnreadableFilesExit2) {
         std::string args;
         std::string message;
     } cases[] = {
-        {"", "usage: qzdump [--help] [--hex] [--brief] [--check] FILE\n"},
+        {"", "usage: qzdump [--help] [--hex] [--brief] [--check] [--preview-png OUT] FILE\n"},
         {"--frobnicate x", "qzdump: unknown option '--frobnicate'\nusage: qzdump"},
         {"a b", "usage: qzdump"},
         {(dir_ / "missing").string(), "qzdump: " + (dir_ / "missing").string() + ": No such file or directory\n"},
@@ -94,6 +94,63 @@ TEST_F(QzdumpProgram, UsageAndUnreadableFilesExit2) {
         const ProgramRun r = Qzdump(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << c.args << "\n" << r.out;
+    }
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// --preview-png writes the preview command's payload byte for byte, wherever
+// the output target puts it, and still lists the job.
+TEST_F(QzdumpProgram, PreviewPngWritesThePreviewPayload) {
+    for (const int target : {1, 2}) {
+        SCOPED_TRACE(target);
+        const auto job = jobdump::testing::BuildSmallJob({target, false});
+        const std::string path = Write("job.ymk8", job.bytes);
+        const fs::path png = dir_ / "thumb.png";
+        fs::remove(png);
+        const ProgramRun r = Qzdump("--check --preview-png " + png.string() + " " + path);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("check ok"), std::string::npos) << r.out;
+        // The record is "##", the code, the 32-bit length, then the payload.
+        const auto span = job.records.at("preview");
+        const std::string record(job.bytes.begin() + static_cast<std::ptrdiff_t>(span.offset),
+                                 job.bytes.begin() + static_cast<std::ptrdiff_t>(span.offset + span.size));
+        const std::string payload = ReadFile(png);
+        ASSERT_GE(payload.size(), 8u);
+        EXPECT_EQ(payload.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_NE(record.find(payload), std::string::npos);
+        EXPECT_FALSE(fs::exists(png.string() + ".partial"));
+    }
+}
+
+TEST_F(QzdumpProgram, PreviewPngFailures) {
+    const auto job = jobdump::testing::BuildSmallJob();
+    const std::string good = Write("good.ymk8", job.bytes);
+    const std::string noPreview = Write("none.ymk8", jobdump::testing::Erase(job.bytes, job.records.at("preview").offset,
+                                                                          job.records.at("preview").size));
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;  // somewhere in the output
+        fs::path absent;      // a file that must not exist afterwards
+    } cases[] = {
+        {"--preview-png", 2, "qzdump: --preview-png needs a file name\n", {}},
+        {"--preview-png " + (dir_ / "a.png").string() + " " + noPreview, 1,
+         "qzdump: " + noPreview + ": no preview command; " + (dir_ / "a.png").string() + " not written\n",
+         dir_ / "a.png"},
+        {"--preview-png " + (dir_ / "no-dir" / "b.png").string() + " " + good, 2,
+         "qzdump: " + (dir_ / "no-dir" / "b.png").string() + ": No such file or directory\n", dir_ / "no-dir"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = Qzdump(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+        if (!c.absent.empty()) {
+            EXPECT_FALSE(fs::exists(c.absent)) << c.absent;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 namespace jobdump {
 
@@ -13,6 +14,10 @@ struct DumpOptions {
     bool hex = false;    // each payload under its line, 32 bytes a line
     bool brief = false;  // hide LF, raster, compress and checksum records inside blocks
     bool check = false;  // run the checks C1-C8 after the listing
+    // When set, receives the payload of the first preview command (a PNG);
+    // `previewFound` tells whether there was one.
+    std::vector<std::uint8_t>* preview = nullptr;
+    bool* previewFound = nullptr;
 };
 
 // The result of a dump, which is also the program's exit status.
