@@ -14,8 +14,11 @@ namespace qzdata {
 // little-endian records).
 template <typename Record>
 void AppendRecord(Bytes& out, const Record& record) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&record);
-    out.insert(out.end(), p, p + sizeof record);
+    // resize + memcpy rather than insert: GCC 12 at -O2 misreads a range
+    // insert into an empty vector as an overflow (-Wstringop-overflow).
+    const std::size_t at = out.size();
+    out.resize(at + sizeof record);
+    std::memcpy(out.data() + at, &record, sizeof record);
 }
 
 // Copies `text` into a zeroed 32-byte header field.
