@@ -30,8 +30,8 @@ TEST(BH13LineTest, PartialLastBytesHoldTheirDotsHighInBothDirections) {
 TEST(BH13LineTest, LevelsAboveFullInkPrintAsFullInk) {
     const StatePtr over = BuiltIn(40);
     const StatePtr full = BuiltIn(40);
-    Lines a(1, 40, 5);
-    Lines b(1, 40, 5);
+    Lines a(1, 40, 10);  // two bits a dot
+    Lines b(1, 40, 10);
     a.Set(0, 0xFFFF);
     b.Set(0, 0xFF00);
     for (int line = 0; line < 3; ++line) {
