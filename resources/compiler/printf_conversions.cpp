@@ -78,7 +78,7 @@ std::vector<PrintfConversion> PrintfConversions(std::u16string_view text) {
         if (kind.empty()) {
             kind = "?";
         } else {
-            kind = length + kind;
+            kind.insert(0, length);
             ++pos;
         }
         conversions.push_back({Narrow(text.substr(start, pos - start)), kind});

@@ -2,6 +2,7 @@
 // layout and write failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -118,9 +119,11 @@ TEST_F(TransferWriterTest, PackBitsIsKeptOnlyBelowNinetyNinePercent) {
     then5.insert(then5.end(), 5, 200);
     Bytes then6(distinct95.begin(), distinct95.end() - 1);
     then6.insert(then6.end(), 6, 200);
-    Bytes then6Packed = {93};
-    then6Packed.insert(then6Packed.end(), then6.begin(), then6.begin() + 94);
-    then6Packed.insert(then6Packed.end(), {0xFB, 200});
+    // A literal run of 94 bytes (count 93), then 6 x 200 as a repeat (0xFB).
+    Bytes then6Packed(then6.begin(), then6.begin() + 94);
+    then6Packed.insert(then6Packed.begin(), 93);
+    then6Packed.push_back(0xFB);
+    then6Packed.push_back(200);
 
     struct Case {
         const char* name;
@@ -138,9 +141,8 @@ TEST_F(TransferWriterTest, PackBitsIsKeptOnlyBelowNinetyNinePercent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host = kit::CaptureHost();
-        Bytes line = {255, 255};
-        line.insert(line.end(), c.span.begin(), c.span.end());
-        line.push_back(255);
+        Bytes line(c.span.size() + 3, 255);  // two white pixels, the span, one white
+        std::copy(c.span.begin(), c.span.end(), line.begin() + 2);
         const std::vector<MaskLine> lines = Write({line}, 3);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], (MaskLine{3, static_cast<std::uint32_t>(4 + c.data.size()), 2, 1, c.data}));
