@@ -19,7 +19,7 @@ struct CalibrationSpec {
 Curve256 InkCurve(int ink, int hrSteepening);
 // White curve of the level 10 k (k = 0..4).
 Curve256 WhiteCurve(int k);
-Bytes BuildCalibration(const CalibrationSpec& spec);
+Bytes BuildCalibration(const CalibrationSpec& def);
 
 // ---- Lookup tables ----------------------------------------------------------
 enum class BlackRule { Curve, Background };  // CO / CMYK names, CMY names
@@ -35,8 +35,8 @@ struct LutSpec {
     bool natural;
     bool nonBleed;
 };
-int LutChannels(const LutSpec& spec);
-Bytes BuildLut(const LutSpec& spec);
+int LutChannels(const LutSpec& def);
+Bytes BuildLut(const LutSpec& def);
 
 // ---- White tables -------------------------------------------------------------
 enum class WhiteTableVariant { Plain, Hr, HrEco };  // "QZK8n", "QZK8n_HR", "QZK8n_HR_ECO"

@@ -34,13 +34,13 @@ Curve256 InkCurve(int ink, int hrSteepening) {
 
 Curve256 WhiteCurve(int k) { return BentCurve(25 * k); }
 
-Bytes BuildCalibration(const CalibrationSpec& spec) {
+Bytes BuildCalibration(const CalibrationSpec& def) {
     std::vector<Curve256> curves;
-    for (int ink = 0; ink < spec.inks; ++ink) curves.push_back(InkCurve(ink, spec.hrSteepening));
-    if (spec.version == 10) {
+    for (int ink = 0; ink < def.inks; ++ink) curves.push_back(InkCurve(ink, def.hrSteepening));
+    if (def.version == 10) {
         for (int k = 0; k < 5; ++k) curves.push_back(WhiteCurve(k));
     }
-    return CalibrationFileBytes(spec.version, curves);
+    return CalibrationFileBytes(def.version, curves);
 }
 
 }  // namespace qzdata

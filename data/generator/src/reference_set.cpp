@@ -105,10 +105,10 @@ constexpr std::array<WhiteTableFamily, 3> kWhiteTableFiles{{
     {"QZK8n_HR_ECO", WhiteTableVariant::HrEco, 1},
 }};
 
-Bytes BuildAutoSetting(const AutoSettingSpec& spec) {
+Bytes BuildAutoSetting(const AutoSettingSpec& def) {
     AutoSettingValues values;  // every curve value 1.0
-    values.baseInkLimit = spec.baseInkLimit;
-    values.fixedPairInkLimit = spec.fixedPairInkLimit;
+    values.baseInkLimit = def.baseInkLimit;
+    values.fixedPairInkLimit = def.fixedPairInkLimit;
     return AutoSettingFileBytes(values);
 }
 
@@ -116,14 +116,14 @@ Bytes BuildAutoSetting(const AutoSettingSpec& spec) {
 
 std::vector<RefFile> BuildReferenceSet() {
     std::vector<RefFile> files;
-    for (const AutoSettingSpec& spec : kAutoSettingFiles) {
-        files.push_back({std::string(spec.name), BuildAutoSetting(spec)});
+    for (const AutoSettingSpec& def : kAutoSettingFiles) {
+        files.push_back({std::string(def.name), BuildAutoSetting(def)});
     }
-    for (const CalibrationSpec& spec : kCalibrationFiles) {
-        files.push_back({std::string(spec.name), BuildCalibration(spec)});
+    for (const CalibrationSpec& def : kCalibrationFiles) {
+        files.push_back({std::string(def.name), BuildCalibration(def)});
     }
-    for (const LutSpec& spec : kLutFiles) {
-        files.push_back({std::string(spec.name), BuildLut(spec)});
+    for (const LutSpec& def : kLutFiles) {
+        files.push_back({std::string(def.name), BuildLut(def)});
     }
     files.push_back({"QZK8n.ymcb", BuildGamma()});
     files.push_back({"QZK8nN.ymia", BuildImprove()});

@@ -31,17 +31,17 @@ struct Inks {
 // The input byte of grid point p on an axis: 16 p, and 255 for the last.
 constexpr int GridCoordinate(int p) { return p < 16 ? 16 * p : 255; }
 
-Inks Separate(const LutSpec& spec, int r, int g8, int b, int& grey) {
+Inks Separate(const LutSpec& def, int r, int g8, int b, int& grey) {
     int c = 255 - r, m = 255 - g8, y = 255 - b;
     const int g = std::min({c, m, y});
     grey = g;
-    if (spec.natural) {
+    if (def.natural) {
         c -= (c - g) / 8;
         m -= (m - g) / 8;
         y -= (y - g) / 8;
     }
     int k = 0;
-    if (spec.black == BlackRule::Curve) {
+    if (def.black == BlackRule::Curve) {
         k = g <= 64 ? 0 : (g - 64) * (g - 64) * 255 / 36481;
         c -= k / 2;
         m -= k / 2;
@@ -52,7 +52,7 @@ Inks Separate(const LutSpec& spec, int r, int g8, int b, int& grey) {
         y -= g;
     }
     int e1 = 0, e2 = 0;
-    if (spec.extra == ExtraRule::Sp) {
+    if (def.extra == ExtraRule::Sp) {
         const int o = std::max(0, std::min(m, y) - c) / 2;
         const int q = std::max(0, std::min(c, y) - m) / 2;
         m -= o / 2;
@@ -60,7 +60,7 @@ Inks Separate(const LutSpec& spec, int r, int g8, int b, int& grey) {
         c -= q / 2;
         e1 = o;
         e2 = q;
-    } else if (spec.extra == ExtraRule::Fl) {
+    } else if (def.extra == ExtraRule::Fl) {
         const int p = std::max(0, m - std::max(c, y)) / 2;
         const int q = std::max(0, y - std::max(c, m)) / 2;
         m -= p / 2;
@@ -68,7 +68,7 @@ Inks Separate(const LutSpec& spec, int r, int g8, int b, int& grey) {
         e1 = p;
         e2 = q;
     }
-    if (spec.nonBleed) {
+    if (def.nonBleed) {
         for (int* ink : {&k, &y, &c, &m, &e1, &e2}) *ink = *ink * 7 / 8;
     }
     return {k, y, c, m, e1, e2};
@@ -76,30 +76,30 @@ Inks Separate(const LutSpec& spec, int r, int g8, int b, int& grey) {
 
 }  // namespace
 
-int LutChannels(const LutSpec& spec) {
-    return 4 + (spec.extra != ExtraRule::None ? 2 : 0) + (spec.white != WhiteRule::None ? 1 : 0);
+int LutChannels(const LutSpec& def) {
+    return 4 + (def.extra != ExtraRule::None ? 2 : 0) + (def.white != WhiteRule::None ? 1 : 0);
 }
 
-Bytes BuildLut(const LutSpec& spec) {
-    const int n = LutChannels(spec);
+Bytes BuildLut(const LutSpec& def) {
+    const int n = LutChannels(def);
     std::vector<std::uint16_t> grid;
     grid.reserve(static_cast<std::size_t>(n) * rasterprep::colourfile::kGridPoints);
     for (int pr = 0; pr < 17; ++pr) {
         for (int pg = 0; pg < 17; ++pg) {
             for (int pb = 0; pb < 17; ++pb) {
                 int grey = 0;
-                const Inks inks = Separate(spec, GridCoordinate(pr), GridCoordinate(pg),
+                const Inks inks = Separate(def, GridCoordinate(pr), GridCoordinate(pg),
                                            GridCoordinate(pb), grey);
                 auto put = [&grid](int v) { grid.push_back(static_cast<std::uint16_t>(v)); };
                 put(16 * inks.k);
                 put(16 * inks.y);
                 put(16 * inks.c);
                 put(16 * inks.m);
-                if (spec.extra != ExtraRule::None) {
+                if (def.extra != ExtraRule::None) {
                     put(16 * inks.e1);
                     put(16 * inks.e2);
                 }
-                switch (spec.white) {
+                switch (def.white) {
                     case WhiteRule::None: break;
                     case WhiteRule::Cmyk: put(4080 - 8 * inks.k); break;
                     case WhiteRule::Cmy: put(16 * (255 - grey)); break;
@@ -108,7 +108,7 @@ Bytes BuildLut(const LutSpec& spec) {
             }
         }
     }
-    return LutFileBytes(spec.kind, grid);
+    return LutFileBytes(def.kind, grid);
 }
 
 }  // namespace qzdata

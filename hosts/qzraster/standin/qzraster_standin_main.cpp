@@ -17,11 +17,11 @@
 namespace {
 
 // Applies QZRASTER_STANDIN_FAIL; false (printed) when it is malformed.
-bool InjectFailures(rasterprep::kit::StandIns& standIns, std::string_view spec) {
-    while (!spec.empty()) {
-        const std::size_t semicolon = spec.find(';');
-        const std::string_view item = spec.substr(0, semicolon);
-        spec.remove_prefix(semicolon == std::string_view::npos ? spec.size() : semicolon + 1);
+bool InjectFailures(rasterprep::kit::StandIns& standIns, std::string_view def) {
+    while (!def.empty()) {
+        const std::size_t semicolon = def.find(';');
+        const std::string_view item = def.substr(0, semicolon);
+        def.remove_prefix(semicolon == std::string_view::npos ? def.size() : semicolon + 1);
         const std::size_t eq = item.rfind('=');
         if (eq == std::string_view::npos || eq == 0) {
             std::cerr << "qzraster_standin: QZRASTER_STANDIN_FAIL item '" << item
@@ -45,8 +45,8 @@ bool InjectFailures(rasterprep::kit::StandIns& standIns, std::string_view spec) 
 int main(int argc, char** argv) {
     rasterprep::kit::StandIns standIns;
     standIns.WriteJobLanguage();  // real records, so the job passes the checker
-    if (const char* spec = std::getenv("QZRASTER_STANDIN_FAIL")) {
-        if (!InjectFailures(standIns, spec)) return 2;
+    if (const char* def = std::getenv("QZRASTER_STANDIN_FAIL")) {
+        if (!InjectFailures(standIns, def)) return 2;
     }
     const int status = qzraster::RunQzraster(argc, argv, std::cout, std::cerr);
     std::cout.flush();

@@ -63,17 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LayoutCase {
     const char* name;
-    testing::PngSpec spec;
+    testing::PngSpec def;
     Bytes rgba;  // of the 2 x 1 image
 };
 
 class PngLayouts : public ImageReaderTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(PngLayouts, ExpandToRgba) {
-    testing::PngSpec spec = GetParam().spec;
-    spec.width = 2;
-    spec.height = 1;
-    testing::WritePng(Path("layout.png"), spec);
+    testing::PngSpec def = GetParam().def;
+    def.width = 2;
+    def.height = 1;
+    testing::WritePng(Path("layout.png"), def);
     std::string error;
     EXPECT_EQ(ReadAll(Path("layout.png"), 1, error), GetParam().rgba) << error;
 }
@@ -103,8 +103,8 @@ struct BrokenCase {
     std::string readError;
 };
 
-std::string PngBytes(const testing::PngSpec& spec, const std::string& scratch) {
-    testing::WritePng(scratch, spec);
+std::string PngBytes(const testing::PngSpec& def, const std::string& scratch) {
+    testing::WritePng(scratch, def);
     std::ifstream in(scratch, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -224,8 +224,8 @@ TEST_F(RunLoop, AnAllWhiteRgbBandGoesAsNullRows) {
 }
 
 TEST_F(RunLoop, TransparentPixelsAreComposedOverTheBackgroundUnderRgb) {
-    testing::PngSpec spec{3, 1, 6 /* RGBA */, 8, false, {200, 100, 0, 0, 200, 100, 0, 128, 200, 100, 0, 255}, {}, {}};
-    testing::WritePng(Path("alpha.png"), spec);
+    testing::PngSpec def{3, 1, 6 /* RGBA */, 8, false, {200, 100, 0, 0, 200, 100, 0, 128, 200, 100, 0, 255}, {}, {}};
+    testing::WritePng(Path("alpha.png"), def);
     settings_.host.background = {0, 64, 255};
     ASSERT_EQ(Run(Path("alpha.png"), Path("job.ymk8")), 0) << err_.str();
     // (c * a + bg * (255 - a) + 127) / 255 for a = 0, 128, 255.

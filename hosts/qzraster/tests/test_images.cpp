@@ -18,7 +18,7 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-void WritePng(const std::string& path, const PngSpec& spec) {
+void WritePng(const std::string& path, const PngSpec& def) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throw std::runtime_error("cannot write " + path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -29,26 +29,26 @@ void WritePng(const std::string& path, const PngSpec& spec) {
         throw std::runtime_error("libpng failed writing " + path);
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
-                 spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(def.width), static_cast<png_uint_32>(def.height),
+                 def.bitDepth, def.colorType,
+                 def.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) {
+    if (!def.palette.empty()) {
         std::vector<png_color> colours;
-        for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
-            colours.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+        for (std::size_t i = 0; i + 2 < def.palette.size(); i += 3) {
+            colours.push_back({def.palette[i], def.palette[i + 1], def.palette[i + 2]});
         }
         png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
     }
-    if (!spec.transparency.empty()) {
-        png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()),
+    if (!def.transparency.empty()) {
+        png_set_tRNS(png, info, def.transparency.data(), static_cast<int>(def.transparency.size()),
                      nullptr);
     }
     png_write_info(png, info);
-    const std::size_t rowBytes = spec.samples.size() / static_cast<std::size_t>(spec.height);
+    const std::size_t rowBytes = def.samples.size() / static_cast<std::size_t>(def.height);
     std::vector<png_bytep> rows;
-    Bytes samples = spec.samples;
-    for (int y = 0; y < spec.height; ++y) rows.push_back(&samples[static_cast<std::size_t>(y) * rowBytes]);
+    Bytes samples = def.samples;
+    for (int y = 0; y < def.height; ++y) rows.push_back(&samples[static_cast<std::size_t>(y) * rowBytes]);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -21,7 +21,7 @@ struct PngSpec {
     Bytes transparency;     // tRNS alpha per palette entry
 };
 
-void WritePng(const std::string& path, const PngSpec& spec);
+void WritePng(const std::string& path, const PngSpec& def);
 void WriteFile(const std::string& path, const Bytes& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 

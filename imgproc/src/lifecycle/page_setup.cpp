@@ -79,16 +79,16 @@ std::int32_t MakeEngine(ProcessRecord& record, const StageTable& stages) {
 std::int32_t MakeStreams(ProcessRecord& record) {
     const std::int32_t count = record.blockCount + record.StreamOffset();
     for (std::int32_t k = 0; k < count; ++k) {
-        StreamSpec spec;
-        spec.number = k;
-        spec.user = record.user;
-        spec.write = record.write;
-        spec.mode = record.job.streamMode;
-        spec.mode2 = record.job.streamMode2;
+        StreamSpec def;
+        def.number = k;
+        def.user = record.user;
+        def.write = record.write;
+        def.mode = record.job.streamMode;
+        def.mode2 = record.job.streamMode2;
         std::int32_t error = 0;
         auto& slot = record.streams[static_cast<std::size_t>(k)];
         record.streamsMade = k + 1;
-        slot.object = record.writer->MakeStream(spec, error);
+        slot.object = record.writer->MakeStream(def, error);
         if (!slot.object) {
             slot.failed = true;
             return FailureCode(error, kErrOutOfMemory);

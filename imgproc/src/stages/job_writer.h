@@ -61,7 +61,7 @@ public:
 
     // Makes a stream with every counter 0. On failure returns null and sets
     // `error`.
-    virtual std::unique_ptr<JobStream> MakeStream(const StreamSpec& spec, std::int32_t& error) = 0;
+    virtual std::unique_ptr<JobStream> MakeStream(const StreamSpec& def, std::int32_t& error) = 0;
 
     // The job header on stream 0, then, unless the stream is stream 0 of
     // output target 1, the block's graphics start and compress commands.

@@ -15,18 +15,18 @@ namespace {
 
 class ProductionJobWriter final : public JobWriter {
 public:
-    std::unique_ptr<JobStream> MakeStream(const StreamSpec& spec, std::int32_t& error) override {
+    std::unique_ptr<JobStream> MakeStream(const StreamSpec& def, std::int32_t& error) override {
         auto stream = std::unique_ptr<YMJobStream>(new (std::nothrow) YMJobStream);
         if (!stream) {
             error = writer_error::kNoStream;
             return nullptr;
         }
-        stream->user = spec.user;
-        stream->callback = spec.write;
-        stream->mode = spec.mode;
-        stream->mode2 = spec.mode2;
-        stream->number = spec.number;
-        if (spec.mode == kStreamModeVerify) {
+        stream->user = def.user;
+        stream->callback = def.write;
+        stream->mode = def.mode;
+        stream->mode2 = def.mode2;
+        stream->number = def.number;
+        if (def.mode == kStreamModeVerify) {
             if (!verifyCopy_) verifyCopy_ = std::make_shared<VerifyCopy>();
             stream->verifyCopy = verifyCopy_;
         }

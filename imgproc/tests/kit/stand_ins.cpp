@@ -71,8 +71,8 @@ std::string Bytes(const std::uint8_t* p, std::size_t n) {
 // ---- job writer -----------------------------------------------------------
 
 struct StandInStream : JobStream {
-    explicit StandInStream(const StreamSpec& s) : spec(s) {}
-    StreamSpec spec;
+    explicit StandInStream(const StreamSpec& s) : def(s) {}
+    StreamSpec def;
     std::unique_ptr<JobStream> real;  // the production writer's stream, in job-language mode
 };
 
@@ -84,12 +84,12 @@ JobStream* Real(JobStream* stream) { return stream ? AsStream(stream)->real.get(
 // One text record on a stream; a failed callback gives `failure`. The last
 // part of a record (pad4 set) carries its terminating NUL, so records stay
 // apart on the spool whatever their length.
-std::int32_t WriteText(const StreamSpec& spec, std::int32_t stream, std::string_view text,
+std::int32_t WriteText(const StreamSpec& def, std::int32_t stream, std::string_view text,
                        std::int32_t failure, std::int32_t pad4 = 1) {
     const std::string bytes(text);
     const std::size_t length = bytes.size() + (pad4 != 0 ? 1 : 0);
-    const std::int32_t result = spec.write(bytes.c_str(), static_cast<std::uint32_t>(length),
-                                           spec.user, pad4, stream, 0);
+    const std::int32_t result = def.write(bytes.c_str(), static_cast<std::uint32_t>(length),
+                                           def.user, pad4, stream, 0);
     return result < 0 ? failure : 0;
 }
 
@@ -99,28 +99,28 @@ public:
         if (state_->jobLanguage) real_ = MakeProductionJobWriter();
     }
 
-    std::unique_ptr<JobStream> MakeStream(const StreamSpec& spec, std::int32_t& error) override {
-        error = state_->Call(Line("writer.MakeStream stream=", spec.number, " mode=", spec.mode,
-                                  " mode2=", spec.mode2));
+    std::unique_ptr<JobStream> MakeStream(const StreamSpec& def, std::int32_t& error) override {
+        error = state_->Call(Line("writer.MakeStream stream=", def.number, " mode=", def.mode,
+                                  " mode2=", def.mode2));
         if (error < 0) return nullptr;
-        auto stream = std::make_unique<StandInStream>(spec);
-        if (real_ && !(stream->real = real_->MakeStream(spec, error))) return nullptr;
+        auto stream = std::make_unique<StandInStream>(def);
+        if (real_ && !(stream->real = real_->MakeStream(def, error))) return nullptr;
         return stream;
     }
 
     std::int32_t WriteJobHeader(JobStream* stream, const YMBlockDesc& block, const YMJobParam& job,
                                 const YMPrintParam& print, std::uint8_t blockCount,
                                 std::uint8_t layerCount) override {
-        const std::int32_t number = stream ? AsStream(stream)->spec.number : -1;
+        const std::int32_t number = stream ? AsStream(stream)->def.number : -1;
         std::int32_t code = state_->Call(Line("writer.WriteJobHeader stream=", number, " block=",
                                               Desc(block), " yMode=", print.resolution.yMode,
                                               " blocks=", int{blockCount}, " layers=", int{layerCount}));
         if (code < 0) return code;
         if (real_) return real_->WriteJobHeader(Real(stream), block, job, print, blockCount, layerCount);
         if (stream == nullptr) return -442;
-        const StreamSpec& spec = AsStream(stream)->spec;
-        if (number == 0 && (code = WriteText(spec, 0, "header", -415)) < 0) return code;
-        if (number != 0 || print.outputTarget != 1) return WriteText(spec, number, "gstart", -473);
+        const StreamSpec& def = AsStream(stream)->def;
+        if (number == 0 && (code = WriteText(def, 0, "header", -415)) < 0) return code;
+        if (number != 0 || print.outputTarget != 1) return WriteText(def, number, "gstart", -473);
         return 0;
     }
 
@@ -131,33 +131,33 @@ public:
         if (real_) return real_->WritePreviewCommand(Real(stream0), png, paddedSize);
         if (stream0 == nullptr) return -489;
         paddedSize = static_cast<std::int32_t>(8 + (png.size() + 3) / 4 * 4);
-        return WriteText(AsStream(stream0)->spec, 0, "preview", -490);
+        return WriteText(AsStream(stream0)->def, 0, "preview", -490);
     }
 
     std::int32_t WriteGraphicsEnd(JobStream* stream) override {
-        const std::int32_t number = stream ? AsStream(stream)->spec.number : -1;
+        const std::int32_t number = stream ? AsStream(stream)->def.number : -1;
         const std::int32_t code = state_->Call(Line("writer.WriteGraphicsEnd stream=", number));
         if (code < 0) return code;
         if (real_) return real_->WriteGraphicsEnd(Real(stream));
         if (stream == nullptr) return -413;
-        return WriteText(AsStream(stream)->spec, number, "gend", -474);
+        return WriteText(AsStream(stream)->def, number, "gend", -474);
     }
 
     std::int32_t FlushStream(JobStream* stream) override {
-        const std::int32_t number = stream ? AsStream(stream)->spec.number : -1;
+        const std::int32_t number = stream ? AsStream(stream)->def.number : -1;
         const std::int32_t code = state_->Call(Line("writer.FlushStream stream=", number));
         if (code < 0) return code;
         if (real_) return real_->FlushStream(Real(stream));
         if (stream == nullptr) return -483;
-        const StreamSpec& spec = AsStream(stream)->spec;
-        const std::int32_t result = spec.write(nullptr, 0, spec.user, 0, number, 1);
+        const StreamSpec& def = AsStream(stream)->def;
+        const std::int32_t result = def.write(nullptr, 0, def.user, 0, number, 1);
         return result < 0 ? result : 0;
     }
 
     std::int32_t WriteStreamDirectory(JobStream* stream0,
                                       std::span<JobStream* const> blocks) override {
         std::string streams;
-        for (JobStream* s : blocks) streams += Line(streams.empty() ? "" : ",", s ? AsStream(s)->spec.number : -1);
+        for (JobStream* s : blocks) streams += Line(streams.empty() ? "" : ",", s ? AsStream(s)->def.number : -1);
         const std::int32_t code =
             state_->Call(Line("writer.WriteStreamDirectory streams=", streams));
         if (code < 0) return code;
@@ -170,7 +170,7 @@ public:
         for (JobStream* s : blocks) {
             if (s == nullptr) return -482;
         }
-        return WriteText(AsStream(stream0)->spec, 0, "dir", -477);
+        return WriteText(AsStream(stream0)->def, 0, "dir", -477);
     }
 
     std::int32_t WriteDotCounts(JobStream* stream0, std::span<const BlockDots> blocks,
@@ -187,7 +187,7 @@ public:
         if (code < 0) return code;
         if (real_) return real_->WriteDotCounts(Real(stream0), blocks, job, print, altFlag);
         if (stream0 == nullptr) return -430;
-        return WriteText(AsStream(stream0)->spec, 0, "dots", -477);
+        return WriteText(AsStream(stream0)->def, 0, "dots", -477);
     }
 
     std::int32_t WriteEndCommand(const EndOfJob& end) override {
@@ -205,12 +205,12 @@ public:
         }
         if (end.blockCount == 0) return 0;
         if (end.stream0 == nullptr) return -459;
-        return WriteText(AsStream(end.stream0)->spec, 0, "end", -470);
+        return WriteText(AsStream(end.stream0)->def, 0, "end", -470);
     }
 
     std::int32_t ReleaseStream(std::unique_ptr<JobStream> stream) override {
         const std::int32_t code = state_->Call(
-            Line("writer.ReleaseStream stream=", stream ? AsStream(stream.get())->spec.number : -1));
+            Line("writer.ReleaseStream stream=", stream ? AsStream(stream.get())->def.number : -1));
         if (real_ && stream && AsStream(stream.get())->real) {
             const std::int32_t released = real_->ReleaseStream(std::move(AsStream(stream.get())->real));
             if (code == 0) return released;
@@ -273,8 +273,8 @@ public:
 private:
     std::int32_t Text(std::string_view text, std::int32_t pad4, std::int32_t failure) {
         if (config_.stream == nullptr) return -408;
-        const StreamSpec& spec = AsStream(config_.stream)->spec;
-        return WriteText(spec, spec.number, text, failure, pad4);
+        const StreamSpec& def = AsStream(config_.stream)->def;
+        return WriteText(def, def.number, text, failure, pad4);
     }
 
     // ---- job-language mode ----
@@ -628,7 +628,7 @@ StageTable MakeTable(const std::shared_ptr<State>& state) {
         return MakeUnlessFailed<StandInEncoder>(
             *state,
             Line("encoder.make block=", c.blockIndex, " stream=",
-                 c.stream ? AsStream(c.stream)->spec.number : -1, " desc=", Desc(c.block),
+                 c.stream ? AsStream(c.stream)->def.number : -1, " desc=", Desc(c.block),
                  " lineBytes=", c.lineBytes, " chokeWhite=", c.white.chokeWhite),
             error, state, c);
     };

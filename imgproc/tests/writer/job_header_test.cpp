@@ -428,10 +428,10 @@ std::vector<std::uint8_t> WrittenInCallOrder(const CaptureHost& host) {
 }
 
 TEST_F(VerifyModeTest, EveryCountedRecordIsFollowedByItsChecksumNumberedPerStream) {
-    testing::PageSpec spec = testing::ColourPage(1, 2);
-    spec.job.streamMode = 1;
+    testing::PageSpec def = testing::ColourPage(1, 2);
+    def.job.streamMode = 1;
     CaptureHost host;
-    const testing::PageRun run = RunPage(host, spec);
+    const testing::PageRun run = RunPage(host, def);
     ASSERT_EQ(run.header, 0);
     ASSERT_EQ(run.pageEnd, 0);
     ASSERT_EQ(run.end, 0);
@@ -467,10 +467,10 @@ TEST_F(VerifyModeTest, CopyHoldsEveryStreamsRecordsInWriteOrder) {
         std::ofstream old(File(), std::ios::binary);
         old << "left over from an earlier page";
     }
-    testing::PageSpec spec = testing::ColourPage(2, 2);
-    spec.job.streamMode = 1;
+    testing::PageSpec def = testing::ColourPage(2, 2);
+    def.job.streamMode = 1;
     CaptureHost host;
-    const testing::PageRun run = RunPage(host, spec);
+    const testing::PageRun run = RunPage(host, def);
     ASSERT_EQ(run.end, 0);
     EXPECT_EQ(CopyBytes(), WrittenInCallOrder(host));
 
@@ -517,12 +517,12 @@ TEST_F(VerifyModeTest, RefusedChecksumGivesItsCode) {
 
 TEST_F(VerifyModeTest, MissingFolderIsNeverCreatedAndTheJobIsUnaffected) {
     std::filesystem::remove_all(Folder());
-    testing::PageSpec spec = testing::ColourPage(1, 1);
+    testing::PageSpec def = testing::ColourPage(1, 1);
     CaptureHost plain;
-    ASSERT_EQ(RunPage(plain, spec).end, 0);
-    spec.job.streamMode = 1;
+    ASSERT_EQ(RunPage(plain, def).end, 0);
+    def.job.streamMode = 1;
     CaptureHost verifying;
-    ASSERT_EQ(RunPage(verifying, spec).end, 0);
+    ASSERT_EQ(RunPage(verifying, def).end, 0);
     EXPECT_FALSE(std::filesystem::exists(Folder()));
     // The same job, with the checksums in it.
     const auto codes = SharpCodes(SplitJob(verifying.spool()));

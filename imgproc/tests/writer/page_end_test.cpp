@@ -77,11 +77,11 @@ TEST_F(PageEndTest, TrailerAndPaddingOverEveryPageShape) {
                 for (int n = 1; n <= 4; ++n) {
                     SCOPED_TRACE(::testing::Message() << "verify " << verify << " target " << target
                                                       << " extraInk " << extraInk << " n " << n);
-                    PageSpec spec = testing::ColourPage(target, n);
-                    spec.job.extraInk = extraInk;
-                    spec.job.streamMode = verify;
+                    PageSpec def = testing::ColourPage(target, n);
+                    def.job.extraInk = extraInk;
+                    def.job.streamMode = verify;
                     CaptureHost host;
-                    const PageRun run = RunPage(host, spec);
+                    const PageRun run = RunPage(host, def);
                     ASSERT_EQ(run.header, 0);
                     ASSERT_EQ(run.pageEnd, 0);
                     ASSERT_EQ(run.end, 0);
@@ -94,7 +94,7 @@ TEST_F(PageEndTest, TrailerAndPaddingOverEveryPageShape) {
                     EXPECT_EQ(directory->payload.size(), 32u * static_cast<std::size_t>(n));
                     const std::size_t trailer = Be16(end->bytes, 14);
                     EXPECT_EQ(trailer, end->offset - directory->offset);
-                    EXPECT_EQ(trailer, Trailer(n, extraInk, target, spec.png.size(), verify != 0));
+                    EXPECT_EQ(trailer, Trailer(n, extraInk, target, def.png.size(), verify != 0));
                     EXPECT_EQ(std::vector<std::uint8_t>(end->bytes.begin() + 8, end->bytes.begin() + 12),
                               std::vector<std::uint8_t>(items[1].bytes.begin() + 8,
                                                         items[1].bytes.begin() + 12));
@@ -111,10 +111,10 @@ TEST_F(PageEndTest, TrailerAndPaddingOverEveryPageShape) {
 }
 
 TEST_F(PageEndTest, RecordOrderAtOutputTargetOne) {
-    PageSpec spec = testing::ColourPage(1, 3);
-    spec.job.extraInk = 4;
+    PageSpec def = testing::ColourPage(1, 3);
+    def.job.extraInk = 4;
     CaptureHost host;
-    ASSERT_EQ(RunPage(host, spec).end, 0);
+    ASSERT_EQ(RunPage(host, def).end, 0);
     std::vector<std::uint16_t> codes;
     for (std::uint16_t c : SharpCodes(SplitJob(host.spool()))) {
         if (c != 0x56 && c != 0x57) codes.push_back(c);  // lines left out
@@ -135,9 +135,9 @@ TEST_F(PageEndTest, RecordOrderAtOutputTargetOne) {
 }
 
 TEST_F(PageEndTest, OutputTargetTwoWithOneBlockFlushesNothingAndPreviewsLast) {
-    PageSpec spec = testing::ColourPage(2, 1);
+    PageSpec def = testing::ColourPage(2, 1);
     CaptureHost host;
-    ASSERT_EQ(RunPage(host, spec).end, 0);
+    ASSERT_EQ(RunPage(host, def).end, 0);
     for (const auto& call : host.calls()) EXPECT_FALSE(call.flush);
     const auto codes = SharpCodes(SplitJob(host.spool()));
     EXPECT_EQ(std::vector<std::uint16_t>(codes.end() - 3, codes.end()),
@@ -146,11 +146,11 @@ TEST_F(PageEndTest, OutputTargetTwoWithOneBlockFlushesNothingAndPreviewsLast) {
 
 TEST_F(PageEndTest, DirectoryEntriesDescribeTheirBlocks) {
     for (int verify = 0; verify < 2; ++verify) {
-        PageSpec spec = testing::ColourPage(1, 3);
-        spec.job.streamMode = verify;
-        spec.blocks[1] = {1, -1, -1, 0, 2, 3};
+        PageSpec def = testing::ColourPage(1, 3);
+        def.job.streamMode = verify;
+        def.blocks[1] = {1, -1, -1, 0, 2, 3};
         CaptureHost host;
-        ASSERT_EQ(RunPage(host, spec).end, 0);
+        ASSERT_EQ(RunPage(host, def).end, 0);
         const auto items = SplitJob(host.spool());
         const JobItem* directory = Find(items, 0x54);
         ASSERT_NE(directory, nullptr);
@@ -176,10 +176,10 @@ TEST_F(PageEndTest, DirectoryEntriesDescribeTheirBlocks) {
 }
 
 TEST_F(PageEndTest, BlockWithoutLinesHasFirstLineZeroAndNoLf) {
-    PageSpec spec = testing::ColourPage(2, 1);
-    spec.linesPerBlock = 0;
+    PageSpec def = testing::ColourPage(2, 1);
+    def.linesPerBlock = 0;
     CaptureHost host;
-    ASSERT_EQ(RunPage(host, spec).end, 0);
+    ASSERT_EQ(RunPage(host, def).end, 0);
     const auto items = SplitJob(host.spool());
     const JobItem* directory = Find(items, 0x54);
     ASSERT_NE(directory, nullptr);
@@ -360,9 +360,9 @@ TEST_F(PageEndTest, PageWithoutBlocksWritesNothing) {
     EXPECT_EQ(YMWriteEndCommand(end), 0);
     EXPECT_TRUE(host.calls().empty());
 
-    PageSpec spec = testing::ColourPage(1, 0);
+    PageSpec def = testing::ColourPage(1, 0);
     CaptureHost page;
-    const PageRun r = RunPage(page, spec);
+    const PageRun r = RunPage(page, def);
     EXPECT_EQ(r.end, 0);
     const auto items = SplitJob(page.spool());
     EXPECT_EQ(SharpCodes(items).back(), 0x08);  // the job header alone

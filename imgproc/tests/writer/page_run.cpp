@@ -9,11 +9,11 @@
 
 namespace rasterprep::testing {
 
-PageRun RunPage(kit::CaptureHost& host, const PageSpec& spec) {
+PageRun RunPage(kit::CaptureHost& host, const PageSpec& def) {
     PageRun run;
     const std::unique_ptr<JobWriter> writer = MakeProductionJobWriter();
-    const int n = static_cast<int>(spec.blocks.size());
-    const int target = spec.print.outputTarget;
+    const int n = static_cast<int>(def.blocks.size());
+    const int target = def.print.outputTarget;
     const int first = target == 1 ? 1 : 0;  // stream of block 0
 
     std::vector<std::unique_ptr<JobStream>> owned;
@@ -21,33 +21,33 @@ PageRun RunPage(kit::CaptureHost& host, const PageSpec& spec) {
     for (int i = 0; i < n + first; ++i) {
         std::int32_t error = 0;
         owned.push_back(writer->MakeStream(
-            {i, host.user(), host.callback(), spec.job.streamMode, spec.job.streamMode2}, error));
+            {i, host.user(), host.callback(), def.job.streamMode, def.job.streamMode2}, error));
         streams.push_back(owned.back().get());
     }
 
     std::uint8_t layers = 0;
-    for (const YMBlockDesc& b : spec.blocks) layers = static_cast<std::uint8_t>(layers + b.layerRepeats);
+    for (const YMBlockDesc& b : def.blocks) layers = static_cast<std::uint8_t>(layers + b.layerRepeats);
     const auto header = [&](JobStream* s, const YMBlockDesc& b, const YMPrintParam& print) {
-        const std::int32_t r = writer->WriteJobHeader(s, b, spec.job, print,
+        const std::int32_t r = writer->WriteJobHeader(s, b, def.job, print,
                                                       static_cast<std::uint8_t>(n), layers);
         if (run.header == 0) run.header = r;
     };
     const YMBlockDesc none{};
-    if (target == 1) header(streams[0], n > 0 ? spec.blocks[0] : none, spec.print);
-    const bool fluid = HasFinishingFluid(spec.job.extraInk) && n > 0;
+    if (target == 1) header(streams[0], n > 0 ? def.blocks[0] : none, def.print);
+    const bool fluid = HasFinishingFluid(def.job.extraInk) && n > 0;
     if (fluid) {
-        YMPrintParam fluidPrint = spec.print;
+        YMPrintParam fluidPrint = def.print;
         fluidPrint.resolution.yMode =
-            spec.print.white.whiteUsed != 0 && spec.job.finishingFluid > 2 ? 0 : 2;
-        header(streams[first + n - 1], spec.blocks[n - 1], fluidPrint);
+            def.print.white.whiteUsed != 0 && def.job.finishingFluid > 2 ? 0 : 2;
+        header(streams[first + n - 1], def.blocks[n - 1], fluidPrint);
     }
-    for (int b = 0; b < n - (fluid ? 1 : 0); ++b) header(streams[first + b], spec.blocks[b], spec.print);
+    for (int b = 0; b < n - (fluid ? 1 : 0); ++b) header(streams[first + b], def.blocks[b], def.print);
 
     // A few lines on every block.
     const std::uint8_t line[] = {0xFF, 0x0F, 0x01};
     for (int b = 0; b < n; ++b) {
         YMJobStream* s = AsJobStream(streams[first + b]);
-        for (int l = 0; l < spec.linesPerBlock; ++l) {
+        for (int l = 0; l < def.linesPerBlock; ++l) {
             YMWriteLineFeedCommand(s, 5 + l);
             YMWriteRasterCommand(s, 0x57, line, 8, 16);
         }
@@ -58,19 +58,19 @@ PageRun RunPage(kit::CaptureHost& host, const PageSpec& spec) {
         if (run.pageEnd == 0 && r < 0) run.pageEnd = r;
         return run.pageEnd == 0;
     };
-    if (target == 1 && n > 0) step(writer->WritePreviewCommand(streams[0], spec.png, run.previewSize));
+    if (target == 1 && n > 0) step(writer->WritePreviewCommand(streams[0], def.png, run.previewSize));
     for (int b = 0; b < n && run.pageEnd == 0; ++b) step(writer->WriteGraphicsEnd(streams[first + b]));
     for (int i = 1; i < n + first && run.pageEnd == 0; ++i) step(writer->FlushStream(streams[i]));
     if (n > 0 && run.pageEnd == 0) {
         step(writer->WriteStreamDirectory(streams[0],
                                           std::span<JobStream* const>(streams).subspan(first)));
         std::vector<BlockDots> dots;
-        for (const YMBlockDesc& b : spec.blocks) dots.push_back({b, &spec.dots});
+        for (const YMBlockDesc& b : def.blocks) dots.push_back({b, &def.dots});
         if (run.pageEnd == 0) {
-            step(writer->WriteDotCounts(streams[0], dots, spec.job, spec.print, spec.job.altStartFlags));
+            step(writer->WriteDotCounts(streams[0], dots, def.job, def.print, def.job.altStartFlags));
         }
         if (target == 2 && run.pageEnd == 0) {
-            step(writer->WritePreviewCommand(streams[0], spec.png, run.previewSize));
+            step(writer->WritePreviewCommand(streams[0], def.png, run.previewSize));
         }
     }
 
@@ -79,7 +79,7 @@ PageRun RunPage(kit::CaptureHost& host, const PageSpec& spec) {
         end.stream0 = streams.empty() ? nullptr : streams[0];
         end.streams = streams;
         end.blockCount = n;
-        end.extraInk = spec.job.extraInk;
+        end.extraInk = def.job.extraInk;
         end.outputTarget = target;
         end.previewSize = run.previewSize;
         run.end = writer->WriteEndCommand(end);
@@ -89,14 +89,14 @@ PageRun RunPage(kit::CaptureHost& host, const PageSpec& spec) {
 }
 
 PageSpec ColourPage(int outputTarget, int blockCount) {
-    PageSpec spec;
-    spec.job.compression = 1;
-    spec.job.copies = 1;
-    spec.job.headMoveMode = 1;
-    spec.print.outputTarget = outputTarget;
-    spec.print.resolution = {3, 3};
-    spec.blocks.assign(static_cast<std::size_t>(blockCount), YMBlockDesc{1, -1, -1, 0, 1, 0});
-    return spec;
+    PageSpec def;
+    def.job.compression = 1;
+    def.job.copies = 1;
+    def.job.headMoveMode = 1;
+    def.print.outputTarget = outputTarget;
+    def.print.resolution = {3, 3};
+    def.blocks.assign(static_cast<std::size_t>(blockCount), YMBlockDesc{1, -1, -1, 0, 1, 0});
+    return def;
 }
 
 }  // namespace rasterprep::testing

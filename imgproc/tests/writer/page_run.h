@@ -29,9 +29,9 @@ struct PageRun {
     std::int32_t previewSize = 0;
 };
 
-PageRun RunPage(kit::CaptureHost& host, const PageSpec& spec);
+PageRun RunPage(kit::CaptureHost& host, const PageSpec& def);
 
-// A spec with the writer's usual settings: colour only, PackBits, output
+// A def with the writer's usual settings: colour only, PackBits, output
 // target and blocks as given, each block {1, -1, -1, 0, 1, 0}.
 PageSpec ColourPage(int outputTarget, int blockCount);
 
