@@ -1,34 +1,11 @@
-// The choke allocates nothing once made. This file replaces the global
-// operator new of its test program.
+// The choke allocates nothing once made. The program counts allocations with
+// the engine tests' counter, which replaces the global operator new.
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "choke/choke_page.h"
 #include "choke/cut_white_impl.h"
+#include "engine/alloc_counter.h"
 #include "lines/line_set.h"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-void* Allocate(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace rasterprep::testing {
 namespace {
@@ -43,14 +20,12 @@ TEST(CutWhiteAlloc, NoneAfterConstruction) {
         }
     }
     CutWhiteImpl choke(ChokeSettings(3, 3, 8, 8), kWidth);
-    g_allocations = 0;
-    g_counting = true;
+    StartCountingAllocations();
     for (int i = 0; i < 1000; ++i) {
         choke.PushLine(i % 9 == 4 ? nullptr : &lines[i % 8]);
         choke.CutLine(lines[(i + 3) % 8]);
     }
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(StopCountingAllocations(), 0);
 }
 
 }  // namespace
