@@ -25,6 +25,13 @@ function(qz_version_record t)
       return()
     endif()
     set(ARG_VERSION ${CMAKE_PROJECT_VERSION})
+  else()
+    # A second record would rewrite the generated source at every configure
+    # and rebuild the target each time.
+    get_target_property(have ${t} QZ_VERSION)
+    if(have)
+      message(FATAL_ERROR "qz_version_record(${t} VERSION ...) must come before qz_target_defaults(${t})")
+    endif()
   endif()
   if(NOT ARG_VERSION MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
     message(FATAL_ERROR "qz_version_record(${t}): version '${ARG_VERSION}' is not a[.b[.c[.d]]]")
