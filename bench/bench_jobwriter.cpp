@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "platform_testing/alloc_counter.h"
 #include "buffered_file.h"
 #include "job_sink.h"
 #include "joblang/joblang.h"
@@ -59,9 +59,9 @@ constexpr int kAllocationPass = 100000;
 
 template <typename WriteOne>
 double AllocationsPerRecord(WriteOne&& writeOne) {
-    const long before = bench::AllocationCount();
+    const long before = qz::testing::AllocationCount();
     for (int i = 0; i < kAllocationPass; ++i) writeOne();
-    return static_cast<double>(bench::AllocationCount() - before) / kAllocationPass;
+    return static_cast<double>(qz::testing::AllocationCount() - before) / kAllocationPass;
 }
 
 void ReportRecords(benchmark::State& state, double allocationsPerRecord, std::uint64_t recordBytes) {

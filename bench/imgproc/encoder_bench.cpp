@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "platform_testing/alloc_counter.h"
 #include "encoder/blank_trim.h"
 #include "encoder/dot_count.h"
 #include "encoder/fluid_amount.h"
@@ -103,13 +103,13 @@ void BM_EncodeLine(benchmark::State& state) {
         const auto line = Dithered(bits, coverage, static_cast<std::uint32_t>(p + 1));
         std::copy(line.begin(), line.end(), set[0].lines8[p]);
     }
-    const long before = bench::AllocationCount();
+    const long before = qz::testing::AllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(encoder->EncodeLine(set[0], 0));
     }
     state.SetBytesProcessed(state.iterations() * kPlanes * config.lineBytes);
     state.counters["allocs_per_line"] = benchmark::Counter(
-        static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
+        static_cast<double>(qz::testing::AllocationCount() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_EncodeLine)
     ->ArgNames({"bits", "coverage", "compression"})

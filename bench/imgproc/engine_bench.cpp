@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "platform_testing/alloc_counter.h"
 #include "engine/ym_engine.h"
 #include "stages/stage_table.h"
 
@@ -121,7 +121,7 @@ void BM_BandOverhead(benchmark::State& state) {
     const PageOutput output{encoders, &halftoned};
     const BandInput band{blank ? nullptr : rows.data(), nullptr, nullptr};
 
-    const long before = bench::AllocationCount();
+    const long before = qz::testing::AllocationCount();
     for (auto _ : state) {
         std::int32_t code = engine.SeparateBand(band, 0, lines, separated, 0);
         code |= engine.CutWhiteBand(separated, choked, lines);
@@ -133,7 +133,7 @@ void BM_BandOverhead(benchmark::State& state) {
         }
     }
     state.counters["allocs/band"] =
-        benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) /
+        benchmark::Counter(static_cast<double>(qz::testing::AllocationCount() - before) /
                            static_cast<double>(state.iterations()));
     engine.Release();
 }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "platform_testing/alloc_counter.h"
 #include "halftone/ym_halftone.h"
 #include "lines/line_set.h"
 
@@ -61,14 +61,14 @@ void BM_HalftoneLine(benchmark::State& state) {
     LineSet out(LineSetShape{1, 2 * ((kWidth + 7) / 8) * 2, kPlanes, 6, false});
     FillLevels(in[0], photo);
 
-    const long before = bench::AllocationCount();
+    const long before = qz::testing::AllocationCount();
     std::int64_t lines = 0;
     for (auto _ : state) {
         YMHalftoneLine(engine.get(), &in[0], &out[0], 0, 0);
         benchmark::DoNotOptimize(out[0].lines8[0][0]);
         ++lines;
     }
-    const long allocations = bench::AllocationCount() - before;
+    const long allocations = qz::testing::AllocationCount() - before;
     const double dots = static_cast<double>(kWidth) * (doubleWidth ? 2 : 1);
     state.counters["dots/s"] =
         benchmark::Counter(dots * static_cast<double>(lines), benchmark::Counter::kIsRate);

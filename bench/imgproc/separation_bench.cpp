@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "platform_testing/alloc_counter.h"
 #include "engine/ym_engine.h"
 #include "envhelpers/envhelpers.h"
 #include "platform_testing/temp_root.h"
@@ -140,9 +140,9 @@ void BM_SeparateBand(benchmark::State& state) {
             engine = MakeEngine(job, serial);
             state.ResumeTiming();
         }
-        const long before = bench::AllocationCount();
+        const long before = qz::testing::AllocationCount();
         const std::int32_t code = engine->SeparateBand(band, 0, kLines, separated, 0);
-        allocations += bench::AllocationCount() - before;
+        allocations += qz::testing::AllocationCount() - before;
         if (code != 0) {
             state.SkipWithError("band failed");
             break;

@@ -1,11 +1,11 @@
-// The choke allocates nothing once made. The program counts allocations with
-// the engine tests' counter, which replaces the global operator new.
+// The choke allocates nothing once made. Its program counts allocations
+// with the shared counter, which replaces the global operator new.
 #include <gtest/gtest.h>
 
 #include "choke/choke_page.h"
 #include "choke/cut_white_impl.h"
-#include "engine/alloc_counter.h"
 #include "lines/line_set.h"
+#include "platform_testing/alloc_counter.h"
 
 namespace rasterprep::testing {
 namespace {
@@ -20,12 +20,12 @@ TEST(CutWhiteAlloc, NoneAfterConstruction) {
         }
     }
     CutWhiteImpl choke(ChokeSettings(3, 3, 8, 8), kWidth);
-    StartCountingAllocations();
+    const long before = qz::testing::AllocationCount();
     for (int i = 0; i < 1000; ++i) {
         choke.PushLine(i % 9 == 4 ? nullptr : &lines[i % 8]);
         choke.CutLine(lines[(i + 3) % 8]);
     }
-    EXPECT_EQ(StopCountingAllocations(), 0);
+    EXPECT_EQ(qz::testing::AllocationCount() - before, 0);
 }
 
 }  // namespace

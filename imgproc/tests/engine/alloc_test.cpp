@@ -1,7 +1,7 @@
 // Bands allocate nothing per line: after a band of the tallest height, a
 // band half as tall and one as tall make the same number of allocations.
-#include "engine/alloc_counter.h"
 #include "engine/engine_fixture.h"
+#include "platform_testing/alloc_counter.h"
 
 namespace rasterprep::testing {
 namespace {
@@ -17,7 +17,7 @@ TEST_F(EngineTest, BandsAllocateNothingPerLine) {
     const std::vector<std::uint8_t> tall = BandRows(0, 128, kWidth);
 
     const auto band = [&](std::int32_t h) {
-        StartCountingAllocations();
+        const long before = qz::testing::AllocationCount();
         std::int32_t code = engine->SeparateBand(BandInput{tall.data()}, 0, h, *separated, 0);
         if (code == 0) code = engine->CutWhiteBand(*separated, *choked, h);
         if (code == 0)
@@ -26,7 +26,7 @@ TEST_F(EngineTest, BandsAllocateNothingPerLine) {
             code = engine->OutputBand(Output(), *halftoned, *choked, h,
                                       SlotFactor(records.print.resolution.yMode), 0);
         }
-        const long allocations = StopCountingAllocations();
+        const long allocations = qz::testing::AllocationCount() - before;
         EXPECT_EQ(code, 0);
         return allocations;
     };

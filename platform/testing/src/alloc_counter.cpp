@@ -1,6 +1,6 @@
 // Kept apart from the code it counts, so that no caller sees the malloc
 // behind its operator new.
-#include "engine/alloc_counter.h"
+#include "platform_testing/alloc_counter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -8,32 +8,21 @@
 
 namespace {
 
-std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 
 void* Allocate(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
 }  // namespace
 
-namespace rasterprep::testing {
+namespace qz::testing {
 
-void StartCountingAllocations() {
-    g_allocations = 0;
-    g_counting = true;
-}
+long AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
 
-long StopCountingAllocations() {
-    g_counting = false;
-    return g_allocations.load();
-}
-
-}  // namespace rasterprep::testing
+}  // namespace qz::testing
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
