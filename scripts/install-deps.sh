@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libpng-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
+  qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei
 )
 
 missing=()
