@@ -1,7 +1,11 @@
 # Thin wrapper over the CMake presets. `make test` is all a fresh Debian 12
-# machine needs: it installs the missing packages, builds and runs every test.
-PRESET ?= dev
+# machine needs: it installs the missing packages, builds and runs every test,
+# under AddressSanitizer and UndefinedBehaviorSanitizer. `make build` makes the
+# plain debug build. PRESET=<name> picks another preset for either.
+PRESET ?=
 JOBS   ?= $(shell nproc)
+BUILD_PRESET := $(or $(PRESET),dev)
+TEST_PRESET  := $(or $(PRESET),asan)
 
 .PHONY: all deps build test refdata demo clean
 
@@ -11,11 +15,13 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake --preset $(PRESET)
-	cmake --build --preset $(PRESET) -j $(JOBS)
+	cmake --preset $(BUILD_PRESET)
+	cmake --build --preset $(BUILD_PRESET) -j $(JOBS)
 
-test: build
-	ctest --preset $(PRESET) -j $(JOBS)
+test: deps
+	cmake --preset $(TEST_PRESET)
+	cmake --build --preset $(TEST_PRESET) -j $(JOBS)
+	ctest --preset $(TEST_PRESET) -j $(JOBS)
 
 # The reference printer data set, written into the driver directory of
 # $QZ_ROOT (default ~/.local/share/qzk8n).

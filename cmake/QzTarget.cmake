@@ -5,6 +5,7 @@
 #   qz_version_record(t [VERSION a.b.c.d])
 #   qz_add_resources(t MODULE name STRINGS dir)
 #   qz_add_gtest(t LABELS unit|e2e|gui ...)
+#   qz_register_test(t LABELS ... [ENVIRONMENT ...])
 
 set(QZ_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 
@@ -95,16 +96,26 @@ function(qz_target_defaults t)
   endif()
 endfunction()
 
+# Registers test program t with ctest as one test. The program runs all of
+# its cases in one process and names the failing ones: a process per case
+# costs more than most cases do, above all under the sanitizers.
+function(qz_register_test t)
+  cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT" ${ARGN})
+  add_test(NAME ${t} COMMAND ${t} --gtest_brief=1)
+  set_tests_properties(${t} PROPERTIES LABELS "${ARG_LABELS}")
+  if(ARG_ENVIRONMENT)
+    set_tests_properties(${t} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+endfunction()
+
 function(qz_add_gtest t)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
   target_link_libraries(${t} PRIVATE GTest::gtest_main GTest::gmock)
+  target_precompile_headers(${t} REUSE_FROM qz_gtest_pch)
   qz_target_defaults(${t})
-  gtest_discover_tests(${t}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}")
+  qz_register_test(${t} LABELS ${ARG_LABELS})
 endfunction()
 include(QzResources)

@@ -2,6 +2,7 @@
 // copies of the records and the AutoSetting step.
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 #include "kit/test_files.h"
 #include "lifecycle/codes.h"
@@ -18,6 +19,9 @@ struct FailingOpen {
     Setup setup;
     std::int32_t code;
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const FailingOpen& c, std::ostream* os) { *os << c.name; }
 
 void UseTransferFile(kit::Records& r, const std::filesystem::path& path) {
     r.print.transferMode = 2;
