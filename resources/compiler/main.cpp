@@ -1,6 +1,7 @@
 // qzrc: the resource compiler.
 //
 //   qzrc --module NAME --output FILE.cpp [--strings LANGID.txt ...]
+//        [--dialogs ID.json ...] [--bitmaps ID.png ...] [--icons ID.png ...]
 //
 // Compiles a module's resource sources into one C++ source. Every fault in
 // the sources is reported as "file:line: error: ..." on stderr; then nothing
@@ -17,6 +18,9 @@
 
 #include "cpp_writer.h"
 #include "diagnostics.h"
+#include "dialog_source.h"
+#include "image_source.h"
+#include "platform/resources.h"
 #include "resource_set.h"
 #include "string_blocks.h"
 #include "string_checks.h"
@@ -33,10 +37,14 @@ struct Options {
     std::string module;
     fs::path output;
     std::vector<fs::path> strings;
+    std::vector<fs::path> dialogs;
+    std::vector<fs::path> bitmaps;
+    std::vector<fs::path> icons;
 };
 
 void PrintUsage() {
-    std::cerr << "usage: qzrc --module NAME --output FILE.cpp [--strings LANGID.txt ...]\n";
+    std::cerr << "usage: qzrc --module NAME --output FILE.cpp [--strings LANGID.txt ...]\n"
+                 "            [--dialogs ID.json ...] [--bitmaps ID.png ...] [--icons ID.png ...]\n";
 }
 
 // The name ends up in a comment of the generated source: keep it plain.
@@ -72,6 +80,12 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             list = nullptr;
         } else if (arg == "--strings") {
             list = &options.strings;
+        } else if (arg == "--dialogs") {
+            list = &options.dialogs;
+        } else if (arg == "--bitmaps") {
+            list = &options.bitmaps;
+        } else if (arg == "--icons") {
+            list = &options.icons;
         } else if (list != nullptr && !arg.starts_with("--")) {
             list->emplace_back(arg);
         } else {
@@ -134,6 +148,32 @@ int main(int argc, char** argv) {
         qzrc::CheckStringTables(tables, diagnostics);
     }
 
+    // Templates, bitmaps and icons go into a set of their own first: two files
+    // naming one id ("105.png", "0105.png") are a fault, not a silent choice.
+    qzrc::ResourceSet pictures;
+    const auto addOnce = [&](const fs::path& path, qzrc::ResourceSet& one) {
+        for (auto& [key, bytes] : one) {
+            if (!pictures.emplace(key, std::move(bytes)).second) {
+                diagnostics.error(path, 0, "resource id " + std::to_string(key.id) + " is given twice");
+            }
+        }
+    };
+    for (const auto& path : options->dialogs) {
+        if (const auto dialog = qzrc::ReadDialogTemplate(path, diagnostics)) {
+            qzrc::ResourceSet one;
+            qzrc::AddDialogTemplate(*dialog, one);
+            addOnce(path, one);
+        }
+    }
+    for (const auto& [paths, type] : {std::pair{&options->bitmaps, qz::res::RT_BITMAP},
+                                      std::pair{&options->icons, qz::res::RT_ICON}}) {
+        for (const auto& path : *paths) {
+            qzrc::ResourceSet one;
+            qzrc::AddPngResource(path, type, one, diagnostics);
+            addOnce(path, one);
+        }
+    }
+
     std::error_code ec;
     if (diagnostics.hasErrors()) {
         for (const auto& message : diagnostics.messages()) {
@@ -145,6 +185,7 @@ int main(int argc, char** argv) {
 
     qzrc::ResourceSet resources;
     qzrc::AddStringBlocks(tables, resources);
+    resources.merge(pictures);
 
     if (options->output.has_parent_path()) {
         fs::create_directories(options->output.parent_path(), ec);

@@ -1,0 +1,138 @@
+// Typed handles on the controls a dialog template creates. Bind one with
+// DDX_Control (or Attach); operations on a handle whose widget is of another
+// kind do nothing and return neutral values.
+//
+// Notifications reach the dialog's message map: BN_CLICKED (buttons, check
+// boxes, radios), CBN_SELCHANGE and LBN_SELCHANGE (only for a user's choice,
+// never for SetCurSel), WM_HSCROLL / WM_VSCROLL (scroll bars, trackbars).
+#pragma once
+
+#include <string>
+
+#include "ui/image.h"
+#include "ui/types.h"
+#include "ui/wnd.h"
+
+namespace ui {
+
+// Push button, default button, auto check box, auto radio button.
+class Button : public Wnd {
+public:
+    using Wnd::Wnd;
+    int GetCheck() const;       // BST_CHECKED or BST_UNCHECKED
+    void SetCheck(int check);   // sends no notification
+    bool IsDefault() const;     // the template's "default" style
+};
+
+// Static text, etched line, bitmap, icon or colour swatch. A swatch is
+// transparent: what the dialog paints beneath it shows.
+class Static : public Wnd {
+public:
+    using Wnd::Wnd;
+    // A bitmap static draws its picture scaled to the control's rectangle.
+    // The template sizes it to the bitmap's own pixel size (as Windows does);
+    // MoveWindow may scale it afterwards.
+    void SetBitmap(const Bitmap& bitmap);
+    Bitmap GetBitmap() const;
+};
+
+// Drop-down list combo box.
+class ComboBox : public Wnd {
+public:
+    using Wnd::Wnd;
+    void ResetContent();
+    int AddString(std::u16string_view text);  // index of the new entry
+    int GetCount() const;
+    int GetCurSel() const;      // -1 without selection
+    int SetCurSel(int index);   // -1 for an index out of range; no CBN_SELCHANGE
+    std::u16string GetLBText(int index) const;
+};
+
+// List box: single selection.
+class ListBox : public Wnd {
+public:
+    using Wnd::Wnd;
+    void ResetContent();
+    int AddString(std::u16string_view text);
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);  // no LBN_SELCHANGE
+    std::u16string GetText(int index) const;
+};
+
+// Scroll bar as on Windows: it never moves by itself. Every user action
+// arrives as WM_HSCROLL / WM_VSCROLL with an SB_* code (SB_THUMBTRACK while
+// dragging, SB_THUMBPOSITION and SB_ENDSCROLL on release); the handler sets
+// the position. Positions are clamped to [nMin, nMax - nPage + 1].
+class ScrollBar : public Wnd {
+public:
+    using Wnd::Wnd;
+    void SetScrollInfo(const ScrollInfo& info, bool redraw = true);  // fields by fMask
+    bool GetScrollInfo(ScrollInfo& info, UINT mask = SIF_ALL) const;
+    int GetScrollPos() const;
+    int SetScrollPos(int pos, bool redraw = true);  // returns the previous position
+    void SetScrollRange(int min, int max, bool redraw = true);
+    void GetScrollRange(int* min, int* max) const;
+    int GetScrollLimit() const;  // nMax - nPage + 1, at least nMin
+};
+
+// Trackbar as on Windows: Right/Down +1 line, Left/Up -1, PgDn/PgUp one page,
+// Home/End to the ends; it moves itself, then sends WM_HSCROLL (WM_VSCROLL
+// when vertical) with its TB_* code, one per key. Page defaults to a fifth
+// of the range, line to 1.
+class SliderCtrl : public Wnd {
+public:
+    using Wnd::Wnd;
+    void SetRange(int min, int max, bool redraw = false);
+    int GetRangeMin() const;
+    int GetRangeMax() const;
+    void SetPos(int pos);  // clamped; sends nothing
+    int GetPos() const;
+    void SetTicFreq(int freq);
+    void SetThumbLength(int length);
+    int SetPageSize(int size);  // returns the previous size
+    int GetPageSize() const;
+    int SetLineSize(int size);
+    int GetLineSize() const;
+};
+
+// Report-style list view (columns with a header).
+class ListCtrl : public Wnd {
+public:
+    using Wnd::Wnd;
+    // LVS_EX_GRIDLINES, LVS_EX_FULLROWSELECT.
+    std::uint32_t SetExtendedStyle(std::uint32_t style);  // returns the previous style
+    std::uint32_t GetExtendedStyle() const;
+    int InsertColumn(int column, std::u16string_view heading, int format = LVCFMT_LEFT,
+                     int width = -1);
+    int GetColumnCount() const;
+    // width in pixels, or LVSCW_AUTOSIZE (contents) / LVSCW_AUTOSIZE_USEHEADER.
+    bool SetColumnWidth(int column, int width);
+    int GetColumnWidth(int column) const;
+    std::u16string GetColumnHeading(int column) const;
+    int InsertItem(int row, std::u16string_view text);  // index of the new row
+    bool SetItemText(int row, int column, std::u16string_view text);
+    std::u16string GetItemText(int row, int column) const;
+    int GetItemCount() const;
+    bool DeleteAllItems();
+    // The client rectangle is the rows' viewport (without header and borders).
+};
+
+// Single-line or multi-line edit; text through Get/SetWindowText.
+class Edit : public Wnd {
+public:
+    using Wnd::Wnd;
+    void SetReadOnly(bool readOnly = true);
+    void SetLimitText(int maxChars);
+};
+
+// Progress bar.
+class ProgressCtrl : public Wnd {
+public:
+    using Wnd::Wnd;
+    void SetRange(int min, int max);
+    int SetPos(int pos);  // returns the previous position
+    int GetPos() const;
+};
+
+}  // namespace ui

@@ -1,0 +1,172 @@
+// Dialog: a window made from a dialog template of a module's resources,
+// run modally (DoModal) or modeless (Create), with a message map and data
+// exchange.
+//
+// Writing a dialog:
+//
+//   class AboutDlg : public ui::Dialog {
+//   public:
+//       AboutDlg() : Dialog(qz::res::ThisModule(), 101) {
+//           OnCommand(4066, ui::BN_CLICKED, [this] { OnChange(); });
+//           OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) { ...; return 0; });
+//       }
+//   protected:
+//       bool OnInitDialog() override { Dialog::OnInitDialog(); ...; return true; }
+//       void DoDataExchange(ui::DataExchange& dx) override {
+//           ui::DDX_Control(dx, 4062, combo_);
+//           ui::DDX_Text(dx, 4004, jobName_);
+//       }
+//   };
+//
+// Key input: every key-down in the dialog or one of its controls first goes
+// to PreTranslateMessage (WM_KEYDOWN, wParam VK_*); returning true swallows
+// it. Otherwise Esc sends WM_COMMAND IDCANCEL, Enter clicks the focused push
+// button or else the enabled default button (IDOK without one). WM_COMMAND
+// for IDOK / IDCANCEL without a map entry calls OnOK / OnCancel. The close box
+// sends WM_SYSCOMMAND SC_CLOSE, whose default is WM_CLOSE, whose default is
+// OnCancel.
+//
+// There is no system menu on Linux: AppendMenu entries form the context menu
+// of the dialog's empty client area and send WM_SYSCOMMAND with their ids.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/types.h"
+#include "ui/wnd.h"
+
+namespace qz::res {
+class Module;
+}
+
+namespace ui {
+
+class Dialog;
+
+class DataExchange {
+public:
+    DataExchange(Dialog& dialog, bool saveAndValidate) noexcept
+        : dialog_(dialog), save_(saveAndValidate) {}
+    Dialog& dialog() const noexcept { return dialog_; }
+    // true: controls -> variables; false: variables -> controls.
+    bool IsSaving() const noexcept { return save_; }
+
+private:
+    Dialog& dialog_;
+    bool save_;
+};
+
+// Binds `control` to the dialog's control `id` (first exchange only).
+void DDX_Control(DataExchange& dx, int id, Wnd& control);
+// A control's text; loading never re-sets an identical text.
+void DDX_Text(DataExchange& dx, int id, std::u16string& value);
+// A check box's state, BST_CHECKED or BST_UNCHECKED.
+void DDX_Check(DataExchange& dx, int id, int& value);
+
+struct MenuItem {
+    UINT flags;  // MF_STRING or MF_SEPARATOR
+    UINT id;
+    std::u16string text;
+};
+
+// The entries a dialog appends to its system menu.
+class SystemMenu {
+public:
+    void AppendMenu(UINT flags, UINT id = 0, std::u16string_view text = {});
+    const std::vector<MenuItem>& Items() const noexcept { return items_; }
+
+private:
+    std::vector<MenuItem> items_;
+};
+
+class Dialog : public Wnd {
+public:
+    // The template `templateId` of `module`; parent may be null (top level).
+    Dialog(const qz::res::Module& module, std::uint16_t templateId, Wnd* parent = nullptr);
+    ~Dialog() override;
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    // Creates the window, runs OnInitDialog, shows it application-modal and
+    // runs a nested event loop (timers and posted messages run) until
+    // EndDialog. Returns EndDialog's result; -1 when the dialog cannot be
+    // made (no display, another thread, no such template). WM_DESTROY is
+    // sent and the window destroyed before it returns; bound controls are
+    // detached then.
+    int DoModal();
+    // Ends the modal loop with `result` once the current message is handled
+    // (also from OnInitDialog: then the dialog is never shown).
+    void EndDialog(int result);
+    bool IsModalRunning() const noexcept;
+
+    // Modeless: creates and shows the window; false when it cannot be made.
+    bool Create();
+    void DestroyWindow();
+
+    bool UpdateData(bool saveAndValidate = true);
+
+    // Dispatches now through the message map (then the default processing).
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Queues for the event loop; false without a window.
+    bool PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Delivers dropped paths as a drop on the window does (WM_DROPFILES).
+    void DropFiles(const std::vector<std::u16string>& paths);
+
+    // WM_TIMER with `id` every `ms` milliseconds; setting an armed id again
+    // replaces it. KillTimer returns whether the timer existed.
+    void SetTimer(UINT id, UINT ms);
+    bool KillTimer(UINT id);
+
+    SystemMenu& GetSystemMenu() noexcept { return systemMenu_; }
+    const qz::res::Module& module() const noexcept { return module_; }
+    std::uint16_t templateId() const noexcept { return templateId_; }
+
+protected:
+    // Default: UpdateData(false); returns true (the dialog keeps the default focus).
+    virtual bool OnInitDialog();
+    // Default: UpdateData(true), then EndDialog(IDOK) when it succeeded.
+    virtual void OnOK();
+    // Default: EndDialog(IDCANCEL).
+    virtual void OnCancel();
+    // Key-downs of the dialog and its controls; true swallows the message.
+    virtual bool PreTranslateMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual void DoDataExchange(DataExchange& dx);
+
+    // ---- Message map ------------------------------------------------------
+    // An entry registered later takes precedence over an earlier one that
+    // matches the same message (a derived dialog's constructor overrides
+    // its base's).
+    // An entry for WM_COMMAND with control `id` and notification `code`.
+    void OnCommand(int id, UINT code, std::function<void()> handler);
+    // Ids first..last (inclusive); the handler gets the id.
+    void OnCommandRange(int first, int last, UINT code, std::function<void(int id)> handler);
+    // WM_HSCROLL / WM_VSCROLL from control `id`: handler(code, pos).
+    void OnScroll(UINT message, int id, std::function<void(UINT code, int pos)> handler);
+    // WM_SYSCOMMAND with ids first..last; others get the default processing.
+    void OnSysCommandRange(UINT first, UINT last, std::function<void(UINT id)> handler);
+    // WM_DROPFILES: the dropped paths, whole.
+    void OnDropFiles(std::function<void(const std::vector<std::u16string>&)> handler);
+    // Any message (WM_PAINT, WM_SIZE, WM_TIMER, mouse, WM_ACTIVATEAPP,
+    // WM_DESTROY, user messages ...). The entries above take precedence for
+    // what they match. A handler may call Default() for the default processing.
+    void OnMessage(UINT message, std::function<LRESULT(WPARAM, LPARAM)> handler);
+    // The default processing of the message being dispatched.
+    LRESULT Default();
+
+private:
+    struct Impl;
+    friend struct Impl;
+    friend class DialogAccess;
+
+    const qz::res::Module& module_;
+    std::uint16_t templateId_;
+    Wnd* parent_;
+    SystemMenu systemMenu_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui

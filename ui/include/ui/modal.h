@@ -1,0 +1,108 @@
+// Message boxes and the common dialogs (open/save file, colour), and the
+// one hook every modal goes through.
+//
+// Without a hook the real Qt dialogs run (non-native file dialogs). Tests
+// install a hook that records every request and answers from a queue
+// (ui_testing's ModalQueue). A program run with QZ_UI_SCRIPT=<file> answers
+// from that file, one line per answer, read in order:
+//   ok | cancel | yes | no       a button (ok/yes: IDOK or IDYES, cancel/no: IDCANCEL or IDNO)
+//   file <path>                  a file dialog's choice
+//   colour <r> <g> <b>           a colour dialog's choice
+//   grab <png>                   saves a picture of the current dialog (not an answer)
+// Blank lines and lines starting with '#' are skipped. A modal that the
+// script has no answer for is cancelled, with a line on stderr.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/types.h"
+#include "ui/wnd.h"
+
+namespace ui {
+
+class Dialog;
+
+enum class ModalKind { MessageBox, OpenFile, SaveFile, Colour, Dialog };
+
+struct ModalRequest {
+    ModalKind kind = ModalKind::MessageBox;
+    Wnd owner;                // null when unowned
+    std::u16string caption;   // box caption, file dialog title, dialog caption
+    std::u16string text;      // box text; file dialogs: the initial file name
+    UINT type = 0;            // message boxes: MB_* flags; file dialogs: OFN_* flags
+    UINT icon = 0;            // message boxes: type & MB_ICONMASK
+    std::vector<std::u16string> filters;  // file dialogs: Qt filters "Name (*.a *.b)"
+    std::u16string defaultExt;            // file dialogs: without the dot
+    COLORREF colour = 0;                  // colour dialog: the initial colour
+    Dialog* dialog = nullptr;             // ModalKind::Dialog: the running dialog
+};
+
+struct ModalAnswer {
+    enum class Kind { Button, File, Colour, Cancel, Run };
+    Kind kind = Kind::Cancel;
+    int button = IDCANCEL;                 // Button: IDOK, IDYES ... (dialogs: EndDialog's result)
+    std::u16string path;                   // File
+    COLORREF colour = 0;                   // Colour
+    std::function<void(Dialog&)> run;      // Run: acts on a running dialog (not an answer)
+
+    static ModalAnswer Ok() { return {Kind::Button, IDOK, {}, 0, {}}; }
+    static ModalAnswer Cancel() { return {Kind::Cancel, IDCANCEL, {}, 0, {}}; }
+    static ModalAnswer Button(int id) { return {Kind::Button, id, {}, 0, {}}; }
+    static ModalAnswer File(std::u16string path) { return {Kind::File, IDOK, std::move(path), 0, {}}; }
+    static ModalAnswer Colour(COLORREF c) { return {Kind::Colour, IDOK, {}, c, {}}; }
+    static ModalAnswer Run(std::function<void(Dialog&)> f) {
+        return {Kind::Run, 0, {}, 0, std::move(f)};
+    }
+};
+
+// Answers modals in place of the user.
+//
+// Message boxes and common dialogs: Answer is asked once; std::nullopt lets
+// the real dialog run. Dialogs (DoModal): once the modal loop runs, Answer
+// is asked again and again while the dialog stays open: Run answers are
+// carried out inside the loop, Button ends it with EndDialog(button), Cancel
+// with EndDialog(IDCANCEL); std::nullopt leaves the dialog to the user.
+class ModalHook {
+public:
+    virtual ~ModalHook() = default;
+    virtual std::optional<ModalAnswer> Answer(const ModalRequest& request) = 0;
+};
+
+// Installs the hook (null: none); returns the previous one. The hook must
+// outlive its installation.
+ModalHook* SetModalHook(ModalHook* hook);
+// The installed hook; when none is installed and QZ_UI_SCRIPT is set, the
+// script's hook.
+ModalHook* GetModalHook();
+
+// A message box; returns the button chosen (IDOK ...), IDCANCEL when closed,
+// 0 when no box can be shown.
+int MessageBox(const Wnd* owner, std::u16string_view text, std::u16string_view caption,
+               UINT type = MB_OK);
+
+struct FileDialogParams {
+    bool open = true;              // false: Save As
+    const Wnd* owner = nullptr;
+    std::u16string title;          // empty: "Open" / "Save As"
+    std::u16string fileName;       // initial name or path
+    std::u16string defaultExt;     // appended to a name without extension; a leading '.' is dropped
+    std::u16string filter;         // "Text (*.txt)|*.txt|All files (*.*)|*.*||"
+    std::uint32_t flags = 0;       // OFN_*: OFN_OVERWRITEPROMPT, OFN_FILEMUSTEXIST ... honoured
+};
+
+// The chosen path, or std::nullopt when cancelled or nothing can be shown.
+std::optional<std::u16string> GetFileName(const FileDialogParams& params);
+
+// The chosen colour, or std::nullopt when cancelled.
+std::optional<COLORREF> ChooseColour(const Wnd* owner, COLORREF initial, std::uint32_t flags = 0);
+
+// Turns an MFC filter string "a|b|c|d||" into Qt filters: each pair's
+// patterns, ';'-separated, become "a (b1 b2)" (a name that already ends with
+// its pattern list is kept as it is).
+std::vector<std::u16string> QtFilters(std::u16string_view mfcFilter);
+
+}  // namespace ui

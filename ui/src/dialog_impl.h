@@ -1,0 +1,68 @@
+// The state behind a Dialog: its widget, modal loop, message map, timers
+// and bound controls.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "ui/dialog.h"
+
+class QEventLoop;
+class QTimer;
+
+namespace ui::detail {
+class DialogWidget;
+}
+
+namespace ui {
+
+struct Dialog::Impl {
+    struct CommandEntry {
+        int first, last;
+        UINT code;
+        std::function<void(int)> handler;
+    };
+    struct ScrollEntry {
+        UINT message;
+        int id;
+        std::function<void(UINT, int)> handler;
+    };
+    struct SysCommandEntry {
+        UINT first, last;
+        std::function<void(UINT)> handler;
+    };
+    struct Current {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+    explicit Impl(Dialog& d) : dialog(d) {}
+
+    bool MakeWindow();
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    void DispatchScroll(UINT message, int id, UINT code, int pos);
+    LRESULT DefaultFor(const Current& current);
+    void AskHook();
+    void Destroy(bool sendDestroy);
+
+    Dialog& dialog;
+    QPointer<detail::DialogWidget> widget;
+    QEventLoop* loop = nullptr;
+    bool running = false;
+    bool ended = false;
+    bool dying = false;
+    int result = IDCANCEL;
+    std::vector<CommandEntry> commands;
+    std::vector<ScrollEntry> scrolls;
+    std::vector<SysCommandEntry> sysCommands;
+    std::function<void(const std::vector<std::u16string>&)> drop;
+    std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> messages;
+    std::vector<Current> current;  // the messages being dispatched, innermost last
+    std::map<UINT, QTimer*> timers;
+    std::vector<Wnd*> bound;
+};
+
+}  // namespace ui

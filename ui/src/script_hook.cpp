@@ -1,0 +1,115 @@
+#include "script_hook.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/text.h"
+#include "ui/dialog.h"
+
+namespace ui::detail {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+const char* KindName(ModalKind kind) {
+    switch (kind) {
+        case ModalKind::MessageBox: return "message box";
+        case ModalKind::OpenFile: return "open-file dialog";
+        case ModalKind::SaveFile: return "save-file dialog";
+        case ModalKind::Colour: return "colour dialog";
+        case ModalKind::Dialog: return "dialog";
+    }
+    return "modal";
+}
+
+}  // namespace
+
+ScriptHook::ScriptHook(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "ui: cannot read QZ_UI_SCRIPT " << path.string() << "\n";
+        return;
+    }
+    for (std::string line; std::getline(in, line);) {
+        line = Trim(line);
+        if (!line.empty() && line[0] != '#') {
+            lines_.push_back(line);
+        }
+    }
+}
+
+std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
+    while (!lines_.empty()) {
+        const std::string line = lines_.front();
+        lines_.pop_front();
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        std::string rest;
+        std::getline(words, rest);
+        rest = Trim(rest);
+        if (verb == "grab") {
+            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && !rest.empty()) {
+                const std::string path = rest;
+                return ModalAnswer::Run([path](Dialog& dialog) {
+                    QCoreApplication::processEvents();
+                    if (QWidget* w = dialog.widget(); w == nullptr || !w->grab().save(QString::fromStdString(path), "PNG")) {
+                        std::cerr << "ui: cannot write " << path << "\n";
+                    }
+                });
+            }
+            std::cerr << "ui: QZ_UI_SCRIPT: 'grab' needs a dialog and a file name\n";
+            continue;
+        }
+        if (verb == "ok" || verb == "yes") {
+            return ModalAnswer::Button(verb == "ok" ? IDOK : IDYES);
+        }
+        if (verb == "cancel") {
+            return ModalAnswer::Cancel();
+        }
+        if (verb == "no") {
+            return ModalAnswer::Button(IDNO);
+        }
+        if (verb == "file" && !rest.empty()) {
+            return ModalAnswer::File(qz::Utf8ToUtf16(rest));
+        }
+        if (verb == "colour") {
+            int r = -1, g = -1, b = -1;
+            std::istringstream rgb(rest);
+            if (rgb >> r >> g >> b && r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255) {
+                return ModalAnswer::Colour(Rgb(static_cast<unsigned>(r), static_cast<unsigned>(g), static_cast<unsigned>(b)));
+            }
+        }
+        std::cerr << "ui: QZ_UI_SCRIPT: cannot read the line '" << line << "'\n";
+    }
+    // Nobody is there to answer: cancel rather than wait.
+    std::cerr << "ui: QZ_UI_SCRIPT has no answer for the " << KindName(request.kind) << " '"
+              << qz::Utf16ToUtf8(request.caption) << "'; cancelled\n";
+    return ModalAnswer::Cancel();
+}
+
+ModalHook* ScriptHookFromEnvironment() {
+    static ModalHook* const hook = []() -> ModalHook* {
+        const char* path = std::getenv("QZ_UI_SCRIPT");
+        if (path == nullptr || *path == '\0') {
+            return nullptr;
+        }
+        static ScriptHook script{std::filesystem::path(path)};
+        return &script;
+    }();
+    return hook;
+}
+
+}  // namespace ui::detail

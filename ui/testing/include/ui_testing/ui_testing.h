@@ -1,0 +1,64 @@
+// Test helpers for code built on the dialog layer. Link ui_testing_main for
+// a gtest main that forces the offscreen platform, makes the application and
+// installs Modals() as the modal hook for every test.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/modal.h"
+#include "ui/wnd.h"
+
+namespace ui::testing {
+
+// Records every modal request and answers from a queue. A modal that finds
+// the queue empty fails the current test at once (ADD_FAILURE) and is
+// cancelled, so nothing waits for a user. Run answers on a dialog that leave
+// it open go on to the next queued answer.
+class ModalQueue : public ui::ModalHook {
+public:
+    std::optional<ModalAnswer> Answer(const ModalRequest& request) override;
+
+    void Push(ModalAnswer answer);
+    // Runs f on the next dialog's modal loop (a Run answer).
+    void WhenModal(std::function<void(ui::Dialog&)> f);
+    const std::vector<ModalRequest>& Records() const noexcept { return records_; }
+    std::size_t Pending() const noexcept { return answers_.size(); }
+    // Forgets records and answers.
+    void Reset();
+
+private:
+    std::deque<ModalAnswer> answers_;
+    std::vector<ModalRequest> records_;
+    const ui::Dialog* asking_ = nullptr;  // the dialog whose Run answers are being carried out
+};
+
+// The queue the test main installs; emptied before every test, and a test
+// that ends with answers left over fails.
+ModalQueue& Modals();
+
+// Shorthands for Modals().
+void WhenModal(std::function<void(ui::Dialog&)> f);
+void Answer(ModalAnswer answer);
+
+// Types text into the widget: Latin-1 characters as key clicks, others as
+// input-method commits.
+void TypeText(const ui::Wnd& wnd, std::u16string_view text);
+
+// Saves a picture of the widget (QWidget::grab) as PNG; false on failure.
+bool GrabPng(const ui::Wnd& wnd, const std::filesystem::path& path);
+
+// Runs pending events (timers included) for about `ms` milliseconds.
+void ProcessEvents(int ms = 0);
+
+// Key press and release as the user makes them, VK_* codes.
+void KeyClick(const ui::Wnd& wnd, ui::UINT vk);
+// A left click at the centre of the control (or at a client point).
+void Click(const ui::Wnd& wnd);
+void Click(const ui::Wnd& wnd, ui::Point at);
+
+}  // namespace ui::testing

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "ui/dialog.h"
+#include "ui_testing/ui_testing.h"
+
+namespace ui::testing {
+
+namespace {
+
+const char* KindName(ModalKind kind) {
+    switch (kind) {
+        case ModalKind::MessageBox: return "message box";
+        case ModalKind::OpenFile: return "open-file dialog";
+        case ModalKind::SaveFile: return "save-file dialog";
+        case ModalKind::Colour: return "colour dialog";
+        case ModalKind::Dialog: return "dialog";
+    }
+    return "modal";
+}
+
+}  // namespace
+
+std::optional<ModalAnswer> ModalQueue::Answer(const ModalRequest& request) {
+    // A dialog asks again after each action; record it once per opening.
+    const bool again = request.kind == ModalKind::Dialog && !records_.empty() &&
+                       records_.back().kind == ModalKind::Dialog && records_.back().dialog == request.dialog &&
+                       request.dialog != nullptr && request.dialog->IsModalRunning() && asking_ == request.dialog;
+    if (!again) {
+        records_.push_back(request);
+    }
+    asking_ = request.kind == ModalKind::Dialog ? request.dialog : nullptr;
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unanswered " << KindName(request.kind) << " '" << qz::Utf16ToUtf8(request.caption)
+                      << "': " << qz::Utf16ToUtf8(request.text) << " (cancelled)";
+        asking_ = nullptr;
+        return ModalAnswer::Cancel();
+    }
+    ModalAnswer answer = std::move(answers_.front());
+    answers_.pop_front();
+    if (answer.kind != ModalAnswer::Kind::Run) {
+        asking_ = nullptr;
+    }
+    return answer;
+}
+
+void ModalQueue::Push(ModalAnswer answer) { answers_.push_back(std::move(answer)); }
+
+void ModalQueue::WhenModal(std::function<void(ui::Dialog&)> f) { Push(ModalAnswer::Run(std::move(f))); }
+
+void ModalQueue::Reset() {
+    answers_.clear();
+    records_.clear();
+    asking_ = nullptr;
+}
+
+ModalQueue& Modals() {
+    static ModalQueue queue;
+    return queue;
+}
+
+void WhenModal(std::function<void(ui::Dialog&)> f) { Modals().WhenModal(std::move(f)); }
+
+void Answer(ModalAnswer answer) { Modals().Push(std::move(answer)); }
+
+}  // namespace ui::testing

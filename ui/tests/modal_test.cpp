@@ -1,0 +1,153 @@
+// The modal hook: what it records, how the queue answers, an unanswered
+// modal, and QZ_UI_SCRIPT in a subprocess.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "test_dialogs.h"
+#include "ui_testing/ui_testing.h"
+
+namespace {
+
+using ui::ModalAnswer;
+using ui::ModalKind;
+using ui::testing::Modals;
+using ui::testing::WhenModal;
+
+TEST(ModalHook, RecordsMessageBoxesAndAnswersInTheirTerms) {
+    uitest::ControlsDialog owner;
+    int first = 0, second = 0, third = 0;
+    QWidget* ownerWidget = nullptr;
+    // Answers in the order asked: the dialog first, then the boxes it shows.
+    WhenModal([&](ui::Dialog& d) {
+        ownerWidget = d.widget();
+        first = ui::MessageBox(&d, u"Ymk8 Data Error (-21)\n(illegal command 41)", u"QZK-8n File Viewer",
+                               ui::MB_OK | ui::MB_ICONERROR);
+        second = ui::MessageBox(&d, u"Overwrite?", u"Save", ui::MB_YESNO);
+        third = ui::MessageBox(nullptr, u"Overwrite?", u"Save", ui::MB_YESNO);
+        d.EndDialog(ui::IDOK);
+    });
+    ui::testing::Answer(ModalAnswer::Ok());
+    ui::testing::Answer(ModalAnswer::Ok());
+    ui::testing::Answer(ModalAnswer::Cancel());
+    EXPECT_EQ(owner.DoModal(), ui::IDOK);
+    EXPECT_EQ(first, ui::IDOK);
+    EXPECT_EQ(second, ui::IDYES);
+    EXPECT_EQ(third, ui::IDNO);
+    const auto& records = Modals().Records();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].kind, ModalKind::Dialog);
+    const ui::ModalRequest& box = records[1];
+    EXPECT_EQ(box.kind, ModalKind::MessageBox);
+    EXPECT_EQ(box.caption, u"QZK-8n File Viewer");
+    EXPECT_EQ(box.text, u"Ymk8 Data Error (-21)\n(illegal command 41)");
+    EXPECT_EQ(box.icon, ui::MB_ICONERROR);
+    EXPECT_EQ(box.owner.widget(), ownerWidget) << "owned by the dialog";
+    EXPECT_TRUE(records[3].owner.IsNull());
+}
+
+TEST(ModalHook, FileAndColourDialogs) {
+    ui::testing::Answer(ModalAnswer::File(u"/tmp/job.ymk8f"));
+    ui::testing::Answer(ModalAnswer::Cancel());
+    ui::testing::Answer(ModalAnswer::Colour(ui::Rgb(12, 34, 56)));
+    ui::testing::Answer(ModalAnswer::Cancel());
+
+    ui::FileDialogParams open;
+    open.defaultExt = u"ymk8f";
+    open.flags = ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT | ui::OFN_EXPLORER | ui::OFN_ENABLESIZING;
+    open.filter = u"YMK8FFile (*.ymk8f;*.ymk8;*.ymkj;*.ymk5)|*.ymk8f;*.ymk8;*.ymkj;*.ymk5|All files (*.*)|*.*||";
+    EXPECT_EQ(ui::GetFileName(open), std::optional<std::u16string>(u"/tmp/job.ymk8f"));
+    ui::FileDialogParams save;
+    save.open = false;
+    save.defaultExt = u".ymtr";
+    save.filter = u"QZK-8n Trans File (*.ymtr)|*.ymtr|All Files (*.*)|*.*|";
+    EXPECT_EQ(ui::GetFileName(save), std::nullopt);
+    EXPECT_EQ(ui::ChooseColour(nullptr, 0), std::optional<ui::COLORREF>(ui::Rgb(12, 34, 56)));
+    EXPECT_EQ(ui::ChooseColour(nullptr, 0), std::nullopt);
+
+    const auto& r = Modals().Records();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].kind, ModalKind::OpenFile);
+    EXPECT_EQ(r[0].defaultExt, u"ymk8f");
+    EXPECT_EQ(r[0].type, open.flags);
+    EXPECT_EQ(r[0].filters, (std::vector<std::u16string>{u"YMK8FFile (*.ymk8f *.ymk8 *.ymkj *.ymk5)", u"All files (*)"}));
+    EXPECT_EQ(r[1].kind, ModalKind::SaveFile);
+    EXPECT_EQ(r[1].defaultExt, u"ymtr");
+    EXPECT_EQ(r[1].filters, (std::vector<std::u16string>{u"QZK-8n Trans File (*.ymtr)", u"All Files (*)"}));
+    EXPECT_EQ(r[2].kind, ModalKind::Colour);
+    EXPECT_EQ(r[2].colour, 0u);
+}
+
+TEST(ModalHook, UnansweredModalFailsTheTestAtOnce) {
+    int result = -1;
+    EXPECT_NONFATAL_FAILURE(result = ui::MessageBox(nullptr, u"Nobody answers", u"Lonely", ui::MB_OKCANCEL),
+                            "unanswered message box 'Lonely'");
+    EXPECT_EQ(result, ui::IDCANCEL);
+    std::optional<std::u16string> path;
+    EXPECT_NONFATAL_FAILURE(path = ui::GetFileName({}), "unanswered open-file dialog");
+    EXPECT_EQ(path, std::nullopt);
+}
+
+// Runs a program through the shell; returns its standard output, with
+// "exit N" appended when it does not exit with 0 (a leak report under the
+// sanitizers, a crash).
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            out += buffer;
+        }
+        if (const int status = pclose(pipe); status != 0) {
+            out += "exit " + std::to_string(status) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string RunProbe(const std::string& environment, const char* mode) {
+    return RunCommand("env " + environment + " '" QZ_UI_SCRIPT_PROBE "' " + mode);
+}
+
+TEST(ScriptFile, AnswersEveryKindInOrderAndCancelsWhenItRunsOut) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ui_script";
+    std::filesystem::create_directories(dir);
+    const auto png = dir / "plain.png";
+    std::filesystem::remove(png);
+    const auto script = dir / "answers.txt";
+    std::ofstream(script) << "# answers\nyes\nfile /tmp/saved.ymtr\n\ncolour 12 34 56\ngrab " << png.string()
+                          << "\ncancel\n";
+    const std::string out =
+        RunProbe("QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "'", "script");
+    EXPECT_EQ(out,
+              "box 6\n"
+              "file /tmp/saved.ymtr\n"
+              "colour 12 34 56\n"
+              "dialog 2\n"
+              "after 2\n");
+    const QImage picture(QString::fromStdString(png.string()));
+    EXPECT_FALSE(picture.isNull());
+    // Template 201 is 120 x 60 dialog units.
+    EXPECT_EQ(picture.size(), QSize(180, 97));
+}
+
+TEST(ScriptFile, NoDisplayIsAnErrorCode) {
+    EXPECT_EQ(RunProbe("-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY", "init"), "init -2\n");
+    EXPECT_EQ(RunProbe("QT_QPA_PLATFORM=offscreen", "init"), "init 0\n");
+}
+
+TEST(ScriptFile, ModuleLoadedTwiceKeepsTheLayerAndOneApplication) {
+    const std::filesystem::path script = std::filesystem::path(::testing::TempDir()) / "ui_dlopen_answers.txt";
+    std::ofstream(script) << "cancel\ncancel\n";
+    EXPECT_EQ(RunCommand("env QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "' '" QZ_UI_DLOPEN_PROBE
+                  "' '" QZ_UI_PROBE_MODULE "'"),
+              "round 1: 2 same 1 mapped 1\n"
+              "round 2: 2 same 1 mapped 1\n");
+}
+
+}  // namespace
