@@ -1,0 +1,225 @@
+#include "platform/fileops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/text.h"
+#include "platform/userdirs.h"
+#include "platform_testing/temp_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qz::ExclusiveFile;
+
+std::u16string W(const fs::path& p) { return qz::Utf8ToUtf16(p.native()); }
+
+void WriteText(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class FileOpsTest : public ::testing::Test {
+protected:
+    qz::testing::TempRoot root_;
+    fs::path dir() const { return root_.path(); }
+};
+
+// --- no-sharing opens -------------------------------------------------------
+
+TEST_F(FileOpsTest, SecondNoSharingOpenFailsUntilTheFirstCloses) {
+    const fs::path file = dir() / "qzdata.qzd";
+    WriteText(file, "record");
+    const fs::perms before = fs::status(file).permissions();
+    ExclusiveFile reader = ExclusiveFile::Open(W(file), ExclusiveFile::Mode::kReadExisting);
+    ASSERT_TRUE(reader.is_open());
+    for (auto mode : {ExclusiveFile::Mode::kReadExisting, ExclusiveFile::Mode::kWriteCreateAlways}) {
+        win::SetLastError(0);
+        EXPECT_FALSE(ExclusiveFile::Open(W(file), mode).is_open());
+        EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
+    }
+    // The refused writer emptied nothing.
+    EXPECT_EQ(ReadText(file), "record");
+    char buffer[16] = {};
+    EXPECT_EQ(reader.Read(buffer, sizeof buffer), 6);
+    EXPECT_TRUE(reader.Close());
+    ExclusiveFile writer = ExclusiveFile::Open(W(file), ExclusiveFile::Mode::kWriteCreateAlways);
+    ASSERT_TRUE(writer.is_open());
+    EXPECT_TRUE(writer.Write("new", 3));
+    writer.Close();
+    EXPECT_EQ(ReadText(file), "new");
+    EXPECT_EQ(fs::status(file).permissions(), before) << "an existing file keeps its permissions";
+}
+
+TEST_F(FileOpsTest, NoSharingOpenFailures) {
+    struct Case {
+        const char* what;
+        fs::path path;
+        ExclusiveFile::Mode mode;
+        std::uint32_t error;
+    };
+    fs::create_directories(dir() / "folder");
+    const Case cases[] = {
+        {"missing file", dir() / "none", ExclusiveFile::Mode::kReadExisting, win::ERROR_FILE_NOT_FOUND},
+        {"missing folder", dir() / "no" / "file", ExclusiveFile::Mode::kReadExisting, win::ERROR_PATH_NOT_FOUND},
+        {"missing folder, write", dir() / "no" / "file", ExclusiveFile::Mode::kWriteCreateAlways, win::ERROR_PATH_NOT_FOUND},
+        {"a folder", dir() / "folder", ExclusiveFile::Mode::kReadExisting, win::ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        win::SetLastError(0);
+        EXPECT_FALSE(ExclusiveFile::Open(W(c.path), c.mode).is_open());
+        EXPECT_EQ(win::GetLastError(), c.error);
+    }
+    // A new file is the owner's alone.
+    ExclusiveFile made = ExclusiveFile::Open(W(dir() / "made"), ExclusiveFile::Mode::kWriteCreateAlways);
+    ASSERT_TRUE(made.is_open());
+    EXPECT_EQ(fs::status(dir() / "made").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// --- copy and delete ----------------------------------------------------------
+
+TEST_F(FileOpsTest, CopyReplacesTheTargetWithoutDisturbingItsReaders) {
+    const fs::path source = dir() / "new.bin";
+    const fs::path target = dir() / "module.so";
+    WriteText(source, "new contents");
+    WriteText(target, "old");
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+    // A reader of the old target (as a loaded module is).
+    const int reader = ::open(target.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(win::CopyFileW(W(source).c_str(), W(target).c_str(), 0));
+    EXPECT_EQ(ReadText(target), "new contents");
+    char old[8] = {};
+    EXPECT_EQ(::pread(reader, old, sizeof old, 0), 3);
+    EXPECT_STREQ(old, "old");
+    ::close(reader);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+    // No temporary file stays behind.
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(dir())) entries += entry.is_regular_file();
+    EXPECT_EQ(entries, 2);
+}
+
+TEST_F(FileOpsTest, CopyFailures) {
+    const fs::path source = dir() / "a";
+    WriteText(source, "a");
+    WriteText(dir() / "exists", "keep");
+    struct Case {
+        const char* what;
+        fs::path from, to;
+        win::BOOL failIfExists;
+        std::uint32_t error;
+    };
+    const Case cases[] = {
+        {"missing source", dir() / "none", dir() / "b", 0, win::ERROR_FILE_NOT_FOUND},
+        {"missing source folder", dir() / "no" / "a", dir() / "b", 0, win::ERROR_PATH_NOT_FOUND},
+        {"missing target folder", source, dir() / "no" / "b", 0, win::ERROR_PATH_NOT_FOUND},
+        {"target exists", source, dir() / "exists", 1, win::ERROR_FILE_EXISTS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        win::SetLastError(0);
+        EXPECT_FALSE(win::CopyFileW(W(c.from).c_str(), W(c.to).c_str(), c.failIfExists));
+        EXPECT_EQ(win::GetLastError(), c.error);
+    }
+    EXPECT_EQ(ReadText(dir() / "exists"), "keep");
+    if (::geteuid() != 0) {
+        fs::create_directories(dir() / "ro");
+        fs::permissions(dir() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(win::CopyFileW(W(source).c_str(), W(dir() / "ro" / "b").c_str(), 0));
+        EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+        fs::permissions(dir() / "ro", fs::perms::owner_all);
+    }
+}
+
+TEST_F(FileOpsTest, DeleteRemovesAFileButNotAHeldOneOrAFolder) {
+    const fs::path file = dir() / "job.tmp";
+    WriteText(file, "x");
+    {
+        ExclusiveFile held = ExclusiveFile::Open(W(file), ExclusiveFile::Mode::kReadExisting);
+        EXPECT_FALSE(win::DeleteFileW(W(file).c_str()));
+        EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
+    }
+    EXPECT_TRUE(win::DeleteFileW(W(file).c_str()));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(win::DeleteFileW(W(file).c_str()));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+    fs::create_directories(dir() / "d");
+    EXPECT_FALSE(win::DeleteFileW(W(dir() / "d").c_str()));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+}
+
+// --- current directory ----------------------------------------------------------
+
+TEST_F(FileOpsTest, CurrentDirectoryRoundTripsAndReportsTheSizeItNeeds) {
+    const fs::path before = fs::current_path();
+    const fs::path target = dir() / "caf\xC3\xA9";
+    fs::create_directories(target);
+    ASSERT_TRUE(win::SetCurrentDirectoryW(W(target).c_str()));
+    const std::u16string expected = W(fs::canonical(target));
+    EXPECT_EQ(win::GetCurrentDirectoryW(0, nullptr), expected.size() + 1);
+    char16_t small[4];
+    EXPECT_EQ(win::GetCurrentDirectoryW(4, small), expected.size() + 1);
+    std::u16string buffer(expected.size() + 1, u'?');
+    EXPECT_EQ(win::GetCurrentDirectoryW(static_cast<win::DWORD>(buffer.size()), buffer.data()),
+              expected.size());
+    EXPECT_EQ(buffer, expected + u'\0');
+    EXPECT_FALSE(win::SetCurrentDirectoryW(W(dir() / "none").c_str()));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+    fs::current_path(before);
+}
+
+// --- user folders --------------------------------------------------------------------
+
+class UserDirsTest : public FileOpsTest {
+protected:
+    void SetUp() override {
+        if (const char* home = std::getenv("HOME")) oldHome_ = home;
+        if (const char* config = std::getenv("XDG_CONFIG_HOME")) oldConfig_ = config;
+        setenv("HOME", dir().c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    void TearDown() override {
+        setenv("HOME", oldHome_.c_str(), 1);
+        if (!oldConfig_.empty()) setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+    }
+    std::string oldHome_, oldConfig_;
+};
+
+TEST_F(UserDirsTest, DocumentsFolderFallsBackStepByStep) {
+    EXPECT_EQ(qz::DocumentsFolder(), W(dir())) << "neither configured nor Documents";
+    fs::create_directories(dir() / "Documents");
+    EXPECT_EQ(qz::DocumentsFolder(), W(dir() / "Documents"));
+    fs::create_directories(dir() / ".config");
+    WriteText(dir() / ".config" / "user-dirs.dirs",
+              "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    EXPECT_EQ(qz::DocumentsFolder(), W(dir() / "Documents")) << "configured folder missing";
+    fs::create_directories(dir() / "Dokumente");
+    EXPECT_EQ(qz::DocumentsFolder(), W(dir() / "Dokumente"));
+    qz::ScopedDocumentsFolder injected(u"/injected");
+    EXPECT_EQ(qz::DocumentsFolder(), u"/injected");
+}
+
+TEST_F(UserDirsTest, RemovableProbeIsInjectableAndFalseWithoutABlockDevice) {
+    EXPECT_FALSE(qz::IsOnRemovableDrive("/proc"));
+    qz::ScopedRemovableProbe probe([](const fs::path& p) { return p == "/media/stick"; });
+    EXPECT_TRUE(qz::IsOnRemovableDrive("/media/stick"));
+    EXPECT_FALSE(qz::IsOnRemovableDrive("/home"));
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The writer's side of the hand-off.
+//
+// It never creates the messenger's single-instance mark (a probe that made it
+// would briefly make a starting messenger think another one runs), it queues
+// writers on a mutex of their own so that one cannot overwrite another's
+// record, it announces a record only once the messenger has set up, and it
+// stops waiting when the messenger ends without answering.
+#include <string>
+
+#include "messenger/protocol.h"
+#include "platform/fileops.h"
+#include "platform/root.h"
+#include "platform/sync.h"
+
+namespace qz::messenger {
+namespace {
+
+// Waits without limit; a mutex whose owner died counts as obtained.
+bool Acquire(win::HANDLE mutex) {
+    const win::DWORD result = win::WaitForSingleObject(mutex, win::INFINITE);
+    return result == win::WAIT_OBJECT_0 || result == win::WAIT_ABANDONED;
+}
+
+// Waits until the running messenger is ready for messages: it holds its
+// mark while it sets up. False when no messenger runs.
+bool MessengerReady() {
+    win::HANDLE mark = win::OpenMutexW(win::SYNCHRONIZE, 0, kDovEzoMutex);
+    if (mark == nullptr) return false;
+    const win::DWORD result = win::WaitForSingleObject(mark, win::INFINITE);
+    if (result == win::WAIT_OBJECT_0 || result == win::WAIT_ABANDONED) win::ReleaseMutex(mark);
+    win::CloseHandle(mark);
+    // A messenger that died in its set-up leaves no mark behind.
+    return result == win::WAIT_OBJECT_0;
+}
+
+// Whether a messenger runs: its mark exists. The probe handle is closed at
+// once, so a messenger that ends takes the mark with it.
+bool MessengerRuns() {
+    win::HANDLE mark = win::OpenMutexW(win::SYNCHRONIZE, 0, kDovEzoMutex);
+    if (mark == nullptr) return false;
+    win::CloseHandle(mark);
+    return true;
+}
+
+// The handles of one exchange, closed on every way out.
+struct Handles {
+    win::HANDLE writer = nullptr;
+    win::HANDLE communication = nullptr;
+    win::HANDLE message = nullptr;
+    win::HANDLE answer = nullptr;
+    bool writerHeld = false;
+
+    ~Handles() {
+        if (writerHeld) win::ReleaseMutex(writer);
+        for (win::HANDLE h : {answer, message, communication, writer}) {
+            if (h != nullptr) win::CloseHandle(h);
+        }
+    }
+};
+
+bool WriteDataFile(const MESSENGER_DATA& record) {
+    ExclusiveFile file = ExclusiveFile::Open(DataFilePath(), ExclusiveFile::Mode::kWriteCreateAlways);
+    if (!file.is_open()) return false;
+    const auto bytes = RecordBytes(record);
+    const bool written = file.Write(bytes.data(), bytes.size());
+    return file.Close() && written;
+}
+
+}  // namespace
+
+std::u16string DataFilePath() { return win::GetWindowsDirectory() + u"\\" + kDataFileName; }
+
+SendResult SendToMessenger(const MESSENGER_DATA& record) {
+    if (!MessengerRuns()) return SendResult::NoMessenger;
+
+    Handles h;
+    h.writer = win::CreateMutexW(nullptr, 0, kWriterMutex);
+    if (h.writer == nullptr) return SendResult::WriteFailed;
+    if (!Acquire(h.writer)) return SendResult::WriteFailed;
+    h.writerHeld = true;
+
+    h.communication = win::CreateMutexW(nullptr, 0, kCommunicationMutex);
+    h.message = win::CreateEventW(nullptr, 1, 0, kMessageEvent);
+    h.answer = win::CreateEventW(nullptr, 1, 0, kRetMessageEvent);
+    if (h.communication == nullptr || h.message == nullptr || h.answer == nullptr) {
+        return SendResult::WriteFailed;
+    }
+    win::ResetEvent(h.message);
+    win::ResetEvent(h.answer);
+    // The messenger may have ended while this writer queued.
+    if (!MessengerRuns()) return SendResult::NoMessenger;
+
+    if (!Acquire(h.communication)) return SendResult::WriteFailed;
+    const bool written = WriteDataFile(record);
+    win::ReleaseMutex(h.communication);
+    if (!written) return SendResult::WriteFailed;
+
+    // Only a complete record is announced, and only to a messenger that has
+    // set up its objects (their resets would swallow it).
+    if (!MessengerReady()) return SendResult::NoMessenger;
+    win::SetEvent(h.message);
+    while (true) {
+        const win::DWORD result = win::WaitForSingleObject(h.answer, 1000);
+        if (result == win::WAIT_OBJECT_0) break;
+        if (result != win::WAIT_TIMEOUT) return SendResult::WriteFailed;
+        if (!MessengerRuns()) return SendResult::MessengerGone;
+    }
+    win::ResetEvent(h.answer);
+    return SendResult::Shown;
+}
+
+}  // namespace qz::messenger
