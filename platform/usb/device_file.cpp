@@ -1,0 +1,120 @@
+// The client end of a printing device's endpoint.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "endpoint_socket.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "platform/usb.h"
+
+namespace qz::usb {
+
+namespace {
+
+std::uint32_t ErrorOfStatus(std::uint8_t status) {
+    return status == kStatusGone ? win::ERROR_DEVICE_NOT_CONNECTED : win::ERROR_IO_DEVICE;
+}
+
+// Waits until `fd` is readable, at most `ms` (INFINITE: without limit).
+bool WaitReadable(int fd, std::uint32_t ms) {
+    using Clock = std::chrono::steady_clock;
+    const bool forever = ms == win::INFINITE;
+    const auto deadline =
+        Clock::now() + (ms ? ScaledWait(std::chrono::milliseconds(ms)) : std::chrono::milliseconds(0));
+    for (;;) {
+        int wait = -1;
+        if (!forever) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = static_cast<int>(std::clamp<long long>(left.count(), 0, INT32_MAX));
+        }
+        pollfd p{fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<DeviceFile> DeviceFile::Open(std::u16string_view interfacePath, std::uint32_t* error) {
+    std::uint32_t ignored;
+    if (!error) error = &ignored;
+    Store store;
+    try {
+        store = LoadStore();
+    } catch (const std::exception&) {
+        *error = win::ERROR_INVALID_DATA;
+        return nullptr;
+    }
+    for (const Device& d : store.devices) {
+        if (!d.printer || !EqualsNoCase(d.printer->interfacePath, interfacePath)) continue;
+        if (!d.present) {
+            *error = win::ERROR_DEVICE_NOT_CONNECTED;
+            return nullptr;
+        }
+        int fd = endpoint::Connect(EndpointPath(*d.printer));
+        if (fd < 0) {
+            *error = win::ERROR_DEVICE_NOT_CONNECTED;
+            return nullptr;
+        }
+        *error = 0;
+        return std::unique_ptr<DeviceFile>(new DeviceFile(fd));
+    }
+    *error = win::ERROR_FILE_NOT_FOUND;
+    return nullptr;
+}
+
+DeviceFile::DeviceFile(int fd) : fd_(fd) {}
+
+DeviceFile::~DeviceFile() { ::close(fd_); }
+
+DeviceFile::Result DeviceFile::Write(std::span<const std::uint8_t> data) {
+    if (!endpoint::Send(fd_, kOpWrite, data)) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
+    auto reply = endpoint::Receive(fd_);
+    if (!reply) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
+    if (reply->code != kStatusOk) return {ErrorOfStatus(reply->code), 0};
+    if (reply->data.size() != 4) return {win::ERROR_IO_DEVICE, 0};
+    return {0, std::min<std::size_t>(endpoint::GetBe32(reply->data.data()), data.size())};
+}
+
+DeviceFile::Result DeviceFile::Read(std::span<std::uint8_t> buffer, std::uint32_t milliseconds) {
+    std::uint8_t max[4];
+    endpoint::PutBe32(max, static_cast<std::uint32_t>(std::min<std::size_t>(buffer.size(), endpoint::kMaxFrame)));
+    if (!endpoint::Send(fd_, kOpRead, max)) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
+    if (!WaitReadable(fd_, milliseconds)) {
+        // Cancel: the read's own answer comes first (its data is dropped),
+        // then the acknowledgement.
+        if (!endpoint::Send(fd_, kOpCancel, {})) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
+        auto answer = endpoint::Receive(fd_);
+        auto acknowledgement = answer ? endpoint::Receive(fd_) : std::nullopt;
+        if (!answer || !acknowledgement) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
+        if (answer->code != kStatusOk) return {ErrorOfStatus(answer->code), 0};
+        return {win::WAIT_TIMEOUT, 0};
+    }
+    auto reply = endpoint::Receive(fd_);
+    if (!reply) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
+    if (reply->code != kStatusOk) return {ErrorOfStatus(reply->code), 0};
+    const std::size_t count = std::min(reply->data.size(), buffer.size());
+    if (count) std::memcpy(buffer.data(), reply->data.data(), count);
+    return {0, count};
+}
+
+std::uint32_t DeviceFile::DeviceId(std::string& id) {
+    id.clear();
+    if (!endpoint::Send(fd_, kOpDeviceId, {})) return win::ERROR_DEVICE_NOT_CONNECTED;
+    auto reply = endpoint::Receive(fd_);
+    if (!reply) return win::ERROR_DEVICE_NOT_CONNECTED;
+    if (reply->code != kStatusOk) return ErrorOfStatus(reply->code);
+    const auto& data = reply->data;
+    if (data.size() < 2 || static_cast<std::size_t>(data[0] << 8 | data[1]) != data.size())
+        return win::ERROR_IO_DEVICE;
+    id.assign(data.begin() + 2, data.end());
+    return 0;
+}
+
+}  // namespace qz::usb

@@ -1,0 +1,147 @@
+#include "endpoint_socket.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace qz::usb::endpoint {
+
+namespace {
+
+// Fills `address` for `path`. A path too long for sun_path is reached
+// through the folder's descriptor (kept open in *folder until the caller
+// has bound or connected).
+bool Address(const std::filesystem::path& path, sockaddr_un& address, int* folder) {
+    *folder = -1;
+    address = {};
+    address.sun_family = AF_UNIX;
+    std::string text = path.native();
+    if (text.size() >= sizeof address.sun_path) {
+        *folder = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (*folder < 0) return false;
+        text = "/proc/self/fd/" + std::to_string(*folder) + "/" + path.filename().native();
+        if (text.size() >= sizeof address.sun_path) {
+            ::close(*folder);
+            *folder = -1;
+            errno = ENAMETOOLONG;
+            return false;
+        }
+    }
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size) {
+        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, std::uint8_t* data, std::size_t size) {
+    while (size) {
+        ssize_t n = ::recv(fd, data, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void PutBe32(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value >> 24);
+    at[1] = static_cast<std::uint8_t>(value >> 16);
+    at[2] = static_cast<std::uint8_t>(value >> 8);
+    at[3] = static_cast<std::uint8_t>(value);
+}
+
+std::uint32_t GetBe32(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+}
+
+int Listen(const std::filesystem::path& path) {
+    sockaddr_un address;
+    int folder;
+    if (!Address(path, address, &folder)) return -1;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int error = 0;
+    if (fd < 0) {
+        error = errno;
+    } else {
+        ::unlink(address.sun_path);
+        // The store folder is the owner's only, so nobody else reaches the
+        // socket before its own mode is narrowed too.
+        int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        error = errno;
+        if (bound != 0 || ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 64) != 0) {
+            if (bound == 0) error = errno;
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (folder >= 0) ::close(folder);
+    errno = error;
+    return fd;
+}
+
+int Connect(const std::filesystem::path& path) {
+    sockaddr_un address;
+    int folder;
+    if (!Address(path, address, &folder)) return -1;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int error = 0;
+    if (fd >= 0) {
+        int result;
+        do {
+            result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            error = errno;
+            ::close(fd);
+            fd = -1;
+        }
+    } else {
+        error = errno;
+    }
+    if (folder >= 0) ::close(folder);
+    errno = error;
+    return fd;
+}
+
+bool Send(int fd, std::uint8_t code, std::span<const std::uint8_t> data) {
+    if (data.size() > kMaxFrame) return false;
+    std::vector<std::uint8_t> frame(5 + data.size());
+    frame[0] = code;
+    PutBe32(&frame[1], static_cast<std::uint32_t>(data.size()));
+    if (!data.empty()) std::memcpy(&frame[5], data.data(), data.size());
+    return WriteAll(fd, frame.data(), frame.size());
+}
+
+std::optional<Frame> Receive(int fd) {
+    std::uint8_t header[5];
+    if (!ReadAll(fd, header, sizeof header)) return std::nullopt;
+    const std::uint32_t length = GetBe32(&header[1]);
+    if (length > kMaxFrame) return std::nullopt;
+    Frame frame;
+    frame.code = header[0];
+    frame.data.resize(length);
+    if (length && !ReadAll(fd, frame.data.data(), length)) return std::nullopt;
+    return frame;
+}
+
+}  // namespace qz::usb::endpoint

@@ -1,0 +1,216 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "endpoint_socket.h"
+#include "platform/clock.h"
+#include "platform/usb.h"
+#include "platform_testing/fake_usb_device.h"
+#include "platform_testing/temp_root.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qz::usb::DeviceFile;
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+class Endpoint : public ::testing::Test {
+protected:
+    std::unique_ptr<DeviceFile> Open() {
+        std::uint32_t error = 1;
+        auto file = DeviceFile::Open(device_.interfacePath(), &error);
+        EXPECT_EQ(error, 0u);
+        return file;
+    }
+
+    qz::testing::TempRoot root_;
+    qz::testing::FakeUsbDevice device_;
+};
+
+TEST_F(Endpoint, WriteIsCapturedAndCounted) {
+    auto file = Open();
+    ASSERT_TRUE(file);
+    auto result = file->Write(Bytes("0123456789"));
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_EQ(result.count, 10u);
+    EXPECT_EQ(device_.received(), std::vector<std::uint8_t>(Bytes("0123456789").begin(), Bytes("0123456789").end()));
+    EXPECT_EQ(device_.outTransfers(), 1u);
+
+    device_.LimitAccepted(4);
+    result = file->Write(Bytes("abcdef"));
+    EXPECT_EQ(result.count, 4u);
+    EXPECT_EQ(device_.received().size(), 14u);
+}
+
+TEST_F(Endpoint, ReadsQueuedDataPacketsAndSilence) {
+    qz::ScopedTimeScale fast(0.01);
+    auto file = Open();
+    std::uint8_t buffer[512];
+    device_.QueueIn("abc");
+    auto result = file->Read(buffer, 5000);
+    EXPECT_EQ(result.error, 0u);
+    ASSERT_EQ(result.count, 3u);
+    EXPECT_EQ(std::string(buffer, buffer + 3), "abc");
+
+    // More than fits: the rest waits for the next read.
+    device_.QueueIn(std::string(700, 'x'));
+    EXPECT_EQ(file->Read(buffer, 5000).count, 512u);
+    EXPECT_EQ(file->Read(buffer, 5000).count, 188u);
+
+    device_.QueueZeroLengthPacket();
+    result = file->Read(buffer, 5000);
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_EQ(result.count, 0u);
+
+    const auto start = std::chrono::steady_clock::now();
+    result = file->Read(buffer, 5000);
+    EXPECT_EQ(result.error, win::WAIT_TIMEOUT);
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+
+    // The cancelled read left nothing behind: later data reaches the next
+    // read, whole.
+    device_.QueueIn("late");
+    result = file->Read(buffer, 5000);
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_EQ(std::string(buffer, buffer + result.count), "late");
+}
+
+TEST_F(Endpoint, CancelOnTheWire) {
+    namespace ep = qz::usb::endpoint;
+    int fd = ep::Connect(qz::usb::StoreDir() / "USB001.sock");
+    ASSERT_GE(fd, 0);
+    std::uint8_t max[4];
+    ep::PutBe32(max, 512);
+    ASSERT_TRUE(ep::Send(fd, qz::usb::kOpRead, max));
+    ASSERT_TRUE(ep::Send(fd, qz::usb::kOpCancel, {}));
+    auto answer = ep::Receive(fd);
+    auto acknowledgement = ep::Receive(fd);
+    ASSERT_TRUE(answer && acknowledgement);
+    EXPECT_EQ(answer->code, qz::usb::kStatusOk);
+    EXPECT_TRUE(answer->data.empty());
+    EXPECT_EQ(acknowledgement->code, qz::usb::kStatusOk);
+    EXPECT_TRUE(acknowledgement->data.empty());
+    EXPECT_EQ(device_.QueuedIn(), 0u);
+
+    // 'I': a big-endian length that counts itself, then the id.
+    ASSERT_TRUE(ep::Send(fd, qz::usb::kOpDeviceId, {}));
+    auto id = ep::Receive(fd);
+    ASSERT_TRUE(id);
+    ASSERT_EQ(id->data.size(), 33u);
+    EXPECT_EQ(id->data[0], 0x00);
+    EXPECT_EQ(id->data[1], 0x21);
+    EXPECT_EQ(std::string(id->data.begin() + 2, id->data.end()), "MFG:Kestova;CMD:HEP;MDL:QZK-8n;");
+    ::close(fd);
+}
+
+TEST_F(Endpoint, DeviceIdAndConcurrentOpens) {
+    auto writer = Open();
+    auto reader = Open();
+    ASSERT_TRUE(writer && reader);
+    std::string id;
+    EXPECT_EQ(reader->DeviceId(id), 0u);
+    EXPECT_EQ(id, "MFG:Kestova;CMD:HEP;MDL:QZK-8n;");
+    EXPECT_EQ(id.size(), 31u);
+
+    // A read waiting on one connection does not stop a write on another.
+    device_.OnOut([this](std::span<const std::uint8_t> data) {
+        if (data.size() == 3) device_.QueueIn("ack");
+    });
+    auto pending = std::async(std::launch::async, [&] {
+        std::uint8_t buffer[64];
+        auto r = reader->Read(buffer, win::INFINITE);
+        return std::string(buffer, buffer + r.count);
+    });
+    EXPECT_EQ(writer->Write(Bytes("req")).count, 3u);
+    EXPECT_EQ(pending.get(), "ack");
+}
+
+TEST_F(Endpoint, HeldAcknowledgement) {
+    auto file = Open();
+    device_.HoldAcknowledgements();
+    auto write = std::async(std::launch::async, [&] { return file->Write(Bytes("page")); });
+    ASSERT_TRUE(device_.WaitForHeldWrite(10s));
+    EXPECT_EQ(write.wait_for(50ms), std::future_status::timeout);
+    EXPECT_EQ(device_.received().size(), 4u);  // captured already
+    device_.ReleaseAcknowledgements();
+    auto result = write.get();
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_EQ(result.count, 4u);
+}
+
+TEST_F(Endpoint, UnplugEndsEverything) {
+    auto file = Open();
+    auto held = Open();
+    device_.HoldAcknowledgements();
+    auto write = std::async(std::launch::async, [&] { return held->Write(Bytes("x")); });
+    ASSERT_TRUE(device_.WaitForHeldWrite(10s));
+    auto read = std::async(std::launch::async, [&] {
+        std::uint8_t buffer[8];
+        return file->Read(buffer, win::INFINITE);
+    });
+    std::this_thread::sleep_for(20ms);
+    device_.Unplug();
+    EXPECT_EQ(write.get().error, win::ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(read.get().error, win::ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(file->Write(Bytes("y")).error, win::ERROR_DEVICE_NOT_CONNECTED);
+
+    std::uint32_t error = 0;
+    EXPECT_EQ(DeviceFile::Open(device_.interfacePath(), &error), nullptr);
+    EXPECT_EQ(error, win::ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_FALSE(qz::usb::LoadStore().devices.front().present);
+}
+
+TEST_F(Endpoint, UnknownInterfaceAndDeadEndpoint) {
+    std::uint32_t error = 0;
+    EXPECT_EQ(DeviceFile::Open(u"\\\\?\\usb#nope", &error), nullptr);
+    EXPECT_EQ(error, win::ERROR_FILE_NOT_FOUND);
+
+    // Present in the store, but nobody serves the endpoint.
+    qz::testing::FakeUsbDevice::Options other;
+    other.portName = u"USB002";
+    other.serial = u"S2";
+    std::u16string path;
+    {
+        qz::testing::FakeUsbDevice second(other);
+        path = second.interfacePath();
+    }
+    EXPECT_EQ(DeviceFile::Open(path, &error), nullptr);
+    EXPECT_EQ(error, win::ERROR_DEVICE_NOT_CONNECTED);
+}
+
+TEST(EndpointPath, LongerThanAnAddressHolds) {
+    qz::testing::TempRoot root;
+    std::filesystem::path dir = root.path();
+    while (dir.native().size() < 150) dir /= "a-rather-long-folder-name";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "USB001.sock";
+    ASSERT_GT(path.native().size(), 107u);
+
+    struct Id final : qz::usb::EndpointServer::Device {
+        OutResult Out(std::span<const std::uint8_t> data) override {
+            return {qz::usb::kStatusOk, static_cast<std::uint32_t>(data.size())};
+        }
+        std::string DeviceId() override { return "MDL:X;"; }
+    } device;
+    qz::usb::EndpointServer server(path, device);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    int fd = qz::usb::endpoint::Connect(path);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_TRUE(qz::usb::endpoint::Send(fd, qz::usb::kOpDeviceId, {}));
+    auto reply = qz::usb::endpoint::Receive(fd);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(std::string(reply->data.begin() + 2, reply->data.end()), "MDL:X;");
+    ::close(fd);
+}
+
+}  // namespace
