@@ -1,0 +1,340 @@
+#include "commands.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "platform/root.h"
+#include "platform/spooler.h"
+#include "platform/text.h"
+
+namespace qz::qzspool {
+
+namespace {
+
+namespace admin = spooler::admin;
+namespace fs = std::filesystem;
+
+constexpr char kUsage[] =
+    "usage: qzspool list\n"
+    "       qzspool jobs [PRINTER]\n"
+    "       qzspool history\n"
+    "       qzspool add-port NAME [--host HOST [--port NUMBER]]\n"
+    "       qzspool add-driver NAME [--data-file F] [--render F] [--ui F] [--files F,F...]\n"
+    "                               [--monitor NAME]\n"
+    "       qzspool add-printer NAME --driver DRIVER --port PORT\n"
+    "       qzspool set PRINTER [--hold on|off] [--keep on|off] [--managers everyone|administrators]\n"
+    "       qzspool fault FUNCTION NTH (--error CODE | --written COUNT) | qzspool fault clear\n"
+    "       qzspool inject PRINTER DOCUMENT STATUS\n"
+    "       qzspool print PRINTER FILE\n"
+    "       qzspool delete-job PRINTER ID\n";
+
+std::u16string W(const std::string& s) { return Utf8ToUtf16(s); }
+std::string N(std::u16string_view s) { return Utf16ToUtf8(s); }
+
+std::string Hex(std::uint32_t v) {
+    std::ostringstream s;
+    s << "0x" << std::hex << v;
+    return s.str();
+}
+
+// Positional words and "--name value" options.
+struct Parsed {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> options;
+};
+
+std::optional<Parsed> Parse(const std::vector<std::string>& args, std::size_t from) {
+    Parsed p;
+    for (std::size_t i = from; i < args.size(); ++i) {
+        if (args[i].starts_with("--")) {
+            if (i + 1 >= args.size()) return std::nullopt;
+            p.options[args[i].substr(2)] = args[i + 1];
+            ++i;
+        } else {
+            p.words.push_back(args[i]);
+        }
+    }
+    return p;
+}
+
+std::optional<std::uint32_t> Number(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    try {
+        std::size_t used = 0;
+        unsigned long v = std::stoul(text, &used, 0);
+        if (used != text.size() || v > 0xFFFFFFFFul) return std::nullopt;
+        return static_cast<std::uint32_t>(v);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> OnOff(const std::string& text) {
+    if (text == "on") return true;
+    if (text == "off") return false;
+    return std::nullopt;
+}
+
+// The path as shown: relative to the spool folder when inside it.
+std::string Shown(std::u16string_view path) {
+    if (path.empty()) return "-";
+    fs::path p = OsPath(path);
+    fs::path spool = spooler::SpoolDirectory();
+    fs::path relative = p.lexically_relative(spool);
+    if (!relative.empty() && !relative.native().starts_with("..")) return relative.generic_string();
+    return p.native();
+}
+
+int Failed(std::ostream& err, const std::string& what, std::uint32_t code) {
+    err << "qzspool: " << what << " failed: error " << code << "\n";
+    return 1;
+}
+
+int List(std::ostream& out, std::ostream& err) {
+    std::vector<win::PRINTER_INFO_2W> printers;
+    if (!win::EnumPrintersW(win::PRINTER_ENUM_LOCAL, nullptr, 2, &printers)) {
+        return Failed(err, "listing printers", win::GetLastError());
+    }
+    out << "printers:\n";
+    for (const auto& p : printers) {
+        out << "  " << N(p.pPrinterName) << "\tport " << N(p.pPortName) << "\tdriver "
+            << N(p.pDriverName) << "\tjobs " << p.cJobs << "\n";
+    }
+    std::vector<win::PORT_INFO_2W> ports;
+    if (!win::EnumPortsW(nullptr, 2, &ports)) return Failed(err, "listing ports", win::GetLastError());
+    out << "ports:\n";
+    for (const auto& p : ports) out << "  " << N(p.pPortName) << "\t" << N(p.pMonitorName) << "\n";
+    std::vector<win::DRIVER_INFO_2W> drivers;
+    if (!win::EnumPrinterDriversW(nullptr, nullptr, 2, &drivers)) {
+        return Failed(err, "listing drivers", win::GetLastError());
+    }
+    out << "drivers:\n";
+    for (const auto& d : drivers) out << "  " << N(d.pName) << "\n";
+    return 0;
+}
+
+int Jobs(const Parsed& p, std::ostream& out, std::ostream& err) {
+    std::vector<std::u16string> names;
+    if (!p.words.empty()) {
+        names.push_back(W(p.words[0]));
+    } else {
+        std::vector<win::PRINTER_INFO_2W> printers;
+        if (!win::EnumPrintersW(win::PRINTER_ENUM_LOCAL, nullptr, 2, &printers)) {
+            return Failed(err, "listing printers", win::GetLastError());
+        }
+        for (const auto& printer : printers) names.push_back(printer.pPrinterName);
+    }
+    for (const auto& name : names) {
+        win::HANDLE h = nullptr;
+        if (!win::OpenPrinterW(name.c_str(), &h, nullptr)) {
+            return Failed(err, "opening " + N(name), win::GetLastError());
+        }
+        std::vector<win::JOB_INFO_2W> jobs;
+        win::EnumJobsW(h, 0, 0xFFFFFFFFu, 2, &jobs);
+        win::ClosePrinter(h);
+        for (const auto& j : jobs) {
+            out << j.JobId << "\t" << N(j.pPrinterName) << "\t" << N(j.pDocument) << "\t"
+                << Hex(j.Status) << "\t" << j.Size << "\n";
+        }
+    }
+    return 0;
+}
+
+int Print(const Parsed& p, std::ostream& out, std::ostream& err) {
+    if (p.words.size() != 2) return 2;
+    std::ifstream in(p.words[1], std::ios::binary);
+    if (!in) {
+        err << "qzspool: cannot read " << p.words[1] << "\n";
+        return 1;
+    }
+    std::u16string printer = W(p.words[0]);
+    win::HANDLE h = nullptr;
+    if (!win::OpenPrinterW(printer.c_str(), &h, nullptr)) {
+        return Failed(err, "opening " + p.words[0], win::GetLastError());
+    }
+    std::u16string doc = W(fs::path(p.words[1]).filename().native());
+    win::DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+    win::DWORD id = win::StartDocPrinterW(h, 1, &info);
+    if (id == 0) {
+        std::uint32_t code = win::GetLastError();
+        win::ClosePrinter(h);
+        return Failed(err, "starting the document", code);
+    }
+    std::vector<char> buffer(64 * 1024);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        win::DWORD n = static_cast<win::DWORD>(in.gcount());
+        win::DWORD written = 0;
+        if (n > 0 && (!win::WritePrinter(h, buffer.data(), n, &written) || written != n)) {
+            std::uint32_t code = win::GetLastError();
+            win::ClosePrinter(h);  // the unfinished job goes with the handle
+            return Failed(err, "writing", code);
+        }
+    }
+    if (!win::EndDocPrinter(h)) {
+        std::uint32_t code = win::GetLastError();
+        win::ClosePrinter(h);
+        return Failed(err, "ending the document", code);
+    }
+    win::JOB_INFO_2W job;
+    bool listed = win::GetJobW(h, id, 2, &job);
+    win::ClosePrinter(h);
+    if (!listed) {
+        out << "job " << id << " delivered\n";
+    } else {
+        out << "job " << id << " status " << Hex(job.Status) << "\n";
+    }
+    return 0;
+}
+
+int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) return 2;
+    const std::string& command = args[0];
+    auto parsed = Parse(args, 1);
+    if (!parsed) return 2;
+    const Parsed& p = *parsed;
+    auto done = [&](std::uint32_t code, const std::string& what) {
+        return code == 0 ? 0 : Failed(err, what, code);
+    };
+    if (command == "list") return List(out, err);
+    if (command == "jobs") return Jobs(p, out, err);
+    if (command == "history") {
+        for (const auto& h : admin::History()) {
+            out << h.id << "\t" << N(h.printer) << "\t" << N(h.document) << "\t" << h.bytes
+                << "\t" << Hex(h.status) << "\t" << Shown(h.output) << "\t" << h.error << "\n";
+        }
+        return 0;
+    }
+    if (command == "add-port") {
+        if (p.words.size() != 1) return 2;
+        if (!p.options.count("host")) {
+            if (p.options.count("port")) return 2;
+            return done(admin::AddLocalPort(W(p.words[0])), "adding the port");
+        }
+        std::uint32_t number = 9100;
+        if (p.options.count("port")) {
+            auto n = Number(p.options.at("port"));
+            if (!n) return 2;
+            number = *n;
+        }
+        return done(admin::AddTcpPort(W(p.words[0]), W(p.options.at("host")), number),
+                    "adding the port");
+    }
+    if (command == "add-driver") {
+        if (p.words.size() != 1) return 2;
+        admin::DriverEntry entry;
+        entry.name = W(p.words[0]);
+        for (const auto& [key, value] : p.options) {
+            if (key == "data-file") {
+                entry.dataFile = W(value);
+            } else if (key == "render") {
+                entry.renderPlugin = W(value);
+            } else if (key == "ui") {
+                entry.uiPlugin = W(value);
+            } else if (key == "monitor") {
+                entry.languageMonitor = W(value);
+            } else if (key == "files") {
+                std::istringstream list(value);
+                for (std::string f; std::getline(list, f, ',');) {
+                    if (!f.empty()) entry.dependentFiles.push_back(W(f));
+                }
+            } else {
+                return 2;
+            }
+        }
+        return done(admin::AddDriver(entry), "adding the driver");
+    }
+    if (command == "add-printer") {
+        if (p.words.size() != 1 || !p.options.count("driver") || !p.options.count("port") ||
+            p.options.size() != 2) {
+            return 2;
+        }
+        return done(admin::AddPrinter(W(p.words[0]), W(p.options.at("driver")),
+                                      W(p.options.at("port"))),
+                    "adding the printer");
+    }
+    if (command == "set") {
+        if (p.words.size() != 1) return 2;
+        // Start from the printer's options as they are.
+        admin::PrinterOptions options;
+        if (!admin::GetPrinterOptions(W(p.words[0]), &options)) {
+            return Failed(err, "reading the printer", win::ERROR_INVALID_PRINTER_NAME);
+        }
+        for (const auto& [key, value] : p.options) {
+            if (key == "hold" && OnOff(value)) {
+                options.holdJobs = *OnOff(value);
+            } else if (key == "keep" && OnOff(value)) {
+                options.keepPrinted = *OnOff(value);
+            } else if (key == "managers" && (value == "everyone" || value == "administrators")) {
+                options.managersEveryone = value == "everyone";
+            } else {
+                return 2;
+            }
+        }
+        return done(admin::SetPrinterOptions(W(p.words[0]), options), "setting the printer");
+    }
+    if (command == "fault") {
+        if (p.words.size() == 1 && p.words[0] == "clear" && p.options.empty()) {
+            admin::ClearFaultRules();
+            return 0;
+        }
+        if (p.words.size() != 2) return 2;
+        admin::FaultRule rule;
+        rule.function = p.words[0];
+        auto nth = Number(p.words[1]);
+        if (!nth) return 2;
+        rule.nth = *nth;
+        if (p.options.count("error")) {
+            auto e = Number(p.options.at("error"));
+            if (!e) return 2;
+            rule.error = *e;
+        }
+        if (p.options.count("written")) {
+            auto k = Number(p.options.at("written"));
+            if (!k) return 2;
+            rule.written = *k;
+        }
+        return done(admin::AddFaultRule(rule), "adding the fault rule");
+    }
+    if (command == "inject") {
+        if (p.words.size() != 3 || !p.options.empty()) return 2;
+        auto status = Number(p.words[2]);
+        if (!status) return 2;
+        std::uint32_t id = 0;
+        std::uint32_t code = admin::InjectJob(W(p.words[0]), W(p.words[1]), *status, &id);
+        if (code != 0) return Failed(err, "injecting the job", code);
+        out << "job " << id << "\n";
+        return 0;
+    }
+    if (command == "print") return Print(p, out, err);
+    if (command == "delete-job") {
+        if (p.words.size() != 2) return 2;
+        auto id = Number(p.words[1]);
+        if (!id) return 2;
+        std::u16string printer = W(p.words[0]);
+        win::HANDLE h = nullptr;
+        if (!win::OpenPrinterW(printer.c_str(), &h, nullptr)) {
+            return Failed(err, "opening " + p.words[0], win::GetLastError());
+        }
+        bool ok = win::SetJobW(h, *id, 0, nullptr, win::JOB_CONTROL_DELETE);
+        std::uint32_t code = win::GetLastError();
+        win::ClosePrinter(h);
+        return ok ? 0 : Failed(err, "deleting the job", code);
+    }
+    return 2;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    int code = Dispatch(args, out, err);
+    if (code == 2) err << kUsage;
+    return code;
+}
+
+}  // namespace qz::qzspool

@@ -1,0 +1,8 @@
+// qzspool: the spooler's administration from the command line.
+#include <iostream>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+    return qz::qzspool::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}

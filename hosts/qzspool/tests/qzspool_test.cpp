@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "commands.h"
+#include "platform_testing/temp_root.h"
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result Qzspool(std::vector<std::string> args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    int code = qz::qzspool::Run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+class QzspoolTest : public ::testing::Test {
+protected:
+    qz::testing::TempRoot root;
+};
+
+TEST_F(QzspoolTest, NewUserPrintsAFileToLpt1) {
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    std::string file = (root.path() / "job.ymk8f").native();
+    std::ofstream(file, std::ios::binary) << std::string(5000, 'j');
+    Result printed = Qzspool({"print", "Test", file});
+    ASSERT_EQ(printed.code, 0) << printed.err;
+    EXPECT_EQ(printed.out, "job 1 delivered\n");
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\tjob.ymk8f\t5000\t0x1080\toutput/LPT1_/1.prn\t0\n");
+    Result list = Qzspool({"list"});
+    EXPECT_NE(list.out.find("  Test\tport LPT1:\tdriver Test RAW\tjobs 0\n"), std::string::npos)
+        << list.out;
+}
+
+TEST_F(QzspoolTest, OptionsFaultsInjectedJobsAndDeletion) {
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-port", "IP_10.0.0.9", "--host", "10.0.0.9"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Net", "--driver", "Test RAW", "--port", "IP_10.0.0.9"}).code, 0);
+    ASSERT_EQ(Qzspool({"set", "Net", "--hold", "on"}).code, 0);
+    std::string file = (root.path() / "a.bin").native();
+    std::ofstream(file) << "abc";
+    EXPECT_EQ(Qzspool({"print", "Net", file}).out, "job 1 status 0x1\n");
+    EXPECT_EQ(Qzspool({"inject", "Net", "ghost", "0x10"}).out, "job 2\n");
+    EXPECT_EQ(Qzspool({"jobs"}).out, "1\tNet\ta.bin\t0x1\t3\n2\tNet\tghost\t0x10\t0\n");
+    EXPECT_EQ(Qzspool({"delete-job", "Net", "1"}).code, 0);
+    EXPECT_EQ(Qzspool({"jobs", "Net"}).out, "2\tNet\tghost\t0x10\t0\n");
+    ASSERT_EQ(Qzspool({"fault", "StartDocPrinterW", "1", "--error", "5"}).code, 0);
+    Result refused = Qzspool({"print", "Net", file});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "qzspool: starting the document failed: error 5\n");
+    EXPECT_EQ(Qzspool({"fault", "clear"}).code, 0);
+}
+
+TEST_F(QzspoolTest, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"add-printer", "X", "--driver", "D"},
+        {"set", "X", "--hold"},
+        {"fault", "WritePrinter", "first", "--error", "5"},
+        {"inject", "P", "doc", "lots"},
+        {"add-port", "P", "--port", "9100"},
+    };
+    for (const auto& args : cases) {
+        Result r = Qzspool(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("usage: qzspool"), std::string::npos);
+    }
+    EXPECT_EQ(Qzspool({"add-printer", "X", "--driver", "Nope", "--port", "LPT1:"}).err,
+              "qzspool: adding the printer failed: error 1797\n");
+}
+
+}  // namespace

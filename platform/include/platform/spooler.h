@@ -1,0 +1,381 @@
+// The print spooler: drivers, monitors, ports, printers with device modes and
+// printer data, RAW jobs, access rights, and the administration interface the
+// tools and tests use.
+//
+// The spooler is a library working on the files in <root>/spool/: every call
+// reads and changes them under a lock, so processes see each other's printers
+// and jobs at once. There is no spooler process: EndDocPrinter delivers the
+// job in the calling thread, through the driver's language monitor (when it
+// names one) and the port's monitor, before it returns; the outcome shows in
+// the job's status and in the history.
+//
+// Enumerations and record reads return C++ records in one call (no size
+// query); printer data, Xcv and WritePrinter keep their byte buffers. Every
+// call sets the thread's last error on failure. Names compare without regard
+// to case and are reported as stored.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/printmonitor.h"
+#include "platform/sync.h"
+#include "platform/winerror.h"
+
+namespace win {
+
+// ---- Error codes of the print system ---------------------------------------
+inline constexpr DWORD ERROR_PRINT_CANCELLED = 63;
+inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
+inline constexpr DWORD ERROR_UNKNOWN_PORT = 1796;
+inline constexpr DWORD ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
+inline constexpr DWORD ERROR_UNKNOWN_PRINTPROCESSOR = 1798;
+inline constexpr DWORD ERROR_PRINTER_ALREADY_EXISTS = 1802;
+inline constexpr DWORD ERROR_INVALID_DATATYPE = 1804;
+inline constexpr DWORD ERROR_INVALID_ENVIRONMENT = 1805;
+inline constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
+inline constexpr DWORD ERROR_UNKNOWN_PRINT_MONITOR = 3000;
+inline constexpr DWORD ERROR_PRINTER_DRIVER_IN_USE = 3001;
+inline constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
+inline constexpr DWORD ERROR_PRINT_MONITOR_ALREADY_INSTALLED = 3006;
+inline constexpr DWORD ERROR_INVALID_PRINT_MONITOR = 3007;
+inline constexpr DWORD ERROR_PRINT_MONITOR_IN_USE = 3008;
+inline constexpr DWORD ERROR_BIDI_DEVICE_OFFLINE = 13004;
+
+// ---- Access rights -----------------------------------------------------------
+inline constexpr DWORD PRINTER_ACCESS_ADMINISTER = 0x4;
+inline constexpr DWORD PRINTER_ACCESS_USE = 0x8;
+inline constexpr DWORD PRINTER_ALL_ACCESS = 0xF000C;
+inline constexpr DWORD SERVER_ACCESS_ADMINISTER = 0x1;
+
+inline constexpr DWORD PRINTER_ENUM_LOCAL = 0x2;
+
+// ---- Job status bits and controls ------------------------------------------
+inline constexpr DWORD JOB_STATUS_PAUSED = 0x1;
+inline constexpr DWORD JOB_STATUS_ERROR = 0x2;
+inline constexpr DWORD JOB_STATUS_DELETING = 0x4;
+inline constexpr DWORD JOB_STATUS_SPOOLING = 0x8;
+inline constexpr DWORD JOB_STATUS_PRINTING = 0x10;
+inline constexpr DWORD JOB_STATUS_OFFLINE = 0x20;
+inline constexpr DWORD JOB_STATUS_PRINTED = 0x80;
+inline constexpr DWORD JOB_STATUS_COMPLETE = 0x1000;
+
+inline constexpr DWORD JOB_CONTROL_PAUSE = 1;
+inline constexpr DWORD JOB_CONTROL_RESUME = 2;
+inline constexpr DWORD JOB_CONTROL_CANCEL = 3;
+inline constexpr DWORD JOB_CONTROL_RESTART = 4;
+inline constexpr DWORD JOB_CONTROL_DELETE = 5;
+inline constexpr DWORD JOB_CONTROL_SENT_TO_PRINTER = 6;
+inline constexpr DWORD JOB_CONTROL_LAST_PAGE_EJECTED = 7;
+
+// ---- Records -----------------------------------------------------------------
+struct PRINTER_INFO_2W {
+    std::u16string pServerName;
+    std::u16string pPrinterName;
+    std::u16string pShareName;
+    std::u16string pPortName;
+    std::u16string pDriverName;
+    std::u16string pComment;
+    std::u16string pLocation;
+    std::vector<std::uint8_t> pDevMode;  // the device mode's bytes; empty: none
+    std::u16string pSepFile;
+    std::u16string pPrintProcessor;
+    std::u16string pDatatype;
+    std::u16string pParameters;
+    DWORD Attributes = 0;
+    DWORD Priority = 0;
+    DWORD DefaultPriority = 0;
+    DWORD StartTime = 0;
+    DWORD UntilTime = 0;
+    DWORD Status = 0;
+    DWORD cJobs = 0;
+    DWORD AveragePPM = 0;
+};
+
+struct PRINTER_INFO_5W {
+    std::u16string pPrinterName;
+    std::u16string pPortName;
+    DWORD Attributes = 0;
+    DWORD DeviceNotSelectedTimeout = 0;
+    DWORD TransmissionRetryTimeout = 0;
+};
+
+struct PRINTER_DEFAULTSW {
+    const char16_t* pDatatype = nullptr;
+    const std::vector<std::uint8_t>* pDevMode = nullptr;
+    DWORD DesiredAccess = 0;
+};
+
+struct DRIVER_INFO_2W {
+    DWORD cVersion = 3;
+    std::u16string pName;
+    std::u16string pEnvironment;
+    std::u16string pDriverPath;  // the rendering plug-in, full path
+    std::u16string pDataFile;    // full path
+    std::u16string pConfigFile;  // the user-interface plug-in, full path
+};
+
+struct DRIVER_INFO_3W : DRIVER_INFO_2W {
+    std::u16string pHelpFile;
+    std::vector<std::u16string> pDependentFiles;  // full paths
+    std::u16string pMonitorName;                  // the language monitor; empty: none
+    std::u16string pDefaultDataType;
+};
+
+struct MONITOR_INFO_2W {
+    std::u16string pName;
+    std::u16string pEnvironment;
+    std::u16string pDLLName;
+};
+
+struct PORT_INFO_2W {
+    std::u16string pPortName;
+    std::u16string pMonitorName;
+    std::u16string pDescription;
+    DWORD fPortType = PORT_TYPE_WRITE;
+    DWORD Reserved = 0;
+};
+
+struct JOB_INFO_2W {
+    DWORD JobId = 0;
+    std::u16string pPrinterName;
+    std::u16string pDocument;
+    std::u16string pDatatype;
+    DWORD Status = 0;
+    DWORD TotalPages = 0;
+    DWORD PagesPrinted = 0;
+    std::uint64_t Size = 0;
+};
+
+// ---- Printers ------------------------------------------------------------------
+// Local printers at level 2; `name` must be null or empty, `flags` hold
+// PRINTER_ENUM_LOCAL.
+BOOL EnumPrintersW(DWORD flags, const char16_t* name, DWORD level,
+                   std::vector<PRINTER_INFO_2W>* printers);
+
+// A printer queue by name, or a port's transceive object as ",XcvPort <port>".
+// Default access is use; administer access needs elevation or a printer whose
+// managers are "everyone" (else 5). Unknown name: 1801.
+BOOL OpenPrinterW(const char16_t* name, HANDLE* printer, const PRINTER_DEFAULTSW* defaults);
+// Closes the handle; a document still open on it is deleted, never delivered.
+BOOL ClosePrinter(HANDLE printer);
+
+BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_2W* info);  // level 2
+BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_5W* info);  // level 5
+// Level 2 with command 0: port, driver, device mode, data type (empty fields
+// keep their values; the name is kept). Needs an administer handle.
+BOOL SetPrinterW(HANDLE printer, DWORD level, const PRINTER_INFO_2W& info, DWORD command);
+// Level 2; needs elevation. Without a device mode the printer gets a 220-byte
+// one naming it. Returns an administer handle to the new printer, or null.
+HANDLE AddPrinterW(const char16_t* server, DWORD level, const PRINTER_INFO_2W& info);
+
+BOOL EnumPrinterDriversW(const char16_t* server, const char16_t* environment, DWORD level,
+                         std::vector<DRIVER_INFO_2W>* drivers);
+BOOL GetPrinterDriverW(HANDLE printer, const char16_t* environment, DWORD level,
+                       DRIVER_INFO_3W* driver);
+
+// ---- Monitors and ports -----------------------------------------------------
+// Level 2, environment "Windows x64", a library in the system directory; needs
+// elevation.
+BOOL AddMonitorW(const char16_t* server, DWORD level, const MONITOR_INFO_2W& monitor);
+BOOL DeleteMonitorW(const char16_t* server, const char16_t* environment,
+                    const char16_t* monitorName);
+BOOL EnumPortsW(const char16_t* server, DWORD level, std::vector<PORT_INFO_2W>* ports);
+
+// The port monitor's answer to `dataName`. `status` always receives the
+// monitor's status; a status other than 0 also makes the call FALSE with that
+// status as the last error. `needed` receives the output size required.
+BOOL XcvDataW(HANDLE xcv, const char16_t* dataName, const std::uint8_t* input, DWORD inputSize,
+              std::uint8_t* output, DWORD outputSize, DWORD* needed, DWORD* status);
+
+// ---- Printer data ------------------------------------------------------------
+// Results are error codes. A name the printer does not store goes to the
+// driver's language monitor (type REG_BINARY); without one: 2.
+DWORD SetPrinterDataW(HANDLE printer, const char16_t* name, DWORD type,
+                      const std::uint8_t* data, DWORD size);
+DWORD GetPrinterDataW(HANDLE printer, const char16_t* name, DWORD* type, std::uint8_t* data,
+                      DWORD size, DWORD* needed);
+
+// ---- Jobs -----------------------------------------------------------------------
+// Level 1, data type RAW. The job id, or 0.
+DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info);
+BOOL StartPagePrinter(HANDLE printer);
+BOOL WritePrinter(HANDLE printer, const void* data, DWORD size, DWORD* written);
+BOOL EndPagePrinter(HANDLE printer);
+BOOL EndDocPrinter(HANDLE printer);
+
+BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, JOB_INFO_2W* job);
+BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level,
+               std::vector<JOB_INFO_2W>* jobs);
+// Level 0 with a JOB_CONTROL_ command.
+BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD command);
+
+// A monitor's identity switches: recorded (qz::spooler::admin::IdentityCalls),
+// without effect.
+HANDLE RevertToPrinterSelf();
+BOOL ImpersonatePrinterClient(HANDLE token);
+BOOL RevertToSelf();
+
+// ---- Driver packages -----------------------------------------------------------
+// Removes the installed package `infPath` (a Windows\inf\oem<N>.inf), and
+// each driver it installed that no printer uses. Needs elevation.
+BOOL DiUninstallDriverW(void* owner, const char16_t* infPath, DWORD flags, BOOL* needReboot);
+
+// ---- The layer's system libraries and programs ---------------------------------
+// printui.dll and rundll32 lie beside libqzplatform.so and are found only
+// there, never through PATH or the current directory.
+using HMODULE = struct SystemModule__*;
+inline constexpr int SW_SHOW = 5;
+// The print-installation entry of printui.dll (and any rundll32 entry).
+using PrintUIEntryFn = DWORD (*)(void* owner, HMODULE module, const char16_t* command,
+                                 int show);
+
+// Loads the library `fileName` from that directory: null with 126 when it is
+// missing or no library.
+HMODULE LoadSystemLibrary(const char16_t* fileName);
+// An exported function of a module from LoadSystemLibrary: null with 127.
+void* GetSystemProcAddress(HMODULE module, const char* name);
+// Runs the program `fileName` of that directory with `arguments` and waits
+// for it: its exit code, or -1 (last error set) when it could not start.
+int RunSystemProgram(const char16_t* fileName, const std::vector<std::u16string>& arguments);
+
+}  // namespace win
+
+namespace qz {
+
+// Whether the process runs with administrator rights. Programs whose manifest
+// asks for them call SetElevated(true) at start; child processes inherit it.
+void SetElevated(bool elevated);
+bool IsElevated();
+
+// Elevated (or not) until destroyed; for tests.
+class ElevatedScope {
+public:
+    explicit ElevatedScope(bool elevated = true);
+    ~ElevatedScope();
+    ElevatedScope(const ElevatedScope&) = delete;
+    ElevatedScope& operator=(const ElevatedScope&) = delete;
+
+private:
+    bool previous_;
+};
+
+}  // namespace qz
+
+namespace qz::spooler {
+
+// Called by the layer's port monitors while delivering a job: the file the
+// document went to, named in the job's history record.
+void NoteJobOutput(std::uint32_t jobId, std::u16string_view path);
+
+// The file name a port gets in output/ and other folders: every character
+// outside [A-Za-z0-9.-] becomes '_'.
+std::string PortFileName(std::u16string_view port);
+
+// <root>/spool as UTF-8 path text.
+std::string SpoolDirectory();
+
+// The machine-wide lock of one port, held by the layer's port monitors from
+// StartDocPort to EndDocPort and around a single write or read outside a
+// document, so processes printing to one port never interleave. A holder that
+// ends, killed or not, leaves the lock to the next waiter.
+class PortLock {
+public:
+    explicit PortLock(std::u16string_view port);
+    ~PortLock();
+    PortLock(const PortLock&) = delete;
+    PortLock& operator=(const PortLock&) = delete;
+
+    // Waits without limit for the lock; false when the lock cannot be made.
+    bool Acquire();
+    void Release();
+    bool held() const { return fd_ >= 0; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// Installs driver `model` of the package INF `infPath` (the subset the
+// printer-installation entry takes): copies its files from the INF's folder
+// into the driver directory and its language monitor's library into the
+// system directory, adds monitor and driver, and keeps the INF as
+// Windows\inf\oem<N>.inf. 0 or a Windows error code; needs elevation.
+std::uint32_t InstallDriverPackage(std::u16string_view model, std::u16string_view infPath);
+
+// The spooler's bidirectional device-id question about a queue: 0 with the
+// device's IEEE 1284 id as the one answer; 50 for a port that cannot answer
+// (file, TCP/IP); 13004 when the device is absent; 1801 for an unknown queue.
+std::uint32_t QueryDeviceId(std::u16string_view queue, std::vector<std::u16string>* answers);
+
+// While set, QueryDeviceId answers this (any code, any list) for every queue.
+struct DeviceIdAnswer {
+    std::uint32_t code = 0;
+    std::vector<std::u16string> answers;
+};
+void SetDeviceIdHook(std::optional<DeviceIdAnswer> answer);
+
+namespace admin {
+
+struct DriverEntry {
+    std::u16string name;
+    std::u16string dataFile;      // file names inside the driver directory
+    std::u16string renderPlugin;
+    std::u16string uiPlugin;
+    std::vector<std::u16string> dependentFiles;
+    std::u16string languageMonitor;  // a monitor's name; empty: none
+};
+
+struct PrinterOptions {
+    bool holdJobs = false;
+    bool keepPrinted = false;
+    bool managersEveryone = false;  // else "administrators"
+};
+
+// The functions a fault rule can hit.
+struct FaultRule {
+    std::string function;  // "EnumPrintersW", "WritePrinter", ...
+    std::uint32_t nth = 1;  // the n-th call in a process (from 1)
+    std::uint32_t error = 0;  // fails with this error
+    std::optional<std::uint32_t> written;  // WritePrinter only: reports this count instead
+};
+
+struct HistoryRecord {
+    std::uint32_t id = 0;
+    std::u16string printer;
+    std::u16string document;
+    std::uint64_t bytes = 0;
+    std::uint32_t status = 0;
+    std::vector<std::string> controls;
+    std::u16string output;
+    std::uint32_t error = 0;
+};
+
+// All return a Windows error code (0: done). They need no elevation.
+std::uint32_t AddLocalPort(std::u16string_view name);
+std::uint32_t AddTcpPort(std::u16string_view name, std::u16string_view host,
+                         std::uint32_t portNumber = 9100);
+std::uint32_t AddDriver(const DriverEntry& driver);
+std::uint32_t DeleteDriver(std::u16string_view name);
+std::uint32_t AddPrinter(std::u16string_view name, std::u16string_view driver,
+                         std::u16string_view port);
+std::uint32_t SetPrinterOptions(std::u16string_view printer, const PrinterOptions& options);
+// False when there is no such printer.
+bool GetPrinterOptions(std::u16string_view printer, PrinterOptions* options);
+std::uint32_t AddFaultRule(const FaultRule& rule);
+void ClearFaultRules();
+// A job record with the given status bits that is never delivered; its id in
+// `jobId`.
+std::uint32_t InjectJob(std::u16string_view printer, std::u16string_view document,
+                        std::uint32_t status, std::uint32_t* jobId);
+std::vector<HistoryRecord> History();
+
+// The identity switches this process made, in order ("RevertToPrinterSelf",
+// "ImpersonatePrinterClient", "RevertToSelf").
+std::vector<std::string> IdentityCalls();
+
+}  // namespace admin
+}  // namespace qz::spooler

@@ -1,0 +1,243 @@
+// Delivering a spooled job in the calling thread: the job file in pieces of
+// at most 64 KiB through the language monitor (when the driver names one) to
+// the port monitor; then the job's outcome in its record and the history.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "common.h"
+#include "errors.h"
+#include "jobs.h"
+#include "monitors.h"
+#include "platform/text.h"
+#include "port_sessions.h"
+
+namespace qz::spooler {
+
+namespace {
+
+constexpr std::size_t kPiece = 64 * 1024;
+constexpr int kStallLimit = 3;  // WritePort calls in a row without progress
+
+thread_local std::uint32_t tDelivering = 0;
+
+struct Outputs {
+    std::mutex mutex;
+    std::map<std::uint32_t, std::u16string> byJob;
+};
+
+Outputs& TheOutputs() {
+    static Outputs* outputs = new Outputs;
+    return *outputs;
+}
+
+std::u16string TakeOutput(std::uint32_t id) {
+    Outputs& o = TheOutputs();
+    std::lock_guard lock(o.mutex);
+    auto it = o.byJob.find(id);
+    if (it == o.byJob.end()) return {};
+    std::u16string path = std::move(it->second);
+    o.byJob.erase(it);
+    return path;
+}
+
+bool DeleteRequested(std::uint32_t id) {
+    std::error_code ec;
+    return std::filesystem::exists(JobDeleteMark(id), ec);
+}
+
+struct Route {
+    std::u16string printer;
+    std::u16string port;
+    std::u16string document;
+    win::MONITOR* portMonitor = nullptr;
+    win::MONITOR* languageMonitor = nullptr;
+};
+
+// Resolves the monitors a job of `printer` goes through: 0, or an error.
+win::DWORD Resolve(const State& state, const PrinterRecord& printer, Route* route) {
+    route->printer = printer.name;
+    route->port = printer.port;
+    MonitorTable pm = PortMonitorTable(state, printer.port);
+    if (pm.table == nullptr) return pm.error;
+    if (IsLanguageMonitor(*pm.table)) return win::ERROR_INVALID_PRINT_MONITOR;
+    route->portMonitor = pm.table;
+    const DriverRecord* driver = nullptr;
+    for (const auto& d : state.drivers) {
+        if (EqualsNoCase(d.name, printer.driver)) driver = &d;
+    }
+    if (driver != nullptr && !driver->monitor.empty()) {
+        for (const auto& m : state.monitors) {
+            if (!EqualsNoCase(m.name, driver->monitor)) continue;
+            MonitorTable lm = TableOf(m);
+            if (lm.table == nullptr) return lm.error;
+            if (!IsLanguageMonitor(*lm.table)) return win::ERROR_INVALID_PRINT_MONITOR;
+            route->languageMonitor = lm.table;
+        }
+        if (route->languageMonitor == nullptr) return win::ERROR_UNKNOWN_PRINT_MONITOR;
+    }
+    return 0;
+}
+
+// Sends the job file through the open port: 0, or the error that stopped it.
+win::DWORD Stream(PortSession& session, std::uint32_t id, std::uint64_t* sent, bool* deleted) {
+    int fd = ::open(JobFile(id).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return win::ERROR_FILE_NOT_FOUND;
+    std::vector<std::uint8_t> piece(kPiece);
+    win::DWORD error = 0;
+    for (;;) {
+        if (DeleteRequested(id)) {
+            *deleted = true;
+            break;
+        }
+        ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = win::ERROR_GEN_FAILURE;
+            break;
+        }
+        if (n == 0) break;
+        std::size_t done = 0;
+        int stalls = 0;
+        while (done < static_cast<std::size_t>(n)) {
+            win::DWORD written = 0;
+            win::SetLastError(0);
+            win::BOOL ok = session.table->pfnWritePort(
+                session.handle, piece.data() + done, static_cast<win::DWORD>(n - done), &written);
+            if (!ok) {
+                error = win::GetLastError() != 0 ? win::GetLastError() : win::ERROR_GEN_FAILURE;
+                break;
+            }
+            written = std::min<win::DWORD>(written, static_cast<win::DWORD>(n - done));
+            if (written == 0) {
+                if (++stalls >= kStallLimit) {
+                    error = err::kTimeout;
+                    break;
+                }
+                continue;
+            }
+            stalls = 0;
+            done += written;
+            *sent += written;
+        }
+        if (error != 0) break;
+    }
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
+void NoteJobOutput(std::uint32_t jobId, std::u16string_view path) {
+    Outputs& o = TheOutputs();
+    std::lock_guard lock(o.mutex);
+    o.byJob[jobId] = path;
+}
+
+std::uint32_t CurrentDelivery() { return tDelivering; }
+
+void DeliverJob(std::uint32_t id) {
+    Route route;
+    win::DWORD error = 0;
+    bool claimed = false;
+    State seen;
+    Update([&](State& state) {
+        JobRecord* job = state.FindJob(id);
+        if (job == nullptr || job->injected ||
+            (job->status & (win::JOB_STATUS_SPOOLING | win::JOB_STATUS_PRINTING)) != 0) {
+            return false;
+        }
+        claimed = true;
+        job->status = win::JOB_STATUS_PRINTING;
+        job->deliverer = ThisProcess();
+        job->error = 0;
+        route.document = job->document;
+        seen = state;
+        return true;
+    });
+    if (!claimed) return;
+    // Monitor libraries load outside the state lock: their entries may call
+    // back into the spooler.
+    const JobRecord* claimedJob = seen.FindJob(id);
+    const PrinterRecord* printer = seen.FindPrinter(claimedJob->printer);
+    error = printer == nullptr ? win::ERROR_INVALID_PRINTER_NAME : Resolve(seen, *printer, &route);
+
+    std::uint64_t sent = 0;
+    bool deleted = false;
+    std::uint32_t saved = tDelivering;
+    tDelivering = id;
+    if (error == 0) {
+        PortUse use(route.port, route.printer, route.portMonitor, route.languageMonitor);
+        if (!use.ok()) {
+            error = use.error();
+        } else {
+            PortSession& session = use.session();
+            std::lock_guard document(session.document);
+            std::u16string docName = route.document;
+            std::u16string raw = u"RAW";
+            win::DOC_INFO_1W info{docName.data(), nullptr, raw.data()};
+            std::u16string printerName = route.printer;
+            win::SetLastError(0);
+            if (!session.table->pfnStartDocPort(session.handle, printerName.data(), id, 1,
+                                                reinterpret_cast<std::uint8_t*>(&info))) {
+                error = win::GetLastError() != 0 ? win::GetLastError() : win::ERROR_GEN_FAILURE;
+            } else {
+                error = Stream(session, id, &sent, &deleted);
+                if (session.table->pfnEndDocPort != nullptr) {
+                    session.table->pfnEndDocPort(session.handle);
+                }
+            }
+        }
+    }
+    tDelivering = saved;
+
+    HistoryEntry entry;
+    entry.id = id;
+    entry.printer = route.printer;
+    entry.document = route.document;
+    entry.bytes = sent;
+    entry.error = error;
+    entry.output = TakeOutput(id);
+    bool present = false;
+    Update([&](State& state) {
+        JobRecord* job = state.FindJob(id);
+        if (job == nullptr) return false;
+        present = true;
+        entry.controls = job->controls;
+        job->deliverer.reset();
+        job->output = entry.output;
+        const PrinterRecord* printer = state.FindPrinter(job->printer);
+        if (deleted || (job->status & win::JOB_STATUS_DELETING) != 0) {
+            entry.status = job->status | win::JOB_STATUS_DELETING;
+            std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == id; });
+            std::error_code ec;
+            std::filesystem::remove(JobFile(id), ec);
+            std::filesystem::remove(JobDeleteMark(id), ec);
+            return true;
+        }
+        if (error != 0) {
+            job->status = win::JOB_STATUS_ERROR;
+            if (error == win::ERROR_DEVICE_NOT_CONNECTED) job->status |= win::JOB_STATUS_OFFLINE;
+            job->error = error;
+            entry.status = job->status;
+            return true;
+        }
+        entry.status = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
+        if (printer != nullptr && printer->keepPrinted) {
+            job->status = entry.status;
+            return true;
+        }
+        std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == id; });
+        std::error_code ec;
+        std::filesystem::remove(JobFile(id), ec);
+        return true;
+    });
+    if (present) AppendHistory(entry);
+}
+
+}  // namespace qz::spooler

@@ -1,0 +1,296 @@
+// Spooling a document through a printer handle, and the job records: reading,
+// listing, controlling.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "common.h"
+#include "errors.h"
+#include "faults.h"
+#include "jobs.h"
+#include "platform/text.h"
+
+namespace qz::spooler {
+
+namespace {
+
+constexpr char16_t kRaw[] = u"RAW";
+
+std::shared_ptr<HandleData> PrinterHandle(win::HANDLE printer) {
+    auto data = FindHandle(printer);
+    if (data == nullptr || data->kind != HandleData::Kind::Printer) return nullptr;
+    return data;
+}
+
+void RemoveJobFiles(std::uint32_t id) {
+    std::error_code ec;
+    std::filesystem::remove(JobFile(id), ec);
+    std::filesystem::remove(JobDeleteMark(id), ec);
+}
+
+win::JOB_INFO_2W Info(const JobRecord& job) {
+    win::JOB_INFO_2W info;
+    info.JobId = job.id;
+    info.pPrinterName = job.printer;
+    info.pDocument = job.document;
+    info.pDatatype = job.dataType;
+    info.Status = job.status;
+    info.TotalPages = job.pages;
+    info.Size = job.size;
+    return info;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void AbandonDocument(HandleData& handle) {
+    if (!handle.document) return;
+    std::uint32_t id = handle.document->jobId;
+    if (handle.document->fd >= 0) ::close(handle.document->fd);
+    handle.document.reset();
+    Update([&](State& state) {
+        bool removed = std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == id; }) > 0;
+        RemoveJobFiles(id);
+        return removed;
+    });
+}
+
+}  // namespace qz::spooler
+
+namespace win {
+
+using namespace qz::spooler;
+
+DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info) {
+    return Guarded<DWORD>(0, [&]() -> DWORD {
+        auto data = PrinterHandle(printer);
+        if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
+        if (level != 1) return Fail(ERROR_INVALID_LEVEL);
+        if (info == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+        std::lock_guard lock(data->mutex);
+        if (data->document) return Fail(ERROR_INVALID_PRINTER_STATE);
+        if (info->pDatatype != nullptr && *info->pDatatype != 0 &&
+            !qz::EqualsNoCase(info->pDatatype, kRaw)) {
+            return Fail(ERROR_INVALID_DATATYPE);
+        }
+        if (info->pOutputFile != nullptr && *info->pOutputFile != 0) {
+            return Fail(ERROR_NOT_SUPPORTED);
+        }
+        DWORD error = 0;
+        std::uint32_t id = 0;
+        int fd = -1;
+        Update([&](State& state) {
+            if (auto hit = CountCall("StartDocPrinterW")) {
+                error = hit->error;
+                return false;
+            }
+            const PrinterRecord* p = state.FindPrinter(data->printer);
+            if (p == nullptr) {
+                error = ERROR_INVALID_PRINTER_NAME;
+                return false;
+            }
+            id = state.nextJobId;
+            fd = ::open(JobFile(id).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC,
+                        0600);
+            if (fd < 0) {
+                error = ERROR_ACCESS_DENIED;
+                return false;
+            }
+            state.nextJobId = id + 1 == 0 ? 1 : id + 1;
+            JobRecord job;
+            job.id = id;
+            job.printer = p->name;
+            job.document = Text(info->pDocName);
+            job.dataType = kRaw;
+            job.status = JOB_STATUS_SPOOLING;
+            job.writer = ThisProcess();
+            state.jobs.push_back(std::move(job));
+            return true;
+        });
+        if (error != 0) return Fail(error);
+        data->document = OpenDocument{id, fd, 0, 0, false};
+        return id;
+    });
+}
+
+BOOL StartPagePrinter(HANDLE printer) {
+    auto data = PrinterHandle(printer);
+    if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    std::lock_guard lock(data->mutex);
+    if (!data->document) return Fail(ERROR_SPL_NO_STARTDOC);
+    if (auto hit = CountCall("StartPagePrinter")) return Fail(hit->error);
+    data->document->pageOpen = true;
+    return 1;
+}
+
+BOOL WritePrinter(HANDLE printer, const void* bytes, DWORD size, DWORD* written) {
+    auto data = PrinterHandle(printer);
+    if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    if (written == nullptr || (bytes == nullptr && size > 0)) return Fail(ERROR_INVALID_PARAMETER);
+    *written = 0;
+    std::lock_guard lock(data->mutex);
+    if (!data->document) return Fail(ERROR_SPL_NO_STARTDOC);
+    DWORD count = size;
+    if (auto hit = CountCall("WritePrinter")) {
+        if (!hit->written) return Fail(hit->error);
+        count = std::min(size, *hit->written);
+    }
+    if (!WriteAll(data->document->fd, static_cast<const std::uint8_t*>(bytes), count)) {
+        return Fail(qz::spooler::err::kDiskFull);
+    }
+    data->document->bytes += count;
+    *written = count;
+    return 1;
+}
+
+BOOL EndPagePrinter(HANDLE printer) {
+    auto data = PrinterHandle(printer);
+    if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    std::lock_guard lock(data->mutex);
+    if (!data->document) return Fail(ERROR_SPL_NO_STARTDOC);
+    if (auto hit = CountCall("EndPagePrinter")) return Fail(hit->error);
+    data->document->pageOpen = false;
+    ++data->document->pages;
+    return 1;
+}
+
+BOOL EndDocPrinter(HANDLE printer) {
+    return Guarded<BOOL>(0, [&]() -> BOOL {
+        auto data = PrinterHandle(printer);
+        if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
+        std::unique_lock lock(data->mutex);
+        if (!data->document) return Fail(ERROR_SPL_NO_STARTDOC);
+        if (auto hit = CountCall("EndDocPrinter")) return Fail(hit->error);
+        OpenDocument doc = *data->document;
+        if (doc.pageOpen) ++doc.pages;
+        ::close(doc.fd);
+        data->document.reset();
+        bool present = false;
+        bool deliver = false;
+        Update([&](State& state) {
+            JobRecord* job = state.FindJob(doc.jobId);
+            if (job == nullptr) return false;
+            present = true;
+            const PrinterRecord* p = state.FindPrinter(job->printer);
+            job->size = doc.bytes;
+            job->pages = doc.pages;
+            job->writer.reset();
+            job->status &= ~JOB_STATUS_SPOOLING;
+            if (p != nullptr && p->holdJobs) job->status |= JOB_STATUS_PAUSED;
+            deliver = (job->status & (JOB_STATUS_PAUSED | JOB_STATUS_DELETING)) == 0;
+            return true;
+        });
+        // The job was deleted while it spooled.
+        if (!present) return Fail(ERROR_PRINT_CANCELLED);
+        lock.unlock();
+        if (deliver) DeliverJob(doc.jobId);
+        return 1;
+    });
+}
+
+BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, JOB_INFO_2W* job) {
+    return Guarded<BOOL>(0, [&]() -> BOOL {
+        auto data = PrinterHandle(printer);
+        if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
+        if (level != 2) return Fail(ERROR_INVALID_LEVEL);
+        if (job == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+        State state = Snapshot();
+        const JobRecord* record = state.FindJob(jobId);
+        if (record == nullptr || !qz::EqualsNoCase(record->printer, data->printer)) {
+            return Fail(ERROR_INVALID_PARAMETER);
+        }
+        *job = Info(*record);
+        return 1;
+    });
+}
+
+BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level,
+               std::vector<JOB_INFO_2W>* jobs) {
+    return Guarded<BOOL>(0, [&]() -> BOOL {
+        auto data = PrinterHandle(printer);
+        if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
+        if (level != 2) return Fail(ERROR_INVALID_LEVEL);
+        if (jobs == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+        State state = Snapshot();
+        jobs->clear();
+        DWORD index = 0;
+        for (const auto& j : state.jobs) {
+            if (!qz::EqualsNoCase(j.printer, data->printer)) continue;
+            if (index++ < firstJob) continue;
+            if (jobs->size() >= count) break;
+            jobs->push_back(Info(j));
+        }
+        return 1;
+    });
+}
+
+BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD command) {
+    return Guarded<BOOL>(0, [&]() -> BOOL {
+        auto data = PrinterHandle(printer);
+        if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
+        if (level != 0 || info != nullptr) return Fail(ERROR_INVALID_LEVEL);
+        DWORD error = 0;
+        bool deliver = false;
+        Update([&](State& state) {
+            JobRecord* job = state.FindJob(jobId);
+            if (job == nullptr || !qz::EqualsNoCase(job->printer, data->printer)) {
+                error = ERROR_INVALID_PARAMETER;
+                return false;
+            }
+            switch (command) {
+            case JOB_CONTROL_PAUSE:
+                job->status |= JOB_STATUS_PAUSED;
+                return true;
+            case JOB_CONTROL_RESUME:
+                job->status &= ~JOB_STATUS_PAUSED;
+                deliver = !job->injected &&
+                          (job->status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING |
+                                          JOB_STATUS_DELETING | JOB_STATUS_ERROR |
+                                          JOB_STATUS_PRINTED)) == 0;
+                return true;
+            case JOB_CONTROL_CANCEL:
+            case JOB_CONTROL_DELETE:
+                if (job->deliverer && IsAlive(*job->deliverer)) {
+                    // The deliverer stops at its next piece and removes the job.
+                    job->status |= JOB_STATUS_DELETING;
+                    std::FILE* mark = std::fopen(JobDeleteMark(jobId).c_str(), "w");
+                    if (mark != nullptr) std::fclose(mark);
+                    return true;
+                }
+                std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == jobId; });
+                RemoveJobFiles(jobId);
+                return true;
+            case JOB_CONTROL_RESTART:
+            case JOB_CONTROL_SENT_TO_PRINTER:
+            case JOB_CONTROL_LAST_PAGE_EJECTED: {
+                static const char* const kNames[] = {"", "", "", "", "RESTART", "", "SENT_TO_PRINTER",
+                                                     "LAST_PAGE_EJECTED"};
+                job->controls.emplace_back(kNames[command]);
+                return true;
+            }
+            default:
+                error = ERROR_INVALID_PARAMETER;
+                return false;
+            }
+        });
+        if (error != 0) return Fail(error);
+        if (deliver) DeliverJob(jobId);
+        return 1;
+    });
+}
+
+}  // namespace win

@@ -1,0 +1,154 @@
+// "Local Port": a document on "FILE:", "LPT1:" or an added local port goes to
+// output/<port>/<job id>.prn, the port's name made a file name. Reads answer
+// nothing; the device id is not supported.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "common.h"
+#include "errors.h"
+#include "monitors.h"
+#include "platform/root.h"
+#include "platform/spooler.h"
+#include "platform/text.h"
+#include "portlock.h"
+
+namespace qz::spooler {
+
+namespace {
+
+struct LocalPort {
+    explicit LocalPort(std::u16string_view port) : name(port), lock(port) {}
+    std::u16string name;
+    PortLock lock;
+    std::mutex mutex;
+    int fd = -1;  // the open document's file
+};
+
+LocalPort* Port(win::HANDLE h) { return reinterpret_cast<LocalPort*>(h); }
+
+std::filesystem::path OutputDir(const LocalPort& port) {
+    return MachineRoot() / "spool" / "output" / PortFileName(port.name);
+}
+
+// Opens output/<port>/<name> for writing; -1 with the last error set.
+int OpenOutput(const LocalPort& port, const std::string& name, int flags) {
+    std::filesystem::path dir = OutputDir(port);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    if (fd < 0) win::SetLastError(win::ERROR_ACCESS_DENIED);
+    return fd;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, win::DWORD size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<win::DWORD>(n);
+    }
+    return true;
+}
+
+win::BOOL OpenPort(char16_t* name, win::HANDLE* handle) {
+    if (name == nullptr || handle == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
+    *handle = reinterpret_cast<win::HANDLE>(new LocalPort(name));
+    return 1;
+}
+
+win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD jobId, win::DWORD level,
+                       std::uint8_t* docInfo) {
+    LocalPort* port = Port(h);
+    if (port == nullptr || docInfo == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
+    if (level != 1 && level != 2) return Fail(win::ERROR_INVALID_LEVEL);
+    std::lock_guard guard(port->mutex);
+    if (port->fd >= 0) return Fail(err::kBusy);  // a document is open already
+    if (!port->lock.Acquire()) return Fail(win::ERROR_ACCESS_DENIED);
+    std::string file = std::to_string(jobId) + ".prn";
+    int fd = OpenOutput(*port, file, O_TRUNC);
+    if (fd < 0) {
+        port->lock.Release();
+        return 0;
+    }
+    port->fd = fd;
+    NoteJobOutput(jobId, Utf8ToUtf16((OutputDir(*port) / file).native()));
+    return 1;
+}
+
+win::BOOL WritePort(win::HANDLE h, std::uint8_t* data, win::DWORD size, win::DWORD* written) {
+    LocalPort* port = Port(h);
+    if (port == nullptr || written == nullptr || (data == nullptr && size > 0)) {
+        return Fail(win::ERROR_INVALID_PARAMETER);
+    }
+    *written = 0;
+    std::lock_guard guard(port->mutex);
+    if (port->fd >= 0) {
+        if (!WriteAll(port->fd, data, size)) return Fail(err::kWriteFault);
+        *written = size;
+        return 1;
+    }
+    // Outside a document the bytes go to output/<port>/0.prn.
+    if (!port->lock.Acquire()) return Fail(win::ERROR_ACCESS_DENIED);
+    int fd = OpenOutput(*port, "0.prn", O_APPEND);
+    bool ok = fd >= 0 && WriteAll(fd, data, size);
+    if (fd >= 0) ::close(fd);
+    port->lock.Release();
+    if (!ok) return Fail(err::kWriteFault);
+    *written = size;
+    return 1;
+}
+
+win::BOOL ReadPort(win::HANDLE h, std::uint8_t*, win::DWORD, win::DWORD* read) {
+    if (h == nullptr || read == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
+    *read = 0;
+    return 1;
+}
+
+win::BOOL EndDocPort(win::HANDLE h) {
+    LocalPort* port = Port(h);
+    if (port == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
+    std::lock_guard guard(port->mutex);
+    if (port->fd >= 0) {
+        ::close(port->fd);
+        port->fd = -1;
+    }
+    port->lock.Release();
+    return 1;
+}
+
+win::BOOL ClosePort(win::HANDLE h) {
+    LocalPort* port = Port(h);
+    if (port == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
+    if (port->fd >= 0) ::close(port->fd);
+    delete port;
+    return 1;
+}
+
+win::BOOL GetPrinterDataFromPort(win::HANDLE, win::DWORD, char16_t*, char16_t*, win::DWORD,
+                                 char16_t*, win::DWORD, win::DWORD* returned) {
+    if (returned != nullptr) *returned = 0;
+    return Fail(win::ERROR_NOT_SUPPORTED);
+}
+
+win::BOOL SetPortTimeOuts(win::HANDLE h, win::COMMTIMEOUTS*, win::DWORD) {
+    return h == nullptr ? Fail(win::ERROR_INVALID_PARAMETER) : 1;
+}
+
+win::MONITOR kTable = {
+    nullptr, OpenPort, nullptr, StartDocPort, WritePort, ReadPort, EndDocPort, ClosePort,
+    nullptr, nullptr, nullptr, nullptr, GetPrinterDataFromPort, SetPortTimeOuts,
+    nullptr, nullptr, nullptr};
+
+}  // namespace
+
+win::MONITOR* LocalPortMonitor() { return &kTable; }
+
+}  // namespace qz::spooler

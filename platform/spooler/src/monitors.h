@@ -1,0 +1,51 @@
+// Monitor tables: the layer's built-in port monitors and monitor libraries
+// loaded from the system directory through their print-monitor entry.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/printmonitor.h"
+#include "store.h"
+
+namespace qz::spooler {
+
+// The layer's own port monitors by name ("Local Port", "TCPMON.DLL",
+// "Dynamic Print Monitor"); null for any other name.
+win::MONITOR* BuiltInMonitor(std::u16string_view name);
+
+win::MONITOR* LocalPortMonitor();
+win::MONITOR* TcpPortMonitor();
+win::MONITOR* UsbPortMonitor();
+
+struct MonitorTable {
+    win::MONITOR* table = nullptr;
+    win::DWORD error = 0;  // when table is null
+};
+
+// The library `library` in the system directory, loaded and initialised for
+// monitor `name` once per process and library file: 126 when the file is
+// missing or no library, 127 without InitializePrintMonitor, 3007 when the
+// entry returns nothing or a table with neither OpenPort nor OpenPortEx.
+MonitorTable LoadMonitorLibrary(std::u16string_view name, std::u16string_view library);
+
+// The table of a monitor record (built in or loaded).
+MonitorTable TableOf(const MonitorRecord& monitor);
+
+inline bool IsLanguageMonitor(const win::MONITOR& m) { return m.pfnOpenPortEx != nullptr; }
+
+// The port monitor's table for `port` of the state; USB ports of the device
+// store belong to "Dynamic Print Monitor".
+MonitorTable PortMonitorTable(const State& state, std::u16string_view port);
+
+// The monitor a port belongs to: its record's, or "Dynamic Print Monitor" for
+// a port of the device store; empty when there is no such port.
+std::u16string PortMonitorName(const State& state, std::u16string_view port);
+
+// The port names of the USB printing devices in the device store.
+std::vector<std::u16string> UsbStorePorts();
+
+// All ports: those of the state and the USB ports of the device store.
+std::vector<PortRecord> AllPorts(const State& state);
+
+}  // namespace qz::spooler

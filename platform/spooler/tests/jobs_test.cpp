@@ -1,0 +1,308 @@
+// Jobs: their life from StartDocPrinterW to delivery, the controls, faults
+// and the history.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "platform/text.h"
+#include "spooler_fixture.h"
+#include "store.h"
+#include "platform/root.h"
+
+namespace spooltest {
+namespace {
+
+using namespace win;
+namespace admin = qz::spooler::admin;
+
+class JobTest : public SpoolerTest {
+protected:
+    void SetUp() override {
+        AddDriver(u"Test RAW");
+        AddPrinter(u"Test", u"LPT1:");
+    }
+    // A printer whose documents pass the recording monitor, held at its
+    // WritePort until Release().
+    void AddGatedPrinter() {
+        AddRecorder();
+        AddDriver(u"Gated RAW", u"Recorder");
+        AddPrinter(u"Gated", u"FILE:", u"Gated RAW");
+        ConfigureRecorder("gate\n");
+    }
+    void WaitForWritePort() {
+        for (int i = 0; i < 4000; ++i) {
+            for (const auto& line : RecordedCalls()) {
+                if (line.starts_with("WritePort")) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        FAIL() << "no WritePort";
+    }
+    void Release() { std::ofstream(root.path() / "recording/open") << ""; }
+    std::filesystem::path Output(std::uint32_t id, const char* port = "LPT1_") {
+        return Spool() / "output" / port / (std::to_string(id) + ".prn");
+    }
+    std::optional<JOB_INFO_2W> Job(std::uint32_t id, const std::u16string& printer = u"Test") {
+        HANDLE h = Open(printer);
+        JOB_INFO_2W job;
+        BOOL ok = GetJobW(h, id, 2, &job);
+        ClosePrinter(h);
+        if (!ok) return std::nullopt;
+        return job;
+    }
+};
+
+TEST_F(JobTest, AnotherProcessWatchesTheJob) {
+    AddGatedPrinter();
+    HANDLE h = Open(u"Gated");
+    std::u16string doc = u"watched";
+    DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+    DWORD id = StartDocPrinterW(h, 1, &info);
+    ASSERT_NE(id, 0u);
+    std::string jobId = std::to_string(id);
+    EXPECT_EQ(RunChild({"job", "Gated", jobId}).out, "ok 8 watched RAW");
+    Bytes data = Pattern(1000);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, data.data(), 1000, &written));
+    std::thread deliver([&] { EXPECT_TRUE(EndDocPrinter(h)); });
+    WaitForWritePort();
+    EXPECT_EQ(RunChild({"job", "Gated", jobId}).out, "ok 16 watched RAW");
+    Release();
+    deliver.join();
+    ClosePrinter(h);
+    EXPECT_EQ(RunChild({"job", "Gated", jobId}).out, "fail 87");
+    EXPECT_EQ(RunChild({"list", "Gated"}).out, "");
+    EXPECT_EQ(ReadFile(Output(id, "FILE_")), data);
+}
+
+TEST_F(JobTest, PrinterOptionsKeepAndHoldJobs) {
+    admin::PrinterOptions keep;
+    keep.keepPrinted = true;
+    ASSERT_EQ(admin::SetPrinterOptions(u"Test", keep), 0u);
+    std::uint32_t kept = Print(u"Test", Pattern(10));
+    ASSERT_TRUE(Job(kept));
+    EXPECT_EQ(Job(kept)->Status, 0x1080u);
+    EXPECT_TRUE(std::filesystem::exists(Output(kept)));
+
+    admin::PrinterOptions hold;
+    hold.holdJobs = true;
+    ASSERT_EQ(admin::SetPrinterOptions(u"Test", hold), 0u);
+    std::uint32_t held = Print(u"Test", Pattern(20));
+    ASSERT_TRUE(Job(held));
+    EXPECT_EQ(Job(held)->Status, 0x1u);
+    EXPECT_FALSE(std::filesystem::exists(Output(held)));
+    HANDLE h = Open(u"Test");
+    ASSERT_TRUE(SetJobW(h, held, 0, nullptr, JOB_CONTROL_RESUME));
+    EXPECT_EQ(ReadFile(Output(held)), Pattern(20));
+    EXPECT_FALSE(Job(held));
+
+    std::uint32_t deleted = Print(u"Test", Pattern(30));
+    ASSERT_TRUE(SetJobW(h, deleted, 0, nullptr, JOB_CONTROL_DELETE));
+    EXPECT_FALSE(GetJobW(h, deleted, 2, nullptr));
+    JOB_INFO_2W info;
+    EXPECT_FALSE(GetJobW(h, deleted, 2, &info));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_FALSE(std::filesystem::exists(Spool() / "jobs" / (std::to_string(deleted) + ".spl")));
+
+    std::uint32_t injected = 0;
+    ASSERT_EQ(admin::InjectJob(u"Test", u"injected", 0x10, &injected), 0u);
+    std::string listed = RunChild({"list", "Test"}).out;
+    EXPECT_NE(listed.find(std::to_string(injected) + ":16"), std::string::npos) << listed;
+    ClosePrinter(h);
+}
+
+TEST_F(JobTest, DeletingAJobStopsItsDelivery) {
+    AddGatedPrinter();
+    std::uint32_t id = 0;
+    std::thread deliver([&] { id = Print(u"Gated", Pattern(300000)); });
+    WaitForWritePort();
+    std::uint32_t listed = 0;
+    HANDLE h = Open(u"Gated");
+    std::vector<JOB_INFO_2W> jobs;
+    ASSERT_TRUE(EnumJobsW(h, 0, 10, 2, &jobs));
+    ASSERT_EQ(jobs.size(), 1u);
+    listed = jobs[0].JobId;
+    ASSERT_TRUE(SetJobW(h, listed, 0, nullptr, JOB_CONTROL_DELETE));
+    JOB_INFO_2W job;
+    ASSERT_TRUE(GetJobW(h, listed, 2, &job));
+    EXPECT_EQ(job.Status, 0x14u);
+    Release();
+    deliver.join();
+    EXPECT_EQ(id, listed);
+    EXPECT_FALSE(GetJobW(h, listed, 2, &job));
+    ClosePrinter(h);
+    // The first piece went out; the rest never did.
+    EXPECT_EQ(ReadFile(Output(id, "FILE_")).size(), 65536u);
+    auto history = admin::History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].status & 0x4, 0x4u);
+    EXPECT_EQ(history[0].bytes, 65536u);
+}
+
+TEST_F(JobTest, UnfinishedJobsAreDeletedNeverDelivered) {
+    // The handle closes with its document open.
+    HANDLE h = Open(u"Test");
+    DOC_INFO_1W info{nullptr, nullptr, nullptr};
+    DWORD id = StartDocPrinterW(h, 1, &info);
+    Bytes data = Pattern(100);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, data.data(), 100, &written));
+    ASSERT_TRUE(ClosePrinter(h));
+    EXPECT_FALSE(Job(id));
+    EXPECT_FALSE(std::filesystem::exists(Output(id)));
+    EXPECT_FALSE(std::filesystem::exists(Spool() / "jobs" / (std::to_string(id) + ".spl")));
+
+    // The writer is killed while it spools.
+    int fd = -1;
+    pid_t writer = StartChild({"spool", "Test"}, &fd);
+    std::string line = ReadLine(fd);
+    ASSERT_TRUE(line.starts_with("id ")) << line;
+    std::uint32_t spooled = static_cast<std::uint32_t>(std::stoul(line.substr(3)));
+    ASSERT_TRUE(Job(spooled));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    close(fd);
+    EXPECT_EQ(RunChild({"list", "Test"}).out, "");
+    EXPECT_FALSE(std::filesystem::exists(Output(spooled)));
+}
+
+TEST_F(JobTest, KilledDelivererLeavesAnErrorJob) {
+    AddGatedPrinter();
+    int fd = -1;
+    pid_t deliverer = StartChild({"print", "Gated"}, &fd);
+    std::string line = ReadLine(fd);
+    ASSERT_TRUE(line.starts_with("id ")) << line;
+    std::uint32_t id = static_cast<std::uint32_t>(std::stoul(line.substr(3)));
+    WaitForWritePort();
+    kill(deliverer, SIGKILL);
+    waitpid(deliverer, nullptr, 0);
+    close(fd);
+    auto job = Job(id, u"Gated");
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Status, 0x2u);
+    EXPECT_TRUE(Job(id, u"Gated"));  // stays
+}
+
+TEST_F(JobTest, DocumentRefusals) {
+    HANDLE h = Open(u"Test");
+    std::u16string emf = u"NT EMF 1.008";
+    std::u16string file = u"out.prn";
+    DOC_INFO_1W emfInfo{nullptr, nullptr, emf.data()};
+    EXPECT_EQ(StartDocPrinterW(h, 1, &emfInfo), 0u);
+    EXPECT_EQ(GetLastError(), 1804u);
+    DOC_INFO_1W fileInfo{nullptr, file.data(), nullptr};
+    EXPECT_EQ(StartDocPrinterW(h, 1, &fileInfo), 0u);
+    EXPECT_EQ(GetLastError(), 50u);
+    DWORD written = 0;
+    EXPECT_FALSE(WritePrinter(h, "x", 1, &written));
+    EXPECT_EQ(GetLastError(), 3003u);
+    EXPECT_FALSE(StartPagePrinter(h));
+    EXPECT_EQ(GetLastError(), 3003u);
+    EXPECT_FALSE(EndPagePrinter(h));
+    EXPECT_EQ(GetLastError(), 3003u);
+    EXPECT_FALSE(EndDocPrinter(h));
+    EXPECT_EQ(GetLastError(), 3003u);
+    ClosePrinter(h);
+}
+
+TEST_F(JobTest, FaultRules) {
+    struct Case {
+        const char* what;
+        admin::FaultRule rule;
+        int failingStep;  // 0 StartDoc, 1 StartPage, 2-4 writes, 5 EndPage, 6 EndDoc
+        DWORD error;
+        DWORD written;  // of the failing write
+    };
+    const Case cases[] = {
+        {"third write fails", {"WritePrinter", 3, 5, std::nullopt}, 4, 5, 0},
+        {"short write", {"WritePrinter", 1, 0, 100}, 2, 0, 100},
+        {"end page", {"EndPagePrinter", 1, 1117, std::nullopt}, 5, 1117, 0},
+        {"end doc", {"EndDocPrinter", 1, 63, std::nullopt}, 6, 63, 0},
+        {"start page", {"StartPagePrinter", 1, 6, std::nullopt}, 1, 6, 0},
+        {"start doc", {"StartDocPrinterW", 1, 1801, std::nullopt}, 0, 1801, 0},
+    };
+    for (const auto& c : cases) {
+        admin::ClearFaultRules();
+        ASSERT_EQ(admin::AddFaultRule(c.rule), 0u) << c.what;
+        HANDLE h = Open(u"Test");
+        DOC_INFO_1W info{nullptr, nullptr, nullptr};
+        Bytes data = Pattern(1000);
+        int failed = -1;
+        DWORD error = 0;
+        DWORD shortCount = 0;
+        auto step = [&](int index, BOOL ok) {
+            if (!ok && failed < 0) {
+                failed = index;
+                error = GetLastError();
+            }
+        };
+        DWORD id = StartDocPrinterW(h, 1, &info);
+        step(0, id != 0);
+        if (id != 0) {
+            step(1, StartPagePrinter(h));
+            for (int i = 0; i < 3; ++i) {
+                DWORD written = 0;
+                BOOL ok = WritePrinter(h, data.data(), 1000, &written);
+                step(2 + i, ok);
+                if (ok && written != 1000 && failed < 0) {
+                    failed = 2 + i;
+                    shortCount = written;
+                }
+            }
+            step(5, EndPagePrinter(h));
+            step(6, EndDocPrinter(h));
+        }
+        EXPECT_EQ(failed, c.failingStep) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_EQ(shortCount, c.written) << c.what;
+        ClosePrinter(h);
+    }
+    EXPECT_EQ(admin::AddFaultRule({"ReadPrinter", 1, 5, std::nullopt}), 87u);
+}
+
+TEST_F(JobTest, LocalPortOutputIsByteIdenticalAndInTheHistory) {
+    HANDLE h = Open(u"Test");
+    std::u16string doc = u"three writes";
+    DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+    DWORD id = StartDocPrinterW(h, 1, &info);
+    Bytes data = Pattern(5000, 7);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, data.data(), 2048, &written));
+    ASSERT_TRUE(WritePrinter(h, data.data() + 2048, 2048, &written));
+    ASSERT_TRUE(WritePrinter(h, data.data() + 4096, 904, &written));
+    ASSERT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+    EXPECT_EQ(ReadFile(Output(id)), data);
+    auto history = admin::History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].id, id);
+    EXPECT_EQ(history[0].document, u"three writes");
+    EXPECT_EQ(history[0].bytes, 5000u);
+    EXPECT_EQ(history[0].status, 0x1080u);
+    EXPECT_EQ(qz::OsPath(history[0].output), Output(id));
+}
+
+TEST_F(SpoolerTest, HistoryKeepsTheLastThousandJobs) {
+    for (std::uint32_t i = 1; i <= 1003; ++i) {
+        qz::spooler::AppendHistory({i, u"P", u"d", 0, 0x1080, {}, u"", 0});
+    }
+    auto history = qz::spooler::admin::History();
+    ASSERT_EQ(history.size(), 1000u);
+    EXPECT_EQ(history.front().id, 4u);
+    EXPECT_EQ(history.back().id, 1003u);
+}
+
+TEST(PortFileName, MapsEveryOtherCharacterToUnderscore) {
+    EXPECT_EQ(qz::spooler::PortFileName(u"LPT1:"), "LPT1_");
+    EXPECT_EQ(qz::spooler::PortFileName(u"../x/y"), ".._x_y");
+    EXPECT_EQ(qz::spooler::PortFileName(u".."), "_..");
+    EXPECT_EQ(qz::spooler::PortFileName(u"IP_127.0.0.2"), "IP_127.0.0.2");
+    EXPECT_EQ(qz::spooler::PortFileName(u"Port\u00e9"), "Port_");
+}
+
+}  // namespace
+}  // namespace spooltest

@@ -1,0 +1,312 @@
+// Printers, drivers, ports, printer data and transceive answers.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "devmode.h"
+#include "platform/root.h"
+#include "platform/text.h"
+#include "platform/registry.h"
+#include "spooler_fixture.h"
+
+namespace spooltest {
+namespace {
+
+using namespace win;
+namespace admin = qz::spooler::admin;
+
+class PrinterTest : public SpoolerTest {
+protected:
+    void SetUp() override {
+        AddDriver(u"Test RAW");
+        AddPrinter(u"Test", u"FILE:");
+    }
+};
+
+TEST_F(SpoolerTest, FreshRootHasLocalPortsAndNoPrinters) {
+    std::vector<PORT_INFO_2W> ports;
+    ASSERT_TRUE(EnumPortsW(nullptr, 2, &ports));
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].pPortName, u"FILE:");
+    EXPECT_EQ(ports[1].pPortName, u"LPT1:");
+    EXPECT_EQ(ports[0].pMonitorName, u"Local Port");
+    EXPECT_EQ(ports[1].pMonitorName, u"Local Port");
+    std::vector<PRINTER_INFO_2W> printers;
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, &printers));
+    EXPECT_TRUE(printers.empty());
+}
+
+TEST_F(PrinterTest, AddPrinterRefusals) {
+    struct Case {
+        const char* what;
+        std::u16string name, port, driver, processor;
+        bool elevated;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"existing name", u"test", u"LPT1:", u"Test RAW", u"WinPrint", true, 1802},
+        {"unknown port", u"P2", u"COM9:", u"Test RAW", u"WinPrint", true, 1796},
+        {"unknown driver", u"P2", u"LPT1:", u"Nope", u"WinPrint", true, 1797},
+        {"print processor", u"P2", u"LPT1:", u"Test RAW", u"Other", true, 1798},
+        {"not elevated", u"P2", u"LPT1:", u"Test RAW", u"WinPrint", false, 5},
+    };
+    for (const auto& c : cases) {
+        qz::ElevatedScope scope(c.elevated);
+        PRINTER_INFO_2W info;
+        info.pPrinterName = c.name;
+        info.pPortName = c.port;
+        info.pDriverName = c.driver;
+        info.pPrintProcessor = c.processor;
+        info.pDatatype = u"RAW";
+        SetLastError(0);
+        EXPECT_EQ(AddPrinterW(nullptr, 2, info), nullptr) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+    }
+    std::vector<PRINTER_INFO_2W> printers;
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, &printers));
+    EXPECT_EQ(printers.size(), 1u);
+}
+
+TEST_F(PrinterTest, AddedPrinterAsAnotherProcessReadsIt) {
+    EXPECT_EQ(RunChild({"read-printer", "TEST"}).out, "FILE:|Test RAW|WinPrint|RAW|220|0");
+}
+
+TEST_F(SpoolerTest, DefaultDeviceModeNamesThePrinterCutTo31Units) {
+    AddDriver(u"Test RAW");
+    std::u16string name = u"A printer whose name is longer than thirty-one units";
+    AddPrinter(name, u"LPT1:");
+    HANDLE h = Open(name);
+    PRINTER_INFO_2W info;
+    ASSERT_TRUE(GetPrinterW(h, 2, &info));
+    ClosePrinter(h);
+    ASSERT_EQ(info.pDevMode.size(), 220u);
+    qz::spooler::PublicDevMode dm;
+    std::memcpy(&dm, info.pDevMode.data(), sizeof dm);
+    EXPECT_EQ(dm.dmSize, 220);
+    EXPECT_EQ(dm.dmDriverExtra, 0);
+    EXPECT_EQ(std::u16string(dm.dmDeviceName), name.substr(0, 31));
+    EXPECT_EQ(info.pPrinterName, name);
+}
+
+TEST_F(PrinterTest, OpenPrinterAccess) {
+    ASSERT_EQ(admin::AddPrinter(u"Shared", u"Test RAW", u"LPT1:"), 0u);
+    admin::PrinterOptions everyone;
+    everyone.managersEveryone = true;
+    ASSERT_EQ(admin::SetPrinterOptions(u"Shared", everyone), 0u);
+    struct Case {
+        const char* what;
+        std::u16string name;
+        DWORD access;
+        bool elevated;
+        DWORD error;  // 0: opens
+    };
+    const Case cases[] = {
+        {"unknown", u"Nope", 0, false, 1801},
+        {"full access, not elevated", u"Test", PRINTER_ALL_ACCESS, false, 5},
+        {"full access, elevated", u"Test", PRINTER_ALL_ACCESS, true, 0},
+        {"managers everyone", u"Shared", PRINTER_ALL_ACCESS, false, 0},
+        {"default", u"Test", 0, false, 0},
+        {"xcv port", u",XcvPort LPT1:", 0, false, 0},
+        {"xcv unknown port", u",XcvPort nope", 0, false, 1801},
+    };
+    for (const auto& c : cases) {
+        qz::ElevatedScope scope(c.elevated);
+        HANDLE h = nullptr;
+        PRINTER_DEFAULTSW defaults;
+        defaults.DesiredAccess = c.access;
+        SetLastError(0);
+        BOOL ok = OpenPrinterW(c.name.c_str(), &h, &defaults);
+        EXPECT_EQ(ok != 0, c.error == 0) << c.what;
+        if (ok) {
+            EXPECT_TRUE(ClosePrinter(h));
+        } else {
+            EXPECT_EQ(GetLastError(), c.error) << c.what;
+        }
+    }
+}
+
+TEST_F(PrinterTest, SetPrinterNeedsAdministerAndKeepsTheName) {
+    HANDLE use = Open(u"Test");
+    PRINTER_INFO_2W info;
+    ASSERT_TRUE(GetPrinterW(use, 2, &info));
+    info.pPortName = u"LPT1:";
+    SetLastError(0);
+    EXPECT_FALSE(SetPrinterW(use, 2, info, 0));
+    EXPECT_EQ(GetLastError(), 5u);
+    ClosePrinter(use);
+
+    qz::ElevatedScope elevated;
+    HANDLE full = Open(u"Test", PRINTER_ALL_ACCESS);
+    info.pPrinterName = u"Renamed";
+    // The paper size set in the public part, the paper length and width
+    // fields cleared.
+    std::uint32_t fields = 0;
+    std::memcpy(&fields, info.pDevMode.data() + 72, 4);
+    fields = (fields | 0x2) & ~0xCu;
+    std::memcpy(info.pDevMode.data() + 72, &fields, 4);
+    info.pDevMode[78] = 137;
+    info.pDevMode[79] = 0;
+    ASSERT_TRUE(SetPrinterW(full, 2, info, 0)) << GetLastError();
+    info.pPortName = u"COM7:";
+    EXPECT_FALSE(SetPrinterW(full, 2, info, 0));
+    EXPECT_EQ(GetLastError(), 1796u);
+    ClosePrinter(full);
+    EXPECT_EQ(RunChild({"read-printer", "Test"}).out, "LPT1:|Test RAW|WinPrint|RAW|220|137");
+}
+
+TEST_F(PrinterTest, PrinterDataNeedsAdministerAndIsReadTyped) {
+    const std::uint8_t zero[4] = {};
+    HANDLE use = Open(u"Test");
+    EXPECT_EQ(SetPrinterDataW(use, u"OEMUI_VALUE", REG_DWORD, zero, 4), 5u);
+    ClosePrinter(use);
+    {
+        qz::ElevatedScope elevated;
+        HANDLE admin = Open(u"Test", PRINTER_ACCESS_ADMINISTER);
+        EXPECT_EQ(SetPrinterDataW(admin, u"OEMUI_VALUE", REG_DWORD, zero, 4), 0u);
+        ClosePrinter(admin);
+    }
+    EXPECT_EQ(RunChild({"get-data", "Test", "oemui_value"}).out, "0 4 4");
+
+    HANDLE h = Open(u"Test");
+    std::uint8_t small[2];
+    DWORD type = 0;
+    DWORD needed = 0;
+    EXPECT_EQ(GetPrinterDataW(h, u"OEMUI_VALUE", &type, small, 2, &needed), 234u);
+    EXPECT_EQ(needed, 4u);
+    // Without a language monitor an unknown name is not found.
+    std::uint8_t buffer[4];
+    EXPECT_EQ(GetPrinterDataW(h, u"KsHepCheck", &type, buffer, 4, &needed), 2u);
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, PrinterDataQuestionsGoToTheLanguageMonitor) {
+    AddRecorder();
+    AddDriver(u"Test RAW", u"Recorder");
+    AddPrinter(u"Test", u"LPT1:");
+    ConfigureRecorder("answer 00aabbcc\n");
+    HANDLE h = Open(u"Test");
+    std::uint8_t buffer[4] = {};
+    DWORD type = 0;
+    DWORD needed = 0;
+    EXPECT_EQ(GetPrinterDataW(h, u"KsHepCheck", &type, buffer, 4, &needed), 0u);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(needed, 4u);
+    EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{0x00, 0xaa, 0xbb, 0xcc}));
+    auto calls = RecordedCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetPrinterDataFromPort 0 KsHepCheck 4"), 1);
+
+    ConfigureRecorder("fail 87\n");
+    EXPECT_EQ(GetPrinterDataW(h, u"KsHepCheck", &type, buffer, 4, &needed), 87u);
+    ClosePrinter(h);
+}
+
+class XcvTest : public SpoolerTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(admin::AddTcpPort(u"IP_127.0.0.2", u"127.0.0.2"), 0u);
+    }
+    HANDLE OpenXcv(const std::u16string& port) { return Open(u",XcvPort " + port); }
+};
+
+TEST_F(XcvTest, HostAddressFollowsTheSizeProtocol) {
+    HANDLE x = OpenXcv(u"IP_127.0.0.2");
+    DWORD needed = 0;
+    DWORD status = 99;
+    EXPECT_FALSE(XcvDataW(x, u"HostAddress", nullptr, 0, nullptr, 0, &needed, &status));
+    EXPECT_EQ(GetLastError(), 122u);
+    EXPECT_EQ(status, 122u);
+    EXPECT_EQ(needed, 20u);
+    Bytes out(needed);
+    ASSERT_TRUE(XcvDataW(x, u"HostAddress", nullptr, 0, out.data(), needed, &needed, &status));
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.data())), u"127.0.0.2");
+    ClosePrinter(x);
+}
+
+TEST_F(XcvTest, GetConfigInfoLaysOutPortData) {
+    HANDLE x = OpenXcv(u"ip_127.0.0.2");
+    CONFIG_INFO_DATA_1 config{};
+    config.dwVersion = 1;
+    Bytes out(964);
+    DWORD needed = 0;
+    DWORD status = 0;
+    ASSERT_TRUE(XcvDataW(x, u"GetConfigInfo", reinterpret_cast<std::uint8_t*>(&config), 132,
+                         out.data(), 964, &needed, &status));
+    auto dword = [&](std::size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, out.data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(dword(128), 1u);
+    EXPECT_EQ(dword(132), 1u);
+    EXPECT_EQ(dword(136), 964u);
+    EXPECT_EQ(dword(952), 9100u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.data() + 144)), u"127.0.0.2");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.data())), u"IP_127.0.0.2");
+    ClosePrinter(x);
+}
+
+TEST_F(XcvTest, RefusedQuestions) {
+    CONFIG_INFO_DATA_1 config{};
+    config.dwVersion = 1;
+    auto* in = reinterpret_cast<std::uint8_t*>(&config);
+    Bytes out(964);
+    struct Case {
+        const char* what;
+        std::u16string port, name;
+        DWORD inSize, outSize, status, needed;
+    };
+    const Case cases[] = {
+        {"131-byte input", u"IP_127.0.0.2", u"GetConfigInfo", 131, 964, 87, 0},
+        {"963-byte output", u"IP_127.0.0.2", u"GetConfigInfo", 132, 963, 122, 964},
+        {"config on FILE:", u"FILE:", u"GetConfigInfo", 132, 964, 50, 0},
+        {"host on FILE:", u"FILE:", u"HostAddress", 0, 964, 50, 0},
+        {"unknown name", u"IP_127.0.0.2", u"Nope", 0, 964, 50, 0},
+    };
+    for (const auto& c : cases) {
+        HANDLE x = OpenXcv(c.port);
+        DWORD needed = 0;
+        DWORD status = 0;
+        SetLastError(0);
+        EXPECT_FALSE(XcvDataW(x, c.name.c_str(), in, c.inSize, out.data(), c.outSize, &needed,
+                              &status))
+            << c.what;
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(GetLastError(), c.status) << c.what;
+        EXPECT_EQ(needed, c.needed) << c.what;
+        ClosePrinter(x);
+    }
+}
+
+TEST_F(SpoolerTest, DriversReportTheirFilesInTheDriverDirectory) {
+    AddRecorder();
+    AddDriver(u"Test RAW", u"Recorder");
+    AddPrinter(u"Test", u"LPT1:");
+    std::vector<DRIVER_INFO_2W> drivers;
+    ASSERT_TRUE(EnumPrinterDriversW(nullptr, u"Windows x64", 2, &drivers));
+    ASSERT_EQ(drivers.size(), 1u);
+    EXPECT_EQ(drivers[0].pName, u"Test RAW");
+    HANDLE h = Open(u"test");
+    DRIVER_INFO_3W info;
+    ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 3, &info));
+    std::u16string dir = GetSystemDirectory() + u"\\spool\\drivers\\x64\\3\\";
+    EXPECT_EQ(info.pDataFile, dir + u"data.gpd");
+    EXPECT_EQ(info.pDriverPath, dir + u"render.dll");
+    EXPECT_EQ(info.pConfigFile, dir + u"ui.dll");
+    EXPECT_EQ(info.pMonitorName, u"Recorder");
+    ClosePrinter(h);
+    EXPECT_FALSE(EnumPrinterDriversW(nullptr, u"Windows NT x86", 2, &drivers));
+    EXPECT_EQ(GetLastError(), 1805u);
+}
+
+TEST_F(SpoolerTest, DamagedStateIsReportedAndKept) {
+    std::filesystem::create_directories(Spool());
+    std::ofstream(Spool() / "state.json") << "{ not json";
+    std::vector<PRINTER_INFO_2W> printers;
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, &printers));
+    EXPECT_EQ(GetLastError(), ERROR_BADDB);
+    EXPECT_EQ(ReadFile(Spool() / "state.json"), Bytes({'{', ' ', 'n', 'o', 't', ' ', 'j', 's', 'o', 'n'}));
+}
+
+}  // namespace
+}  // namespace spooltest
