@@ -50,7 +50,7 @@ if [ "$install" = 1 ]; then
 fi
 if [ "$build" = 1 ]; then
   targets=(qzsample qzraster qzpreview qzdatagen)
-  [ -d "$repo/tools/viewstart" ] && targets+=(viewstart)
+  [ -d "$repo/tools/viewstart" ] && targets+=(viewstart jobview)
   (cd "$repo" && cmake --preset release >/dev/null) || fail "configuring the release preset (cmake --preset release)"
   (cd "$repo" && cmake --build --preset release --target "${targets[@]}" -j "$(nproc)") ||
     fail "building ${targets[*]} (cmake --build --preset release)"
