@@ -37,9 +37,9 @@ TEST(RefDataSet, TwoRunsGiveTheCommittedManifest) {
         << "the set changed: regenerate data/refdata.manifest with qzdatagen --manifest";
 }
 
-TEST(RefDataSet, EightySevenFilesWithTheirLayoutSizes) {
+TEST(RefDataSet, EightyEightFilesWithTheirLayoutSizes) {
     const std::vector<RefFile> files = BuildReferenceSet();
-    EXPECT_EQ(files.size(), 87u);
+    EXPECT_EQ(files.size(), 88u);
     std::set<std::string> names;
     std::map<std::string, std::multiset<std::size_t>> sizesByExtension;
     for (const RefFile& f : files) {
@@ -59,6 +59,7 @@ TEST(RefDataSet, EightySevenFilesWithTheirLayoutSizes) {
     EXPECT_EQ(sizesByExtension[".ymcp"], (std::multiset<std::size_t>{2164}));
     EXPECT_EQ(sizesByExtension[".ymcb"].size(), 1u);
     EXPECT_EQ(sizesByExtension[".ymf"].size(), 2u);
+    EXPECT_EQ(sizesByExtension[".ympi"].size(), 1u);
     std::size_t whiteTables = 0;
     for (int level = 1; level <= 9; ++level) {
         whiteTables += sizesByExtension[".ymw" + std::to_string(level)].size();

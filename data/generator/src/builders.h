@@ -48,6 +48,8 @@ Bytes BuildGamma();
 Bytes BuildImprove();
 Bytes BuildChroma();
 Bytes BuildInkCurves();
+// The platen list "QZK8n.ympi".
+Bytes BuildPlatenList();
 // The halftone table of the colour-only blocks, or of blocks with white.
 Bytes BuildBH13Table(bool withWhite);
 

@@ -1,4 +1,5 @@
-// The text files of the set: the gamma file and the ink curve files.
+// The text files of the set: the gamma file, the ink curve files and the
+// platen list.
 #include <string>
 #include <vector>
 
@@ -25,6 +26,21 @@ Bytes BuildInkCurves() {
         rows.push_back(row);
     }
     return InkCurveFileBytes(" ink curve: id, then 17 points from no ink to full ink", rows);
+}
+
+// The seven platens of the renderer's built-in table (1/600 inch), with the
+// ids the settings page gives its forms: 200 + n. The default platen index 3
+// names "14x16".
+Bytes BuildPlatenList() {
+    std::string text = "QZK-8n platen list: id,name,width,height,x offset,y offset\nNum:7\n";
+    for (const char* line : {"200,16x21,9600,12600,-600,-591", "201,16x18,9600,10800,-600,-600",
+                             "202,18x22,10800,13200,-1200,-694", "203,14x16,8400,9600,0,0",
+                             "204,10x12,6000,7200,1200,1200", "205,7 x 8,4200,4800,2100,1800",
+                             "206,24x24,14400,14400,-3000,-1169"}) {
+        text += line;
+        text += '\n';
+    }
+    return Bytes(text.begin(), text.end());
 }
 
 }  // namespace qzdata

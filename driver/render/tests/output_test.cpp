@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "fakes.h"
+#include "oemuni.h"
+#include "output_buffer.h"
+#include "platform/spooler.h"
+#include "platform_testing/temp_root.h"
+
+namespace drvrender {
+namespace {
+
+using testing::FakeDriver;
+using testing::HostPdev;
+
+// A spooler stand-in that logs the size of every write and can fail the k-th.
+struct WriteLog {
+    std::vector<win::DWORD> sizes;  // successful writes
+    std::vector<std::uint8_t> bytes;
+    std::vector<win::HANDLE> printers;
+    int calls = 0;
+    int failAt = 0;  // 1-based; 0: never
+};
+WriteLog g_log;
+
+win::BOOL LoggedWrite(win::HANDLE printer, const void* data, win::DWORD size, win::DWORD* written) {
+    ++g_log.calls;
+    if (g_log.calls == g_log.failAt) {
+        *written = 0;
+        return 0;
+    }
+    const auto* b = static_cast<const std::uint8_t*>(data);
+    g_log.sizes.push_back(size);
+    g_log.bytes.insert(g_log.bytes.end(), b, b + size);
+    g_log.printers.push_back(printer);
+    *written = size;
+    return 1;
+}
+
+std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t seed = 0) {
+    std::vector<std::uint8_t> b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 13 + i / 256);
+    return b;
+}
+
+class OutputTest : public ::testing::Test {
+protected:
+    OutputTest() {
+        g_log = {};
+        host_.devobj.hPrinter = reinterpret_cast<win::HANDLE>(std::uintptr_t{0xA1});
+    }
+    ~OutputTest() override { uni_->Release(); }
+    win::HRESULT Write(const std::vector<std::uint8_t>& data) {
+        win::DWORD written = 99;
+        const win::HRESULT hr =
+            uni_->WritePrinter(&host_.devobj, const_cast<std::uint8_t*>(data.data()),
+                               static_cast<win::DWORD>(data.size()), &written);
+        EXPECT_EQ(written, hr == win::S_OK ? data.size() : 0u);
+        return hr;
+    }
+    void JobEnd() {
+        int result = 1;
+        EXPECT_EQ(uni_->CommandCallback(&host_.devobj, 11, 0, nullptr, &result), win::S_OK);
+    }
+
+    IOemUni* uni_ = new IOemUni(&LoggedWrite);
+    HostPdev host_;
+};
+
+TEST_F(OutputTest, FullBuffersGoOutAndTheRestWaitsForTheJobEnd) {
+    const auto data = Bytes(5000);
+    ASSERT_EQ(Write(data), win::S_OK);
+    EXPECT_EQ(g_log.sizes, (std::vector<win::DWORD>{2048, 2048}));
+    EXPECT_EQ(uni_->output().count(), 904u);
+    JobEnd();
+    EXPECT_EQ(g_log.sizes, (std::vector<win::DWORD>{2048, 2048, 904}));
+    EXPECT_EQ(g_log.bytes, data);
+    EXPECT_EQ(uni_->output().count(), 0u);
+}
+
+TEST_F(OutputTest, WritesJoinIntoWholeBuffers) {
+    const auto a = Bytes(1000, 1), b = Bytes(1048, 2);
+    ASSERT_EQ(Write(a), win::S_OK);
+    EXPECT_TRUE(g_log.sizes.empty());
+    ASSERT_EQ(Write(b), win::S_OK);
+    EXPECT_EQ(g_log.sizes, (std::vector<win::DWORD>{2048}));
+    auto both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    EXPECT_EQ(g_log.bytes, both);
+
+    g_log = {};
+    ASSERT_EQ(Write(Bytes(6144)), win::S_OK);
+    EXPECT_EQ(g_log.sizes, (std::vector<win::DWORD>{2048, 2048, 2048}));
+    EXPECT_EQ(uni_->output().count(), 0u);
+    JobEnd();  // an empty buffer writes nothing
+    EXPECT_EQ(g_log.calls, 3);
+}
+
+TEST_F(OutputTest, FailingSpoolerWrite) {
+    g_log.failAt = 2;
+    EXPECT_EQ(Write(Bytes(5000)), win::E_FAIL);
+    EXPECT_EQ(g_log.sizes, (std::vector<win::DWORD>{2048}));
+    EXPECT_EQ(uni_->output().count(), 0u);
+
+    // A failure while the buffer held bytes keeps them held.
+    g_log = {};
+    ASSERT_EQ(Write(Bytes(100)), win::S_OK);
+    g_log.failAt = 1;
+    EXPECT_EQ(Write(Bytes(3000)), win::E_FAIL);
+    EXPECT_EQ(uni_->output().count(), 100u);
+
+    // The job-end write failing still empties the buffer.
+    g_log.failAt = g_log.calls + 1;
+    JobEnd();
+    EXPECT_EQ(g_log.sizes, std::vector<win::DWORD>{});
+    EXPECT_EQ(uni_->output().count(), 0u);
+}
+
+TEST_F(OutputTest, SlotWithoutDataWritesNothing) {
+    std::uint8_t byte = 1;
+    win::DWORD written = 5;
+    EXPECT_EQ(uni_->WritePrinter(nullptr, &byte, 1, &written), win::S_OK);
+    EXPECT_EQ(uni_->WritePrinter(&host_.devobj, nullptr, 1, &written), win::S_OK);
+    EXPECT_EQ(uni_->WritePrinter(&host_.devobj, &byte, 0, &written), win::S_OK);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(uni_->output().count(), 0u);
+    EXPECT_EQ(g_log.calls, 0);
+}
+
+TEST_F(OutputTest, HeldBytesStayWithTheirPrinter) {
+    ASSERT_EQ(Write(Bytes(100, 7)), win::S_OK);
+    HostPdev other;
+    other.devobj.hPrinter = reinterpret_cast<win::HANDLE>(std::uintptr_t{0xB2});
+    win::DWORD written = 0;
+    auto data = Bytes(2048, 9);
+    ASSERT_EQ(uni_->WritePrinter(&other.devobj, data.data(), 2048, &written), win::S_OK);
+    ASSERT_EQ(g_log.printers.size(), 2u);
+    EXPECT_EQ(g_log.printers[0], host_.devobj.hPrinter);
+    EXPECT_EQ(g_log.sizes[0], 100u);
+    EXPECT_EQ(g_log.printers[1], other.devobj.hPrinter);
+    EXPECT_EQ(g_log.sizes[1], 2048u);
+
+    // Disabling the owner's PDEV sends what it still holds; another's does not.
+    ASSERT_EQ(uni_->WritePrinter(&other.devobj, data.data(), 10, &written), win::S_OK);
+    uni_->DisablePDEV(&host_.devobj);
+    EXPECT_EQ(uni_->output().count(), 10u);
+    uni_->DisablePDEV(&other.devobj);
+    EXPECT_EQ(uni_->output().count(), 0u);
+    EXPECT_EQ(g_log.sizes.back(), 10u);
+    EXPECT_EQ(g_log.printers.back(), other.devobj.hPrinter);
+}
+
+TEST(FilterGraphics, PassesTheBytesToTheSpoolStream) {
+    IOemUni* uni = new IOemUni(&LoggedWrite);
+    HostPdev host;
+    std::uint8_t data[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(uni->FilterGraphics(&host.devobj, data, 10), win::S_FALSE);  // nothing published
+    FakeDriver driver;
+    ASSERT_EQ(uni->PublishDriverInterface(&driver), win::S_OK);
+    EXPECT_EQ(uni->FilterGraphics(&host.devobj, data, 10), win::S_OK);
+    EXPECT_EQ(driver.spooled, std::vector<std::uint8_t>(data, data + 10));
+    driver.failWrites = true;
+    EXPECT_EQ(uni->FilterGraphics(&host.devobj, data, 10), win::S_FALSE);
+    uni->Release();
+    EXPECT_EQ(driver.refs, 1);
+}
+
+// Bytes written after the job end on printer A do not open printer B's job.
+TEST(OutputToSpooler, BytesAfterTheJobEndNeverReachAnotherPrinter) {
+    qz::testing::TempRoot root;
+    namespace admin = qz::spooler::admin;
+    admin::DriverEntry entry;
+    entry.name = u"QZK-8n";
+    ASSERT_EQ(admin::AddDriver(entry), 0u);
+    for (const char16_t* name : {u"A", u"B"}) {
+        const std::u16string port = std::u16string(u"PORT") + name;
+        ASSERT_EQ(admin::AddLocalPort(port), 0u);
+        ASSERT_EQ(admin::AddPrinter(name, u"QZK-8n", port), 0u);
+    }
+    HostPdev a, b;
+    ASSERT_TRUE(win::OpenPrinterW(u"A", &a.devobj.hPrinter, nullptr));
+    ASSERT_TRUE(win::OpenPrinterW(u"B", &b.devobj.hPrinter, nullptr));
+    IOemUni* uni = new IOemUni();
+    auto print = [&](HostPdev& p, const char16_t* doc, std::size_t size, std::size_t after) {
+        win::DOC_INFO_1W info{const_cast<char16_t*>(doc), nullptr, const_cast<char16_t*>(u"RAW")};
+        ASSERT_NE(win::StartDocPrinterW(p.devobj.hPrinter, 1, &info), 0u);
+        auto data = Bytes(size);
+        win::DWORD written = 0;
+        ASSERT_EQ(uni->WritePrinter(&p.devobj, data.data(), static_cast<win::DWORD>(size), &written), win::S_OK);
+        int result = 0;
+        uni->CommandCallback(&p.devobj, 11, 0, nullptr, &result);
+        if (after != 0) {
+            auto tail = Bytes(after, 3);
+            ASSERT_EQ(uni->WritePrinter(&p.devobj, tail.data(), static_cast<win::DWORD>(after), &written),
+                      win::S_OK);
+        }
+        ASSERT_TRUE(win::EndDocPrinter(p.devobj.hPrinter));
+    };
+    print(a, u"first", 3000, 100);
+    print(b, u"second", 500, 0);
+    uni->Release();
+    win::ClosePrinter(a.devobj.hPrinter);
+    win::ClosePrinter(b.devobj.hPrinter);
+
+    std::uint64_t bytesA = 0, bytesB = 0;
+    for (const auto& record : admin::History()) {
+        if (record.document == u"first") bytesA = record.bytes;
+        if (record.document == u"second") bytesB = record.bytes;
+    }
+    EXPECT_EQ(bytesA, 3000u);
+    EXPECT_EQ(bytesB, 500u);
+}
+
+}  // namespace
+}  // namespace drvrender

@@ -1,0 +1,247 @@
+#include "cli.h"
+
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "band_pixels.h"
+#include "description.h"
+#include "devmode_file.h"
+#include "image_reader.h"
+#include "platform/root.h"
+#include "platform/spooler.h"
+#include "platform/text.h"
+#include "unidrv_host.h"
+
+namespace qzprint {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qzprint [--help] (--printer NAME | --output FILE [--port NAME]) [--plugin PATH]\n"
+    "               [--devmode FILE] [--set FIELD=VALUE]... [--document NAME] [--copies N]\n"
+    "               [--band-height N] [--pages N] [--trace] IMAGE\n";
+
+struct Options {
+    std::optional<std::string> printer, output, port, plugin, devmode, document;
+    std::vector<std::string> settings;
+    std::uint32_t copies = 1;
+    std::int32_t bandHeight = 64;
+    std::int32_t pages = 1;
+    bool trace = false;
+    std::string image;
+};
+
+template <typename T>
+bool ParsePositive(std::string_view text, T& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && value > 0;
+}
+
+// "" or the usage fault.
+std::string Parse(int argc, const char* const* argv, Options& o, bool& help) {
+    bool haveImage = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto value = [&](std::optional<std::string>& slot) -> std::string {
+            if (i + 1 >= argc) return std::string(a) + " needs a value";
+            slot = argv[++i];
+            return "";
+        };
+        std::string fault;
+        if (a == "--help") {
+            help = true;
+        } else if (a == "--printer") {
+            fault = value(o.printer);
+        } else if (a == "--output") {
+            fault = value(o.output);
+        } else if (a == "--port") {
+            fault = value(o.port);
+        } else if (a == "--plugin") {
+            fault = value(o.plugin);
+        } else if (a == "--devmode") {
+            fault = value(o.devmode);
+        } else if (a == "--document") {
+            fault = value(o.document);
+        } else if (a == "--set" || a == "--copies" || a == "--band-height" || a == "--pages") {
+            std::optional<std::string> v;
+            fault = value(v);
+            if (fault.empty()) {
+                if (a == "--set") o.settings.push_back(*v);
+                else if (a == "--copies" && !ParsePositive(*v, o.copies)) fault = "--copies needs a count above 0";
+                else if (a == "--band-height" && !ParsePositive(*v, o.bandHeight))
+                    fault = "--band-height needs a line count above 0";
+                else if (a == "--pages" && !ParsePositive(*v, o.pages)) fault = "--pages needs a count above 0";
+            }
+        } else if (a == "--trace") {
+            o.trace = true;
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            fault = "unknown option " + std::string(a);
+        } else if (haveImage) {
+            fault = "one IMAGE only";
+        } else {
+            o.image = a;
+            haveImage = true;
+        }
+        if (!fault.empty()) return fault;
+    }
+    if (help) return "";
+    if (o.printer.has_value() == o.output.has_value()) return "give either --printer or --output";
+    if (o.port && !o.output) return "--port goes with --output";
+    if (!haveImage) return "IMAGE is missing";
+    if (o.image == "-" && o.pages > 1) return "an image from standard input prints one page";
+    return "";
+}
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The bands of one page of the image, one held at a time.
+class BandSource {
+public:
+    BandSource(std::unique_ptr<qzraster::ImageReader> reader, std::int32_t bandHeight)
+        : reader_(std::move(reader)), bandHeight_(bandHeight) {}
+    std::optional<Band> Next(std::string& error) {
+        const std::int32_t width = reader_->width();
+        if (top_ >= reader_->height()) return std::nullopt;
+        Band band;
+        band.top = top_;
+        band.width = width;
+        band.height = std::min(bandHeight_, reader_->height() - top_);
+        const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(band.height);
+        rgba_.resize(pixels * 4);
+        error = reader_->ReadRows(rgba_.data(), band.height);
+        if (!error.empty()) return std::nullopt;
+        band.rows.resize(pixels * 3);
+        qzraster::ComposeOverBackground(rgba_.data(), pixels, {255, 255, 255}, band.rows.data());
+        band.blank = qzraster::IsAllWhite(band.rows.data(), band.rows.size());
+        top_ += band.height;
+        return band;
+    }
+
+private:
+    std::unique_ptr<qzraster::ImageReader> reader_;
+    std::int32_t bandHeight_;
+    std::int32_t top_ = 0;
+    std::vector<std::uint8_t> rgba_;
+};
+
+class PrinterHandle {
+public:
+    ~PrinterHandle() {
+        if (handle != nullptr) win::ClosePrinter(handle);
+    }
+    win::HANDLE handle = nullptr;
+};
+
+int Fail(std::ostream& err, const HostError& e) {
+    err << e.message << "\n";
+    return e.exitCode;
+}
+
+}  // namespace
+
+int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    Options o;
+    bool help = false;
+    const std::string fault = Parse(argc, argv, o, help);
+    if (help) {
+        out << kUsage;
+        return 0;
+    }
+    if (!fault.empty()) {
+        err << "qzprint: " << fault << "\n" << kUsage;
+        return 2;
+    }
+
+    // The image is checked before anything is opened.
+    qzraster::OpenedImage image = qzraster::OpenImage(o.image);
+    if (!image.reader) {
+        err << "qzprint: IMAGE: " << image.error << "\n";
+        return 2;
+    }
+    std::vector<std::uint8_t> devmode;
+    if (o.devmode && !ReadFile(*o.devmode, devmode)) {
+        err << "qzprint: " << *o.devmode << ": cannot be read\n";
+        return 2;
+    }
+
+    if (o.output) {
+        // The plug-in writes through the spooler's WritePrinter, which needs a
+        // printer handle for the file; this build has none to give.
+        err << "qzprint: --output: no host printer handle is available; print with --printer\n";
+        return 3;
+    }
+
+    PrinterHandle printer;
+    const std::u16string printerName = qz::Utf8ToUtf16(*o.printer);
+    if (!win::OpenPrinterW(printerName.c_str(), &printer.handle, nullptr)) {
+        err << "qzprint: printer '" << *o.printer << "' cannot be opened (" << win::GetLastError() << ")\n";
+        return 3;
+    }
+    win::DRIVER_INFO_3W driver;
+    if (!win::GetPrinterDriverW(printer.handle, nullptr, 3, &driver)) {
+        err << "qzprint: the driver of '" << *o.printer << "' cannot be read (" << win::GetLastError() << ")\n";
+        return 3;
+    }
+    std::string error;
+    const auto description = ReadDescription(qz::OsPath(driver.pDataFile).string(), error);
+    if (!description) {
+        err << "qzprint: " << error << "\n";
+        return 2;
+    }
+    if (!o.devmode) {
+        win::PRINTER_INFO_2W info;
+        if (win::GetPrinterW(printer.handle, 2, &info)) devmode = info.pDevMode;
+    }
+    std::vector<std::uint8_t> privateBlock;
+    if (!devmode.empty()) {
+        const std::string bad = PrivateBlockOf(devmode, privateBlock);
+        if (!bad.empty()) {
+            err << "qzprint: device mode " << (o.devmode ? *o.devmode : *o.printer) << ": " << bad << "\n";
+            return 2;
+        }
+    }
+    const std::filesystem::path plugin = o.plugin ? std::filesystem::path(*o.plugin) : qz::OsPath(driver.pDriverPath);
+    const std::string documentName =
+        o.document ? *o.document : (o.image == "-" ? std::string("standard input")
+                                                   : std::filesystem::path(o.image).filename().string());
+
+    UnidrvHost host(*description, o.copies);
+    auto finish = [&](int code) {
+        if (auto e = host.Unbind(); e && code == 0) code = Fail(err, *e);
+        if (o.trace)
+            for (const std::string& line : host.log()) out << "trace: " << line << "\n";
+        return code;
+    };
+    if (auto e = host.Bind(plugin)) return finish(Fail(err, *e));
+    if (auto e = host.MakeDevMode(privateBlock, o.settings)) return finish(Fail(err, *e));
+    if (auto e = host.EnablePdev(printer.handle)) return finish(Fail(err, *e));
+    if (auto e = host.StartDoc(qz::Utf8ToUtf16(documentName))) return finish(Fail(err, *e));
+    const std::int32_t width = image.reader->width(), height = image.reader->height();
+    for (std::int32_t page = 0; page < o.pages; ++page) {
+        if (page > 0) {
+            image = qzraster::OpenImage(o.image);
+            if (!image.reader) return finish(Fail(err, {2, "qzprint: IMAGE: " + image.error}));
+        }
+        BandSource bands(std::move(image.reader), o.bandHeight);
+        if (auto e = host.PrintPage([&](std::string& e2) { return bands.Next(e2); })) return finish(Fail(err, *e));
+    }
+    if (auto e = host.EndDoc()) return finish(Fail(err, *e));
+    const int code = finish(0);
+    if (code == 0)
+        out << "printed '" << documentName << "' on " << *o.printer << ": image " << width << "x" << height << ", "
+            << host.bands() << " bands\n";
+    return code;
+}
+
+}  // namespace qzprint

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "unidrv_host.h"
+#include "drvcommon/oemdev.h"
+#include "envhelpers/envhelpers.h"
+#include "platform/root.h"
+#include "platform/spooler.h"
+#include "platform/text.h"
+#include "platform_testing/temp_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const char* kDescription =
+    "RenderClassId: {6D6ABF26-9F38-11D1-882A-00C04FB961EC}\nCmdStartJob: 10\nCmdEndJob: 11\nCmdEndPage: 21\n"
+    "CmdResolution1: 100\nCmdResolution2: 105\nCmdResolution3: 108\nCmdResolution4: 110\n"
+    "CmdResolutionOther: 111\nCmdPlatenBase: 200\n";
+
+struct Result {
+    int code;
+    std::string out, err;
+    std::vector<std::string> trace;  // the lines after "trace: "
+};
+
+class QzprintTest : public ::testing::Test {
+protected:
+    QzprintTest() {
+        driverDir_ = qz::OsPath(GetDriverDirW());
+        fs::create_directories(driverDir_);
+        fs::copy_file(QZ_DRVRENDER_STANDIN, driverDir_ / "drvrender_standin.dll");
+        WriteDescription(kDescription);
+        namespace admin = qz::spooler::admin;
+        admin::DriverEntry entry;
+        entry.name = u"QZK-8n";
+        entry.dataFile = u"QZK8n.desc";
+        entry.renderPlugin = u"drvrender_standin.dll";
+        EXPECT_EQ(admin::AddDriver(entry), 0u);
+        EXPECT_EQ(admin::AddLocalPort(u"QZPORT"), 0u);
+        EXPECT_EQ(admin::AddPrinter(u"P", u"QZK-8n", u"QZPORT"), 0u);
+        image_ = (root_.path() / "picture.ppm").string();
+        WritePicture(image_, 5, 130);
+    }
+
+    void WriteDescription(const std::string& text) { std::ofstream(driverDir_ / "QZK8n.desc") << text; }
+
+    // A P6 picture: lines 64-127 white, the others a pattern.
+    static void WritePicture(const std::string& path, int w, int h) {
+        std::ofstream f(path, std::ios::binary);
+        f << "P6\n" << w << " " << h << "\n255\n";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * 3; ++x) f.put(static_cast<char>(y >= 64 && y < 128 ? 255 : (x * 7 + y) % 250));
+    }
+    // The RGB rows of WritePicture's lines [from, to).
+    static Bytes Rows(int w, int from, int to) {
+        Bytes b;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < w * 3; ++x) b.push_back(static_cast<std::uint8_t>(y >= 64 && y < 128 ? 255 : (x * 7 + y) % 250));
+        return b;
+    }
+
+    Result Run(std::vector<std::string> args) {
+        args.insert(args.begin(), "qzprint");
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        std::ostringstream out, err;
+        Result r;
+        r.code = qzprint::RunQzprint(static_cast<int>(argv.size()), argv.data(), out, err);
+        r.out = out.str();
+        r.err = err.str();
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("trace: ", 0) == 0) r.trace.push_back(line.substr(7));
+        return r;
+    }
+
+    // The lines of `trace` that start with one of `prefixes`, in order.
+    static std::vector<std::string> Only(const std::vector<std::string>& trace, std::vector<std::string> prefixes) {
+        std::vector<std::string> kept;
+        for (const auto& line : trace)
+            for (const auto& p : prefixes)
+                if (line.rfind(p, 0) == 0) {
+                    kept.push_back(line);
+                    break;
+                }
+        return kept;
+    }
+
+    // The bytes of the printer's last delivered job.
+    Bytes JobBytes(const std::u16string& document) {
+        for (const auto& record : qz::spooler::admin::History()) {
+            if (record.document != document) continue;
+            std::ifstream f(qz::OsPath(record.output), std::ios::binary);
+            return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
+        ADD_FAILURE() << "no job";
+        return {};
+    }
+
+    // A device mode file: a 220-byte public part and `extra` private bytes
+    // holding `block`.
+    std::string DevModeFile(const OEMDEV& dev, std::uint16_t extra, std::size_t fileSize = 0) {
+        ++devModes_;
+        Bytes b(220 + extra, 0);
+        const std::uint16_t publicSize = 220;
+        std::memcpy(b.data() + 68, &publicSize, 2);
+        std::memcpy(b.data() + 70, &extra, 2);
+        std::memcpy(b.data() + 220, &dev, std::min<std::size_t>(extra, sizeof dev));
+        if (fileSize != 0) b.resize(fileSize);
+        const std::string path = (root_.path() / ("devmode" + std::to_string(devModes_) + ".bin")).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        return path;
+    }
+
+    qz::testing::TempRoot root_;
+    fs::path driverDir_;
+    std::string image_;
+    int devModes_ = 0;
+};
+
+TEST_F(QzprintTest, StandardRoadOfOnePage) {
+    const Result r = Run({"--printer", "P", "--trace", image_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> road = {
+        "CreateInstance IPrintOemUni2", "GetInfo 1", "GetInfo 3", "PublishDriverInterface",
+        "GetImplementedMethod ImageProcessing", "EnableDriver", "DevMode 1", "DevMode 2", "EnablePDEV",
+        "StartDocPrinterW", "DrvStartDoc", "CommandCallback 10", "CommandCallback 100", "DrvStartPage",
+        "CommandCallback 203", "DrvStartBanding", "ImageProcessing top=0 height=64 blank=0", "DrvNextBand",
+        "ImageProcessing top=64 height=64 blank=1", "DrvNextBand", "ImageProcessing top=128 height=2 blank=0",
+        "DrvNextBand", "DrvSendPage", "CommandCallback 21", "DrvEndDoc", "CommandCallback 11", "EndDocPrinter",
+        "DisablePDEV", "DisableDriver", "Release", "DllCanUnloadNow", "dlclose"};
+    std::size_t at = 0;
+    for (const std::string& line : r.trace)
+        if (at < road.size() && line == road[at]) ++at;
+    EXPECT_EQ(at, road.size()) << "missing from the road: " << (at < road.size() ? road[at] : "");
+    EXPECT_NE(r.out.find("image 5x130, 3 bands"), std::string::npos) << r.out;
+
+    // The stand-in writes the rows of the two non-blank bands through the
+    // plug-in's buffered WritePrinter into the job.
+    Bytes expected = Rows(5, 0, 64);
+    const Bytes last = Rows(5, 128, 130);
+    expected.insert(expected.end(), last.begin(), last.end());
+    EXPECT_EQ(JobBytes(u"picture.ppm"), expected);
+}
+
+TEST_F(QzprintTest, PagesAndSettings) {
+    const Result r = Run({"--printer", "P", "--trace", "--pages", "2", "--band-height", "100", "--set",
+                          "platenIndex=5", "--set", "resolution=4", "--document", "two", image_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Only(r.trace, {"CommandCallback", "ImageProcessing"}),
+              (std::vector<std::string>{"CommandCallback 10", "CommandCallback 110", "CommandCallback 205",
+                                        "ImageProcessing top=0 height=100 blank=0",
+                                        "ImageProcessing top=100 height=30 blank=0", "CommandCallback 21",
+                                        "CommandCallback 205", "ImageProcessing top=0 height=100 blank=0",
+                                        "ImageProcessing top=100 height=30 blank=0", "CommandCallback 21",
+                                        "CommandCallback 11"}));
+    EXPECT_EQ(JobBytes(u"two").size(), 2u * 5 * 3 * 130);  // no band is blank
+}
+
+TEST_F(QzprintTest, DescriptionAndDeviceModeDriveTheCommands) {
+    WriteDescription("CmdStartJob: 1\nCmdEndJob: 2\nCmdEndPage: 3\nCmdResolution3: 4\nCmdPlatenBase: 50\n");
+    OEMDEV dev;
+    std::memset(&dev, 0, sizeof dev);
+    SetDefaultOEMDev(dev, DefaultsFor::UserInterface);
+    dev.resolution = 3;
+    dev.platenIndex = 1;
+    const Result r = Run({"--printer", "P", "--trace", "--devmode", DevModeFile(dev, sizeof dev), image_});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Only(r.trace, {"CommandCallback", "DevMode"}),
+              (std::vector<std::string>{"DevMode 1", "DevMode 2", "DevMode 4", "CommandCallback 1",
+                                        "CommandCallback 4", "CommandCallback 51", "CommandCallback 3",
+                                        "CommandCallback 2"}));
+}
+
+TEST_F(QzprintTest, RefusedRuns) {
+    OEMDEV dev;
+    std::memset(&dev, 0, sizeof dev);
+    SetDefaultOEMDev(dev, DefaultsFor::UserInterface);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing image", {"--printer", "P", (root_.path() / "none.png").string()}, 2, "IMAGE"},
+        {"unknown field", {"--printer", "P", "--set", "colour=1", image_}, 2, "unknown field"},
+        {"printer and output", {"--printer", "P", "--output", "x.bin", image_}, 2, "either"},
+        {"unknown printer", {"--printer", "Q", image_}, 3, "cannot be opened"},
+        {"not a plug-in", {"--printer", "P", "--plugin", QZ_NOT_A_PLUGIN, image_}, 2, "not a plug-in of this driver"},
+        {"private block larger than its room",
+         {"--printer", "P", "--devmode", DevModeFile(dev, 1000), image_}, 2, "claims 2576"},
+        {"short device mode file",
+         {"--printer", "P", "--devmode", DevModeFile(dev, sizeof dev, 1000), image_}, 2, "dmDriverExtra say"},
+        {"no image", {"--printer", "P"}, 2, "IMAGE is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(qz::spooler::admin::History().empty());
+
+    WriteDescription("CmdStartJob: 10\nCmdColour: 3\n");
+    const Result bad = Run({"--printer", "P", image_});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("QZK8n.desc:2: unknown key 'CmdColour'"), std::string::npos) << bad.err;
+}
+
+// The driver object's answers, and the bytes of the script calls in the job.
+TEST_F(QzprintTest, DriverObjectAndScriptCalls) {
+    win::HANDLE printer = nullptr;
+    ASSERT_TRUE(win::OpenPrinterW(u"P", &printer, nullptr));
+    {
+        qzprint::UnidrvHost host(qzprint::DriverDescription{}, 3);
+        win::DWORD copies = 0, needed = 0;
+        std::uint8_t big[256] = {};
+        EXPECT_EQ(host.driverObject().DrvGetStandardVariable(nullptr, win::SVI_COPIES, big, sizeof big, &needed),
+                  win::S_OK);
+        std::memcpy(&copies, big, 4);
+        EXPECT_EQ(copies, 3u);
+        EXPECT_EQ(needed, 4u);
+        EXPECT_EQ(host.driverObject().DrvGetStandardVariable(nullptr, win::SVI_COPIES, big, 2, &needed), win::E_FAIL);
+        host.FailCopies(true);
+        EXPECT_EQ(host.driverObject().DrvGetStandardVariable(nullptr, win::SVI_COPIES, big, sizeof big, &needed),
+                  win::E_FAIL);
+
+        ASSERT_FALSE(host.Bind(driverDir_ / "drvrender_standin.dll"));
+        const long published = host.driverObject().refs();
+        EXPECT_EQ(published, 2);  // held by the plug-in
+        ASSERT_FALSE(host.MakeDevMode({}, {}));
+        ASSERT_FALSE(host.EnablePdev(printer));
+        ASSERT_FALSE(host.StartDoc(u"script"));
+        EXPECT_EQ(host.FilterGraphics({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), win::S_OK);
+        EXPECT_EQ(host.WriteOwnBytes({11, 12, 13}), win::S_OK);
+        ASSERT_FALSE(host.EndDoc());
+        EXPECT_FALSE(host.Unbind());
+        EXPECT_EQ(host.driverObject().refs(), 1);
+    }
+    win::ClosePrinter(printer);
+    EXPECT_EQ(JobBytes(u"script"), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+}
+
+// A device-mode reset between two bands: the page goes on in the new PDEV.
+TEST_F(QzprintTest, ResetBetweenBandsContinuesThePage) {
+    win::HANDLE printer = nullptr;
+    ASSERT_TRUE(win::OpenPrinterW(u"P", &printer, nullptr));
+    {
+        qzprint::UnidrvHost host(qzprint::DriverDescription{}, 1);
+        ASSERT_FALSE(host.Bind(driverDir_ / "drvrender_standin.dll"));
+        ASSERT_FALSE(host.MakeDevMode({}, {}));
+        ASSERT_FALSE(host.EnablePdev(printer));
+        ASSERT_FALSE(host.StartDoc(u"reset"));
+        int band = 0;
+        const auto error = host.PrintPage([&](std::string&) -> std::optional<qzprint::Band> {
+            if (band == 1) {
+                EXPECT_FALSE(host.ResetPdev());
+            }
+            if (band == 2) return std::nullopt;
+            qzprint::Band b;
+            b.top = band * 2;
+            b.width = 5;
+            b.height = 2;
+            b.rows = Rows(5, b.top, b.top + 2);
+            ++band;
+            return b;
+        });
+        EXPECT_FALSE(error);
+        ASSERT_FALSE(host.EndDoc());
+        EXPECT_FALSE(host.Unbind());
+        EXPECT_EQ(Only(host.log(), {"ImageProcessing", "ResetPDEV", "DisablePDEV", "EnablePDEV", "CommandCallback 21"}),
+                  (std::vector<std::string>{"EnablePDEV", "ImageProcessing top=0 height=2 blank=0", "EnablePDEV",
+                                            "ResetPDEV", "DisablePDEV", "ImageProcessing top=2 height=2 blank=0",
+                                            "CommandCallback 21", "DisablePDEV"}));
+        EXPECT_EQ(host.driverObject().refs(), 1);
+    }
+    win::ClosePrinter(printer);
+    EXPECT_EQ(JobBytes(u"reset"), Rows(5, 0, 4));
+}
+
+}  // namespace
