@@ -112,6 +112,36 @@ static_assert(kStartStampOffset + 4 <= kInkConfigOffset);
 static_assert(kOutputTargetOffset < kStartCommandSize);
 static_assert(kEndTrailerOffset + 2 == kEndCommandSize);
 
+// ---- Requests and answers (job type 'C') ----------------------------------------
+
+// A request is the lead-in zeros, the start command (stamp = transaction id,
+// most significant byte first, bytes 12-31 zero), sharp commands back to back
+// without padding, the end command (end code 0, the same stamp), then
+// kRequestTailZeros zeros and 1 to kRequestAlignment more, so that the whole
+// job is a multiple of kRequestAlignment. Answers carry no padding rule.
+inline constexpr std::size_t kRequestTailZeros = 2048;
+inline constexpr std::size_t kRequestAlignment = 10240;
+inline constexpr std::size_t kEndCodeOffset = 5;
+inline constexpr std::size_t kEndIntroducerSize = 5;  // ESC "|10$"
+
+// Everything sent to or read from the printer's TCP port travels in frames:
+// '@' '@', two bytes (zero on sending, ignored on reading), the BE32 length
+// of the bytes that follow.
+inline constexpr std::uint16_t kBidiTcpPort = 48000;
+inline constexpr std::uint8_t kFrameMark = 0x40;  // '@', twice
+struct NetworkFrameHeader {
+    std::uint8_t mark[2];
+    std::uint8_t reserved[2];
+    std::uint8_t length[4];  // BE32
+};
+inline constexpr std::size_t kFrameHeaderSize = 8;
+inline constexpr std::size_t kFrameReservedOffset = 2;
+inline constexpr std::size_t kFrameLengthOffset = 4;
+static_assert(sizeof(NetworkFrameHeader) == kFrameHeaderSize);
+static_assert(offsetof(NetworkFrameHeader, reserved) == kFrameReservedOffset);
+static_assert(offsetof(NetworkFrameHeader, length) == kFrameLengthOffset);
+static_assert(kEndCodeOffset < kEndStampOffset && kEndIntroducerSize == kEscapeIntroducer.size() + 1);
+
 // ---- Sharp command codes --------------------------------------------------------
 
 enum class Command : std::uint16_t {

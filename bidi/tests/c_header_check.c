@@ -1,0 +1,12 @@
+/* Compiled as C11: the library's C header stands on its own. */
+#include "bidi/qzbidi.h"
+
+_Static_assert(sizeof(((qzbidi_error_tag*)0)->code) == 4, "the code is 32-bit");
+
+int qzbidi_c_header_check(void);
+
+int qzbidi_c_header_check(void) {
+    qzbidi_error_tag error = {QZBIDI_ERROR_TIMEOUT, 0};
+    qzbidi_error_code unexpected = QZBIDI_ERROR_UNEXPECTED;
+    return error.code + (int)unexpected;
+}

@@ -1,0 +1,146 @@
+// The printer simulator: answers requests in the job language on TCP port
+// 48000 of one loopback address, stores print jobs byte for byte (framed on
+// that port, raw on the raw print port), checks everything it receives
+// strictly and records every breach. One thread per connection; all state
+// under one mutex.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/codec.h"
+
+namespace qzsim {
+
+// What goes wrong with an answer. Every switch off gives the well-formed
+// answer: one frame holding one job with every answer item, after which the
+// simulator waits for the peer to close. After a cut or corrupt answer
+// (truncateTo, cutInsideItem, strayByteBetweenItems, sharpThenOther) it
+// closes at once.
+struct Faults {
+    std::optional<std::size_t> truncateTo;  // send only the first N bytes of the reply, then close
+    std::set<std::uint16_t> drop;           // request codes whose answer is left out
+    std::set<std::uint16_t> duplicate;      // request codes answered twice
+    bool reorder = false;                   // answer items in reverse order
+    bool separateJobs = false;              // one job per answer item, all in one frame
+    bool separateFrames = false;            // one job per answer item, one frame each
+    bool twoJobsInOneFrame = false;         // first item, then the rest: two jobs, then zeros
+    bool zeroLengthFrameFirst = false;
+    bool leadingForeignJob = false;         // a frame with a job of another id first
+    bool leadingGarbage = false;            // bytes before the first "@@"
+    bool frameReservedBytes = false;        // bytes 2-3 of the frame header non-zero
+    bool strayByteBetweenItems = false;
+    bool sharpThenOther = false;            // '#' 'x' after the first item
+    bool endCutAfterIntroducer = false;
+    bool cutInsideItem = false;             // the frame announces the whole job; bytes stop in an item
+    bool noEndCommand = false;
+    std::chrono::milliseconds delay{0};     // before answering; follows the process's time scale
+    bool closeWithoutReply = false;
+    bool neverAnswer = false;               // keep the connection open, answer nothing
+};
+
+struct RecordedJob {
+    std::string transport;  // "tcp" (framed, port 48000) or "raw" (raw print port)
+    std::uint64_t connection = 0;
+    std::vector<std::uint8_t> raw;  // the job's bytes as received (frame payload)
+    std::uint8_t type = 0;
+    std::uint32_t id = 0;
+    std::vector<Item> items;
+    std::vector<Violation> violations;
+    std::vector<std::uint16_t> answered;  // codes of the answer items sent
+};
+
+class Simulator {
+public:
+    struct Options {
+        std::string address = "127.0.0.1";
+        std::uint16_t port = 48000;
+        std::uint16_t rawPort = 9100;  // 0: no raw print port
+        std::function<void(const std::string&)> log;  // one line per job
+        std::function<void(const RecordedJob&)> onJob;  // every recorded job, outside the lock
+    };
+
+    explicit Simulator(Options options);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Binds and starts listening; throws std::system_error (EADDRINUSE...).
+    void Start();
+    // Closes the listening sockets; open connections go on.
+    void StopListening();
+    // Closes everything and joins every thread.
+    void Stop();
+
+    const std::string& Address() const { return options_.address; }
+
+    // Answers. Status (22) is built in: item 48 with 16 bytes, the status
+    // word first. A scripted code answers from its queue first, then with its
+    // fixed answer.
+    void SetStatusWord(std::uint32_t word);
+    void SetAnswer(std::uint16_t requestCode, std::uint16_t answerCode, std::vector<std::uint8_t> payload);
+    void QueueAnswer(std::uint16_t requestCode, std::uint16_t answerCode, std::vector<std::uint8_t> payload);
+    void SetFaults(Faults faults);
+
+    // The recorder.
+    std::vector<RecordedJob> Jobs() const;
+    std::vector<std::vector<std::uint8_t>> PrintJobs() const;
+    // Every violation recorded since the last call, and forgets them.
+    std::vector<Violation> TakeViolations();
+    // Waits (scaled) until at least `count` jobs are recorded.
+    bool WaitForJobs(std::size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    struct Answer {
+        std::uint16_t code;
+        std::vector<std::uint8_t> payload;
+    };
+
+    void AcceptLoop(int listenFd, bool raw);
+    void Serve(int fd, std::uint64_t connection, bool raw);
+    void ServeFramed(int fd, std::uint64_t connection);
+    void ServeRaw(int fd, std::uint64_t connection);
+    std::vector<Item> AnswerItems(const RecordedJob& job, std::vector<Violation>& violations);
+    std::vector<std::uint8_t> BuildReply(std::uint32_t id, const std::vector<Item>& items,
+                                         const Faults& faults, std::size_t& cutAt) const;
+    void Record(RecordedJob job);
+    void RecordViolation(Violation violation);
+    bool SleepUnlessStopped(std::chrono::milliseconds wait);
+
+    Options options_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool stopping_ = false;
+    std::vector<int> listenFds_;
+    std::set<int> connections_;
+    std::vector<std::thread> acceptThreads_;
+    std::map<std::uint64_t, std::thread> connectionThreads_;
+    std::vector<std::uint64_t> finished_;  // connection threads that have ended, to be joined
+    std::uint64_t nextConnection_ = 1;
+
+    std::uint32_t statusWord_ = 0;
+    std::map<std::uint16_t, Answer> answers_;
+    std::map<std::uint16_t, std::deque<Answer>> queued_;
+    Faults faults_;
+
+    std::vector<RecordedJob> jobs_;
+    std::vector<Violation> violations_;
+};
+
+// A loopback address of its own for a simulator in a test process: in
+// 127.64.0.0/10, from the process id and a counter (call again for the next
+// one when the address is taken).
+std::string NextTestAddress();
+
+}  // namespace qzsim

@@ -1,0 +1,172 @@
+// qzsim: the printer simulator for hand use.
+//
+//   qzsim [--listen ADDR] [--config FILE] [--record DIR]
+//   qzsim --decode FILE
+//
+// Serving: listens on ADDR:48000 (default 127.0.0.1) and on the raw print
+// port, prints one line per job and runs until interrupted. --config reads a
+// JSON file ({"status_word": n, "raw_port": n, "answers": [{"request": code,
+// "answer": code, "payload": "hex"}]}); --record writes every job's bytes to
+// DIR/job-N.bin. Decoding: lists the items and violations of a request file,
+// framed or not; exit 0 when it is valid, 1 when not, 2 on a usage error.
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "sim/codec.h"
+#include "sim/simulator.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: qzsim [--listen ADDR] [--config FILE] [--record DIR]\n"
+                 "       qzsim --decode FILE\n";
+    return 2;
+}
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+int Decode(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFile(path, bytes)) {
+        std::cerr << "qzsim: cannot read " << path << "\n";
+        return 2;
+    }
+    const qzsim::DecodedJob job = qzsim::DecodeRequest(bytes);
+    std::printf("job type=%c id=0x%08X items=%zu\n",
+                job.type >= 0x20 && job.type < 0x7F ? static_cast<char>(job.type) : '?', job.id,
+                job.items.size());
+    for (const qzsim::Item& item : job.items) {
+        std::printf("item %u length=%zu at %zu\n", item.code, item.data.size(), item.offset);
+    }
+    for (const qzsim::Violation& v : job.violations) {
+        std::printf("violation %s at %zu\n", v.name.c_str(), v.offset);
+    }
+    return job.violations.empty() ? 0 : 1;
+}
+
+std::vector<std::uint8_t> FromHex(const std::string& text) {
+    if (text.size() % 2 != 0) throw std::invalid_argument("payload hex has an odd length");
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+struct Config {
+    std::uint32_t statusWord = 0;
+    std::uint16_t rawPort = 9100;
+    struct Answer {
+        std::uint16_t request, answer;
+        std::vector<std::uint8_t> payload;
+    };
+    std::vector<Answer> answers;
+};
+
+Config LoadConfig(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    const nlohmann::json doc = nlohmann::json::parse(in);
+    Config config;
+    config.statusWord = doc.value("status_word", 0u);
+    config.rawPort = doc.value("raw_port", std::uint16_t{9100});
+    for (const auto& a : doc.value("answers", nlohmann::json::array())) {
+        config.answers.push_back({a.at("request").get<std::uint16_t>(),
+                                  a.at("answer").get<std::uint16_t>(),
+                                  FromHex(a.value("payload", std::string()))});
+    }
+    return config;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string listen = "127.0.0.1", configPath, recordDir, decodePath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return Usage();
+        const std::string value = argv[++i];
+        if (arg == "--listen") {
+            listen = value;
+        } else if (arg == "--config") {
+            configPath = value;
+        } else if (arg == "--record") {
+            recordDir = value;
+        } else if (arg == "--decode") {
+            decodePath = value;
+        } else {
+            return Usage();
+        }
+    }
+    if (!decodePath.empty()) return Decode(decodePath);
+
+    Config config;
+    try {
+        if (!configPath.empty()) config = LoadConfig(configPath);
+    } catch (const std::exception& e) {
+        std::cerr << "qzsim: config: " << e.what() << "\n";
+        return 2;
+    }
+
+    // Signals go to the main thread alone; the server threads inherit the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::mutex outMutex;
+    std::atomic<unsigned> recorded{0};
+    qzsim::Simulator::Options options;
+    options.address = listen;
+    options.rawPort = config.rawPort;
+    options.log = [&](const std::string& line) {
+        std::lock_guard lock(outMutex);
+        std::cout << line << std::endl;
+    };
+    if (!recordDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(recordDir, ec);
+        options.onJob = [&, recordDir](const qzsim::RecordedJob& job) {
+            if (job.raw.empty()) return;
+            const auto path = std::filesystem::path(recordDir) /
+                              ("job-" + std::to_string(++recorded) + ".bin");
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(job.raw.data()),
+                      static_cast<std::streamsize>(job.raw.size()));
+        };
+    }
+    qzsim::Simulator sim(options);
+    sim.SetStatusWord(config.statusWord);
+    for (const auto& a : config.answers) sim.SetAnswer(a.request, a.answer, a.payload);
+    try {
+        sim.Start();
+    } catch (const std::exception& e) {
+        std::cerr << "qzsim: " << e.what() << "\n";
+        return 1;
+    }
+    {
+        std::lock_guard lock(outMutex);
+        std::cout << "qzsim: listening on " << listen << ":48000" << std::endl;
+    }
+    int signal = 0;
+    sigwait(&signals, &signal);
+    sim.Stop();
+    return 0;
+}
