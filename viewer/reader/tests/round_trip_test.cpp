@@ -155,6 +155,25 @@ TEST_P(RoundTripTest, ReadsBackWhatWasWritten) {
         EXPECT_EQ(set.width, file.LineBufferSize());
         EXPECT_EQ(set.white.empty(), !white);
     }
+
+    // The page carries no raster data, so every layer, the Total included,
+    // previews as the background alone: the given one (blue, green, red) when
+    // white is used, else white.
+    const std::uint32_t shown = 0x336699;
+    const std::uint8_t expected[3] = {white ? std::uint8_t{0x33} : std::uint8_t{0xFF},
+                                      white ? std::uint8_t{0x66} : std::uint8_t{0xFF},
+                                      white ? std::uint8_t{0x99} : std::uint8_t{0xFF}};
+    const std::size_t bytes = static_cast<std::size_t>(file.PlaneRows()) *
+                              static_cast<std::size_t>(file.PlaneSets()[0].width) * 3;
+    for (int layer = 0; layer <= file.GetLayerCount(); ++layer) {
+        SCOPED_TRACE(layer);
+        ASSERT_EQ(file.MakePreview(layer, 0, false, false, shown), 1);
+        const auto image = file.PreviewImage();
+        ASSERT_GE(image.size(), bytes);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            ASSERT_EQ(image[i], expected[i % 3]) << "byte " << i;
+        }
+    }
 }
 
 const RoundTripCase kCases[] = {
