@@ -4,9 +4,6 @@
 
 #include <mutex>
 #include <unordered_map>
-#include <vector>
-
-#include "win/handle.h"
 
 namespace qz::sync {
 namespace {
@@ -72,36 +69,3 @@ std::optional<HandleTarget> RemoveHandle(win::HANDLE handle) {
 }
 
 }  // namespace qz::sync
-
-namespace qz {
-namespace {
-
-std::mutex gClosersMutex;
-
-std::vector<HandleCloser>& Closers() {
-    static auto* closers = new std::vector<HandleCloser>();
-    return *closers;
-}
-
-}  // namespace
-
-// Weak, so that a component that keeps the closer list itself may define
-// these instead.
-[[gnu::weak]] void RegisterHandleCloser(HandleCloser closer) {
-    std::lock_guard lock(gClosersMutex);
-    Closers().push_back(closer);
-}
-
-[[gnu::weak]] bool CloseForeignHandle(win::HANDLE handle) {
-    std::vector<HandleCloser> closers;
-    {
-        std::lock_guard lock(gClosersMutex);
-        closers = Closers();
-    }
-    for (HandleCloser closer : closers) {
-        if (closer(handle)) return true;
-    }
-    return false;
-}
-
-}  // namespace qz

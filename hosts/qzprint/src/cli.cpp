@@ -14,6 +14,9 @@
 #include "description.h"
 #include "devmode_file.h"
 #include "image_reader.h"
+#include "output_file.h"
+#include "platform/sysinfo.h"
+#include "envhelpers/envhelpers.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -143,6 +146,18 @@ public:
     win::HANDLE handle = nullptr;
 };
 
+// The port of a host printer handle unless --port names one.
+constexpr char16_t kFilePort[] = u"QZK8nFPort";
+
+// The production plug-in: drvrender.dll in the driver directory, else beside
+// the program.
+std::filesystem::path DefaultPlugin() {
+    const std::filesystem::path installed = qz::OsPath(GetDriverDirW() + u"drvrender.dll");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(installed, ec)) return installed;
+    return qz::OsPath(qz::ProgramFileName()).parent_path() / "drvrender.dll";
+}
+
 int Fail(std::ostream& err, const HostError& e) {
     err << e.message << "\n";
     return e.exitCode;
@@ -175,33 +190,45 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 2;
     }
 
+    // The printer: a queue of the spooler, or a host printer handle whose
+    // documents go to FILE.
+    PrinterHandle queue;
+    std::shared_ptr<OutputFile> file;
+    std::optional<qz::spooler::HostPrinter> hostPrinter;
+    win::HANDLE printer = nullptr;
+    DriverDescription description;
+    std::filesystem::path plugin;
     if (o.output) {
-        // The plug-in writes through the spooler's WritePrinter, which needs a
-        // printer handle for the file; this build has none to give.
-        err << "qzprint: --output: no host printer handle is available; print with --printer\n";
-        return 3;
-    }
-
-    PrinterHandle printer;
-    const std::u16string printerName = qz::Utf8ToUtf16(*o.printer);
-    if (!win::OpenPrinterW(printerName.c_str(), &printer.handle, nullptr)) {
-        err << "qzprint: printer '" << *o.printer << "' cannot be opened (" << win::GetLastError() << ")\n";
-        return 3;
-    }
-    win::DRIVER_INFO_3W driver;
-    if (!win::GetPrinterDriverW(printer.handle, nullptr, 3, &driver)) {
-        err << "qzprint: the driver of '" << *o.printer << "' cannot be read (" << win::GetLastError() << ")\n";
-        return 3;
-    }
-    std::string error;
-    const auto description = ReadDescription(qz::OsPath(driver.pDataFile).string(), error);
-    if (!description) {
-        err << "qzprint: " << error << "\n";
-        return 2;
-    }
-    if (!o.devmode) {
-        win::PRINTER_INFO_2W info;
-        if (win::GetPrinterW(printer.handle, 2, &info)) devmode = info.pDevMode;
+        file = std::make_shared<OutputFile>(*o.output);
+        file->RemoveOnSignal();
+        const std::u16string port = o.port ? qz::Utf8ToUtf16(*o.port) : std::u16string(kFilePort);
+        hostPrinter.emplace(qz::Utf8ToUtf16(*o.output), port, file);
+        printer = hostPrinter->handle();
+        plugin = o.plugin ? std::filesystem::path(*o.plugin) : DefaultPlugin();
+    } else {
+        const std::u16string printerName = qz::Utf8ToUtf16(*o.printer);
+        if (!win::OpenPrinterW(printerName.c_str(), &queue.handle, nullptr)) {
+            err << "qzprint: printer '" << *o.printer << "' cannot be opened (" << win::GetLastError() << ")\n";
+            return 3;
+        }
+        printer = queue.handle;
+        win::DRIVER_INFO_3W driver;
+        if (!win::GetPrinterDriverW(printer, nullptr, 3, &driver)) {
+            err << "qzprint: the driver of '" << *o.printer << "' cannot be read (" << win::GetLastError() << ")\n";
+            return 3;
+        }
+        std::string error;
+        const auto read = ReadDescription(qz::OsPath(driver.pDataFile).string(), error);
+        if (!read) {
+            err << "qzprint: " << error << "\n";
+            return 2;
+        }
+        description = *read;
+        if (!o.devmode) {
+            win::PRINTER_INFO_2W info;
+            if (win::GetPrinterW(printer, 2, &info)) devmode = info.pDevMode;
+        }
+        plugin = o.plugin ? std::filesystem::path(*o.plugin) : qz::OsPath(driver.pDriverPath);
     }
     std::vector<std::uint8_t> privateBlock;
     if (!devmode.empty()) {
@@ -211,37 +238,59 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
             return 2;
         }
     }
-    const std::filesystem::path plugin = o.plugin ? std::filesystem::path(*o.plugin) : qz::OsPath(driver.pDriverPath);
     const std::string documentName =
         o.document ? *o.document : (o.image == "-" ? std::string("standard input")
                                                    : std::filesystem::path(o.image).filename().string());
 
-    UnidrvHost host(*description, o.copies);
-    auto finish = [&](int code) {
-        if (auto e = host.Unbind(); e && code == 0) code = Fail(err, *e);
+    UnidrvHost host(description, o.copies);
+    // Ends the run: unbinds, closes the printer, shows the trace, then the
+    // failure (the first one counts).
+    auto finish = [&](std::optional<HostError> failure) {
+        if (auto e = host.Unbind(); e && !failure) failure = e;
+        host.Log("ClosePrinter");
+        const bool closed = win::ClosePrinter(printer) != 0;
+        queue.handle = nullptr;
+        if (!closed && !failure)
+            failure = HostError{3, "qzprint: ClosePrinter failed (" + std::to_string(win::GetLastError()) + ")"};
         if (o.trace)
             for (const std::string& line : host.log()) out << "trace: " << line << "\n";
-        return code;
+        return failure ? Fail(err, *failure) : 0;
     };
-    if (auto e = host.Bind(plugin)) return finish(Fail(err, *e));
-    if (auto e = host.MakeDevMode(privateBlock, o.settings)) return finish(Fail(err, *e));
-    if (auto e = host.EnablePdev(printer.handle)) return finish(Fail(err, *e));
-    if (auto e = host.StartDoc(qz::Utf8ToUtf16(documentName))) return finish(Fail(err, *e));
+    host.SetPrinter(printer);
+    if (auto e = host.Bind(plugin)) return finish(e);
+    if (auto e = host.MakeDevMode(privateBlock, o.settings)) return finish(e);
+    if (auto e = host.EnablePdev(printer)) return finish(e);
+    if (auto e = host.StartDoc(qz::Utf8ToUtf16(documentName))) {
+        if (file && !file->error().empty()) e->message = "qzprint: " + *o.output + ": " + file->error();
+        return finish(e);
+    }
     const std::int32_t width = image.reader->width(), height = image.reader->height();
     for (std::int32_t page = 0; page < o.pages; ++page) {
         if (page > 0) {
             image = qzraster::OpenImage(o.image);
-            if (!image.reader) return finish(Fail(err, {2, "qzprint: IMAGE: " + image.error}));
+            if (!image.reader) return finish(HostError{2, "qzprint: IMAGE: " + image.error});
         }
         BandSource bands(std::move(image.reader), o.bandHeight);
-        if (auto e = host.PrintPage([&](std::string& e2) { return bands.Next(e2); })) return finish(Fail(err, *e));
+        if (auto e = host.PrintPage([&](std::string& e2) { return bands.Next(e2); })) return finish(e);
     }
-    if (auto e = host.EndDoc()) return finish(Fail(err, *e));
-    const int code = finish(0);
-    if (code == 0)
+    if (auto e = host.EndDoc()) return finish(e);
+    const int code = finish(std::nullopt);
+    if (code != 0) return code;
+    if (!file) {
         out << "printed '" << documentName << "' on " << *o.printer << ": image " << width << "x" << height << ", "
             << host.bands() << " bands\n";
-    return code;
+        return 0;
+    }
+    if (!file->Commit()) {
+        err << "qzprint: " << *o.output << ": cannot be written (" << file->error() << ")\n";
+        return 3;
+    }
+    std::uint64_t bytes = 0;
+    const std::vector<std::uint32_t> writes = hostPrinter->WriteSizes();
+    for (const std::uint32_t n : writes) bytes += n;
+    out << "wrote " << *o.output << ": " << bytes << " bytes in " << writes.size() << " writes, image " << width
+        << "x" << height << ", " << host.bands() << " bands\n";
+    return 0;
 }
 
 }  // namespace qzprint

@@ -70,6 +70,10 @@ public:
     UnidrvHost(const UnidrvHost&) = delete;
     UnidrvHost& operator=(const UnidrvHost&) = delete;
 
+    // The printer the run prints on, opened before the plug-in is bound: the
+    // device-mode calls pass it to the plug-in. EnablePdev sets it too.
+    void SetPrinter(win::HANDLE printer) { printer_ = printer; }
+
     // ---- The road, step by step. Each returns nullopt or the failure. --------------
     // Loads the plug-in, makes its object, checks the signature, publishes the
     // driver object, asks for the methods it may call, enables the driver.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "band_pixels.h"
 #include "cli.h"
+#include "image_reader.h"
+#include "test_images.h"
 #include "unidrv_host.h"
 #include "drvcommon/oemdev.h"
 #include "envhelpers/envhelpers.h"
@@ -286,6 +293,256 @@ TEST_F(QzprintTest, ResetBetweenBandsContinuesThePage) {
     }
     win::ClosePrinter(printer);
     EXPECT_EQ(JobBytes(u"reset"), Rows(5, 0, 4));
+}
+
+// ---- --output: a host printer handle whose documents go to FILE ------------------
+
+Bytes ReadAll(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The file names in `dir`, sorted.
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The composed RGB rows qzraster_core reads from `path`, lines [from, to).
+Bytes RasterRows(const std::string& path, int from, int to) {
+    qzraster::OpenedImage image = qzraster::OpenImage(path);
+    if (!image.reader) {
+        ADD_FAILURE() << image.error;
+        return {};
+    }
+    const auto w = static_cast<std::size_t>(image.reader->width());
+    const auto h = static_cast<std::size_t>(image.reader->height());
+    Bytes rgba(w * h * 4), rgb(w * h * 3);
+    EXPECT_EQ(image.reader->ReadRows(rgba.data(), image.reader->height()), "");
+    qzraster::ComposeOverBackground(rgba.data(), w * h, {255, 255, 255}, rgb.data());
+    return Bytes(rgb.begin() + from * 3 * static_cast<long>(w), rgb.begin() + to * 3 * static_cast<long>(w));
+}
+
+// Runs a shell command line; its exit status and its output (both streams).
+struct ProgramRun {
+    int code = -1;
+    std::string output;
+};
+ProgramRun Shell(const std::string& command) {
+    ProgramRun run;
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The picture of WritePicture as 8-bit PNG (with alpha: lines 64-127 fully
+// transparent, the others half transparent on some pixels) and as 16-bit PNG
+// (low bytes that change the rounding).
+void WritePng8(const std::string& path, int w, int h) {
+    qzraster::testing::PngSpec png;
+    png.width = w;
+    png.height = h;
+    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 3; ++c) png.samples.push_back(static_cast<std::uint8_t>((x * 21 + c * 7 + y) % 250));
+            png.samples.push_back(y >= 64 && y < 128 ? 0 : (x % 2 == 0 ? 255 : 128));
+        }
+    qzraster::testing::WritePng(path, png);
+}
+void WritePng16(const std::string& path, int w, int h) {
+    qzraster::testing::PngSpec png;
+    png.width = w;
+    png.height = h;
+    png.colorType = PNG_COLOR_TYPE_RGB;
+    png.bitDepth = 16;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x) {
+            const int v = y >= 64 && y < 128 ? 65535 : ((x * 7 + y) % 250) * 257 + (x % 3) * 100;
+            png.samples.push_back(static_cast<std::uint8_t>(v >> 8));
+            png.samples.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        }
+    qzraster::testing::WritePng(path, png);
+}
+
+// Every format: the bands the plug-in gets (tops, heights, blank flags) and
+// their rows, which the stand-in writes into FILE, are what qzraster_core
+// reads from the same picture.
+TEST_F(QzprintTest, OutputBandRowsEqualWhatQzrasterReadsInEveryFormat) {
+    struct Case {
+        const char* name;
+        void (*write)(const std::string&, int, int);
+    };
+    const Case cases[] = {{"ppm", &QzprintTest::WritePicture}, {"png8", &WritePng8}, {"png16", &WritePng16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picture = (root_.path() / (std::string("picture.") + c.name)).string();
+        c.write(picture, 5, 130);
+        const fs::path file = root_.path() / (std::string(c.name) + ".bin");
+        const Result r = Run({"--output", file.string(), "--plugin", QZ_DRVRENDER_STANDIN, "--trace", picture});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Only(r.trace, {"ImageProcessing"}),
+                  (std::vector<std::string>{"ImageProcessing top=0 height=64 blank=0",
+                                            "ImageProcessing top=64 height=64 blank=1",
+                                            "ImageProcessing top=128 height=2 blank=0"}));
+        Bytes expected = RasterRows(picture, 0, 64);
+        const Bytes last = RasterRows(picture, 128, 130);
+        expected.insert(expected.end(), last.begin(), last.end());
+        ASSERT_EQ(expected.size(), 15u * 66);  // rows of 15 bytes
+        EXPECT_EQ(ReadAll(file), expected);
+    }
+    // The PPM is the picture itself.
+    Bytes rows = Rows(5, 0, 64);
+    const Bytes last = Rows(5, 128, 130);
+    rows.insert(rows.end(), last.begin(), last.end());
+    EXPECT_EQ(ReadAll(root_.path() / "ppm.bin"), rows);
+}
+
+// The default plug-in is drvrender.dll of the driver directory; its bytes
+// reach FILE through its buffered WritePrinter, and only FILE is left.
+TEST_F(QzprintTest, OutputWritesFileThroughThePluginsWritePrinter) {
+    fs::copy_file(QZ_DRVRENDER_STANDIN, driverDir_ / "drvrender.dll");
+    const fs::path dir = root_.path() / "out";
+    fs::create_directories(dir);
+    const std::string picture = (dir / "wide.ppm").string();
+    WritePicture(picture, 100, 130);
+    const fs::path file = dir / "job.bin";
+    const Result r = Run({"--output", file.string(), "--trace", picture});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.trace.at(0), "dlopen " + (driverDir_ / "drvrender.dll").string());
+    EXPECT_EQ(r.trace.back(), "ClosePrinter");
+    // Bands 0 and 2: 19200 + 600 bytes, nine full buffers and the rest at the job end.
+    EXPECT_NE(r.out.find("wrote " + file.string() + ": 19800 bytes in 10 writes, image 100x130, 3 bands\n"),
+              std::string::npos)
+        << r.out;
+    Bytes expected = Rows(100, 0, 64);
+    const Bytes last = Rows(100, 128, 130);
+    expected.insert(expected.end(), last.begin(), last.end());
+    EXPECT_EQ(ReadAll(file), expected);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"job.bin", "wide.ppm"}));
+    EXPECT_TRUE(qz::spooler::admin::History().empty());  // no queue was involved
+}
+
+// Through the host printer handle: the write pattern of the plug-in's
+// buffer, a failing k-th write, and the port the plug-in reads back.
+TEST_F(QzprintTest, HostPrinterSeesThePluginsWrites) {
+    const Bytes rows = Rows(100, 0, 64);  // 19200 bytes
+    auto printBand = [&](qzprint::UnidrvHost& host) {
+        bool done = false;
+        return host.PrintPage([&](std::string&) -> std::optional<qzprint::Band> {
+            if (done) return std::nullopt;
+            done = true;
+            return qzprint::Band{0, 100, 64, rows, false};
+        });
+    };
+    struct Case {
+        const char16_t* port;
+        std::uint32_t failWrite;  // 0: none
+        std::int32_t fileOutputPort;
+    };
+    for (const Case c : {Case{u"QZK8nFPort", 0, 1}, Case{u"LPT1:", 0, 0}, Case{u"QZK8nFPort", 2, 1}}) {
+        SCOPED_TRACE(qz::Utf16ToUtf8(c.port) + " failWrite " + std::to_string(c.failWrite));
+        qz::spooler::HostPrinter printer(u"F", c.port);
+        if (c.failWrite != 0) printer.FailCall("WritePrinter", c.failWrite, 29);
+        qzprint::UnidrvHost host(qzprint::DriverDescription{}, 1);
+        host.SetPrinter(printer.handle());
+        ASSERT_FALSE(host.Bind(QZ_DRVRENDER_STANDIN));
+        ASSERT_FALSE(host.MakeDevMode({}, {}));
+        EXPECT_EQ(host.devMode().fileOutputPort, c.fileOutputPort);
+        ASSERT_FALSE(host.EnablePdev(printer.handle()));
+        ASSERT_FALSE(host.StartDoc(u"pattern"));
+        const auto error = printBand(host);
+        if (c.failWrite != 0) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->exitCode, 1);
+            EXPECT_EQ(error->message, "qzprint: ImageProcessing failed for the band at line 0");
+            EXPECT_EQ(printer.WriteSizes(), (std::vector<std::uint32_t>{2048}));
+            continue;
+        }
+        ASSERT_FALSE(error);
+        EXPECT_EQ(printer.WriteSizes(), std::vector<std::uint32_t>(9, 2048));
+        ASSERT_FALSE(host.EndDoc());
+        std::vector<std::uint32_t> sizes(9, 2048);
+        sizes.push_back(19200 - 9 * 2048);
+        EXPECT_EQ(printer.WriteSizes(), sizes);
+        std::vector<std::string> functions;
+        for (const auto& call : printer.Calls()) functions.push_back(call.function);
+        EXPECT_EQ(functions.front(), "StartDocPrinterW");
+        EXPECT_EQ(functions.back(), "EndDocPrinter");
+    }
+}
+
+// IMAGE "-": the picture from standard input gives the same file.
+TEST_F(QzprintTest, OutputOfAnImageFromStandardInput) {
+    const std::string standin = QZ_DRVRENDER_STANDIN;
+    const fs::path fromFile = root_.path() / "file.bin", fromStdin = root_.path() / "stdin.bin";
+    const ProgramRun a = Shell(std::string(QZ_QZPRINT) + " --output " + fromFile.string() + " --plugin " + standin +
+                               " " + image_);
+    ASSERT_EQ(a.code, 0) << a.output;
+    const ProgramRun b = Shell(std::string(QZ_QZPRINT) + " --output " + fromStdin.string() + " --plugin " + standin +
+                               " - < " + image_);
+    ASSERT_EQ(b.code, 0) << b.output;
+    EXPECT_NE(b.output.find("image 5x130, 3 bands"), std::string::npos) << b.output;
+    EXPECT_EQ(ReadAll(fromStdin), ReadAll(fromFile));
+    EXPECT_FALSE(ReadAll(fromStdin).empty());
+}
+
+// A new user's first run: the production plug-in beside the program walks the
+// road and refuses the first band (no page path yet); no file is left.
+TEST_F(QzprintTest, NewUserRunOfTheProductionPlugin) {
+    const fs::path dir = root_.path() / "user";
+    fs::create_directories(dir);
+    WritePng8((dir / "picture.png").string(), 5, 130);
+    const ProgramRun run =
+        Shell("cd " + dir.string() + " && " + QZ_QZPRINT + " --trace --output job.bin picture.png");
+    EXPECT_EQ(run.code, 1) << run.output;
+    const std::string dlopen = "trace: dlopen " + (fs::path(QZ_QZPRINT).parent_path() / "drvrender.dll").string();
+    EXPECT_NE(run.output.find(dlopen), std::string::npos) << run.output;
+    for (const char* step : {"trace: EnablePDEV", "trace: CommandCallback 203",
+                             "trace: ImageProcessing top=0 height=64 blank=0", "trace: dlclose"})
+        EXPECT_NE(run.output.find(step), std::string::npos) << step;
+    const std::string last = "qzprint: ImageProcessing failed for the band at line 0\n";
+    EXPECT_TRUE(run.output.size() >= last.size() && run.output.ends_with(last)) << run.output;
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"picture.png"}));
+}
+
+// Runs that fail never leave FILE or a temporary file behind.
+TEST_F(QzprintTest, RefusedOutputRuns) {
+    const fs::path dir = root_.path() / "out";
+    fs::create_directories(dir / "taken");
+    const std::string file = (dir / "job.bin").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing image", {"--output", file, (root_.path() / "none.png").string()}, 2, "IMAGE"},
+        {"port without output", {"--printer", "P", "--port", "X", image_}, 2, "--port goes with --output"},
+        {"unknown field", {"--output", file, "--plugin", QZ_DRVRENDER_STANDIN, "--set", "colour=1", image_}, 2,
+         "unknown field"},
+        {"not a plug-in", {"--output", file, "--plugin", QZ_NOT_A_PLUGIN, image_}, 2, "not a plug-in of this driver"},
+        {"no such directory",
+         {"--output", (dir / "none" / "job.bin").string(), "--plugin", QZ_DRVRENDER_STANDIN, image_}, 3,
+         "No such file or directory"},
+        {"FILE is a directory", {"--output", (dir / "taken").string(), "--plugin", QZ_DRVRENDER_STANDIN, image_}, 3,
+         "cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"taken"}));
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "taken"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "platform/winerror.h"
+#include "win/regtypes.h"  // value types: REG_SZ, REG_DWORD, ...
 
 namespace win {
 
@@ -32,16 +33,6 @@ using HKEY = struct HKEY__*;
 // The predefined root keys; they need no opening and closing them does nothing.
 inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(std::uintptr_t{0x80000001u});
 inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(std::uintptr_t{0x80000002u});
-
-// Value types. Any other number is kept as it stands.
-inline constexpr std::uint32_t REG_NONE = 0;
-inline constexpr std::uint32_t REG_SZ = 1;
-inline constexpr std::uint32_t REG_EXPAND_SZ = 2;
-inline constexpr std::uint32_t REG_BINARY = 3;
-inline constexpr std::uint32_t REG_DWORD = 4;
-inline constexpr std::uint32_t REG_DWORD_BIG_ENDIAN = 5;
-inline constexpr std::uint32_t REG_MULTI_SZ = 7;
-inline constexpr std::uint32_t REG_QWORD = 11;
 
 // Access rights.
 inline constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -318,6 +319,61 @@ struct DeviceIdAnswer {
 };
 void SetDeviceIdHook(std::optional<DeviceIdAnswer> answer);
 
+// A printer handle of the host's own, made in-process from a printer name
+// and a port name: for a host that prints somewhere other than a queue (a
+// file) and for tests that watch how a writer calls the spooler. GetPrinterW
+// levels 2 and 5 answer the two names. StartDocPrinterW, WritePrinter,
+// EndDocPrinter and ClosePrinter go to the sink; the handle logs each of
+// them with its byte count and fails the calls its rules name. Every other
+// spooler call refuses the handle (ERROR_INVALID_HANDLE). Documents are RAW
+// and numbered from 1.
+struct HostPrinterState;
+class HostPrinter {
+public:
+    // Where the handle's documents go. The handle's mutex serialises the
+    // calls. Each returns 0 or the Windows error that fails the call.
+    class Sink {
+    public:
+        virtual ~Sink() = default;
+        virtual std::uint32_t StartDoc(std::u16string_view document) = 0;
+        // Takes all `size` bytes or fails.
+        virtual std::uint32_t Write(const std::uint8_t* data, std::uint32_t size) = 0;
+        virtual std::uint32_t EndDoc() = 0;
+        // The handle closes; `documentOpen`: a document was started and not ended.
+        virtual void Close(bool documentOpen) = 0;
+    };
+
+    struct Call {
+        // "StartDocPrinterW", "WritePrinter", "EndDocPrinter" or "ClosePrinter"
+        std::string function;
+        std::uint32_t bytes = 0;  // WritePrinter: the bytes handed over (taken or not)
+        std::uint32_t error = 0;  // 0: succeeded
+    };
+
+    // Without a sink every document is taken and dropped.
+    HostPrinter(std::u16string_view printer, std::u16string_view port,
+                std::shared_ptr<Sink> sink = nullptr);
+    // Closes the handle unless ClosePrinter has.
+    ~HostPrinter();
+    HostPrinter(const HostPrinter&) = delete;
+    HostPrinter& operator=(const HostPrinter&) = delete;
+
+    win::HANDLE handle() const { return handle_; }
+
+    // The `nth` call (from 1) of `function` on this handle fails with `error`
+    // and does nothing else: no sink call, the document's state unchanged.
+    void FailCall(std::string_view function, std::uint32_t nth, std::uint32_t error);
+
+    // The calls so far, in order; those a rule failed included.
+    std::vector<Call> Calls() const;
+    // The sizes of the writes that succeeded, in order.
+    std::vector<std::uint32_t> WriteSizes() const;
+
+private:
+    std::shared_ptr<HostPrinterState> state_;
+    win::HANDLE handle_ = nullptr;
+};
+
 namespace admin {
 
 struct DriverEntry {
@@ -358,10 +414,19 @@ struct HistoryRecord {
 std::uint32_t AddLocalPort(std::u16string_view name);
 std::uint32_t AddTcpPort(std::u16string_view name, std::u16string_view host,
                          std::uint32_t portNumber = 9100);
+// A port of the installed monitor `monitor` (found without regard to case)
+// that reports the monitor's name spelt as given here, as a monitor that
+// spells its own name differently does; 3000 when no monitor has that name.
+std::uint32_t AddMonitorPort(std::u16string_view name, std::u16string_view monitor);
 std::uint32_t AddDriver(const DriverEntry& driver);
 std::uint32_t DeleteDriver(std::u16string_view name);
 std::uint32_t AddPrinter(std::u16string_view name, std::u16string_view driver,
                          std::u16string_view port);
+// Sets the printer's port text as it stands, without looking it up: a pool of
+// ports ("USB001,USB002") or a port that has no entry. Jobs are delivered to
+// one port entry only, so a job on such a printer fails as on a port that is
+// gone (1796).
+std::uint32_t SetPrinterPort(std::u16string_view printer, std::u16string_view port);
 std::uint32_t SetPrinterOptions(std::u16string_view printer, const PrinterOptions& options);
 // False when there is no such printer.
 bool GetPrinterOptions(std::u16string_view printer, PrinterOptions* options);

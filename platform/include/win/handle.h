@@ -21,7 +21,8 @@ namespace qz {
 // the handle and returns true when the handle is one of its own, else
 // returns false and leaves it alone. CloseHandle offers a handle that no
 // named object owns to the closers, in registration order, through
-// CloseForeignHandle (true: one of them closed it).
+// CloseForeignHandle (true: one of them closed it). A closer registered
+// again is kept once.
 using HandleCloser = bool (*)(win::HANDLE handle);
 void RegisterHandleCloser(HandleCloser closer);
 bool CloseForeignHandle(win::HANDLE handle);

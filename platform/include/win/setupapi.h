@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/com.h"
+#include "win/regtypes.h"  // REG_SZ of string properties
 
 namespace win {
 
@@ -24,8 +25,6 @@ inline constexpr DEVPROPTYPE DEVPROP_TYPE_BOOLEAN = 0x11;  // one byte: 0 or 0xF
 inline constexpr DEVPROPTYPE DEVPROP_TYPE_STRING = 0x12;   // zero-terminated UTF-16
 inline constexpr std::uint8_t DEVPROP_TRUE = 0xFF;
 inline constexpr std::uint8_t DEVPROP_FALSE = 0x00;
-
-inline constexpr std::uint32_t REG_SZ = 1;
 
 struct SP_DEVINFO_DATA {
     std::uint32_t cbSize;  // sizeof(SP_DEVINFO_DATA), set by the caller

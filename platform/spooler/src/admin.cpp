@@ -21,6 +21,10 @@ std::uint32_t AddPort(PortRecord port) {
     if (!IsValidName(port.name)) return win::ERROR_INVALID_PARAMETER;
     std::uint32_t error = 0;
     Update([&](State& state) {
+        if (state.FindMonitor(port.monitor) == nullptr) {
+            error = win::ERROR_UNKNOWN_PRINT_MONITOR;
+            return false;
+        }
         for (const auto& p : AllPorts(state)) {
             if (EqualsNoCase(p.name, port.name)) {
                 error = win::ERROR_ALREADY_EXISTS;
@@ -70,6 +74,10 @@ std::uint32_t AddTcpPort(std::u16string_view name, std::u16string_view host,
     return Run([&] {
         return AddPort({std::u16string(name), u"TCPMON.DLL", std::u16string(host), portNumber});
     });
+}
+
+std::uint32_t AddMonitorPort(std::u16string_view name, std::u16string_view monitor) {
+    return Run([&] { return AddPort({std::u16string(name), std::u16string(monitor), u"", 0}); });
 }
 
 std::uint32_t AddDriver(const DriverEntry& driver) {
@@ -132,6 +140,23 @@ std::uint32_t AddPrinter(std::u16string_view name, std::u16string_view driver,
     info.pDatatype = u"RAW";
     std::u16string stored;
     return Run([&] { return AddPrinterRecord(info, &stored); });
+}
+
+std::uint32_t SetPrinterPort(std::u16string_view printer, std::u16string_view port) {
+    if (port.empty()) return win::ERROR_INVALID_PARAMETER;
+    return Run([&] {
+        std::uint32_t error = 0;
+        Update([&](State& state) {
+            PrinterRecord* p = state.FindPrinter(printer);
+            if (p == nullptr) {
+                error = win::ERROR_INVALID_PRINTER_NAME;
+                return false;
+            }
+            p->port = port;
+            return true;
+        });
+        return error;
+    });
 }
 
 std::uint32_t SetPrinterOptions(std::u16string_view printer, const PrinterOptions& options) {

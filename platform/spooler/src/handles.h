@@ -1,5 +1,5 @@
-// The process's table of spooler handles: printer queues and transceive
-// objects. A handle value is an opaque number, never a pointer.
+// The process's table of spooler handles: printer queues, transceive objects
+// and host printers. A handle value is an opaque number, never a pointer.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,10 @@ struct OpenDocument {
     bool pageOpen = false;
 };
 
+struct HostPrinterState;  // host_printer.cpp
+
 struct HandleData {
-    enum class Kind { Printer, Xcv };
+    enum class Kind { Printer, Xcv, Host };
     Kind kind = Kind::Printer;
     std::u16string printer;  // as stored
     std::u16string port;     // transceive objects
@@ -31,6 +33,7 @@ struct HandleData {
     win::DWORD access = win::PRINTER_ACCESS_USE;
     std::mutex mutex;  // one call at a time per handle
     std::optional<OpenDocument> document;
+    std::shared_ptr<HostPrinterState> host;  // host printers
 };
 
 win::HANDLE AddHandle(std::shared_ptr<HandleData> data);

@@ -9,6 +9,7 @@
 #include "common.h"
 #include "errors.h"
 #include "faults.h"
+#include "host_printer.h"
 #include "jobs.h"
 #include "platform/text.h"
 
@@ -76,6 +77,7 @@ namespace win {
 using namespace qz::spooler;
 
 DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info) {
+    if (auto host = HostHandle(printer)) return HostStartDoc(*host, level, info);
     return Guarded<DWORD>(0, [&]() -> DWORD {
         auto data = PrinterHandle(printer);
         if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
@@ -138,6 +140,7 @@ BOOL StartPagePrinter(HANDLE printer) {
 }
 
 BOOL WritePrinter(HANDLE printer, const void* bytes, DWORD size, DWORD* written) {
+    if (auto host = HostHandle(printer)) return HostWrite(*host, bytes, size, written);
     auto data = PrinterHandle(printer);
     if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
     if (written == nullptr || (bytes == nullptr && size > 0)) return Fail(ERROR_INVALID_PARAMETER);
@@ -169,6 +172,7 @@ BOOL EndPagePrinter(HANDLE printer) {
 }
 
 BOOL EndDocPrinter(HANDLE printer) {
+    if (auto host = HostHandle(printer)) return HostEndDoc(*host);
     return Guarded<BOOL>(0, [&]() -> BOOL {
         auto data = PrinterHandle(printer);
         if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);

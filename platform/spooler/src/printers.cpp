@@ -6,6 +6,7 @@
 #include "devmode.h"
 #include "faults.h"
 #include "handles.h"
+#include "host_printer.h"
 #include "jobs.h"
 #include "monitors.h"
 #include "platform/root.h"
@@ -172,6 +173,7 @@ BOOL OpenPrinterW(const char16_t* name, HANDLE* printer, const PRINTER_DEFAULTSW
 }
 
 BOOL ClosePrinter(HANDLE printer) {
+    if (auto host = HostHandle(printer)) return HostClose(printer, *host);
     auto data = TakeHandle(printer);
     if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
     return Guarded<BOOL>(0, [&]() -> BOOL {
@@ -182,6 +184,7 @@ BOOL ClosePrinter(HANDLE printer) {
 }
 
 BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_2W* info) {
+    if (auto host = HostHandle(printer)) return HostGetPrinter(*host, level, info);
     return Guarded<BOOL>(0, [&]() -> BOOL {
         auto data = PrinterHandle(printer);
         if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
@@ -196,6 +199,7 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_2W* info) {
 }
 
 BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_5W* info) {
+    if (auto host = HostHandle(printer)) return HostGetPrinter(*host, level, info);
     return Guarded<BOOL>(0, [&]() -> BOOL {
         auto data = PrinterHandle(printer);
         if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);

@@ -67,6 +67,52 @@ TEST_F(PrinterTest, AddPrinterRefusals) {
     EXPECT_EQ(printers.size(), 1u);
 }
 
+TEST_F(SpoolerTest, MonitorPortReportsTheMonitorAsSpelt) {
+    ASSERT_EQ(admin::AddMonitorPort(u"IP_case", u"TCPMON.dll"), 0u);
+    const struct {
+        const char* what;
+        std::u16string port, monitor;
+        DWORD error;
+    } refusals[] = {
+        {"no such monitor", u"P2", u"No Monitor", ERROR_UNKNOWN_PRINT_MONITOR},
+        {"no monitor", u"P2", u"", ERROR_UNKNOWN_PRINT_MONITOR},
+        {"port exists", u"ip_CASE", u"Local Port", ERROR_ALREADY_EXISTS},
+        {"port name with a comma", u"A,B", u"Local Port", ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(admin::AddMonitorPort(r.port, r.monitor), r.error) << r.what;
+    }
+    std::vector<PORT_INFO_2W> ports;
+    ASSERT_TRUE(EnumPortsW(nullptr, 2, &ports));
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[2].pPortName, u"IP_case");
+    EXPECT_EQ(ports[2].pMonitorName, u"TCPMON.dll");
+    // The port still belongs to the monitor: its transceive object opens.
+    HANDLE x = Open(u",XcvPort IP_case");
+    ASSERT_NE(x, nullptr);
+    ClosePrinter(x);
+}
+
+TEST_F(PrinterTest, PortTextIsKeptAsSetAndJobsFailOnIt) {
+    for (const std::u16string port : {u"USB001,USB002", u"Gone:"}) {
+        ASSERT_EQ(admin::SetPrinterPort(u"test", port), 0u);
+        HANDLE h = Open(u"Test");
+        PRINTER_INFO_5W info;
+        ASSERT_TRUE(GetPrinterW(h, 5, &info));
+        EXPECT_EQ(info.pPortName, port);
+        ClosePrinter(h);
+        std::vector<PRINTER_INFO_2W> printers;
+        ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, &printers));
+        EXPECT_EQ(printers.at(0).pPortName, port);
+    }
+    ASSERT_NE(Print(u"Test", Pattern(100)), 0u);
+    auto history = admin::History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].error, ERROR_UNKNOWN_PORT);
+    EXPECT_EQ(admin::SetPrinterPort(u"nobody", u"FILE:"), ERROR_INVALID_PRINTER_NAME);
+    EXPECT_EQ(admin::SetPrinterPort(u"Test", u""), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(PrinterTest, AddedPrinterAsAnotherProcessReadsIt) {
     EXPECT_EQ(RunChild({"read-printer", "TEST"}).out, "FILE:|Test RAW|WinPrint|RAW|220|0");
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/registry.h"  // with the device records: one REG_SZ for both
 #include "store_fixture.h"
+#include "win/setupapi.h"
 
 namespace {
 
