@@ -1,8 +1,7 @@
 // Spooler port helpers and the connector factory against the emulated spooler.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "bidi/printer.h"
 #include "bidi_testing/tcp_test_connector.h"
 #include "platform/spooler.h"
+#include "platform_testing/fake_usb_device.h"
 #include "platform_testing/temp_root.h"
 
 namespace QzBidi {
@@ -36,28 +36,35 @@ protected:
         ASSERT_EQ(admin::AddTcpPort(u"IP_127.0.0.9", u"127.0.0.9"), 0u);
         ASSERT_EQ(admin::AddTcpPort(u"IP_long", kLongHost), 0u);
         ASSERT_EQ(admin::AddLocalPort(u"QZK8nFPort"), 0u);
+        ASSERT_EQ(admin::AddMonitorPort(u"IP_case", u"TCPMON.dll"), 0u);
         ASSERT_EQ(admin::AddPrinter(u"NetQ", u"Test RAW", u"IP_127.0.0.9"), 0u);
         ASSERT_EQ(admin::AddPrinter(u"Drucker Ω", u"Test RAW", u"IP_127.0.0.9"), 0u);
         ASSERT_EQ(admin::AddPrinter(u"LongQ", u"Test RAW", u"IP_long"), 0u);
         ASSERT_EQ(admin::AddPrinter(u"FileQ", u"Test RAW", u"FILE:"), 0u);
         ASSERT_EQ(admin::AddPrinter(u"FilePortQ", u"Test RAW", u"QZK8nFPort"), 0u);
+        ASSERT_EQ(admin::AddPrinter(u"CaseQ", u"Test RAW", u"IP_case"), 0u);
+        ASSERT_EQ(admin::AddPrinter(u"GoneQ", u"Test RAW", u"FILE:"), 0u);
+        ASSERT_EQ(admin::SetPrinterPort(u"GoneQ", u"IP_gone"), 0u);
     }
     void TearDown() override { admin::ClearFaultRules(); }
 
-    // Makes the device store show a USB printing device on USB001; false when
-    // the spooler lists no port for it.
-    bool AddUsbPort() {
-        const auto dir = root_.path() / "usb";
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "devices.json") << R"({"controllers": [], "hubs": [], "devices": [
-            {"instance_id": "USB\\VID_1A2B&PID_0001\\S1", "vid": 6699, "pid": 1, "serial": "S1",
-             "language_ids": [1033], "present": true, "pipes": [{"address": 129, "max_packet": 512}],
-             "printer": {"port_name": "USB001", "interface_path": "\\\\?\\usb#vid_1a2b&pid_0001#s1",
-                         "endpoint": "USB001.sock"}}]})";
-        return GetPortMonitorName(u"USB001") == u"Dynamic Print Monitor";
-    }
-
     qz::testing::TempRoot root_;
+};
+
+// Two USB printing devices in the device store: ports USB001 and USB002 of
+// the USB port monitor.
+class UsbPortsTest : public PortsTest {
+protected:
+    static std::unique_ptr<qz::testing::FakeUsbDevice> Device(const char16_t* port, std::uint16_t pid,
+                                                             const char16_t* serial) {
+        qz::testing::FakeUsbDevice::Options options;
+        options.portName = port;
+        options.pid = pid;
+        options.serial = serial;
+        return std::make_unique<qz::testing::FakeUsbDevice>(options);
+    }
+    std::unique_ptr<qz::testing::FakeUsbDevice> usb1_ = Device(u"USB001", 1, u"S1");
+    std::unique_ptr<qz::testing::FakeUsbDevice> usb2_ = Device(u"USB002", 2, u"S2");
 };
 
 // Makers that record what they were given and make no connector.
@@ -104,6 +111,7 @@ TEST_F(PortsTest, MonitorNamesMatchPortNamesExactly) {
     EXPECT_EQ(GetPortMonitorName(u"FILE:"), u"Local Port");
     EXPECT_EQ(GetPortMonitorName(u"file:"), u"");
     EXPECT_EQ(GetPortMonitorName(u"IP_127.0.0.9"), u"TCPMON.DLL");
+    EXPECT_EQ(GetPortMonitorName(u"IP_case"), u"TCPMON.dll");
     EXPECT_EQ(GetPortMonitorName(u"no such port"), u"");
 }
 
@@ -132,12 +140,15 @@ TEST_F(PortsTest, FactoryChoosesTheTransportByMonitor) {
         const char16_t* queue;
         std::int32_t code;
     } failures[] = {
-        {u"FileQ", 1002},
-        {u"FilePortQ", 1002},
+        {u"FileQ", 1002},      // "Local Port"
+        {u"FilePortQ", 1002},  // the file-output port, a local port here
+        {u"CaseQ", 1002},      // "TCPMON.dll": the monitor name compares with case
+        {u"GoneQ", 1002},      // a port without entry has no monitor
         {u"no such queue", 1001},
     };
     for (const auto& f : failures) {
-        EXPECT_EQ(CodeOf([&] { communications::CreateConnector(f.queue); }), f.code);
+        EXPECT_EQ(CodeOf([&] { communications::CreateConnector(f.queue); }), f.code)
+            << Utf16ToUtf8(f.queue);
     }
     ASSERT_EQ(admin::AddFaultRule({"OpenPrinterW", 1, 5, std::nullopt}), 0u);
     EXPECT_EQ(CodeOf([&] { communications::CreateConnector(u"NetQ"); }), 1004);
@@ -165,14 +176,29 @@ TEST_F(PortsTest, DefaultTransportsAreNotAvailableYet) {
     EXPECT_EQ(CodeOf([&] { communications::CreateConnector(u"NetQ"); }), 1002);
 }
 
-TEST_F(PortsTest, UsbMonitorGetsTheQueueNameUnchanged) {
-    if (!AddUsbPort()) GTEST_SKIP() << "the spooler lists no USB printing ports yet";
+TEST_F(UsbPortsTest, UsbMonitorGetsTheQueueNameUnchanged) {
+    EXPECT_EQ(GetPortMonitorName(u"USB001"), u"Dynamic Print Monitor");
     EXPECT_EQ(GetPortMonitorName(u"usb001"), u"");
     ASSERT_EQ(admin::AddPrinter(u"Drucker Ω USB", u"Test RAW", u"USB001"), 0u);
     Recorded r;
     ScopedTransportMakers makers(Recording(r));
     SystemPrinter::FromName("Drucker \xCE\xA9 USB")->Connect();
     EXPECT_EQ(r.usb, std::vector<std::u16string>{u"Drucker Ω USB"});
+    EXPECT_TRUE(r.network.empty());
+}
+
+TEST_F(UsbPortsTest, PooledPortComesBackWholeAndIsNotSupported) {
+    ASSERT_EQ(admin::AddPrinter(u"PoolQ", u"Test RAW", u"USB001"), 0u);
+    ASSERT_EQ(admin::SetPrinterPort(u"PoolQ", u"USB001,USB002"), 0u);
+    SpoolerHandle printer;
+    OpenSpoolerHandle(u"PoolQ", printer);
+    EXPECT_EQ(GetPrinterPortName(printer.get()), u"USB001,USB002");
+    EXPECT_EQ(GetPortMonitorName(u"USB001,USB002"), u"");
+    EXPECT_EQ(GetPortMonitorName(u"USB002"), u"Dynamic Print Monitor");
+    Recorded r;
+    ScopedTransportMakers makers(Recording(r));
+    EXPECT_EQ(CodeOf([&] { communications::CreateConnector(u"PoolQ"); }), 1002);
+    EXPECT_TRUE(r.usb.empty());
 }
 
 }  // namespace
