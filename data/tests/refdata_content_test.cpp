@@ -3,6 +3,7 @@
 // values and properties the set is built to have.
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include "colourfiles/gamma_file.h"
 #include "envhelpers/envhelpers.h"
 #include "lut/color_lut.h"
+#include "lut/foldins.h"
 #include "lut/lut_lookup.h"
 #include "platform/root.h"
 #include "platform_testing/temp_root.h"
@@ -100,10 +102,49 @@ TEST_F(RefDataContent, LookupTableSpotValues) {
 TEST_F(RefDataContent, CurveSpotValues) {
     EXPECT_EQ(Le16(File("QZK8nC_SP.ymc"), 116 + 2 * 128), 29504);         // cyan
     EXPECT_EQ(Le16(File("QZK8nN_WCMYK.ymc"), 116 + 6 * 512 + 2 * 128), 40928);  // W2
-    EXPECT_EQ(Le16(File("QZK8nN.ymia"), 116 + 4 * 512 + 2 * 64), 180);    // T4
-    EXPECT_EQ(Le16(File("QZK8nN.ymia"), 116 + 4 * 512 + 2 * 128), 513);
+    EXPECT_EQ(Le16(File("QZK8nN.ymia"), 116 + 4 * 512 + 2 * 64), 128);    // T4
+    EXPECT_EQ(Le16(File("QZK8nN.ymia"), 116 + 4 * 512 + 2 * 128), 512);
+    EXPECT_EQ(Le16(File("QZK8nN.ymia"), 116 + 4 * 512 + 2 * 200), 944);
+    EXPECT_EQ(Le16(File("QZK8nN.ymia"), 116 + 1 * 512 + 2 * 100), 388);   // T1, 96.5 rounds up
     EXPECT_EQ(Le16(File("QZK8nN.ymia"), 116 + 2 * 100), 400);             // T0 = 4 i
-    EXPECT_EQ(Le16(File("QZK8n.ymcp"), 116 + 3 * 512 + 2 * 128), 766);    // T4
+    EXPECT_EQ(Le16(File("QZK8n.ymcp"), 116 + 3 * 512 + 2 * 128), 675);    // T4
+    EXPECT_EQ(Le16(File("QZK8n.ymcp"), 116 + 2 * 128), 549);              // T1
+    EXPECT_EQ(Le16(File("QZK8n.ymcp"), 116 + 3 * 512 + 2 * 1), 37);
+}
+
+// Every contrast and saturation level reads back through the image library:
+// the blended curves keep black and full ink where they are, never fall, and
+// lift (saturation) or steepen (contrast) more as the level rises.
+TEST_F(RefDataContent, AdjustmentCurvesReadBackAtEveryLevel) {
+    const std::string improve = std::string(GetDriverDirA()) + "QZK8nN.ymia";
+    ToneCurve previousChroma{};
+    ToneCurve previousImprove{};
+    for (int level = 1; level <= 40; ++level) {
+        SCOPED_TRACE(level);
+        int error = 0;
+        const std::unique_ptr<ToneCurve> contrast = ReadYMImproveFile(improve.c_str(), level, &error);
+        ASSERT_NE(contrast, nullptr);
+        EXPECT_EQ(error, 0);
+        ToneCurve chroma{};
+        ASSERT_EQ(ReadYMChromaFile(chroma, level), 0);
+
+        EXPECT_EQ((*contrast)[255], 1020);
+        EXPECT_EQ(chroma[0], 0);
+        EXPECT_EQ(chroma[255], 1020);
+        for (std::size_t i = 1; i < 256; ++i) {
+            EXPECT_LE((*contrast)[i - 1], (*contrast)[i]) << i;
+            EXPECT_LE(chroma[i - 1], chroma[i]) << i;
+        }
+        if (level > 1) {
+            EXPECT_LE((*contrast)[64], previousImprove[64]);
+            EXPECT_GE((*contrast)[192], previousImprove[192]);
+            EXPECT_GE(chroma[128], previousChroma[128]);
+        }
+        previousImprove = *contrast;
+        previousChroma = chroma;
+    }
+    EXPECT_EQ(previousImprove[64], 128);  // level 40 is T4
+    EXPECT_EQ(previousChroma[128], 675);
 }
 
 TEST_F(RefDataContent, LookupTablesStayInRangeAndBehaveAlongTheGreys) {

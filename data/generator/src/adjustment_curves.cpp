@@ -1,31 +1,38 @@
 // The Improve (contrast) and Chroma (saturation) curves, on the quarter
 // scale (value / 4 is the 8-bit result; the identity is 4 i).
+#include <algorithm>
+#include <cmath>
+
 #include "builders.h"
 
 namespace qzdata {
 
 namespace {
 
-// Improve curve Tk: a blend of the identity and the smoothstep
-// 3 x^2 - 2 x^3 (x = i / 255), k fifths of the way toward the smoothstep:
-//   Tk[i] = 1020 ((5 - k) i 255^2 + k (3 255 i^2 - 2 i^3)) / (5 x 255^3),
-// rounded (41453437 is half the divisor). T0 is the identity.
-Curve256 ImproveCurve(std::int64_t k) {
+// Improve curve Tk: a straight line through the mid grey 128 whose slope
+// grows by an eighth per step, clipped to the 8-bit range:
+//   Tk[i] = 4 clamp(round(128 + (i - 128)(1 + k / 8)), 0, 255).
+// In eighths the line is 1024 + (i - 128)(8 + k); a negative value clips to
+// 0 whatever the rounding, so only halves of non-negative values round (up).
+// k = 0 gives the identity T0.
+Curve256 ImproveCurve(int k) {
     Curve256 curve{};
-    for (std::int64_t i = 0; i < 256; ++i) {
-        const std::int64_t smooth = 3 * 255 * i * i - 2 * i * i * i;
-        const std::int64_t v = (1020 * ((5 - k) * i * 255 * 255 + k * smooth) + 41453437) / 82906875;
-        curve[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(v);
+    for (int i = 0; i < 256; ++i) {
+        const int eighths = 1024 + (i - 128) * (8 + k);
+        const int v = eighths < 0 ? 0 : std::min((eighths + 4) / 8, 255);
+        curve[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(4 * v);
     }
     return curve;
 }
 
-// Chroma curve Tk: the identity lifted by a parabola that is 0 at both ends,
-//   Tk[i] = 4 i + k i (255 - i) / 255.
+// Chroma curve Tk: a gamma lift that keeps both ends,
+//   Tk[i] = round(1020 (i / 255)^(1 - k / 10)).
 Curve256 ChromaCurve(int k) {
     Curve256 curve{};
+    const double exponent = 1.0 - k / 10.0;
     for (int i = 0; i < 256; ++i) {
-        curve[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(4 * i + k * i * (255 - i) / 255);
+        const double v = 1020.0 * std::pow(i / 255.0, exponent);
+        curve[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(std::lround(v));
     }
     return curve;
 }

@@ -101,7 +101,6 @@ inline std::vector<std::int16_t> LastResiduals(const BH13State& state, int slot,
     std::vector<std::int16_t> residuals;
     for (int p = 0; p < dots; ++p) residuals.push_back(Residual(state, slot, row, p));
     return residuals;
-    return residuals;
 }
 
 // Deterministic pseudo-random levels (xorshift), full range.

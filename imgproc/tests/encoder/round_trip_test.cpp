@@ -32,6 +32,11 @@ struct PageCase {
     std::int32_t compression;
 };
 
+// Test names and failure messages show the case, not its bytes.
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << "halftone type " << c.halftoneType << ", compression " << c.compression;
+}
+
 class RoundTrip : public EncoderHarness, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(RoundTrip, EveryPlaneLineComesBackAtItsLine) {

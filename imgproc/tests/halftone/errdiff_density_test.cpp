@@ -2,6 +2,7 @@
 // dots over a 256 x 256 patch stays within 0.01 of the level.
 #include <bit>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct Patch {
     HalftoneType type;
     int percent;
 };
+
+// Test names and failure messages show the family and tone, not the bytes.
+void PrintTo(const Patch& p, std::ostream* os) {
+    *os << (p.type == From2_Variable ? "Variable " : "Mirelda ") << p.percent << " %";
+}
 
 class ErrdiffDensityTest : public ::testing::TestWithParam<Patch> {};
 
