@@ -6,24 +6,28 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "engine_controls.h"
+#include "fixed_inputs.h"
 #include "image_reader.h"
 #include "library_exports.h"
 #include "qzraster/qzraster.h"
 #include "run.h"
 #include "settings.h"
 #include "settings_keys.h"
+#include "value_parse.h"
 
 namespace qzraster {
 namespace {
 
-constexpr const char* kUsage = "usage: qzraster [--help | --keys] [--progress] SETTINGS IMAGE OUTPUT\n";
+constexpr const char* kUsage = "usage: qzraster [--help | --keys] [OPTIONS] SETTINGS IMAGE OUTPUT\n";
 
 constexpr const char* kHelp =
-    "usage: qzraster [--help | --keys] [--progress] SETTINGS IMAGE OUTPUT\n"
+    "usage: qzraster [--help | --keys] [OPTIONS] SETTINGS IMAGE OUTPUT\n"
     "\n"
     "Prints IMAGE (PNG or PPM; '-' reads standard input) through the image\n"
     "library into the job file OUTPUT, with the settings of the file SETTINGS.\n"
@@ -31,6 +35,18 @@ constexpr const char* kHelp =
     "  --help      this text\n"
     "  --keys      every settings key with its type and default\n"
     "  --progress  a progress line on standard error, rewritten after each band\n"
+    "  --threads N the engine's threads: 1 runs every stage on the calling\n"
+    "              thread, 4 its usual layout (four slices, plane pairs)\n"
+    "  --times     after the 'wrote' line, the seconds spent in the open, the\n"
+    "              band calls (and the engine's separation, choke, halftoning\n"
+    "              and output), the page end (and the drain) and the close\n"
+    "  --fixed-time SECONDS\n"
+    "              the job's time stamps read SECONDS since 1970 (UTC)\n"
+    "  --fixed-host\n"
+    "              the host information of no particular computer in place of\n"
+    "              this one's (version 1.0.0.0, CPU 'fixed host', 16384 MB);\n"
+    "              print.hostInfo keys still apply over it\n"
+    "With both fixed options, equal inputs give equal job files anywhere.\n"
     "\n"
     "Settings file (UTF-8): blank lines and lines starting with '#' are\n"
     "skipped; every other line is 'key = value'. The keys are the fields of\n"
@@ -152,9 +168,18 @@ void PrintKeys(std::ostream& out) {
 
 }  // namespace
 
-int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const EngineControls* controls) {
     std::vector<std::string> args;
     bool progress = false;
+    bool fixedHost = false;
+    std::optional<std::int64_t> fixedTime;
+    RunOptions options;
+    options.controls = controls;
+    const auto usageError = [&](const std::string& message) {
+        err << "qzraster: " << message << '\n' << "qzraster: " << kUsage;
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
@@ -167,6 +192,28 @@ int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostre
         }
         if (arg == "--progress") {
             progress = true;
+            continue;
+        }
+        if (arg == "--times") {
+            options.times = true;
+            continue;
+        }
+        if (arg == "--fixed-host") {
+            fixedHost = true;
+            continue;
+        }
+        if (arg == "--threads" || arg == "--fixed-time") {
+            if (i + 1 == argc) return usageError("'" + std::string(arg) + "' needs a value");
+            const std::string_view value = argv[++i];
+            std::int64_t n = 0;
+            const bool number = ParseInteger(value, n) == NumberStatus::kOk;
+            if (arg == "--threads") {
+                if (!number || (n != 1 && n != 4)) return usageError("--threads takes 1 or 4");
+                options.threads = n == 1 ? ThreadChoice::kSerial : ThreadChoice::kParallel;
+            } else {
+                if (!number || n < 0) return usageError("--fixed-time takes seconds since 1970");
+                fixedTime = n;
+            }
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-') {
@@ -189,6 +236,7 @@ int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostre
         return 2;
     }
     Settings settings = DefaultSettings(std::filesystem::path(names.image).filename().string());
+    if (fixedHost) settings.print.hostInfo = FixedHostInfo();
     if (!ParseSettings(text, settings, error)) {
         err << "qzraster: " << settingsPath << ':' << error << '\n';
         return 2;
@@ -198,8 +246,14 @@ int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostre
         err << "qzraster: " << names.image << ": " << image.error << '\n';
         return 2;
     }
-    return PrintImage(settings, *image.reader, names, RasterprepExports(), out, err,
-                      progress ? &err : nullptr);
+    options.progress = progress ? &err : nullptr;
+    std::optional<FixedClock> clock;
+    std::optional<qz::ScopedClockOverride> clockOverride;
+    if (fixedTime) {
+        clock.emplace(*fixedTime);
+        clockOverride.emplace(*clock);
+    }
+    return PrintImage(settings, *image.reader, names, RasterprepExports(), out, err, options);
 }
 
 }  // namespace qzraster

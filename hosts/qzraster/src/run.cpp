@@ -1,6 +1,8 @@
 #include "run.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <ostream>
@@ -16,11 +18,40 @@ namespace {
 
 bool IsHandle(std::intptr_t handle) { return handle != 0 && handle != -1; }
 
+using Clock = std::chrono::steady_clock;
+
+// The export calls the host times itself.
+struct CallTimes {
+    std::chrono::nanoseconds open{};
+    std::chrono::nanoseconds bands{};
+    std::chrono::nanoseconds pageEnd{};
+    std::chrono::nanoseconds close{};
+};
+
+std::string Seconds(std::chrono::nanoseconds t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(t).count());
+    return text;
+}
+
+void PrintTimes(std::ostream& out, const CallTimes& calls, const EngineStageTimes* engine) {
+    out << "times (s): open " << Seconds(calls.open) << ", bands " << Seconds(calls.bands);
+    if (engine != nullptr) {
+        out << " (separation " << Seconds(engine->separation) << ", choke " << Seconds(engine->choke)
+            << ", halftoning " << Seconds(engine->halftoning) << ", output "
+            << Seconds(engine->output) << ")";
+    }
+    out << ", page end " << Seconds(calls.pageEnd);
+    if (engine != nullptr) out << " (drain " << Seconds(engine->drain) << ")";
+    out << ", close " << Seconds(calls.close) << '\n';
+}
+
 }  // namespace
 
 int PrintImage(const Settings& settings, ImageReader& image, const RunNames& names,
                const LibraryExports& exports, std::ostream& out, std::ostream& err,
-               std::ostream* progress) {
+               const RunOptions& options) {
+    std::ostream* const progress = options.progress;
     const std::int32_t width = image.width();
     const std::int32_t height = image.height();
     const HostOptions& host = settings.host;
@@ -61,11 +92,25 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
     std::string imageError;
     int bands = 0;
     std::int32_t error = 0;
+    CallTimes calls;
+    EngineStageTimes engineTimes;
+    bool engineTimed = false;
+    auto started = Clock::now();
     const YMHandle handle = exports.open(&settings.job, &print, width, &sink, &JobSink::Callback,
                                          &error);
+    calls.open = Clock::now() - started;
+    const bool serial = options.threads == ThreadChoice::kSerial;
+    const bool engineControlled =
+        IsHandle(handle) && options.controls != nullptr &&
+        (options.threads != ThreadChoice::kLibrary || options.times) &&
+        options.controls->configure(handle, serial, options.times);
     if (!IsHandle(handle)) {
         err << "qzraster: OpenYMImgProcessParam failed: error " << error << '\n';
         exportsOk = false;
+    } else if (options.threads != ThreadChoice::kLibrary && !engineControlled) {
+        err << "qzraster: the thread policy cannot be set on this library's engine\n";
+        exportsOk = false;
+        exports.close(handle);
     } else {
         YMTransferHandle writer = -1;
         if (makeTransfer) {
@@ -87,6 +132,7 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
             header.biPlanes = 1;
             header.biBitCount = rgba ? 32 : 24;
             std::int32_t result = 0;
+            started = Clock::now();
             const char* entry = makeTransfer ? "YMMakeTransFile"
                                 : rgba       ? "YMImgProcess_RGBA"
                                              : "YMImgProcess";
@@ -101,6 +147,7 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
                 result = makeTransfer ? exports.makeTransfer(writer, rows, &header, top)
                                       : exports.process(handle, rows, &header, top, altFlag, whiteCurve);
             }
+            calls.bands += Clock::now() - started;
             ++bands;
             if (progress) {
                 const std::int32_t bandCount = (height + host.bandHeight - 1) / host.bandHeight;
@@ -122,12 +169,22 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
             }
         }
         if (imageError.empty()) {
-            if (const std::int32_t result = exports.endPage(handle, altFlag); result != 0) {
+            started = Clock::now();
+            const std::int32_t result = exports.endPage(handle, altFlag);
+            calls.pageEnd = Clock::now() - started;
+            if (result != 0) {
                 err << "qzraster: YMEndPage returned " << result << '\n';
                 exportsOk = false;
             }
         }
-        if (const std::int32_t result = exports.close(handle); result != 0) {
+        // Read before the close, which frees the engine.
+        if (options.times && engineControlled) {
+            engineTimed = options.controls->times(handle, engineTimes);
+        }
+        started = Clock::now();
+        const std::int32_t closed = exports.close(handle);
+        calls.close = Clock::now() - started;
+        if (const std::int32_t result = closed; result != 0) {
             err << "qzraster: CloseYMImgProcessParam returned " << result << '\n';
             exportsOk = false;
         }
@@ -147,6 +204,7 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
         if (files.Commit(names.output, osError)) {
             out << "wrote " << names.output << ": " << size << " bytes, image " << width << 'x'
                 << height << ", " << bands << " bands\n";
+            if (options.times) PrintTimes(out, calls, engineTimed ? &engineTimes : nullptr);
             return 0;
         }
         err << "qzraster: " << names.output << ": " << osError << '\n';

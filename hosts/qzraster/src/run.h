@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine_controls.h"
 #include "image_reader.h"
 #include "library_exports.h"
 #include "settings.h"
@@ -16,12 +17,25 @@ struct RunNames {
     std::string output;  // where the job goes
 };
 
+enum class ThreadChoice { kLibrary, kSerial, kParallel };  // --threads none, 1, 4
+
+struct RunOptions {
+    // A line there is rewritten after every band ("band B of N, line L of
+    // H") and ended after the last.
+    std::ostream* progress = nullptr;
+    // Needs `controls` unless kLibrary.
+    ThreadChoice threads = ThreadChoice::kLibrary;
+    // The stage-time summary on `out` once the job is written; the engine's
+    // stages need `controls`, the export calls are timed here.
+    bool times = false;
+    const EngineControls* controls = nullptr;
+};
+
 // Prints the image through `exports`. Returns the exit status: 0 written,
 // 1 an export or the callback failed, 2 the image failed midway, 3 the
-// output files failed. With `progress`, a line there is rewritten after
-// every band ("band B of N, line L of H") and ended after the last.
+// output files failed.
 int PrintImage(const Settings& settings, ImageReader& image, const RunNames& names,
                const LibraryExports& exports, std::ostream& out, std::ostream& err,
-               std::ostream* progress = nullptr);
+               const RunOptions& options = {});
 
 }  // namespace qzraster

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Qzraster, StandinErrors, ::testing::ValuesIn(kErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StandinProgram, UsageErrorsExit2) {
-    const std::string usage = "qzraster: usage: qzraster [--help | --keys] [--progress] SETTINGS IMAGE OUTPUT\n";
+    const std::string usage = "qzraster: usage: qzraster [--help | --keys] [OPTIONS] SETTINGS IMAGE OUTPUT\n";
     EXPECT_EQ(Run(QZRASTER_STANDIN_PATH, "").err, usage);
     EXPECT_EQ(Run(QZRASTER_STANDIN_PATH, "a b").status, 2);
     const ProgramRun r = Run(QZRASTER_STANDIN_PATH, "--colour a b c");
@@ -164,7 +164,7 @@ TEST_F(StandinProgram, UsageErrorsExit2) {
 TEST_F(StandinProgram, HelpAndKeysGoToStandardOutput) {
     const ProgramRun help = Run(QZRASTER_STANDIN_PATH, "--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: qzraster [--help | --keys] [--progress] SETTINGS IMAGE OUTPUT\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("usage: qzraster [--help | --keys] [OPTIONS] SETTINGS IMAGE OUTPUT\n", 0), 0u);
     const ProgramRun keys = Run(QZRASTER_STANDIN_PATH, "--keys");
     EXPECT_EQ(keys.status, 0);
     for (const char* line : {"job.platen.width", "print.white.optionValue", "host.entry"}) {
@@ -280,6 +280,61 @@ TEST_F(StandinProgram, ProgressShowsEveryBand) {
               "\rqzraster: band 1 of 3, line 2 of 5\rqzraster: band 2 of 3, line 4 of 5"
               "\rqzraster: band 3 of 3, line 5 of 5\n");
     EXPECT_EQ(r.out.rfind("wrote " + Path("job.ymk8") + ":", 0), 0u) << r.out;
+}
+
+TEST_F(StandinProgram, BadRunOptionsExit2) {
+    const std::string usage = "qzraster: usage: qzraster [--help | --keys] [OPTIONS] SETTINGS IMAGE OUTPUT\n";
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--threads 2 a b c", "--threads takes 1 or 4"},
+        {"--threads x a b c", "--threads takes 1 or 4"},
+        {"a b c --threads", "'--threads' needs a value"},
+        {"--fixed-time -5 a b c", "--fixed-time takes seconds since 1970"},
+        {"--fixed-time 12s a b c", "--fixed-time takes seconds since 1970"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = Run(QZRASTER_STANDIN_PATH, c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, "qzraster: " + std::string(c.message) + "\n" + usage) << c.args;
+    }
+}
+
+// The stand-in stages are not the production engine: a thread policy asked
+// for is refused, not silently ignored.
+TEST_F(StandinProgram, AThreadPolicyOverOtherStagesExits1) {
+    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    const ProgramRun r = Run(QZRASTER_STANDIN_PATH, "--threads 1 " + Settings("") + " " +
+                                                        Path("picture.png") + " " + Path("job.ymk8"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the thread policy cannot be set"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("job.ymk8")));
+}
+
+// --fixed-time wins over the environment's clock; --fixed-host replaces
+// this computer's record, and settings keys still apply over it.
+TEST_F(StandinProgram, FixedTimeAndFixedHostReachTheJob) {
+    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    testing::WriteFile(Path("plain.txt"), "");
+    testing::WriteFile(Path("cpu.txt"), "print.hostInfo.pcInfo.cpuName = \"Other CPU\"\n");
+    const auto job = [&](const std::string& options, const std::string& settings, const std::string& name) {
+        const ProgramRun r = Run(QZRASTER_STANDIN_PATH, options + " " + Path(settings) + " " +
+                                                            Path("picture.png") + " " + Path(name));
+        EXPECT_EQ(r.status, 0) << options << ": " << r.err;
+        return Read(Path(name));
+    };
+    const std::string environment = job("--fixed-host", "plain.txt", "a.ymk8");
+    const std::string same = job("--fixed-host --fixed-time 1700000000", "plain.txt", "b.ymk8");
+    const std::string later = job("--fixed-host --fixed-time 1800000000", "plain.txt", "c.ymk8");
+    const std::string other = job("--fixed-host", "cpu.txt", "d.ymk8");
+    EXPECT_EQ(environment, same);
+    EXPECT_NE(environment, later);
+    EXPECT_EQ(environment.size(), later.size());
+    EXPECT_NE(environment.find(std::string("fixed host\0", 11)), std::string::npos);
+    EXPECT_EQ(other.find("fixed host"), std::string::npos);
+    EXPECT_NE(other.find("Other CPU"), std::string::npos);
 }
 
 // The stand-in log lines that carry the band's pixels.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine_controls.h"
 #include "image_reader.h"
 #include "library_exports.h"
 #include "run.h"
@@ -137,7 +139,8 @@ protected:
         if (!opened.reader) return -1;
         out_.str("");
         err_.str("");
-        return PrintImage(settings_, *opened.reader, {image, output}, kFakeExports, out_, err_);
+        return PrintImage(settings_, *opened.reader, {image, output}, kFakeExports, out_, err_,
+                          options_);
     }
 
     std::string Picture(testing::PictureFormat format = testing::PictureFormat::kPngRgb8) {
@@ -159,6 +162,7 @@ protected:
 
     FakeLibrary library_;
     Settings settings_;
+    RunOptions options_;
     std::ostringstream out_;
     std::ostringstream err_;
 };
@@ -356,6 +360,127 @@ TEST_F(RunLoop, SigtermMidwayRemovesTheTemporaryFiles) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(Leftovers({"picture.png"}), std::vector<std::string>{});
+}
+
+// Engine controls that record their calls among the library's and accept
+// or refuse the handle.
+struct FakeControls {
+    bool accept = true;
+    std::vector<std::pair<bool, bool>> configured;  // (serial, timers)
+    EngineStageTimes times{std::chrono::milliseconds(1500), std::chrono::milliseconds(250),
+                           std::chrono::milliseconds(2000), std::chrono::milliseconds(125),
+                           std::chrono::milliseconds(5)};
+};
+
+FakeControls* gControls = nullptr;
+
+bool FakeConfigure(YMHandle handle, bool serial, bool timers) {
+    EXPECT_EQ(handle, kHandle);
+    gLibrary->calls.push_back("configure");
+    gControls->configured.emplace_back(serial, timers);
+    return gControls->accept;
+}
+
+bool FakeTimes(YMHandle handle, EngineStageTimes& times) {
+    EXPECT_EQ(handle, kHandle);
+    gLibrary->calls.push_back("times");
+    times = gControls->times;
+    return gControls->accept;
+}
+
+constexpr EngineControls kFakeControls = {&FakeConfigure, &FakeTimes};
+
+class RunControls : public RunLoop {
+protected:
+    void SetUp() override {
+        RunLoop::SetUp();
+        gControls = &controls_;
+        options_.controls = &kFakeControls;
+        settings_.host.bandHeight = 3;  // two bands of the five lines
+    }
+    void TearDown() override {
+        gControls = nullptr;
+        RunLoop::TearDown();
+    }
+    FakeControls controls_;
+};
+
+// The policy is set once, after the open and before the first band; the
+// engine's times are read after the page end, before the close frees them.
+TEST_F(RunControls, ThreadPolicyAndTimersAreSetBeforeTheFirstBand) {
+    struct Case {
+        ThreadChoice threads;
+        bool times;
+        std::vector<std::pair<bool, bool>> configured;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> plain = {"open", "process", "process", "endPage", "close"};
+    const Case cases[] = {
+        {ThreadChoice::kLibrary, false, {}, plain},
+        {ThreadChoice::kSerial, false, {{true, false}},
+         {"open", "configure", "process", "process", "endPage", "close"}},
+        {ThreadChoice::kParallel, true, {{false, true}},
+         {"open", "configure", "process", "process", "endPage", "times", "close"}},
+        {ThreadChoice::kLibrary, true, {{false, true}},
+         {"open", "configure", "process", "process", "endPage", "times", "close"}},
+    };
+    for (const Case& c : cases) {
+        library_ = {};
+        controls_.configured.clear();
+        options_.threads = c.threads;
+        options_.times = c.times;
+        ASSERT_EQ(Run(Picture(), Path("job.ymk8")), 0) << err_.str();
+        EXPECT_EQ(controls_.configured, c.configured);
+        EXPECT_EQ(library_.calls, c.calls);
+    }
+}
+
+TEST_F(RunControls, TheSummaryFollowsTheWroteLineWithTheEngineStages) {
+    options_.times = true;
+    ASSERT_EQ(Run(Picture(), Path("job.ymk8")), 0) << err_.str();
+    std::istringstream lines(out_.str());
+    std::string wrote;
+    std::string summary;
+    std::getline(lines, wrote);
+    std::getline(lines, summary);
+    EXPECT_EQ(wrote.rfind("wrote ", 0), 0u);
+    EXPECT_EQ(summary.rfind("times (s): open ", 0), 0u) << summary;
+    for (const char* part : {"(separation 1.500, choke 0.250, halftoning 2.000, output 0.125)",
+                             ", page end ", "(drain 0.005)", ", close "}) {
+        EXPECT_NE(summary.find(part), std::string::npos) << part << " in " << summary;
+    }
+}
+
+// Stages the host cannot see stay out of the summary; the export calls are
+// still timed.
+TEST_F(RunControls, WithoutControlsTheSummaryHasOnlyTheExportCalls) {
+    options_.controls = nullptr;
+    options_.times = true;
+    ASSERT_EQ(Run(Picture(), Path("job.ymk8")), 0) << err_.str();
+    EXPECT_NE(out_.str().find("times (s): open "), std::string::npos);
+    EXPECT_EQ(out_.str().find("separation"), std::string::npos);
+    EXPECT_EQ(out_.str().find("drain"), std::string::npos);
+}
+
+// A thread policy that cannot be set must not pass for one that was: the
+// page is not printed, the handle is closed and nothing is written.
+TEST_F(RunControls, AThreadPolicyThatCannotBeSetClosesTheHandleAndExits1) {
+    struct Case {
+        const char* name;
+        bool haveControls;
+    };
+    for (const Case c : {Case{"refused", true}, Case{"no controls", false}}) {
+        library_ = {};
+        controls_.accept = false;
+        options_.controls = c.haveControls ? &kFakeControls : nullptr;
+        options_.threads = ThreadChoice::kSerial;
+        const std::string output = Path("job.ymk8");
+        EXPECT_EQ(Run(Picture(), output), 1) << c.name;
+        EXPECT_EQ(library_.bands.size(), 0u) << c.name;
+        EXPECT_EQ(library_.calls.back(), "close") << c.name;
+        EXPECT_NE(err_.str().find("the thread policy cannot be set"), std::string::npos) << c.name;
+        EXPECT_FALSE(fs::exists(output)) << c.name;
+    }
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 
 namespace qzraster {
 
-// The whole program: `qzraster [--help | --keys] SETTINGS IMAGE OUTPUT`.
-// Returns the exit status (0 written; 1 an export or the write callback
-// failed; 2 usage, settings or image; 3 the output or a temporary file).
-int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+struct EngineControls;
+
+// The whole program: `qzraster [--help | --keys] [OPTIONS] SETTINGS IMAGE
+// OUTPUT`. Returns the exit status (0 written; 1 an export or the write
+// callback failed; 2 usage, settings or image; 3 the output or a temporary
+// file). Without `controls` (a host over other stages), --threads fails
+// and --times leaves out the engine's stages.
+int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const EngineControls* controls = nullptr);
 
 }  // namespace qzraster

@@ -1,0 +1,33 @@
+// The engine's internal controls, for the hosts that link the image library
+// itself: the thread policy of the band stages and the stage timers. The
+// exports never offer them, so a host over other stages runs without.
+#pragma once
+
+#include <chrono>
+
+#include "imgproc/rasterprep.h"
+
+namespace qzraster {
+
+// Wall time of the engine's band stages, summed over the page.
+struct EngineStageTimes {
+    std::chrono::nanoseconds separation{};
+    std::chrono::nanoseconds choke{};
+    std::chrono::nanoseconds halftoning{};
+    std::chrono::nanoseconds output{};
+    std::chrono::nanoseconds drain{};
+};
+
+struct EngineControls {
+    // Sets the thread policy (serial: every piece on the calling thread) and
+    // turns the stage timers on or off; false when the handle's engine is
+    // not the production engine.
+    bool (*configure)(YMHandle handle, bool serial, bool timers);
+    // The stage times so far; false as for configure.
+    bool (*times)(YMHandle handle, EngineStageTimes& times);
+};
+
+// The controls of the production engine (library qzraster_engine).
+const EngineControls& ProductionEngineControls();
+
+}  // namespace qzraster
