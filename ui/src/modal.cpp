@@ -1,6 +1,8 @@
 // Message boxes and common dialogs, each through the modal hook.
 #include "ui/modal.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -150,7 +152,14 @@ std::vector<std::u16string> QtFilters(std::u16string_view mfc) {
     return filters;
 }
 
+namespace {
+thread_local std::uint32_t lastCommonDialogError = 0;
+}  // namespace
+
+std::uint32_t CommDlgExtendedError() { return lastCommonDialogError; }
+
 std::optional<std::u16string> GetFileName(const FileDialogParams& params) {
+    lastCommonDialogError = 0;
     if (InitGui() != kGuiOk) {
         return std::nullopt;
     }
@@ -168,9 +177,13 @@ std::optional<std::u16string> GetFileName(const FileDialogParams& params) {
         request.type = params.flags;
         request.filters = filters;
         request.defaultExt = defaultExt;
+        request.filterIndex = std::max(1, params.filterIndex);
         if (const auto answer = hook->Answer(request)) {
             if (answer->kind == ModalAnswer::Kind::File && !answer->path.empty()) {
                 return answer->path;
+            }
+            if (answer->kind == ModalAnswer::Kind::Fail) {
+                lastCommonDialogError = answer->error;
             }
             return std::nullopt;
         }
@@ -184,7 +197,11 @@ std::optional<std::u16string> GetFileName(const FileDialogParams& params) {
                                                 : (params.open ? QStringLiteral("Open") : QStringLiteral("Save As")));
     QStringList nameFilters;
     for (const auto& f : filters) nameFilters << ToQString(f);
-    if (!nameFilters.isEmpty()) dialog.setNameFilters(nameFilters);
+    if (!nameFilters.isEmpty()) {
+        dialog.setNameFilters(nameFilters);
+        const int index = std::max(1, params.filterIndex);
+        if (index <= nameFilters.size()) dialog.selectNameFilter(nameFilters[index - 1]);
+    }
     dialog.setDefaultSuffix(ToQString(defaultExt));
     if (!params.fileName.empty()) dialog.selectFile(ToQString(params.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -194,6 +211,7 @@ std::optional<std::u16string> GetFileName(const FileDialogParams& params) {
 }
 
 std::optional<COLORREF> ChooseColour(const Wnd* owner, COLORREF initial, std::uint32_t flags) {
+    lastCommonDialogError = 0;
     if (InitGui() != kGuiOk) {
         return std::nullopt;
     }
@@ -206,6 +224,9 @@ std::optional<COLORREF> ChooseColour(const Wnd* owner, COLORREF initial, std::ui
         if (const auto answer = hook->Answer(request)) {
             if (answer->kind == ModalAnswer::Kind::Colour) {
                 return answer->colour;
+            }
+            if (answer->kind == ModalAnswer::Kind::Fail) {
+                lastCommonDialogError = answer->error;
             }
             return std::nullopt;
         }

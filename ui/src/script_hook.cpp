@@ -1,5 +1,6 @@
 #include "script_hook.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QWidget>
 #include <cstdlib>
@@ -71,6 +72,36 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
                 });
             }
             std::cerr << "ui: QZ_UI_SCRIPT: 'grab' needs a dialog and a file name\n";
+            continue;
+        }
+        if (verb == "click") {
+            int id = 0;
+            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && std::istringstream(rest) >> id) {
+                return ModalAnswer::Run([id](Dialog& dialog) {
+                    auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id).widget());
+                    if (button == nullptr || !button->isEnabled()) {
+                        std::cerr << "ui: QZ_UI_SCRIPT: no enabled button " << id << " to click\n";
+                        return;
+                    }
+                    button->click();
+                });
+            }
+            std::cerr << "ui: QZ_UI_SCRIPT: 'click' needs a dialog and a control id\n";
+            continue;
+        }
+        if (verb == "fail") {
+            if (request.kind == ModalKind::OpenFile || request.kind == ModalKind::SaveFile ||
+                request.kind == ModalKind::Colour) {
+                try {
+                    std::size_t used = 0;
+                    const unsigned long code = std::stoul(rest, &used, 0);
+                    if (used == rest.size() && code > 0 && code <= 0xFFFFFFFFul) {
+                        return ModalAnswer::Fail(static_cast<std::uint32_t>(code));
+                    }
+                } catch (const std::exception&) {
+                }
+            }
+            std::cerr << "ui: QZ_UI_SCRIPT: cannot read the line '" << line << "'\n";
             continue;
         }
         if (verb == "ok" || verb == "yes") {

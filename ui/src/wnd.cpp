@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QWindow>
 
 #include "qt_text.h"
 #include "widgets.h"
@@ -28,6 +29,21 @@ constexpr char kLockProperty[] = "qz_locked";
 
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 Rect FromQRect(const QRect& r) { return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// The decoration around a top-level window's client area. Qt knows a
+// widget's frame only once it is shown; before that the platform window is
+// made so the platform can tell, and the frame counts the same either way.
+QMargins FrameMargins(QWidget* window) {
+    if (window->isVisible()) {
+        const QRect frame = window->frameGeometry();
+        const QRect client = window->geometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
+    }
+    (void)window->winId();  // makes the platform window
+    const QWindow* handle = window->windowHandle();
+    return handle != nullptr ? handle->frameMargins() : QMargins();
+}
 
 }  // namespace
 
@@ -170,13 +186,10 @@ void Wnd::MoveWindow(int x, int y, int width, int height, bool repaint) {
     width = std::max(0, width);
     height = std::max(0, height);
     if (widget_->isWindow()) {
-        // (x, y) is the frame's corner; the frame's extra size comes off the
-        // client area.
-        const QRect frame = widget_->frameGeometry();
-        const int extraW = widget_->isVisible() ? frame.width() - widget_->width() : 0;
-        const int extraH = widget_->isVisible() ? frame.height() - widget_->height() : 0;
-        widget_->move(x, y);
-        widget_->resize(std::max(0, width - extraW), std::max(0, height - extraH));
+        // (x, y, width, height) is the frame; the client area lies inside it.
+        const QMargins m = FrameMargins(widget_);
+        widget_->setGeometry(x + m.left(), y + m.top(), std::max(0, width - m.left() - m.right()),
+                             std::max(0, height - m.top() - m.bottom()));
     } else {
         widget_->setGeometry(x, y, width, height);
     }
@@ -230,7 +243,7 @@ Rect Wnd::GetWindowRect() const {
         return {};
     }
     if (widget_->isWindow()) {
-        return FromQRect(widget_->frameGeometry());
+        return FromQRect(widget_->geometry().marginsAdded(FrameMargins(widget_)));
     }
     return FromQRect(QRect(widget_->mapToGlobal(QPoint(0, 0)), widget_->size()));
 }

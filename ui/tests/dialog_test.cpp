@@ -359,6 +359,34 @@ TEST(DialogMessages, MouseSizeAndCaptureReachTheMap) {
     EXPECT_GT(client.Width(), 990);
 }
 
+// A window placed before it shows keeps that frame rectangle once shown, as
+// one placed afterwards does: the frame never comes on top of the size asked.
+TEST(DialogGeometry, PlacedBeforeShowingKeepsItsFrameRectangle) {
+    for (bool byPos : {false, true}) {
+        ControlsDialog dlg;  // a resizable template
+        ui::Rect beforeShow, shown, client;
+        dlg.onInit = [&] {
+            if (byPos) {
+                dlg.SetWindowPos(ui::ZOrder::Top, 10, 20, 0, 0, ui::SWP_NOSIZE);
+                dlg.SetWindowPos(ui::ZOrder::Top, 0, 0, 400, 300, ui::SWP_NOMOVE);
+            } else {
+                dlg.MoveWindow(10, 20, 400, 300);
+            }
+            beforeShow = dlg.GetWindowRect();
+        };
+        WhenModal([&](ui::Dialog& d) {
+            ui::testing::ProcessEvents();
+            shown = d.GetWindowRect();
+            client = d.GetClientRect();
+            d.EndDialog(ui::IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+        EXPECT_EQ(beforeShow, (ui::Rect{10, 20, 410, 320})) << byPos;
+        EXPECT_EQ(shown, (ui::Rect{10, 20, 410, 320})) << byPos;
+        EXPECT_LE(client.Width(), 400) << byPos;
+    }
+}
+
 TEST(DialogKeys, DisabledDefaultButtonIgnoresEnter) {
     ControlsDialog dlg;
     WhenModal([&](ui::Dialog& d) {

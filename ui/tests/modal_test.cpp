@@ -83,6 +83,32 @@ TEST(ModalHook, FileAndColourDialogs) {
     EXPECT_EQ(r[2].colour, 0u);
 }
 
+// A failing common dialog leaves its extended error until the next one asks;
+// the Save As filter index reaches the hook (0 counts as the first pair).
+TEST(ModalHook, FilterIndexAndExtendedError) {
+    ui::testing::Answer(ModalAnswer::Fail(0x3003));
+    ui::testing::Answer(ModalAnswer::Cancel());
+    ui::testing::Answer(ModalAnswer::Fail(0xFFFF));
+    ui::testing::Answer(ModalAnswer::File(u"/tmp/a.ymk8"));
+    ui::FileDialogParams save;
+    save.open = false;
+    save.filter = u"A (*.ymk8f)|*.ymk8f|B (*.ymk8)|*.ymk8|All Files (*.*)|*.*||";
+    save.filterIndex = 2;
+    EXPECT_EQ(ui::GetFileName(save), std::nullopt);
+    EXPECT_EQ(ui::CommDlgExtendedError(), 0x3003u);
+    save.filterIndex = 0;
+    EXPECT_EQ(ui::GetFileName(save), std::nullopt);
+    EXPECT_EQ(ui::CommDlgExtendedError(), 0u) << "a cancel is no failure";
+    EXPECT_EQ(ui::ChooseColour(nullptr, 0), std::nullopt);
+    EXPECT_EQ(ui::CommDlgExtendedError(), 0xFFFFu);
+    EXPECT_EQ(ui::GetFileName(save), std::optional<std::u16string>(u"/tmp/a.ymk8"));
+    EXPECT_EQ(ui::CommDlgExtendedError(), 0u);
+    const auto& r = Modals().Records();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].filterIndex, 2);
+    EXPECT_EQ(r[1].filterIndex, 1);
+}
+
 TEST(ModalHook, UnansweredModalFailsTheTestAtOnce) {
     int result = -1;
     EXPECT_NONFATAL_FAILURE(result = ui::MessageBox(nullptr, u"Nobody answers", u"Lonely", ui::MB_OKCANCEL),
@@ -120,15 +146,16 @@ TEST(ScriptFile, AnswersEveryKindInOrderAndCancelsWhenItRunsOut) {
     const auto png = dir / "plain.png";
     std::filesystem::remove(png);
     const auto script = dir / "answers.txt";
-    std::ofstream(script) << "# answers\nyes\nfile /tmp/saved.ymtr\n\ncolour 12 34 56\ngrab " << png.string()
-                          << "\ncancel\n";
+    std::ofstream(script) << "# answers\nyes\nfile /tmp/saved.ymtr\n\ncolour 12 34 56\nfail 0x3003\ngrab "
+                          << png.string() << "\nclick 3\ncancel\n";
     const std::string out =
         RunProbe("QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "'", "script");
     EXPECT_EQ(out,
               "box 6\n"
               "file /tmp/saved.ymtr\n"
               "colour 12 34 56\n"
-              "dialog 2\n"
+              "save none 0x3003\n"
+              "dialog 3\n"
               "after 2\n");
     const QImage picture(QString::fromStdString(png.string()));
     EXPECT_FALSE(picture.isNull());

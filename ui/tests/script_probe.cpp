@@ -10,6 +10,18 @@
 #include "platform/text.h"
 #include "ui/ui.h"
 
+namespace {
+
+// Button 3 ends it with 3.
+class ProbeDialog : public ui::Dialog {
+public:
+    ProbeDialog() : Dialog(qz::res::ThisModule(), 201) {
+        OnCommand(3, ui::BN_CLICKED, [this] { EndDialog(3); });
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         return 2;
@@ -34,7 +46,10 @@ int main(int argc, char** argv) {
     } else {
         std::printf("colour none\n");
     }
-    ui::Dialog dialog(qz::res::ThisModule(), 201);
+    params.filterIndex = 2;
+    const auto failed = ui::GetFileName(params);
+    std::printf("save %s %#x\n", failed ? "chosen" : "none", ui::CommDlgExtendedError());
+    ProbeDialog dialog;
     std::printf("dialog %d\n", dialog.DoModal());
     // The script has run out: cancelled, not waited for.
     std::printf("after %d\n", ui::MessageBox(nullptr, u"More?", u"Again", ui::MB_OKCANCEL));

@@ -14,7 +14,6 @@ TEST_F(ViewerTest, DetailListBesideTheParent) {
         StartWith(Job("cw.ymk8f", MakeJob({.ink = 0x11, .whiteBlock = true})));
         jobview::CHEPLumoDlg dlg;
         ui::Rect parent, placed;
-        ui::Size frameExtra;
         int rows = 0;
         std::u16string firstLabel;
         WhenModal([&](ui::Dialog& d) {
@@ -23,8 +22,6 @@ TEST_F(ViewerTest, DetailListBesideTheParent) {
             parent = d.GetWindowRect();
             WhenModal([&](ui::Dialog& detail) {
                 placed = detail.GetWindowRect();
-                const ui::Rect client = detail.GetClientRect();
-                frameExtra = {placed.Width() - client.Width(), placed.Height() - client.Height()};
                 EXPECT_EQ(detail.GetWindowText(), u"Details");
                 EXPECT_EQ(Text(detail, 2), u"Close");
                 ui::ListCtrl list(detail.GetDlgItem(4071).widget());
@@ -40,12 +37,8 @@ TEST_F(ViewerTest, DetailListBesideTheParent) {
         dlg.DoModal();
         EXPECT_EQ(placed.left, parent.left) << dpi;
         EXPECT_EQ(placed.top, parent.top) << dpi;
-        // The layer places a window that is not shown yet by its client
-        // area, so the frame may add its decoration on top.
-        const int width = dpi == 96 ? 350 : 525;
-        EXPECT_TRUE(placed.Height() == parent.Height() || placed.Height() - frameExtra.cy == parent.Height())
-            << placed.Height() << " " << dpi;
-        EXPECT_TRUE(placed.Width() == width || placed.Width() - frameExtra.cx == width) << placed.Width() << " " << dpi;
+        EXPECT_EQ(placed.Height(), parent.Height()) << dpi;
+        EXPECT_EQ(placed.Width(), dpi == 96 ? 350 : 525) << dpi;
         EXPECT_EQ(rows, 40);
         EXPECT_EQ(firstLabel, u"Job Name :");
         Modals().Reset();

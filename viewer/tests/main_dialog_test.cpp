@@ -330,12 +330,8 @@ TEST_F(ViewerTest, PreviewModeOffersSave) {
         EXPECT_EQ(d.GetStyle() & ui::WS_MINIMIZEBOX, 0u);
         const ui::Rect desktop = ui::GetDesktopRect();
         const ui::Rect frame = d.GetWindowRect();
-        const ui::Rect client = d.GetClientRect();
-        // Placed before it shows: the decoration may come on top afterwards.
-        const int extraW = frame.Width() - client.Width();
-        const int extraH = frame.Height() - client.Height();
-        EXPECT_NEAR(frame.left, desktop.right / 2 - frame.Width() / 2, 1 + extraW / 2);
-        EXPECT_NEAR(frame.top, desktop.bottom / 2 - frame.Height() / 2, 1 + extraH / 2);
+        EXPECT_EQ(frame.left, desktop.right / 2 - frame.Width() / 2);
+        EXPECT_EQ(frame.top, desktop.bottom / 2 - frame.Height() / 2);
         d.DropFiles({other});  // ignored in preview mode
         EXPECT_EQ(dlg.CurrentPath(), path);
         Click(d, 4045);

@@ -70,11 +70,14 @@ SaveAsResult DialogUi::SaveAs(const SaveAsRequest& request) {
     params.fileName = request.fileName;
     params.defaultExt = request.defaultExtension;
     params.filter = FilterString(request);
+    params.filterIndex = request.filterIndex;
     params.flags = request.flags;
     SaveAsResult result;
     if (const auto chosen = ui::GetFileName(params)) {
         result.chosen = true;
         result.path = *chosen;
+    } else {
+        result.extendedError = ui::CommDlgExtendedError();
     }
     return result;
 }

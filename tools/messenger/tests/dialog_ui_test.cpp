@@ -67,22 +67,28 @@ TEST(MessengerWindows, SaveAsCarriesNameFilterExtensionAndFlags) {
                       {u"All Files", u"*.*"}};
     request.defaultExtension = u"ymk8";
     request.flags = 0x88002E;
+    request.filterIndex = 2;
     EXPECT_EQ(FilterString(request),
               u"QZK8F Print File (*.ymk8f)|*.ymk8f|QZK8 Print File (*.ymk8)|*.ymk8|All Files|*.*||");
     ui::testing::Answer(ModalAnswer::File(u"/tmp/out/shirt.png"));
     ui::testing::Answer(ModalAnswer::Cancel());
+    ui::testing::Answer(ModalAnswer::Fail(0x3003));
     const SaveAsResult chosen = DialogUi().SaveAs(request);
     EXPECT_TRUE(chosen.chosen);
     EXPECT_EQ(chosen.path, u"/tmp/out/shirt.png");
     const SaveAsResult cancelled = DialogUi().SaveAs(request);
     EXPECT_FALSE(cancelled.chosen);
     EXPECT_EQ(cancelled.extendedError, 0u);
+    const SaveAsResult failed = DialogUi().SaveAs(request);
+    EXPECT_FALSE(failed.chosen);
+    EXPECT_EQ(failed.extendedError, 0x3003u);
     const ui::ModalRequest& asked = Modals().Records()[0];
     EXPECT_EQ(asked.kind, ModalKind::SaveFile);
     EXPECT_EQ(asked.text, u"shirt.ymk8f");
     EXPECT_EQ(asked.defaultExt, u"ymk8");
     EXPECT_EQ(asked.type, 0x88002Eu);
     EXPECT_EQ(asked.filters.size(), 3u);
+    EXPECT_EQ(asked.filterIndex, 2);
 }
 
 }  // namespace

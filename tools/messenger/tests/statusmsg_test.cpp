@@ -122,6 +122,28 @@ TEST_F(StatusmsgTest, PreviewGoesThroughTheViewerOnTheLibraryPathAndIsSaved) {
     unsetenv("QZ_STUB_LUMO_LOG");
 }
 
+TEST_F(StatusmsgTest, FailingSaveAsShowsTheMessageDialogAndSavesNothing) {
+    // Save As fails with an extended error: dialog 129 follows (grabbed,
+    // then closed); a cancel would show nothing.
+    const fs::path png = root_.path() / "failed.png";
+    std::ofstream(script_) << "fail 0x3003\ngrab " << png.native() << "\nok\n";
+    setenv("LD_LIBRARY_PATH", fs::path(STUB_VIEWER).parent_path().c_str(), 1);
+    setenv("QZ_STUB_LUMO_RESULT", "0x101", 1);
+    const pid_t messenger = Start();
+    unsetenv("LD_LIBRARY_PATH");
+    AwaitMark();
+    const fs::path temp = root_.path() / "qz5679.tmp";
+    std::ofstream(temp, std::ios::binary) << std::string("\0\0\0\0job", 7);
+    const auto record = MakeOpenFileRecord({temp.native(), "C:\\prints\\shirt.ymk8f", "s2", "s3", "s4", "s5"});
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(SendToMessenger(*record), SendResult::Shown);
+    EXPECT_TRUE(fs::exists(png));
+    EXPECT_FALSE(fs::exists(root_.path() / "shirt.ymk8f"));
+    kill(messenger, SIGKILL);
+    Status(messenger);
+    unsetenv("QZ_STUB_LUMO_RESULT");
+}
+
 TEST_F(StatusmsgTest, WithoutADisplayItEndsBeforeMakingAnything) {
     unsetenv("QT_QPA_PLATFORM");
     unsetenv("DISPLAY");

@@ -9,6 +9,8 @@
 //   file <path>                  a file dialog's choice
 //   colour <r> <g> <b>           a colour dialog's choice
 //   grab <png>                   saves a picture of the current dialog (not an answer)
+//   click <id>                   presses control <id> of the current dialog (not an answer)
+//   fail <code>                  a common dialog fails with that extended error (0x... or decimal)
 // Blank lines and lines starting with '#' are skipped. A modal that the
 // script has no answer for is cancelled, with a line on stderr.
 #pragma once
@@ -37,17 +39,19 @@ struct ModalRequest {
     UINT icon = 0;            // message boxes: type & MB_ICONMASK
     std::vector<std::u16string> filters;  // file dialogs: Qt filters "Name (*.a *.b)"
     std::u16string defaultExt;            // file dialogs: without the dot
+    int filterIndex = 1;                  // file dialogs: the filter chosen first, from 1
     COLORREF colour = 0;                  // colour dialog: the initial colour
     Dialog* dialog = nullptr;             // ModalKind::Dialog: the running dialog
 };
 
 struct ModalAnswer {
-    enum class Kind { Button, File, Colour, Cancel, Run };
+    enum class Kind { Button, File, Colour, Cancel, Run, Fail };
     Kind kind = Kind::Cancel;
     int button = IDCANCEL;                 // Button: IDOK, IDYES ... (dialogs: EndDialog's result)
     std::u16string path;                   // File
     COLORREF colour = 0;                   // Colour
     std::function<void(Dialog&)> run;      // Run: acts on a running dialog (not an answer)
+    std::uint32_t error = 0;               // Fail: the common dialog's extended error
 
     static ModalAnswer Ok() { return {Kind::Button, IDOK, {}, 0, {}}; }
     static ModalAnswer Cancel() { return {Kind::Cancel, IDCANCEL, {}, 0, {}}; }
@@ -57,6 +61,7 @@ struct ModalAnswer {
     static ModalAnswer Run(std::function<void(Dialog&)> f) {
         return {Kind::Run, 0, {}, 0, std::move(f)};
     }
+    static ModalAnswer Fail(std::uint32_t code) { return {Kind::Fail, IDCANCEL, {}, 0, {}, code}; }
 };
 
 // Answers modals in place of the user.
@@ -91,11 +96,16 @@ struct FileDialogParams {
     std::u16string fileName;       // initial name or path
     std::u16string defaultExt;     // appended to a name without extension; a leading '.' is dropped
     std::u16string filter;         // "Text (*.txt)|*.txt|All files (*.*)|*.*||"
+    int filterIndex = 1;           // the pair chosen first, from 1 (0 counts as 1)
     std::uint32_t flags = 0;       // OFN_*: OFN_OVERWRITEPROMPT, OFN_FILEMUSTEXIST ... honoured
 };
 
 // The chosen path, or std::nullopt when cancelled or nothing can be shown.
 std::optional<std::u16string> GetFileName(const FileDialogParams& params);
+
+// The extended error of this thread's last file or colour dialog: 0 when it
+// was answered or cancelled, else the code it failed with (CDERR_*, FNERR_*).
+std::uint32_t CommDlgExtendedError();
 
 // The chosen colour, or std::nullopt when cancelled.
 std::optional<COLORREF> ChooseColour(const Wnd* owner, COLORREF initial, std::uint32_t flags = 0);

@@ -51,7 +51,8 @@ public:
 
     // ---- Geometry ------------------------------------------------------------
     // Controls: in their dialog's client coordinates. Top-level windows: the
-    // frame's screen rectangle (MoveWindow) and the client size.
+    // frame's screen rectangle (MoveWindow, GetWindowRect), shown yet or not,
+    // and the client size.
     void MoveWindow(int x, int y, int width, int height, bool repaint = true);
     void MoveWindow(const Rect& rect, bool repaint = true);
     // Moves, sizes, raises, shows or hides according to SWP_* flags.
