@@ -125,7 +125,9 @@ void EndpointServer::State::Serve(Connection& c) {
     auto reply = [&c](std::uint8_t status, std::span<const std::uint8_t> data = {}) {
         return Send(c.fd, status, data);
     };
-    std::optional<std::uint32_t> pendingRead;
+    // The byte count a read waiting for data asks for; 0: no read waits (a
+    // zero-length read is answered at once).
+    std::uint32_t pendingRead = 0;
     for (;;) {
         bool gone;
         {
@@ -137,8 +139,8 @@ void EndpointServer::State::Serve(Connection& c) {
             break;
         }
         if (pendingRead) {
-            if (auto data = Take(*pendingRead)) {
-                pendingRead.reset();
+            if (auto data = Take(pendingRead)) {
+                pendingRead = 0;
                 if (!reply(kStatusOk, *data)) break;
             }
         }
@@ -172,7 +174,7 @@ void EndpointServer::State::Serve(Connection& c) {
                 break;
             case kOpCancel:
                 if (pendingRead) {
-                    pendingRead.reset();
+                    pendingRead = 0;
                     sent = reply(kStatusOk);
                 }
                 sent = sent && reply(kStatusOk);
