@@ -12,6 +12,7 @@
 #include "common.h"
 #include "errors.h"
 #include "monitors.h"
+#include "port_entries.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -132,19 +133,9 @@ win::BOOL ClosePort(win::HANDLE h) {
     return 1;
 }
 
-win::BOOL GetPrinterDataFromPort(win::HANDLE, win::DWORD, char16_t*, char16_t*, win::DWORD,
-                                 char16_t*, win::DWORD, win::DWORD* returned) {
-    if (returned != nullptr) *returned = 0;
-    return Fail(win::ERROR_NOT_SUPPORTED);
-}
-
-win::BOOL SetPortTimeOuts(win::HANDLE h, win::COMMTIMEOUTS*, win::DWORD) {
-    return h == nullptr ? Fail(win::ERROR_INVALID_PARAMETER) : 1;
-}
-
 win::MONITOR kTable = {
     nullptr, OpenPort, nullptr, StartDocPort, WritePort, ReadPort, EndDocPort, ClosePort,
-    nullptr, nullptr, nullptr, nullptr, GetPrinterDataFromPort, SetPortTimeOuts,
+    nullptr, nullptr, nullptr, nullptr, NoPrinterDataFromPort, AcceptPortTimeOuts,
     nullptr, nullptr, nullptr};
 
 }  // namespace
