@@ -6,6 +6,7 @@
 #   qz_add_resources(t MODULE name STRINGS dir)
 #   qz_add_gtest(t LABELS unit|e2e|gui ...)
 #   qz_register_test(t LABELS ... [ENVIRONMENT ...])
+#   qz_test_code_options(t)
 
 set(QZ_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 
@@ -116,6 +117,15 @@ function(qz_register_test t)
   endif()
 endfunction()
 
+# Test programs themselves are compiled without optimisation in the sanitizer
+# build: their code is assertions and fixtures, which the optimiser makes
+# several times slower to compile and hardly faster to run, while the
+# libraries under test keep -O1. The precompiled test-framework headers are
+# built with the same level, or the compiler would refuse them.
+function(qz_test_code_options t)
+  target_compile_options(${t} PRIVATE $<$<CONFIG:Asan>:-O0>)
+endfunction()
+
 function(qz_add_gtest t)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   if(NOT ARG_LABELS)
@@ -123,6 +133,7 @@ function(qz_add_gtest t)
   endif()
   target_link_libraries(${t} PRIVATE GTest::gtest_main GTest::gmock)
   target_precompile_headers(${t} REUSE_FROM qz_gtest_pch)
+  qz_test_code_options(${t})
   qz_target_defaults(${t})
   qz_register_test(${t} LABELS ${ARG_LABELS})
 endfunction()
