@@ -100,8 +100,12 @@ std::u16string CommonAppDataDir() { return ToUtf16(MachineRoot() / "ProgramData"
 std::u16string LocalAppDataDir() { return ToUtf16(MachineRoot() / "AppData" / "Local"); }
 
 fs::path OsPath(std::u16string_view path) {
-    std::string name = Utf16ToUtf8(path);
+    // Drive C: is the machine root: "C:\x" is <root>/x.
+    const bool driveC = path.size() >= 3 && (path[0] == u'C' || path[0] == u'c') &&
+                        path[1] == u':' && (path[2] == u'\\' || path[2] == u'/');
+    std::string name = Utf16ToUtf8(driveC ? path.substr(3) : path);
     std::replace(name.begin(), name.end(), '\\', '/');
+    if (driveC) return fs::path(MachineRoot().native() + (name.empty() ? "" : "/" + name));
     return fs::path(std::move(name));
 }
 

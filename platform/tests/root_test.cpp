@@ -140,6 +140,32 @@ TEST(OsPath, BackslashesBecomeSlashesAndTextBecomesUtf8) {
     EXPECT_EQ(qz::OsPathA("caf\xE9\\\x80.txt").native(), "caf\xC3\xA9/\xE2\x82\xAC.txt");
 }
 
+TEST_F(MachineRootTest, DriveCIsTheMachineRoot) {
+    const std::string root = temp_.path().native();
+    const struct {
+        std::u16string wide;
+        std::string os;
+    } cases[] = {
+        {u"C:\\SendMon.dat", root + "/SendMon.dat"},
+        {u"c:\\Windows\\qzdata.qzd", root + "/Windows/qzdata.qzd"},
+        {u"C:/Windows", root + "/Windows"},
+        {u"C:\\", root},
+        {u"C:", "C:"},                    // no separator: a plain name
+        {u"D:\\x", "D:/x"},             // other drives are not mapped
+        {u"dir\\C:\\x", "dir/C:/x"},  // only at the start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.os);
+        EXPECT_EQ(qz::OsPath(c.wide).native(), c.os);
+    }
+    EXPECT_EQ(qz::OsPathA("C:\\caf\xE9").native(), root + "/caf\xC3\xA9");
+    // A file made through the mapped name lies under the root.
+    std::FILE* f = win::FileOpenW(u"C:\\mapped.txt", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(fs::exists(temp_.path() / "mapped.txt"));
+}
+
 TEST_F(FileOpenTest, WindowsDirectoryFileOpensUnderTheRoot) {
     WriteFile(temp_.path() / "Windows" / "qzdata.qzd", "messenger");
     // Open it by the name components build.

@@ -32,7 +32,8 @@ std::u16string LocalAppDataDir();
 // A path held as UTF-16 (or Windows-1252) turned into the file name the
 // operating system takes: UTF-8, with every '\' made '/'. Components build
 // paths the Windows way ("<Windows dir>\qzdata.qzd"); this is where they
-// become file names.
+// become file names. Drive C: stands for the machine root: "C:\SendMon.dat"
+// is <root>/SendMon.dat (the drive letter in either case).
 std::filesystem::path OsPath(std::u16string_view path);
 std::filesystem::path OsPathA(std::string_view ansiPath);
 

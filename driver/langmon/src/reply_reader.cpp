@@ -1,0 +1,88 @@
+// Reply frames from the printer: the header scanner and the reader that
+// takes status frames out of the byte stream.
+
+#include "langmon/protocol.h"
+
+namespace langmon {
+
+bool FrameScanner::Feed(std::uint8_t byte) {
+    switch (state_) {
+        case State::kHeader:
+            if (byte == '@' || byte == 'A') {
+                letter_ = byte;
+                state_ = State::kCode;
+            }
+            return false;
+        case State::kCode:
+            if (byte > kMaxCommandCode || kHeaderLetters[byte] != static_cast<char>(letter_)) {
+                state_ = State::kHeader;  // the byte is used up
+                return false;
+            }
+            code_ = byte;
+            length_ = 0;
+            lengthLeft_ = letter_ == '@' ? 2 : 4;
+            state_ = State::kLength;
+            return false;
+        case State::kLength:
+            length_ = (length_ << 8) | byte;  // most significant first
+            if (--lengthLeft_ > 0) return false;
+            state_ = State::kHeader;
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The receive buffer: refilled from the port when used up.
+class Receiver {
+public:
+    Receiver(const RefillFn& refill, ReplyReading* reading) : refill_(refill), reading_(reading) {}
+
+    // The next byte, or false when the printer is silent or a read failed.
+    bool Next(std::uint8_t* byte) {
+        if (at_ == filled_) {
+            std::uint32_t received = 0;
+            Refill r = refill_(buffer_, kReceiveCapacity - 1, &received);
+            if (r == Refill::kFailed && !reading_->haveStatus) reading_->failed = true;
+            if (r != Refill::kData || received == 0) return false;
+            filled_ = received < kReceiveCapacity - 1 ? received : kReceiveCapacity - 1;
+            at_ = 0;
+        }
+        *byte = buffer_[at_++];
+        return true;
+    }
+
+private:
+    const RefillFn& refill_;
+    ReplyReading* reading_;
+    std::uint8_t buffer_[kReceiveCapacity];
+    std::uint32_t filled_ = 0;
+    std::uint32_t at_ = 0;
+};
+
+}  // namespace
+
+ReplyReading ReadReplies(const RefillFn& refill) {
+    ReplyReading reading;
+    Receiver receiver(refill, &reading);
+    FrameScanner scanner;
+    std::uint8_t byte = 0;
+    for (;;) {
+        bool header = false;
+        while (!header) {
+            if (!receiver.Next(&byte)) return reading;
+            header = scanner.Feed(byte);
+        }
+        if (scanner.code() != kStatusCode) continue;  // codes 1-8: scan on
+        if (scanner.length() != kStatusLength) return reading;
+        std::array<std::uint8_t, kStatusBytes> status{};
+        for (auto& b : status) {
+            if (!receiver.Next(&b)) return reading;
+        }
+        reading.status = status;
+        reading.haveStatus = true;
+    }
+}
+
+}  // namespace langmon
