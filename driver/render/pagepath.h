@@ -22,8 +22,8 @@ std::int32_t EndPageProcessing(win::PDEVOBJ pdevobj, OEMPDEV& pdev, win::IPrintO
 // The PDEV goes away (DisablePDEV): what the page still holds is released.
 void ReleasePage(OEMPDEV& pdev);
 
-// ResetPDEV moved the open page from `from` to `to`; `from` no longer holds
-// its handles.
-void PageMoved(OEMPDEV& from, OEMPDEV& to);
+// ResetPDEV moved the open page from `from` to `to` (the PDEV of `newObj`);
+// `from` no longer holds its handles.
+void PageMoved(OEMPDEV& from, OEMPDEV& to, win::PDEVOBJ newObj);
 
 }  // namespace drvrender

@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/utsname.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -49,6 +51,56 @@ F Installed(F Sources::*slot) {
     auto& sources = TheSources();
     std::lock_guard lock(sources.mutex);
     return sources.*slot;
+}
+
+// QZ_FIXED_SYSINFO=1 makes the host's own sources report one fixed
+// computer, so that jobs made in separate processes can be compared byte for
+// byte (the companion of QZ_FIXED_TIME): the default version record, the
+// processor "QZ Test CPU" and 16384 MB of memory with 8192 MB free and
+// 65535 MB of free address space. Installed sources still come first.
+bool FixedSysinfo() {
+    const char* text = std::getenv("QZ_FIXED_SYSINFO");
+    return text != nullptr && std::strcmp(text, "1") == 0;
+}
+
+CpuidRegs FixedCpuid(std::uint32_t leaf) {
+    static constexpr char kVendor[] = "QZTestVendor";  // EBX, EDX, ECX
+    static constexpr char kBrand[48] = "QZ Test CPU";
+    CpuidRegs r;
+    auto word = [](const char* p) {
+        std::uint32_t w = 0;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (leaf == 0) {
+        r.eax = 1;
+        r.ebx = word(kVendor);
+        r.edx = word(kVendor + 4);
+        r.ecx = word(kVendor + 8);
+    } else if (leaf == 0x80000000u) {
+        r.eax = 0x80000004u;
+    } else if (leaf >= 0x80000002u && leaf <= 0x80000004u) {
+        const char* p = kBrand + (leaf - 0x80000002u) * 16;
+        r.eax = word(p);
+        r.ebx = word(p + 4);
+        r.ecx = word(p + 8);
+        r.edx = word(p + 12);
+    }
+    return r;
+}
+
+win::MEMORYSTATUSEX FixedMemory() {
+    constexpr std::uint64_t kMb = std::uint64_t{1} << 20;
+    win::MEMORYSTATUSEX m{};
+    m.dwLength = sizeof m;
+    m.dwMemoryLoad = 50;
+    m.ullTotalPhys = 16384 * kMb;
+    m.ullAvailPhys = 8192 * kMb;
+    m.ullTotalPageFile = 16384 * kMb;
+    m.ullAvailPageFile = 8192 * kMb;
+    m.ullTotalVirtual = 65535 * kMb;
+    m.ullAvailVirtual = 65535 * kMb;
+    return m;
 }
 
 std::optional<win::OSVERSIONINFOEXW> CurrentOsVersion() {
@@ -135,7 +187,8 @@ win::OSVERSIONINFOEXW DefaultOsVersion() {
 
 CpuidRegs Cpuid(std::uint32_t leaf) {
     const auto source = Installed(&Sources::cpuid);
-    return source ? source(leaf) : HostCpuid(leaf);
+    if (source) return source(leaf);
+    return FixedSysinfo() ? FixedCpuid(leaf) : HostCpuid(leaf);
 }
 
 std::vector<std::u16string> CommandLineArguments() {
@@ -187,7 +240,9 @@ bool GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
         return false;
     }
     const auto source = qz::Installed(&qz::Sources::memory);
-    const auto figures = source ? source() : qz::HostMemory();
+    const auto figures = source                ? source()
+                         : qz::FixedSysinfo() ? std::optional<MEMORYSTATUSEX>(qz::FixedMemory())
+                                              : qz::HostMemory();
     if (!figures) return false;
     *status = *figures;
     status->dwLength = sizeof *status;

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "drvrender/jobrecords.h"
 #include "platform/text.h"
 
 namespace drvrender {
@@ -39,8 +40,6 @@ win::BOOL RealizeBrush(win::BRUSHOBJ*, win::SURFOBJ*, win::SURFOBJ*, win::SURFOB
 }
 
 constexpr std::size_t kStartDocSlot = 14;
-constexpr std::size_t kJobNameLength = 128;   // bytes kept of the name
-constexpr std::size_t kAnsiNameLimit = 260;   // bytes of the ANSI conversion
 
 // Keeps the document name (Windows-1252, cut to 128 bytes) in the job
 // record, then passes on.
@@ -48,8 +47,7 @@ win::BOOL StartDoc(win::SURFOBJ* pso, char16_t* docName, win::DWORD jobId) {
     OEMPDEV* pdev = PdevFrom(pso);
     if (pdev != nullptr && docName != nullptr) {
         try {
-            std::string ansi = qz::Utf16ToAnsi(std::u16string_view(docName));
-            ansi.resize(std::min({ansi.size(), kAnsiNameLimit, kJobNameLength}));
+            const std::string ansi = DocumentJobName(std::u16string_view(docName));
             std::memset(pdev->jobParam.jobName, 0, sizeof pdev->jobParam.jobName);
             std::memcpy(pdev->jobParam.jobName, ansi.data(), ansi.size());
         } catch (const std::bad_alloc&) {

@@ -25,6 +25,8 @@ struct OEMPDEV {
     void* processParam;
     void* sink;
     void* transferWriter;
+    // The page's start failed and was reported: its later bands fail quietly.
+    std::int32_t startFailed;
 };
 static_assert(std::is_trivially_copyable_v<OEMPDEV>);
 

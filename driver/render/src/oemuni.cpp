@@ -172,7 +172,7 @@ win::HRESULT IOemUni::ResetPDEV(win::PDEVOBJ oldObj, win::PDEVOBJ newObj) {
     from->sink = nullptr;
     from->transferWriter = nullptr;
     try {
-        PageMoved(*from, *to);
+        PageMoved(*from, *to, newObj);
     } catch (...) {
     }
     return win::S_OK;

@@ -48,7 +48,7 @@ std::int32_t EndPageProcessing(win::PDEVOBJ, OEMPDEV& pdev, win::IPrintOemDriver
 
 void ReleasePage(OEMPDEV&) { Log("release page"); }
 
-void PageMoved(OEMPDEV&, OEMPDEV&) { Log("page moved"); }
+void PageMoved(OEMPDEV&, OEMPDEV&, win::PDEVOBJ) { Log("page moved"); }
 
 }  // namespace drvrender
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ class FakeDriver final : public win::IPrintOemDriverUni {
 public:
     bool answersDriverUni = true;
     bool failWrites = false;
+    bool answersCopies = false;  // SVI_COPIES answered with `copies`
+    win::DWORD copies = 1;
+    int writes = 0;
     int queries = 0;
     std::vector<std::uint8_t> spooled;
 
@@ -32,6 +36,7 @@ public:
     win::ULONG AddRef() override { return static_cast<win::ULONG>(++refs); }
     win::ULONG Release() override { return static_cast<win::ULONG>(--refs); }
     win::HRESULT DrvWriteSpoolBuf(win::PDEVOBJ, void* buffer, win::DWORD size, win::DWORD* written) override {
+        ++writes;
         if (failWrites) {
             *written = 0;
             return win::E_FAIL;
@@ -41,8 +46,12 @@ public:
         *written = size;
         return win::S_OK;
     }
-    win::HRESULT DrvGetStandardVariable(win::PDEVOBJ, win::DWORD, void*, win::DWORD, win::DWORD*) override {
-        return win::E_NOTIMPL;
+    win::HRESULT DrvGetStandardVariable(win::PDEVOBJ, win::DWORD index, void* buffer, win::DWORD size,
+                                        win::DWORD* needed) override {
+        if (!answersCopies || index != win::SVI_COPIES || size < sizeof(win::DWORD)) return win::E_NOTIMPL;
+        std::memcpy(buffer, &copies, sizeof copies);
+        if (needed != nullptr) *needed = sizeof copies;
+        return win::S_OK;
     }
 
     std::atomic<long> refs{1};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "drvrender/jobrecords.h"
 #include "envhelpers/envhelpers.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
@@ -197,17 +198,8 @@ Settings DefaultSettings(std::string_view imageFileName) {
     YMJobParam& job = s.job;
     YMPrintParam& print = s.print;
     // The fixed values the driver writes.
-    job.compression = 1;
-    job.compressionLimit = 99;
-    job.headMoveMode = 1;
-    job.whiteBlocks = 1;
-    print.autoSetting = 1;
-    print.white.optionValue = 1;
-    print.white.chokeOn = 1;
-    print.white.whiteMargin = 1;
-    print.inkLimit = 180;
-    print.reserved1004 = 1;
-    print.hostInfo.sourceKind = 3;
+    drvrender::FixedJobValues(job);
+    drvrender::FixedPrintValues(print);
     // qzraster's own.
     job.copies = 1;
     job.platen.width = 8400;   // 14 inches

@@ -6,7 +6,10 @@
 // replaceable source. By default they are the host's own (the version is
 // Windows 10.0 build 19045, workstation); a Replace...Source call swaps one
 // process-wide, for every module, until it is put back. Tests use the scoped
-// fakes of platform_testing/sysinfo_fakes.h.
+// fakes of platform_testing/sysinfo_fakes.h. The environment variable
+// QZ_FIXED_SYSINFO=1 makes the host's own sources report one fixed computer
+// in every process: Windows 10.0.19045 workstation, CPU "QZ Test CPU",
+// 16384 MB of memory, 8192 MB free, 65535 MB of free address space.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,194 @@
+#include "cli.h"
+
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devmode_file.h"
+#include "drvcommon/oemdev.h"
+#include "drvcommon/oemdevfields.h"
+#include "drvrender/jobrecords.h"
+#include "envhelpers/envhelpers.h"
+#include "platform/root.h"
+#include "platform/spooler.h"
+#include "platform/sysinfo.h"
+#include "platform/text.h"
+#include "settings_writer.h"
+
+namespace qzrecords {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qzrecords [--help] [--devmode FILE] [--set FIELD=VALUE]... [--port NAME]\n"
+    "                 [--document NAME] [--copies N] [--platen-id N] [--plugin PATH] [--host FILE]\n"
+    "\n"
+    "Writes to standard output, as a qzraster settings file, the two records the\n"
+    "rendering plug-in opens the image library with for the device mode: the\n"
+    "plug-in's defaults, merged with the private block of FILE, then each --set.\n"
+    "\n"
+    "  --port NAME      the printer's port (QZK8nFPort: the file-output port)\n"
+    "  --document NAME  the document name, kept as the plug-in keeps it\n"
+    "  --copies N       the host's copy count (1)\n"
+    "  --platen-id N    the platen command's id (200 + platenIndex)\n"
+    "  --plugin PATH    the plug-in whose folder holds the default colour files\n"
+    "                   (drvrender.dll of the driver directory, else beside qzrecords)\n"
+    "  --host FILE      the program whose version the job names (qzprint beside qzrecords)\n"
+    "\n"
+    "Output mode 1 adds host.resolutionCode and host.platenIndex. Exit status: 0\n"
+    "written; 1 the records carry a failure code (written all the same); 2 usage,\n"
+    "device mode or setting.\n";
+
+constexpr char16_t kFilePort[] = u"QZK8nFPort";
+
+struct Options {
+    std::optional<std::string> devmode, port, document, plugin, host;
+    std::vector<std::string> settings;
+    std::int32_t copies = 1;
+    std::optional<std::int32_t> platenId;
+};
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string Parse(int argc, const char* const* argv, Options& o, bool& help) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help") {
+            help = true;
+            continue;
+        }
+        std::optional<std::string>* slot = a == "--devmode"    ? &o.devmode
+                                           : a == "--port"     ? &o.port
+                                           : a == "--document" ? &o.document
+                                           : a == "--plugin"   ? &o.plugin
+                                           : a == "--host"     ? &o.host
+                                                               : nullptr;
+        const bool other = a == "--set" || a == "--copies" || a == "--platen-id";
+        if (slot == nullptr && !other) return "unknown argument " + std::string(a);
+        if (i + 1 >= argc) return std::string(a) + " needs a value";
+        const std::string value = argv[++i];
+        if (slot != nullptr) {
+            *slot = value;
+        } else if (a == "--set") {
+            o.settings.push_back(value);
+        } else if (a == "--copies") {
+            if (!ParseNumber(value, o.copies) || o.copies <= 0) return "--copies needs a count above 0";
+        } else {
+            std::int32_t id = 0;
+            if (!ParseNumber(value, id)) return "--platen-id needs a number";
+            o.platenId = id;
+        }
+    }
+    return "";
+}
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+std::filesystem::path ProgramDir() { return qz::OsPath(qz::ProgramFileName()).parent_path(); }
+
+// As qzprint finds the production plug-in.
+std::filesystem::path DefaultPlugin() {
+    const std::filesystem::path installed = qz::OsPath(GetDriverDirW() + u"drvrender.dll");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(installed, ec)) return installed;
+    return ProgramDir() / "drvrender.dll";
+}
+
+}  // namespace
+
+int RunQzrecords(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    Options o;
+    bool help = false;
+    const std::string fault = Parse(argc, argv, o, help);
+    if (help) {
+        out << kUsage;
+        return 0;
+    }
+    if (!fault.empty()) {
+        err << "qzrecords: " << fault << "\n" << kUsage;
+        return 2;
+    }
+
+    // The device mode as the plug-in's device-mode service makes it for a
+    // printer on the port: defaults, the stored block merged, then --set.
+    std::vector<std::uint8_t> privateBlock;
+    if (o.devmode) {
+        std::vector<std::uint8_t> devmode;
+        if (!ReadFile(*o.devmode, devmode)) {
+            err << "qzrecords: " << *o.devmode << ": cannot be read\n";
+            return 2;
+        }
+        if (const std::string bad = qzprint::PrivateBlockOf(devmode, privateBlock); !bad.empty()) {
+            err << "qzrecords: device mode " << *o.devmode << ": " << bad << "\n";
+            return 2;
+        }
+    }
+    const std::u16string port = o.port ? qz::Utf8ToUtf16(*o.port) : std::u16string(kFilePort);
+    qz::spooler::HostPrinter printer(u"qzrecords", port);
+    OEMDEV dev;
+    std::memset(static_cast<void*>(&dev), 0, sizeof dev);
+    win::OEMDMPARAM param;
+    param.hPrinter = printer.handle();
+    param.pOEMDMOut = &dev;
+    param.cbBufSize = sizeof dev;
+    if (win::FAILED(hrOEMDevMode(win::OEMDM_DEFAULT, &param, DefaultsFor::Render))) {
+        err << "qzrecords: the device mode cannot be made\n";
+        return 2;
+    }
+    if (!privateBlock.empty()) {
+        param.pOEMDMIn = privateBlock.data();
+        if (win::FAILED(hrOEMDevMode(win::OEMDM_MERGE, &param, DefaultsFor::Render))) {
+            err << "qzrecords: device mode " << *o.devmode << ": cannot be merged\n";
+            return 2;
+        }
+    }
+    for (const std::string& s : o.settings) {
+        if (const std::string e = SetOemDevField(dev, s); !e.empty()) {
+            err << "qzrecords: --set " << s << ": " << e << "\n";
+            return 2;
+        }
+    }
+
+    drvrender::OpenContext context;
+    context.job.jobName = o.document ? drvrender::DocumentJobName(qz::Utf8ToUtf16(*o.document)) : std::string();
+    context.job.platenId = o.platenId ? *o.platenId : 200 + dev.platenIndex;
+    context.job.hostProgram =
+        o.host ? qz::Utf8ToUtf16(*o.host) : qz::Utf8ToUtf16((ProgramDir() / "qzprint").string());
+    context.copies = o.copies;
+    const std::filesystem::path plugin = o.plugin ? std::filesystem::path(*o.plugin) : DefaultPlugin();
+    context.pluginDirectory = qz::Utf16ToAnsi(qz::Utf8ToUtf16(plugin.parent_path().string())) + "/";
+
+    YMJobParam job{};
+    YMPrintParam print{};
+    const std::int32_t code = drvrender::BuildOpenRecords(dev, context, job, print);
+    std::optional<TransferHeader> transfer;
+    if (dev.outputMode == 1) transfer = TransferHeader{dev.resolution, dev.platenIndex};
+    std::string error;
+    const std::string text = WriteSettings(job, print, transfer, error);
+    if (!error.empty()) {
+        err << "qzrecords: " << error << "\n";
+        return 2;
+    }
+    out << text;
+    if (code < 0) {
+        err << "qzrecords: the records carry code " << code << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace qzrecords
