@@ -1,17 +1,19 @@
-# qz_add_resources(t MODULE name [STRINGS dir] [DIALOGS dir] [BITMAPS dir] [ICONS dir])
+# qz_add_resources(t MODULE name [STRINGS dir] [DIALOGS dir] [BITMAPS dir] [ICONS dir]
+#                  [YMP dir])
 #
 # Compiles a module's resources into target t: qzrc turns the string tables
-# dir/<langid>.txt, the dialog templates dir/<id>.json and the PNG bitmaps and
-# icons dir/<id>.png into a generated source holding them as hidden data and
+# dir/<langid>.txt, the dialog templates dir/<id>.json, the PNG bitmaps and
+# icons dir/<id>.png and the "YMP" jobs dir/<id or name>.ymp (stored as they
+# are) into a generated source holding them as hidden data and
 # defining the module's qz::res::ThisModule(). A fault in a source fails the
 # build with its file (and line where it has one).
 function(qz_add_resources t)
-  cmake_parse_arguments(ARG "" "MODULE;STRINGS;DIALOGS;BITMAPS;ICONS" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "MODULE;STRINGS;DIALOGS;BITMAPS;ICONS;YMP" "" ${ARGN})
   if(NOT ARG_MODULE)
     message(FATAL_ERROR "qz_add_resources(${t}): MODULE is required")
   endif()
-  if(NOT ARG_STRINGS AND NOT ARG_DIALOGS AND NOT ARG_BITMAPS AND NOT ARG_ICONS)
-    message(FATAL_ERROR "qz_add_resources(${t}): give at least one of STRINGS, DIALOGS, BITMAPS, ICONS")
+  if(NOT ARG_STRINGS AND NOT ARG_DIALOGS AND NOT ARG_BITMAPS AND NOT ARG_ICONS AND NOT ARG_YMP)
+    message(FATAL_ERROR "qz_add_resources(${t}): give at least one of STRINGS, DIALOGS, BITMAPS, ICONS, YMP")
   endif()
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "qz_add_resources(${t}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
@@ -19,7 +21,7 @@ function(qz_add_resources t)
 
   set(args)
   set(inputs)
-  foreach(kind IN ITEMS STRINGS DIALOGS BITMAPS ICONS)
+  foreach(kind IN ITEMS STRINGS DIALOGS BITMAPS ICONS YMP)
     if(NOT ARG_${kind})
       continue()
     endif()
@@ -27,6 +29,8 @@ function(qz_add_resources t)
       set(pattern "*.txt")
     elseif(kind STREQUAL "DIALOGS")
       set(pattern "*.json")
+    elseif(kind STREQUAL "YMP")
+      set(pattern "*.ymp")
     else()
       set(pattern "*.png")
     endif()

@@ -1,6 +1,7 @@
 // The halftone engine on 8400-pixel lines (14 inches at 600 dpi), one
 // channel line per iteration, for the random threshold, the fixed and the
-// level-dependent error diffusions and the pass-through; single and double
+// level-dependent error diffusions, the pass-through and the BH13 error
+// diffusions (1-bit, 2-bit, and 2-bit colour with 1-bit white); single and double
 // width, a flat mid tone and a photo-like line. Rates are dots per second
 // per channel; `allocs/line` counts heap allocations per line call and must
 // stay 0. Last, the random threshold with the four channel ranges on four
@@ -12,9 +13,15 @@
 #include <memory>
 #include <vector>
 
-#include "platform_testing/alloc_counter.h"
+#include <filesystem>
+#include <string>
+
+#include "envhelpers/envhelpers.h"
 #include "halftone/ym_halftone.h"
 #include "lines/line_set.h"
+#include "platform_testing/alloc_counter.h"
+#include "platform_testing/temp_root.h"
+#include "refdata/refdata.h"
 
 namespace rasterprep {
 namespace {
@@ -27,7 +34,21 @@ struct EngineClose {
 };
 using EnginePtr = std::unique_ptr<YMHalftone, EngineClose>;
 
+// The 2-bit BH13 engines read their tables from the driver directory: a
+// machine root holding the reference data set, made once.
+void InstallReferenceSet() {
+    static qz::testing::TempRoot root;
+    static const bool installed = [] {
+        const std::string dir = GetDriverDirA();
+        std::filesystem::create_directories(dir);
+        qzdata::InstallFiles(dir, qzdata::BuildReferenceSet());
+        return true;
+    }();
+    (void)installed;
+}
+
 EnginePtr OpenEngine(HalftoneType type, bool doubleWidth) {
+    if (type == From_BH13v4 || type == BH13Switch) InstallReferenceSet();
     int error = 0;
     return EnginePtr(OpenYMHalftone(type, RESOLUTION{doubleWidth ? 3 : 0, 0}, 0, kWidth, kPlanes, 6,
                                     0, nullptr, 0, nullptr, &error));
@@ -57,12 +78,20 @@ void BM_HalftoneLine(benchmark::State& state) {
     const bool doubleWidth = state.range(1) != 0;
     const bool photo = state.range(2) != 0;
     EnginePtr engine = OpenEngine(type, doubleWidth);
+    if (!IsUsableHalftone(engine.get())) {
+        state.SkipWithError("the engine could not be made");
+        return;
+    }
     LineSet in(LineSetShape{1, kWidth, kPlanes, 6, true});
     LineSet out(LineSetShape{1, 2 * ((kWidth + 7) / 8) * 2, kPlanes, 6, false});
     FillLevels(in[0], photo);
 
     const long before = qz::testing::AllocationCount();
     std::int64_t lines = 0;
+    if (YMHalftoneLine(engine.get(), &in[0], &out[0], 0, 0) != 0) {
+        state.SkipWithError("the line does not fit the engine");
+        return;
+    }
     for (auto _ : state) {
         YMHalftoneLine(engine.get(), &in[0], &out[0], 0, 0);
         benchmark::DoNotOptimize(out[0].lines8[0][0]);
@@ -78,7 +107,8 @@ void BM_HalftoneLine(benchmark::State& state) {
 
 void HalftoneCases(benchmark::internal::Benchmark* b) {
     b->ArgNames({"type", "double", "photo"});
-    for (const int type : {RandomThreshold, From2_Mirelda, PassThrough4, From2_Variable}) {
+    for (const int type : {RandomThreshold, From2_Mirelda, PassThrough4, From2_Variable,
+                           From_BH13v2, From_BH13v4, BH13Switch}) {
         for (const int doubleWidth : {0, 1}) {
             for (const int photo : {0, 1}) b->Args({type, doubleWidth, photo});
         }

@@ -1,6 +1,8 @@
 #include "bidi/error.h"
+#include "bidi/network_transport.h"
 #include "bidi/ports.h"
 #include "bidi/printer.h"
+#include "bidi/usb_transport.h"
 
 namespace QzBidi::communications {
 
@@ -27,6 +29,18 @@ std::unique_ptr<Connector> CreateConnector(const std::u16string& queueName) {
         return makers.network(std::move(host));
     }
     throw Error::NotSupported();
+}
+
+std::unique_ptr<Connector> CreateNetworkConnector(std::u16string host) {
+    return std::make_unique<win::NetworkConnector>(std::move(host));
+}
+
+TransportMakers DefaultTransportMakers() {
+    return TransportMakers{
+        [](const std::u16string& queueName) -> std::unique_ptr<Connector> {
+            return std::make_unique<win::UsbConnector>(queueName);
+        },
+        CreateNetworkConnector};
 }
 
 }  // namespace QzBidi::communications

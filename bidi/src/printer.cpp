@@ -12,18 +12,7 @@ namespace communications {
 Stream::~Stream() = default;
 Connector::~Connector() = default;
 
-std::unique_ptr<Connector> CreateNetworkConnector(std::u16string host) {
-    (void)host;
-    // The network transport is not part of this build yet.
-    throw Error::NotSupported();
-}
-
 namespace {
-
-std::unique_ptr<Connector> UnavailableUsbConnector(const std::u16string&) {
-    // The USB transport is not part of this build yet.
-    throw Error::NotSupported();
-}
 
 std::mutex gMakersMutex;
 
@@ -33,10 +22,6 @@ TransportMakers& Makers() {
 }
 
 }  // namespace
-
-TransportMakers DefaultTransportMakers() {
-    return TransportMakers{UnavailableUsbConnector, CreateNetworkConnector};
-}
 
 TransportMakers CurrentTransportMakers() {
     std::lock_guard lock(gMakersMutex);

@@ -2,6 +2,11 @@
 #include "bidi/qzbidi.h"
 
 _Static_assert(sizeof(((qzbidi_error_tag*)0)->code) == 4, "the code is 32-bit");
+_Static_assert(sizeof(qzbidi_ip_settings_tag) == 12, "three times four octets");
+_Static_assert(sizeof(qzbidi_circulation_entry_tag) == 8, "hour, minute, mode");
+_Static_assert(sizeof(qzbidi_circulation_schedule_tag) == 68, "count and 8 entries");
+_Static_assert(sizeof(qzbidi_humidification_entry_tag) == 8, "day and four times");
+_Static_assert(sizeof(qzbidi_humidification_schedule_tag) == 68, "count and 8 entries");
 
 int qzbidi_c_header_check(void);
 

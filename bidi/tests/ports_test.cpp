@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bidi/error.h"
+#include "bidi/network_transport.h"
 #include "bidi/ports.h"
 #include "bidi/printer.h"
 #include "bidi_testing/tcp_test_connector.h"
@@ -172,8 +173,11 @@ TEST_F(PortsTest, SystemPrinterRunsTheFactoryOnEveryConnect) {
     EXPECT_EQ(CodeOf([&] { unknown->Connect(); }), 1001);
 }
 
-TEST_F(PortsTest, DefaultTransportsAreNotAvailableYet) {
-    EXPECT_EQ(CodeOf([&] { communications::CreateConnector(u"NetQ"); }), 1002);
+TEST_F(PortsTest, DefaultTransportsAreTheNetworkAndUsbConnectors) {
+    const auto network = communications::CreateConnector(u"NetQ");
+    const auto* tcp = dynamic_cast<communications::win::NetworkConnector*>(network.get());
+    ASSERT_NE(tcp, nullptr);
+    EXPECT_EQ(tcp->Host(), u"127.0.0.9");
 }
 
 TEST_F(UsbPortsTest, UsbMonitorGetsTheQueueNameUnchanged) {

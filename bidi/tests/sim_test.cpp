@@ -288,8 +288,8 @@ TEST_F(SimTest, RequestWithoutHandlerIsAViolation) {
 TEST_F(SimTest, QueuedAnswersComeFirstThenTheFixedOne) {
     sim().SetAnswer(128, 80, Bytes(16, 1));
     sim().QueueAnswer(128, 81, Bytes(16, 2));
-    EXPECT_EQ(Request({Item(128, Bytes(8, 0))})[0].items[0].code, 81);
-    EXPECT_EQ(Request({Item(128, Bytes(8, 0))})[0].items[0].code, 80);
+    EXPECT_EQ(Request({Status(), Item(128, Bytes(8, 0))})[0].items[1].code, 81);
+    EXPECT_EQ(Request({Status(), Item(128, Bytes(8, 0))})[0].items[1].code, 80);
 }
 
 TEST_F(SimTest, FrameShortOfItsLengthIsAViolation) {

@@ -55,7 +55,7 @@ TEST_F(QzDatagenTest, WritesEveryFileAndNothingElse) {
 
     const DatagenRun first = RunDatagen("--out '" + dir.string() + "'");
     ASSERT_EQ(first.status, 0);
-    EXPECT_EQ(first.out, "88 files written to " + dir.string() + "/\n");
+    EXPECT_EQ(first.out, "89 files written to " + dir.string() + "/\n");
 
     const std::vector<RefFile> files = BuildReferenceSet();
     std::size_t seen = 0;
@@ -83,7 +83,7 @@ TEST_F(QzDatagenTest, DefaultsToTheDriverDirectoryOfTheMachineRoot) {
     const DatagenRun run = RunDatagen("");
     ASSERT_EQ(run.status, 0);
     const fs::path driverDir = root_.path() / "Windows/System32/spool/drivers/x64/3";
-    EXPECT_EQ(run.out, "88 files written to " + driverDir.string() + "/\n");
+    EXPECT_EQ(run.out, "89 files written to " + driverDir.string() + "/\n");
     EXPECT_TRUE(fs::is_regular_file(driverDir / "QZK8nN_HR_WCMYK.ymr"));
 }
 

@@ -37,9 +37,9 @@ TEST(RefDataSet, TwoRunsGiveTheCommittedManifest) {
         << "the set changed: regenerate data/refdata.manifest with qzdatagen --manifest";
 }
 
-TEST(RefDataSet, EightyEightFilesWithTheirLayoutSizes) {
+TEST(RefDataSet, EightyNineFilesWithTheirLayoutSizes) {
     const std::vector<RefFile> files = BuildReferenceSet();
-    EXPECT_EQ(files.size(), 88u);
+    EXPECT_EQ(files.size(), 89u);
     std::set<std::string> names;
     std::map<std::string, std::multiset<std::size_t>> sizesByExtension;
     for (const RefFile& f : files) {
@@ -57,6 +57,8 @@ TEST(RefDataSet, EightyEightFilesWithTheirLayoutSizes) {
     EXPECT_EQ(ymr.count(39420) + ymr.count(59072) + ymr.count(49246) + ymr.count(68898), 23u);
     EXPECT_EQ(sizesByExtension[".ymia"], (std::multiset<std::size_t>{2676}));
     EXPECT_EQ(sizesByExtension[".ymcp"], (std::multiset<std::size_t>{2164}));
+    // The transparent-colour list: "10" and ten colour lines.
+    EXPECT_EQ(sizesByExtension[".ymt"], (std::multiset<std::size_t>{156}));
     EXPECT_EQ(sizesByExtension[".ymcb"].size(), 1u);
     EXPECT_EQ(sizesByExtension[".ymf"].size(), 2u);
     EXPECT_EQ(sizesByExtension[".ympi"].size(), 1u);

@@ -16,7 +16,7 @@ std::uint32_t FieldAt(const unsigned char* record, std::size_t offset) {
 }
 
 // The version of the record at `record` (kRecordSize bytes), when valid.
-std::optional<FileVersion> Decode(const unsigned char* record) {
+std::optional<FileVersion> Decode(const unsigned char* record, FileVersion* product) {
     const auto field = [record](std::size_t offset) { return FieldAt(record, offset); };
     const auto type = field(offsetof(VersionRecord, fileType));
     if (field(offsetof(VersionRecord, signature)) != kVersionSignature ||
@@ -26,6 +26,12 @@ std::optional<FileVersion> Decode(const unsigned char* record) {
         (type != kVersionTypeProgram && type != kVersionTypeLibrary)) {
         return std::nullopt;
     }
+    if (product != nullptr) {
+        const auto pms = field(offsetof(VersionRecord, productVersionMS));
+        const auto pls = field(offsetof(VersionRecord, productVersionLS));
+        *product = FileVersion{static_cast<std::uint16_t>(pms >> 16), static_cast<std::uint16_t>(pms),
+                               static_cast<std::uint16_t>(pls >> 16), static_cast<std::uint16_t>(pls)};
+    }
     const auto ms = field(offsetof(VersionRecord, fileVersionMS));
     const auto ls = field(offsetof(VersionRecord, fileVersionLS));
     return FileVersion{static_cast<std::uint16_t>(ms >> 16), static_cast<std::uint16_t>(ms),
@@ -33,21 +39,21 @@ std::optional<FileVersion> Decode(const unsigned char* record) {
 }
 
 // The first valid record wholly inside data[0, size); size >= kRecordSize.
-std::optional<FileVersion> FindIn(const unsigned char* data, std::size_t size) {
+std::optional<FileVersion> FindIn(const unsigned char* data, std::size_t size, FileVersion* product) {
     // The signature's first byte in little-endian order.
     constexpr unsigned char kLead = kVersionSignature & 0xFFu;
     const unsigned char* const last = data + size - kRecordSize;
     for (const unsigned char* p = data; p <= last; ++p) {
         p = static_cast<const unsigned char*>(std::memchr(p, kLead, static_cast<std::size_t>(last - p) + 1));
         if (p == nullptr) break;
-        if (auto version = Decode(p)) return version;
+        if (auto version = Decode(p, product)) return version;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<FileVersion> ReadFileVersion(const std::filesystem::path& path) {
+std::optional<FileVersion> ReadFileVersion(const std::filesystem::path& path, FileVersion* product) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
 
@@ -64,7 +70,7 @@ std::optional<FileVersion> ReadFileVersion(const std::filesystem::path& path) {
         if (in.bad()) return std::nullopt;
         const std::size_t size = carried + got;
         if (size >= kRecordSize) {
-            if (auto version = FindIn(buffer.data(), size)) return version;
+            if (auto version = FindIn(buffer.data(), size, product)) return version;
             carried = kRecordSize - 1;
             std::memmove(buffer.data(), buffer.data() + size - carried, carried);
         } else {

@@ -21,6 +21,33 @@ std::optional<std::span<const std::byte>> FindResource(const Module& module, std
     return std::as_bytes(std::span(it->data, it->size));
 }
 
+std::optional<std::span<const std::byte>> FindYmp(const Module& module, std::uint16_t id) {
+    if (id == 0) {
+        return std::nullopt;  // 0 marks a named resource
+    }
+    return FindResource(module, RT_YMP, id, kLanguageNeutral);
+}
+
+std::optional<std::span<const std::byte>> FindYmp(const Module& module, std::u16string_view name) {
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+    const auto sameName = [&](const char16_t* stored) {
+        const std::u16string_view text(stored);
+        return text.size() == name.size() &&
+               std::equal(text.begin(), text.end(), name.begin(), [&](char16_t a, char16_t b) {
+                   return upper(a) == upper(b);
+               });
+    };
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    for (const Resource& r : module.resources()) {
+        if (r.type == RT_YMP && r.language == kLanguageNeutral && r.name != nullptr && sameName(r.name)) {
+            return std::as_bytes(std::span(r.data, r.size));
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 constexpr std::size_t kLengthBytes = 2;

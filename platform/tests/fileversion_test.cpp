@@ -101,6 +101,18 @@ TEST_F(FileVersionFiles, NoRecordReadsAsNone) {
     EXPECT_EQ(qz::ReadFileVersion(Write(Filler(100) + signature)), std::nullopt);
 }
 
+TEST_F(FileVersionFiles, TheProductVersionComesFromTheSameRecord) {
+    Bytes record = RecordWith(offsetof(qz::VersionRecord, productVersionMS), 4u << 16 | 1u);
+    const std::uint32_t ls = 7u << 16 | 2u;
+    std::memcpy(record.data() + offsetof(qz::VersionRecord, productVersionLS), &ls, 4);
+    FileVersion product;
+    EXPECT_EQ(qz::ReadFileVersion(Write(Filler(100) + record), &product), (FileVersion{9, 9, 9, 9}));
+    EXPECT_EQ(product, (FileVersion{4, 1, 7, 2}));
+    FileVersion untouched{1, 1, 1, 1};
+    EXPECT_EQ(qz::ReadFileVersion(Write(Filler(100)), &untouched), std::nullopt);
+    EXPECT_EQ(untouched, (FileVersion{1, 1, 1, 1}));
+}
+
 TEST(FileVersionPaths, UnreadablePathsReadAsNone) {
     qz::testing::TempRoot dir;
     EXPECT_EQ(qz::ReadFileVersion(dir.path() / "missing"), std::nullopt);

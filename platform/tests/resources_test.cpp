@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -352,6 +353,41 @@ TEST_F(Qzrc, AcceptsWhatTheRulesAllow) {
     const QzrcRun result = run(tables);
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_TRUE(fs::exists(output_));
+}
+
+TEST_F(Qzrc, YmpFilesNameTheirIdOrName) {
+    const auto runYmp = [&](const std::vector<std::string>& names) {
+        std::string command = std::string("'") + QZRC_PATH + "' --module test --output '" + output_.string() + "' --ymp";
+        for (const std::string& name : names) {
+            command += " '" + write(name, "job " + name).string() + "'";
+        }
+        command += " 2>&1";
+        QzrcRun result{-1, {}};
+        FILE* pipe = popen(command.c_str(), "r");
+        char chunk[512];
+        while (pipe != nullptr && std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
+            result.output += chunk;
+        }
+        const int status = pipe != nullptr ? pclose(pipe) : -1;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    };
+    const QzrcRun good = runYmp({"7.ymp", "65535.ymp", "TestPrint_2.ymp", "empty.ymp"});
+    EXPECT_EQ(good.status, 0) << good.output;
+    std::ifstream in(output_);
+    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_THAT(source, HasSubstr("{qz::res::RT_YMP, 7, 0, kResource"));
+    EXPECT_THAT(source, HasSubstr("u\"TESTPRINT_2\"}"));
+
+    for (const std::string bad : {"0.ymp", "65536.ymp", "7a.ymp", "_x.ymp", "a-b.ymp"}) {
+        SCOPED_TRACE(bad);
+        const QzrcRun result = runYmp({bad});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.output, HasSubstr((dir_ / bad).string() + ": error: "));
+    }
+    const QzrcRun twice = runYmp({"Same.ymp", "SAME.bin"});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_THAT(twice.output, HasSubstr("resource SAME is given twice"));
 }
 
 TEST_F(Qzrc, UsageErrorsAreNotSilent) {

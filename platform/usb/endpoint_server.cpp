@@ -168,8 +168,16 @@ void EndpointServer::State::Serve(Connection& c) {
                     sent = reply(kStatusIoError);
                 } else if (auto max = GetBe32(request->data.data()); max == 0) {
                     sent = reply(kStatusOk);
+                } else if (const Device::ReadPolicy policy = device->OnRead(max); policy.fail) {
+                    sent = reply(kStatusIoError);
                 } else {
-                    pendingRead = max;  // answered at the top of the loop
+                    if (policy.cap != 0 && policy.cap < max) max = policy.cap;
+                    if (policy.zeroLengthWhenEmpty) {
+                        auto data = Take(max);
+                        sent = reply(kStatusOk, data ? *data : std::vector<std::uint8_t>());
+                    } else {
+                        pendingRead = max;  // answered at the top of the loop
+                    }
                 }
                 break;
             case kOpCancel:

@@ -13,12 +13,14 @@ constexpr std::size_t kBytesPerLine = 16;
 std::string TypeExpression(std::uint16_t type) {
     switch (type) {
         case qz::res::RT_STRING: return "qz::res::RT_STRING";
+        case qz::res::RT_YMP: return "qz::res::RT_YMP";
         default: return std::to_string(type);
     }
 }
 
 std::string Describe(const ResourceKey& key) {
-    std::string text = TypeExpression(key.type) + " " + std::to_string(key.id) + ", language " +
+    const std::string which = key.name.empty() ? std::to_string(key.id) : key.name;
+    std::string text = TypeExpression(key.type) + " " + which + ", language " +
                        std::to_string(key.language);
     if (key.type == qz::res::RT_STRING) {
         const unsigned first = (key.id - 1u) * qz::res::kStringsPerBlock;
@@ -67,8 +69,10 @@ std::string WriteModuleSource(std::string_view moduleName, const ResourceSet& re
         for (const auto& [key, bytes] : resources) {
             const std::string name = "kResource" + std::to_string(index++);
             const std::string data = bytes.empty() ? "nullptr, 0" : name + ", sizeof " + name;
+            // Names are letters, digits and '_' (checked by their source).
+            const std::string named = key.name.empty() ? "" : ", u\"" + key.name + "\"";
             out += "    {" + TypeExpression(key.type) + ", " + std::to_string(key.id) + ", " +
-                   std::to_string(key.language) + ", " + data + "},\n";
+                   std::to_string(key.language) + ", " + data + named + "},\n";
         }
         out += "};\n\n";
         out += "constinit qz::res::Module gModule{kResources};\n\n";

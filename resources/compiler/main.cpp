@@ -2,6 +2,7 @@
 //
 //   qzrc --module NAME --output FILE.cpp [--strings LANGID.txt ...]
 //        [--dialogs ID.json ...] [--bitmaps ID.png ...] [--icons ID.png ...]
+//        [--ymp ID-OR-NAME.ext ...]
 //
 // Compiles a module's resource sources into one C++ source. Every fault in
 // the sources is reported as "file:line: error: ..." on stderr; then nothing
@@ -25,6 +26,7 @@
 #include "string_blocks.h"
 #include "string_checks.h"
 #include "string_table.h"
+#include "ymp_source.h"
 
 namespace {
 
@@ -40,11 +42,13 @@ struct Options {
     std::vector<fs::path> dialogs;
     std::vector<fs::path> bitmaps;
     std::vector<fs::path> icons;
+    std::vector<fs::path> ymp;
 };
 
 void PrintUsage() {
     std::cerr << "usage: qzrc --module NAME --output FILE.cpp [--strings LANGID.txt ...]\n"
-                 "            [--dialogs ID.json ...] [--bitmaps ID.png ...] [--icons ID.png ...]\n";
+                 "            [--dialogs ID.json ...] [--bitmaps ID.png ...] [--icons ID.png ...]\n"
+                 "            [--ymp ID-OR-NAME.ext ...]\n";
 }
 
 // The name ends up in a comment of the generated source: keep it plain.
@@ -86,6 +90,8 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
             list = &options.bitmaps;
         } else if (arg == "--icons") {
             list = &options.icons;
+        } else if (arg == "--ymp") {
+            list = &options.ymp;
         } else if (list != nullptr && !arg.starts_with("--")) {
             list->emplace_back(arg);
         } else {
@@ -174,6 +180,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    qzrc::ResourceSet jobs;
+    for (const auto& path : options->ymp) {
+        qzrc::AddYmpResource(path, jobs, diagnostics);
+    }
+
     std::error_code ec;
     if (diagnostics.hasErrors()) {
         for (const auto& message : diagnostics.messages()) {
@@ -186,6 +197,7 @@ int main(int argc, char** argv) {
     qzrc::ResourceSet resources;
     qzrc::AddStringBlocks(tables, resources);
     resources.merge(pictures);
+    resources.merge(jobs);
 
     if (options->output.has_parent_path()) {
         fs::create_directories(options->output.parent_path(), ec);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct ResourceKey {
     std::uint16_t type;
     std::uint16_t id;
     std::uint16_t language;
+    std::string name{};  // a named resource (id 0): its name in capitals
 
     friend auto operator<=>(const ResourceKey&, const ResourceKey&) = default;
 };

@@ -1,14 +1,19 @@
 // qzsim: the printer simulator for hand use.
 //
 //   qzsim [--listen ADDR] [--config FILE] [--record DIR]
+//         [--usb PATH] [--device-id TEXT] [--snmp ADDR:PORT]
 //   qzsim --decode FILE
 //
 // Serving: listens on ADDR:48000 (default 127.0.0.1) and on the raw print
 // port, prints one line per job and runs until interrupted. --config reads a
 // JSON file ({"status_word": n, "raw_port": n, "answers": [{"request": code,
-// "answer": code, "payload": "hex"}]}); --record writes every job's bytes to
+// "answer": code, "payload": "hex"}], "printer": {...}}, the printer state
+// as sim/examples/printer.json shows it); --record writes every job's bytes to
 // DIR/job-N.bin. Decoding: lists the items and violations of a request file,
 // framed or not; exit 0 when it is valid, 1 when not, 2 on a usage error.
+// --usb serves the USB printing device at the socket PATH (the endpoint the
+// device store names), --snmp the SNMP agent; both answer the device id
+// TEXT (default MFG:Kestova;CMD:HEP;MDL:QZK-8n;CLS:PRINTER;).
 #include <signal.h>
 
 #include <atomic>
@@ -18,18 +23,23 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "sim/codec.h"
 #include "sim/simulator.h"
+#include "sim/snmp_agent.h"
+#include "sim/usb_device.h"
 
 namespace {
 
 int Usage() {
     std::cerr << "usage: qzsim [--listen ADDR] [--config FILE] [--record DIR]\n"
+                 "             [--usb PATH] [--device-id TEXT] [--snmp ADDR:PORT]\n"
                  "       qzsim --decode FILE\n";
     return 2;
 }
@@ -77,6 +87,7 @@ struct Config {
         std::vector<std::uint8_t> payload;
     };
     std::vector<Answer> answers;
+    std::optional<qzsim::PrinterState> printer;
 };
 
 Config LoadConfig(const std::string& path) {
@@ -91,6 +102,7 @@ Config LoadConfig(const std::string& path) {
                                   a.at("answer").get<std::uint16_t>(),
                                   FromHex(a.value("payload", std::string()))});
     }
+    if (doc.contains("printer")) config.printer = qzsim::LoadPrinterState(doc["printer"].dump());
     return config;
 }
 
@@ -98,6 +110,8 @@ Config LoadConfig(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::string listen = "127.0.0.1", configPath, recordDir, decodePath;
+    // The USB printing device's socket, its device id, the SNMP agent's ADDR:PORT.
+    std::string usbPath, deviceId = qzsim::kDefaultDeviceId, snmpAddress;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -110,6 +124,12 @@ int main(int argc, char** argv) {
             recordDir = value;
         } else if (arg == "--decode") {
             decodePath = value;
+        } else if (arg == "--usb") {
+            usbPath = value;
+        } else if (arg == "--device-id") {
+            deviceId = value;
+        } else if (arg == "--snmp") {
+            snmpAddress = value;
         } else {
             return Usage();
         }
@@ -155,6 +175,7 @@ int main(int argc, char** argv) {
     qzsim::Simulator sim(options);
     sim.SetStatusWord(config.statusWord);
     for (const auto& a : config.answers) sim.SetAnswer(a.request, a.answer, a.payload);
+    if (config.printer) sim.WithPrinter([&](qzsim::PrinterModel& model) { model.state = *config.printer; });
     try {
         sim.Start();
     } catch (const std::exception& e) {
@@ -165,8 +186,37 @@ int main(int argc, char** argv) {
         std::lock_guard lock(outMutex);
         std::cout << "qzsim: listening on " << listen << ":48000" << std::endl;
     }
+    std::unique_ptr<qzsim::UsbPrinterDevice> usb;
+    std::unique_ptr<qzsim::SnmpAgent> snmp;
+    try {
+        if (!usbPath.empty()) {
+            usb = std::make_unique<qzsim::UsbPrinterDevice>(sim, usbPath, deviceId);
+            std::lock_guard lock(outMutex);
+            std::cout << "qzsim: USB printing device on " << usbPath << std::endl;
+        }
+        if (!snmpAddress.empty()) {
+            const std::size_t colon = snmpAddress.rfind(':');
+            qzsim::SnmpAgent::Options snmpOptions;
+            snmpOptions.deviceId = deviceId;
+            if (colon == std::string::npos) throw std::invalid_argument("--snmp wants ADDR:PORT");
+            snmpOptions.address = snmpAddress.substr(0, colon);
+            const unsigned long port = std::stoul(snmpAddress.substr(colon + 1));
+            if (port > 65535) throw std::invalid_argument("--snmp port out of range");
+            snmpOptions.port = static_cast<std::uint16_t>(port);
+            snmp = std::make_unique<qzsim::SnmpAgent>(snmpOptions);
+            snmp->Start();
+            std::lock_guard lock(outMutex);
+            std::cout << "qzsim: SNMP agent on " << snmpOptions.address << ":" << snmp->Port() << std::endl;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "qzsim: " << e.what() << "\n";
+        sim.Stop();
+        return 1;
+    }
     int signal = 0;
     sigwait(&signals, &signal);
+    if (snmp) snmp->Stop();
+    usb.reset();
     sim.Stop();
     return 0;
 }

@@ -103,6 +103,7 @@ std::string Describe(std::uint64_t n, const std::string& address, const Recorded
         for (const Item& item : job.items) line << ' ' << item.code << '/' << item.data.size();
         line << " ->";
         for (std::uint16_t code : job.answered) line << ' ' << code;
+        for (const std::string& operation : job.operations) line << " [" << operation << ']';
     }
     for (const Violation& v : job.violations) line << " !" << v.name << '@' << v.offset;
     return line.str();
@@ -301,25 +302,36 @@ void Simulator::ServeFramed(int fd, std::uint64_t connection) {
 
 std::vector<Item> Simulator::AnswerItems(const RecordedJob& job, std::vector<Violation>& violations) {
     std::vector<Item> out;
+    const std::size_t base = joblang::kFrameHeaderSize;
+    printer_.CheckItemList(job.items, base, violations);
     for (const Item& request : job.items) {
-        std::optional<Item> answer;
+        // The printer state checks and applies every item; a scripted answer
+        // still replaces what it would answer.
+        std::optional<std::vector<Item>> answer;
+        if (request.code == kStatusRequest) {
+            printer_.CheckStatusItem(request, base, violations);
+        } else {
+            answer = printer_.Answer(request, base, violations);
+        }
         if (auto q = queued_.find(request.code); q != queued_.end() && !q->second.empty()) {
-            answer = Item{q->second.front().code, std::move(q->second.front().payload), 0};
+            answer = std::vector<Item>{Item{q->second.front().code, std::move(q->second.front().payload), 0}};
             q->second.pop_front();
         } else if (auto a = answers_.find(request.code); a != answers_.end()) {
-            answer = Item{a->second.code, a->second.payload, 0};
+            answer = std::vector<Item>{Item{a->second.code, a->second.payload, 0}};
         } else if (request.code == kStatusRequest) {
             Item status{kStatusAnswer, std::vector<std::uint8_t>(kStatusAnswerSize, 0), 0};
             joblang::PutBe32(status.data.data(), statusWord_);
-            answer = std::move(status);
+            answer = std::vector<Item>{std::move(status)};
         }
         if (!answer) {
-            violations.push_back({rule::kNoHandler, joblang::kFrameHeaderSize + request.offset});
+            violations.push_back({rule::kNoHandler, base + request.offset});
             continue;
         }
         if (faults_.drop.count(request.code) != 0) continue;
-        out.push_back(*answer);
-        if (faults_.duplicate.count(request.code) != 0) out.push_back(*answer);
+        for (const Item& item : *answer) {
+            out.push_back(item);
+            if (faults_.duplicate.count(request.code) != 0) out.push_back(item);
+        }
     }
     if (faults_.reorder) std::reverse(out.begin(), out.end());
     return out;
@@ -379,6 +391,9 @@ std::vector<std::uint8_t> Simulator::BuildReply(std::uint32_t id, const std::vec
 
 void Simulator::Record(RecordedJob job) {
     std::string line;
+    if (job.type == static_cast<std::uint8_t>(joblang::JobType::kRequest) && job.operations.empty()) {
+        for (const Item& item : job.items) job.operations.push_back(PrinterModel::Describe(item));
+    }
     if (options_.onJob) options_.onJob(job);
     {
         std::lock_guard lock(mutex_);
@@ -417,6 +432,11 @@ void Simulator::QueueAnswer(std::uint16_t requestCode, std::uint16_t answerCode,
                             std::vector<std::uint8_t> payload) {
     std::lock_guard lock(mutex_);
     queued_[requestCode].push_back(Answer{answerCode, std::move(payload)});
+}
+
+void Simulator::WithPrinter(const std::function<void(PrinterModel&)>& fn) {
+    std::lock_guard lock(mutex_);
+    fn(printer_);
 }
 
 void Simulator::SetFaults(Faults faults) {

@@ -188,6 +188,8 @@ void Dialog::Impl::Destroy(bool sendDestroy) {
     delete widget.data();
     dying = false;
     dialog.Detach();
+    // Last: the dialog (and this Impl) may be deleted inside.
+    dialog.PostNcDestroy();
 }
 
 // ---- Dialog ------------------------------------------------------------------

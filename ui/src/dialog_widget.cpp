@@ -41,7 +41,12 @@ DialogWidget* DialogOf(const QWidget* widget) {
     if (widget == nullptr) {
         return nullptr;
     }
-    auto* d = dynamic_cast<DialogWidget*>(widget->window());
+    // The nearest dialog up the tree: a page embedded in a sheet is a
+    // dialog without being a window of its own.
+    DialogWidget* d = nullptr;
+    for (const QWidget* w = widget; w != nullptr && d == nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        d = dynamic_cast<DialogWidget*>(const_cast<QWidget*>(w));
+    }
     if (d == nullptr || DialogAccess::Dying(d->dialog())) {
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/app.h"
+#include "ui/drawitem.h"  // COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT
 
 namespace ui {
 
@@ -91,6 +92,9 @@ COLORREF GetSysColor(int index) {
             case COLOR_BTNSHADOW: return Rgb(160, 160, 160);
             case COLOR_GRAYTEXT: return Rgb(109, 109, 109);
             case COLOR_BTNHIGHLIGHT: return Rgb(255, 255, 255);
+            case COLOR_HIGHLIGHT: return Rgb(0, 120, 215);
+            case COLOR_HIGHLIGHTTEXT: return Rgb(255, 255, 255);
+            case COLOR_INACTIVECAPTIONTEXT: return Rgb(109, 109, 109);
             default: return Rgb(0, 0, 0);
         }
     }
@@ -104,6 +108,9 @@ COLORREF GetSysColor(int index) {
         case COLOR_GRAYTEXT: c = palette.color(QPalette::Disabled, QPalette::Text); break;
         case COLOR_BTNTEXT: c = palette.color(QPalette::ButtonText); break;
         case COLOR_BTNHIGHLIGHT: c = palette.color(QPalette::Light); break;
+        case COLOR_HIGHLIGHT: c = palette.color(QPalette::Highlight); break;
+        case COLOR_HIGHLIGHTTEXT: c = palette.color(QPalette::HighlightedText); break;
+        case COLOR_INACTIVECAPTIONTEXT: c = palette.color(QPalette::Disabled, QPalette::WindowText); break;
         default: c = palette.color(QPalette::WindowText); break;
     }
     return Rgb(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()), static_cast<unsigned>(c.blue()));

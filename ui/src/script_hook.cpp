@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QTabBar>
 #include <QWidget>
 #include <cstdlib>
 #include <fstream>
@@ -87,6 +88,21 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
                 });
             }
             std::cerr << "ui: QZ_UI_SCRIPT: 'click' needs a dialog and a control id\n";
+            continue;
+        }
+        if (verb == "tab") {
+            int index = -1;
+            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && std::istringstream(rest) >> index) {
+                return ModalAnswer::Run([index](Dialog& dialog) {
+                    auto* tabs = dialog.widget() != nullptr ? dialog.widget()->findChild<QTabBar*>() : nullptr;
+                    if (tabs == nullptr || index < 0 || index >= tabs->count()) {
+                        std::cerr << "ui: QZ_UI_SCRIPT: no tab " << index << " to select\n";
+                        return;
+                    }
+                    tabs->setCurrentIndex(index);
+                });
+            }
+            std::cerr << "ui: QZ_UI_SCRIPT: 'tab' needs a property sheet and a page index\n";
             continue;
         }
         if (verb == "fail") {

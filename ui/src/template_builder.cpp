@@ -40,7 +40,11 @@ QRect PixelRect(const DialogControl& c) {
 QWidget* MakeButton(const DialogControl& c, QWidget* parent, QButtonGroup*& radioGroup) {
     const QString text = ToQString(c.text);
     if (c.style & style::kGroupBox) {
-        return new QGroupBox(text, parent);
+        // A group box is only a frame: as on Windows, the mouse goes through
+        // it to the dialog (or the control) beneath.
+        auto* group = new QGroupBox(text, parent);
+        group->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return group;
     }
     QAbstractButton* button = nullptr;
     if (c.style & style::kCheckbox) {
@@ -146,7 +150,10 @@ QWidget* MakeControl(const DialogControl& c, const qz::res::Module& module, Dial
             auto* list = new QListWidget(&dialog);
             list->setSelectionMode(QAbstractItemView::SingleSelection);
             // Setters block signals, so this reports the user's choices only.
-            QObject::connect(list, &QListWidget::currentRowChanged, list, [list](int) { NotifyCommand(list, LBN_SELCHANGE); });
+            // The selection, not the current row, is the choice: focus makes
+            // the first row current without selecting it, and a click on
+            // that row must still notify.
+            QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list] { NotifyCommand(list, LBN_SELCHANGE); });
             return list;
         }
         case ControlClass::ListView: {

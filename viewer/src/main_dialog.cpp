@@ -76,7 +76,7 @@ std::uint64_t Ticks() {
 }  // namespace
 
 CHEPLumoDlg::CHEPLumoDlg(ui::Wnd* parent)
-    : Dialog(qz::res::ThisModule(), kTemplate, parent), seam_(&StandInPrinterSeam()) {
+    : Dialog(qz::res::ThisModule(), kTemplate, parent), seam_(&SendingPrinterSeam()) {
     OnSysCommandRange(16, 31, [](ui::UINT) { CAboutDlg().DoModal(); });
     OnMessage(ui::WM_PAINT, [this](ui::WPARAM, ui::LPARAM) {
         DrawPreview();

@@ -26,8 +26,8 @@ public:
     // Set before DoModal.
     void SetRequestMode(int mode) { requestMode_ = mode; }
     void SetRequestPath(std::u16string path) { requestPath_ = std::move(path); }
-    // The printers the Send button reaches; the stand-in by default.
-    void SetPrinterSeam(PrinterSeam* seam) { seam_ = seam ? seam : &StandInPrinterSeam(); }
+    // The printers the Send button reaches; the installed ones by default.
+    void SetPrinterSeam(PrinterSeam* seam) { seam_ = seam ? seam : &SendingPrinterSeam(); }
 
     // Every way of opening a file ends here: true when `path` loaded and now
     // shows; false keeps the previous file.

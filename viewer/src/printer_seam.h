@@ -1,6 +1,6 @@
 // Where the viewer hands a print file to a printer: choosing the printer
-// queue, then sending. The stand-in finds no printer until the sender is
-// built.
+// queue, then sending. The viewer uses the sending seam; tests put doubles
+// in its place.
 #pragma once
 
 #include <string>
@@ -20,7 +20,11 @@ public:
     virtual int SendFile(const std::u16string& path, int sendFileType, int& detail) = 0;
 };
 
-// The seam the viewer uses by default: no printer is ever found.
+// A seam that never finds a printer.
 PrinterSeam& StandInPrinterSeam();
+
+// The seam the viewer uses by default: lists the printers, lets the user
+// choose and sends (printer_choice.cpp).
+PrinterSeam& SendingPrinterSeam();
 
 }  // namespace jobview

@@ -219,8 +219,7 @@ TEST_F(ViewerTest, SendGoesThroughTheSeamAndPausesTheButton) {
         EXPECT_EQ(seam.textWhileSending, u"Sending...");
         EXPECT_EQ(Text(d, 4044), u"Send to Printer");
         EXPECT_FALSE(Enabled(d, 4044));
-        ui::testing::ProcessEvents(150);
-        EXPECT_TRUE(Enabled(d, 4044));
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return Enabled(d, 4044); }));
 
         // A failed send shows its message with the detail code.
         seam.sendResult = 571;
@@ -458,8 +457,7 @@ TEST_F(ViewerTest, ResizeMovesTheBarsOnlyWhenTheTimerFires) {
         d.MoveWindow(0, 0, 1200, 800);
         ui::testing::ProcessEvents(20);
         EXPECT_EQ(ClientRectOf(d, 4050), before);
-        ui::testing::ProcessEvents(200);
-        EXPECT_NE(ClientRectOf(d, 4050), before);
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return ClientRectOf(d, 4050) != before; }));
         d.EndDialog(ui::IDCANCEL);
     });
     dlg.DoModal();

@@ -90,11 +90,16 @@ private:
     ConnectorFactory factory_;
 };
 
-// The printer of a log download (the download itself is its own operation).
+// The printer of a log download.
 class Bidi {
 public:
     explicit Bidi(Printer& printer) : printer_(printer) {}
     Printer& GetPrinter() const { return printer_; }
+
+    // Asks the printer for its log and hands the chunks to the callback in
+    // order (bidi/log_download.h). 1006 when the answer ends before the last
+    // chunk has been passed on.
+    void FetchLog(const std::function<bool(const unsigned char*, std::size_t)>& callback);
 
 private:
     Printer& printer_;

@@ -50,6 +50,8 @@ Bytes BuildChroma();
 Bytes BuildInkCurves();
 // The platen list "QZK8n.ympi".
 Bytes BuildPlatenList();
+// The transparent-colour list "QZK8n.ymt".
+Bytes BuildColourList();
 // The halftone table of the colour-only blocks, or of blocks with white.
 Bytes BuildBH13Table(bool withWhite);
 

@@ -131,6 +131,7 @@ std::vector<RefFile> BuildReferenceSet() {
     files.push_back({"QZK8n.ymf", BuildInkCurves()});
     files.push_back({"QZK8n_W.ymf", BuildInkCurves()});
     files.push_back({"QZK8n.ympi", BuildPlatenList()});
+    files.push_back({"QZK8n.ymt", BuildColourList()});
     files.push_back({"QZK8n_HR_CO.ymbh", BuildBH13Table(false)});
     files.push_back({"QZK8n_HR_WCMYK.ymbh", BuildBH13Table(true)});
     for (const WhiteTableFamily& family : kWhiteTableFiles) {

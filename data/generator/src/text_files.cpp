@@ -1,5 +1,5 @@
-// The text files of the set: the gamma file, the ink curve files and the
-// platen list.
+// The text files of the set: the gamma file, the ink curve files, the
+// platen list and the transparent-colour list.
 #include <string>
 #include <vector>
 
@@ -37,6 +37,19 @@ Bytes BuildPlatenList() {
                              "202,18x22,10800,13200,-1200,-694", "203,14x16,8400,9600,0,0",
                              "204,10x12,6000,7200,1200,1200", "205,7 x 8,4200,4800,2100,1800",
                              "206,24x24,14400,14400,-3000,-1169"}) {
+        text += line;
+        text += '\n';
+    }
+    return Bytes(text.begin(), text.end());
+}
+
+// The advanced dialog's transparent-colour list: the count, then ten plain
+// colours as "red,green,blue,name", each line ended by a line feed.
+Bytes BuildColourList() {
+    std::string text = "10\n";
+    for (const char* line : {"255,255,255,White", "0,0,0,Black", "255,0,0,Red", "0,255,0,Green", "0,0,255,Blue",
+                             "255,255,0,Yellow", "0,255,255,Cyan", "255,0,255,Magenta", "128,128,128,Gray",
+                             "255,128,0,Orange"}) {
         text += line;
         text += '\n';
     }

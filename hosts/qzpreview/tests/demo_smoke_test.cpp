@@ -49,7 +49,7 @@ protected:
     int RunDemo(std::string& output) const {
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QZ_ROOT=" + (root_ / "root").string() +
                                     " QZ_BIN_DIR=" QZ_BIN_DIR " TMPDIR=" + root_.string() + " bash " DEMO_SCRIPT
-                                    " --small --no-install --no-build --no-display 2>&1";
+                                    " --small --no-install --no-build --no-display --direct 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return -1;
         char buffer[4096];

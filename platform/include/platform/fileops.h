@@ -35,6 +35,13 @@ BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL failIfExists);
 // ERROR_SHARING_VIOLATION; a directory: ERROR_ACCESS_DENIED.
 BOOL DeleteFileW(const char16_t* path);
 
+// File attributes: read-only clears every write permission bit; normal (or
+// any set without read-only) gives the owner write permission. A missing
+// file: FALSE, ERROR_FILE_NOT_FOUND.
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+BOOL SetFileAttributesW(const char16_t* path, DWORD attributes);
+
 }  // namespace win
 
 namespace qz {

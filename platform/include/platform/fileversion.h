@@ -68,6 +68,8 @@ inline constexpr std::size_t kVersionScanChunk = 64 * 1024;
 // program or library (so a bare signature, as in the reader's own code, is
 // passed over). nullopt when there is none, the file ends inside the record,
 // or the file cannot be read.
-std::optional<FileVersion> ReadFileVersion(const std::filesystem::path& path);
+// `product`, when given, receives the record's product version (set only
+// when a record is found).
+std::optional<FileVersion> ReadFileVersion(const std::filesystem::path& path, FileVersion* product = nullptr);
 
 }  // namespace qz

@@ -22,7 +22,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/winerror.h"
@@ -229,5 +231,50 @@ void SetEchoTable(std::optional<std::vector<EchoAnswer>> table);
 
 // While set, IcmpCreateFile fails (INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED).
 void SetIcmpCreateFails(bool fails);
+
+// One SNMP v2c GET over UDP (the system's SNMP manager's single query).
+// Outcome statuses in the manager's numbering: 0 answered, 2 allocation
+// failure, 100 no socket, 104 not sent, 108 no answer in time, 15 an object
+// identifier text that does not parse.
+inline constexpr std::uint32_t kSnmpAllocError = 2;
+inline constexpr std::uint32_t kSnmpOidInvalid = 15;
+inline constexpr std::uint32_t kSnmpTransportNotInitialised = 100;
+inline constexpr std::uint32_t kSnmpUndeliverable = 104;
+inline constexpr std::uint32_t kSnmpTimeout = 108;
+
+struct SnmpOptions {
+    std::uint16_t port = 161;
+    std::chrono::milliseconds tryTimeout{100};  // per try, scaled by the time scale
+    unsigned retries = 1;                       // tries after the first
+};
+
+struct SnmpBinding {
+    std::vector<std::uint32_t> oid;
+    std::vector<std::uint8_t> value;  // the value's whole BER encoding: tag, length, content
+};
+
+struct SnmpResponse {
+    std::string source;  // dotted IPv4 of the responder
+    std::int32_t errorStatus = 0;
+    std::int32_t errorIndex = 0;
+    std::vector<SnmpBinding> bindings;
+};
+
+struct SnmpResult {
+    std::uint32_t status = 0;
+    SnmpResponse response;  // when status is 0
+};
+
+// GET of `oid` ("1.3.6.1...") from `host` (dotted IPv4) with `community`,
+// under a request id of its own. Datagrams from elsewhere, with another id,
+// another community or broken encoding are ignored; the request is sent again
+// after each try's time-out.
+SnmpResult SnmpGet(std::string_view host, std::string_view community, std::string_view oid,
+                   const SnmpOptions& options = {});
+
+// The strict decoder of a response datagram (v2c, response PDU, the id and
+// community given); nullopt for anything else. `source` is left empty.
+std::optional<SnmpResponse> DecodeSnmpResponse(std::span<const std::uint8_t> datagram,
+                                               std::int32_t requestId, std::string_view community);
 
 }  // namespace qz::net

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qz::res {
@@ -22,17 +23,22 @@ inline constexpr std::uint16_t RT_BITMAP = 2;   // PNG data
 inline constexpr std::uint16_t RT_ICON = 3;     // PNG data
 inline constexpr std::uint16_t RT_DIALOG = 5;   // EncodeDialogTemplate's layout
 inline constexpr std::uint16_t RT_STRING = 6;
+// The named type "YMP": a file's bytes as they are (the test-print jobs).
+// Numbered past the system's own types.
+inline constexpr std::uint16_t RT_YMP = 256;
 
 inline constexpr std::uint16_t kLanguageNeutral = 0;
 inline constexpr std::uint16_t kDefaultLanguage = 1033;
 
-// One resource: its type, id and language, and its bytes.
+// One resource: its type, id and language, and its bytes. A resource known
+// by a name instead of a number has id 0 and its name in capitals.
 struct Resource {
     std::uint16_t type;
     std::uint16_t id;
     std::uint16_t language;
     const unsigned char* data;
     std::size_t size;
+    const char16_t* name = nullptr;
 };
 
 // A module's resources and the language its texts are loaded in, which the
@@ -64,6 +70,12 @@ private:
 // fallback to another language. std::nullopt when the module has none.
 std::optional<std::span<const std::byte>> FindResource(const Module& module, std::uint16_t type,
                                                        std::uint16_t id, std::uint16_t language);
+
+// ---- "YMP" resources -----------------------------------------------------------
+// Stored language-neutral, under a number or a name. Names compare without
+// regard to ASCII case.
+std::optional<std::span<const std::byte>> FindYmp(const Module& module, std::uint16_t id);
+std::optional<std::span<const std::byte>> FindYmp(const Module& module, std::u16string_view name);
 
 // ---- RT_STRING blocks -------------------------------------------------------
 // String id N lies in block N / 16 + 1 at entry N % 16. A block is its 16

@@ -154,6 +154,18 @@ public:
         virtual OutResult Out(std::span<const std::uint8_t> data) = 0;
         // The IEEE 1284 device id text.
         virtual std::string DeviceId() = 0;
+        // How one read asking for up to `max` bytes is served (called once
+        // per read request). The default: up to `max` queued bytes, the read
+        // waiting while nothing is queued.
+        struct ReadPolicy {
+            std::uint32_t cap = 0;             // at most this many bytes; 0: no cap
+            bool zeroLengthWhenEmpty = false;  // nothing queued: a zero-length packet at once
+            bool fail = false;                 // the read fails (kStatusIoError)
+        };
+        virtual ReadPolicy OnRead(std::uint32_t max) {
+            (void)max;
+            return {};
+        }
     };
 
     // Binds `socketPath` (replacing a stale socket file), owner-only, and

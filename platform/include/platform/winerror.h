@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace win {
 
@@ -39,5 +40,10 @@ inline constexpr std::uint32_t ERROR_INVALID_PRINTER_NAME = 1801;
 // The calling thread's last error; 0 until something sets it.
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t code);
+
+// The system's English text for `code` (FormatMessage's answer): a sentence
+// for each code above and the print system's codes, "Error <code>." for any
+// other.
+std::u16string FormatSystemMessage(std::uint32_t code);
 
 }  // namespace win

@@ -324,4 +324,351 @@ public:
     virtual HRESULT WritePrinter(PDEVOBJ pdevobj, void* buffer, DWORD length, DWORD* written) = 0;  // 26
 };
 
+// =====================================================================================
+// User-interface plug-ins and the common property-sheet library
+// =====================================================================================
+}  // namespace win
+
+// Window handles: the same type as the dialog layer's (ui::HWND).
+struct HWND__;
+
+namespace win {
+
+using HWND = ::HWND__*;
+using WORD = std::uint16_t;
+using LANGID = std::uint16_t;
+using UINT = unsigned int;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using LONG_PTR = std::intptr_t;
+using INT_PTR = std::intptr_t;
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+// ---- Public device mode ---------------------------------------------------------------
+// The fields of the public device mode that the plug-ins and hosts touch, at
+// their Windows offsets; dmSize bytes are followed by dmDriverExtra private bytes.
+struct DEVMODEW {
+    char16_t dmDeviceName[32];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;
+    WORD dmDriverExtra;
+    DWORD dmFields;
+    std::int16_t dmOrientation;
+    std::int16_t dmPaperSize;
+    std::int16_t dmPaperLength;
+    std::int16_t dmPaperWidth;
+    std::int16_t dmScale;
+    std::int16_t dmCopies;
+    std::int16_t dmDefaultSource;
+    std::int16_t dmPrintQuality;
+    std::int16_t dmColor;
+    std::int16_t dmDuplex;
+    std::int16_t dmYResolution;
+    std::int16_t dmTTOption;
+    std::int16_t dmCollate;
+    char16_t dmFormName[32];
+    WORD dmLogPixels;
+    DWORD dmBitsPerPel;
+    DWORD dmPelsWidth;
+    DWORD dmPelsHeight;
+    DWORD dmDisplayFlags;
+    DWORD dmDisplayFrequency;
+    DWORD dmICMMethod;
+    DWORD dmICMIntent;
+    DWORD dmMediaType;
+    DWORD dmDitherType;
+    DWORD dmReserved1;
+    DWORD dmReserved2;
+    DWORD dmPanningWidth;
+    DWORD dmPanningHeight;
+};
+static_assert(sizeof(DEVMODEW) == 220);
+static_assert(offsetof(DEVMODEW, dmSize) == 68);
+static_assert(offsetof(DEVMODEW, dmDriverExtra) == 70);
+static_assert(offsetof(DEVMODEW, dmPrintQuality) == 90);
+static_assert(offsetof(DEVMODEW, dmYResolution) == 96);
+static_assert(offsetof(DEVMODEW, dmFormName) == 102);
+static_assert(offsetof(DEVMODEW, dmICMMethod) == 188);
+inline constexpr DWORD DM_USER_DEFAULT = 0x40;  // OEMUIPSPARAM.dwFlags: the user's default settings
+
+// ---- Items of the common property-sheet library ---------------------------------------
+struct OPTPARAM {
+    WORD cbSize;
+    BYTE Flags;
+    BYTE Style;
+    char16_t* pData;
+    ULONG_PTR IconID;
+    LPARAM lParam;
+    ULONG_PTR dwReserved[2];
+};
+
+// Up-down arrow items: OPTPARAM[1].IconID is the lowest value, lParam the highest.
+struct OPTTYPE {
+    WORD cbSize;
+    BYTE Type;
+    BYTE Flags;
+    WORD Count;
+    WORD BegCtrlID;
+    OPTPARAM* pOptParam;
+    WORD Style;
+    WORD wReserved[3];
+    ULONG_PTR dwReserved[3];
+};
+inline constexpr BYTE TVOT_UDARROW = 6;
+
+struct OPTITEM {
+    WORD cbSize;
+    BYTE Level;
+    BYTE DlgPageIdx;
+    DWORD Flags;
+    ULONG_PTR UserData;
+    char16_t* pName;
+    LONG_PTR Sel;            // the selection (or a pointer for some types)
+    void* pExtChkBox;
+    OPTTYPE* pOptType;
+    DWORD HelpIndex;
+    BYTE DMPubID;
+    BYTE UserItemID;
+    WORD wReserved;
+    void* pOIExt;
+    ULONG_PTR dwReserved[3];
+};
+static_assert(sizeof(OPTITEM) == 88);
+static_assert(offsetof(OPTITEM, Flags) == 4);
+static_assert(offsetof(OPTITEM, pName) == 16);
+static_assert(offsetof(OPTITEM, Sel) == 24);
+static_assert(offsetof(OPTITEM, pOptType) == 40);
+static_assert(offsetof(OPTITEM, DMPubID) == 52);
+static_assert(offsetof(OPTITEM, UserItemID) == 53);
+
+inline constexpr DWORD OPTIF_COLLAPSE = 0x00000001;
+inline constexpr DWORD OPTIF_HIDE = 0x00000002;
+inline constexpr DWORD OPTIF_CHANGED = 0x00000100;
+inline constexpr DWORD OPTIF_DISABLED = 0x00000200;
+
+inline constexpr BYTE DMPUB_NONE = 0;
+inline constexpr BYTE DMPUB_COPIES_COLLATE = 3;
+inline constexpr BYTE DMPUB_PRINTQUALITY = 5;
+inline constexpr BYTE DMPUB_COLOR = 6;
+inline constexpr BYTE DMPUB_FORMNAME = 9;
+inline constexpr BYTE DMPUB_ICMMETHOD = 10;
+inline constexpr BYTE DMPUB_MEDIATYPE = 12;
+inline constexpr BYTE DMPUB_QUALITY = 15;
+
+// The library's text id of an item name ("Device Option" and the like).
+inline constexpr ULONG_PTR IDS_CPSUI_DEVICEOPTIONS = 64831;
+
+// ---- Callbacks ----------------------------------------------------------------------
+struct CPSUICBPARAM {
+    WORD cbSize;
+    WORD Reason;
+    HWND hDlg;
+    OPTITEM* pOptItem;
+    WORD cOptItem;
+    WORD Flags;
+    OPTITEM* pCurItem;
+    LONG_PTR OldSel;
+    ULONG_PTR UserData;
+    ULONG_PTR Result;
+};
+using PFNCPSUICALLBACK = LONG (*)(CPSUICBPARAM* param);
+
+inline constexpr WORD CPSUICB_REASON_SEL_CHANGED = 0;
+inline constexpr WORD CPSUICB_REASON_APPLYNOW = 6;
+inline constexpr WORD CPSUICB_REASON_SETACTIVE = 10;
+inline constexpr WORD CPSUICB_REASON_KILLACTIVE = 11;
+
+inline constexpr LONG CPSUICB_ACTION_NONE = 0;
+inline constexpr LONG CPSUICB_ACTION_OPTIF_CHANGED = 1;
+inline constexpr LONG CPSUICB_ACTION_ITEMS_APPLIED = 4;
+
+// ---- Pages and sheets ---------------------------------------------------------------
+struct DLGPAGE {
+    WORD cbSize;
+    WORD Flags;
+    DLGPROC DlgProc;
+    char16_t* pTabName;
+    ULONG_PTR IconID;
+    WORD DlgTemplateID;      // a template of the caller's module
+};
+static_assert(sizeof(DLGPAGE) == 40);
+static_assert(offsetof(DLGPAGE, DlgProc) == 8);
+static_assert(offsetof(DLGPAGE, pTabName) == 16);
+static_assert(offsetof(DLGPAGE, DlgTemplateID) == 32);
+
+struct COMPROPSHEETUI {
+    WORD cbSize;
+    WORD Flags;
+    void* hInstCaller;
+    char16_t* pCallerName;
+    ULONG_PTR UserData;
+    char16_t* pHelpFile;
+    PFNCPSUICALLBACK pfnCallBack;
+    OPTITEM* pOptItem;
+    DLGPAGE* pDlgPage;
+    WORD cOptItem;
+    WORD cDlgPage;
+    ULONG_PTR IconID;
+    char16_t* pOptItemName;
+    WORD CallerVersion;
+    WORD OptItemVersion;
+    ULONG_PTR dwReserved[4];
+};
+static_assert(sizeof(COMPROPSHEETUI) == 128);
+static_assert(offsetof(COMPROPSHEETUI, pfnCallBack) == 40);
+static_assert(offsetof(COMPROPSHEETUI, cOptItem) == 64);
+static_assert(offsetof(COMPROPSHEETUI, pOptItemName) == 80);
+static_assert(offsetof(COMPROPSHEETUI, CallerVersion) == 88);
+inline constexpr WORD CPSUIF_UPDATE_PERMISSION = 0x0001;
+
+// The library's services to a sheet's owner.
+using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2);
+inline constexpr UINT CPSFUNC_ADD_PCOMPROPSHEETUIW = 2;
+inline constexpr UINT CPSFUNC_SET_HSTARTPAGE = 11;
+inline constexpr UINT CPSFUNC_SET_DATABLOCK = 15;
+inline constexpr UINT CPSFUNC_QUERY_DATABLOCK = 16;
+inline constexpr LPARAM SSP_STDPAGE2 = 10002;   // Unidrv's document page
+
+// A data block of the sheet. CPSFUNC_SET_DATABLOCK: lParam1 the block,
+// lParam2 its id; returns the bytes kept. CPSFUNC_QUERY_DATABLOCK: lParam1 a
+// block whose cbData is the buffer's size, lParam2 the id; returns the bytes
+// copied, 0 when there is no such block or the buffer is too small.
+struct CPSUIDATABLOCK {
+    DWORD cbData;
+    BYTE* pbData;
+};
+
+// What a page's dialog procedure gets with WM_INITDIALOG (lParam).
+struct PSPINFO {
+    WORD cbSize;
+    WORD wReserved;
+    HANDLE hComPropSheet;
+    HANDLE hCPSUIPage;
+    PFNCOMPROPSHEET pfnComPropSheet;
+};
+
+struct PROPSHEETUI_INFO {
+    WORD cbSize;
+    WORD Version;
+    WORD Flags;
+    WORD Reason;
+    HANDLE hComPropSheet;
+    PFNCOMPROPSHEET pfnComPropSheet;
+    LPARAM lParamInit;
+    ULONG_PTR UserData;
+    ULONG_PTR Result;
+};
+inline constexpr WORD PROPSHEETUI_INFO_VERSION = 0x0100;
+
+inline constexpr WORD PROPSHEETUI_REASON_INIT = 0;
+inline constexpr WORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
+inline constexpr WORD PROPSHEETUI_REASON_DESTROY = 2;
+inline constexpr WORD PROPSHEETUI_REASON_SET_RESULT = 3;
+inline constexpr WORD PROPSHEETUI_REASON_GET_ICON = 4;
+
+struct PROPSHEETUI_INFO_HEADER {
+    WORD cbSize;
+    WORD Flags;
+    char16_t* pTitle;
+    HWND hWndParent;
+    void* hInst;
+    ULONG_PTR IconID;
+};
+
+struct SETRESULT_INFO {
+    WORD cbSize;
+    WORD wReserved;
+    HANDLE hSetResult;
+    LRESULT Result;
+};
+
+// ---- Plug-in records ------------------------------------------------------------------
+// The heap a host hands a plug-in for the texts of its items
+// (OEMCUIPPARAM.hOEMHeap points to one). Memory stays the host's: it frees it
+// with the heap.
+struct OEMHEAP {
+    void* (*Alloc)(OEMHEAP* heap, std::size_t bytes);  // zeroed; null when out of memory
+};
+
+struct OEMCUIPPARAM;
+using OEMCUIPCALLBACK = LONG (*)(CPSUICBPARAM* param, OEMCUIPPARAM* oemParam);
+
+// CommonUIProp's record: Unidrv's items, and room for the plug-in's.
+struct OEMCUIPPARAM {
+    DWORD cbSize;
+    void* poemuiobj;
+    HANDLE hPrinter;
+    char16_t* pPrinterName;
+    void* hModule;
+    OEMHEAP* hOEMHeap;           // the host's heap for the plug-in's texts
+    DEVMODEW* pPublicDM;
+    void* pOEMDM;
+    DWORD dwFlags;
+    OPTITEM* pDrvOptItems;
+    DWORD cDrvOptItems;
+    OPTITEM* pOEMOptItems;       // null on the first call
+    DWORD cOEMOptItems;          // the first call returns the count it needs here
+    void* pOEMUserData;
+    OEMCUIPCALLBACK OEMCUIPCallback;
+};
+inline constexpr DWORD OEMCUIP_DOCPROP = 1;
+inline constexpr DWORD OEMCUIP_PRNPROP = 2;
+
+// The document / printer property sheets' record, 88 bytes.
+struct OEMUIPSPARAM {
+    DWORD cbSize;
+    void* poemuiobj;
+    HANDLE hPrinter;
+    char16_t* pPrinterName;
+    void* hModule;
+    HANDLE hOEMHeap;
+    DEVMODEW* pPublicDM;
+    void* pOEMDM;
+    void* pOEMUserData;
+    DWORD dwFlags;
+    void* pOemEntry;
+};
+static_assert(sizeof(OEMUIPSPARAM) == 88);
+static_assert(offsetof(OEMUIPSPARAM, pPublicDM) == 48);
+static_assert(offsetof(OEMUIPSPARAM, pOEMDM) == 56);
+static_assert(offsetof(OEMUIPSPARAM, dwFlags) == 72);
+
+
+// ---- The interfaces -----------------------------------------------------------------
+// {C6A7A9D0-774C-11D1-947F-00A0C90640B8}
+inline constexpr IID IID_IPrintOemUI = {
+    0xC6A7A9D0, 0x774C, 0x11D1, {0x94, 0x7F, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
+// Our own id of Unidrv's user-interface service.
+inline constexpr IID IID_IPrintOemDriverUI = {
+    0x6E2B4D91, 0x0C37, 0x4A55, {0x8F, 0x12, 0x3D, 0x9A, 0x71, 0xC4, 0x2E, 0x60}};
+
+// Unidrv's services to a user-interface plug-in.
+class IPrintOemDriverUI : public IUnknown {
+public:
+    // The item's new selection goes into the driver's settings.
+    virtual HRESULT DrvUpdateUISetting(void* poemuiobj, OPTITEM* item, DWORD previousSelection, DWORD mode) = 0;  // 3
+};
+
+// Slots 0-16.
+class IPrintOemUI : public IPrintOemCommon {
+public:
+    virtual HRESULT PublishDriverInterface(IUnknown* driver) = 0;                          // 5
+    virtual HRESULT CommonUIProp(DWORD mode, OEMCUIPPARAM* param) = 0;                     // 6
+    virtual HRESULT DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) = 0;     // 7
+    virtual HRESULT DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) = 0;       // 8
+    virtual HRESULT DevQueryPrintEx(void* poemuiobj, void* info, DEVMODEW* publicDM, void* oemDM) = 0;  // 9
+    virtual HRESULT DeviceCapabilities(void* poemuiobj, HANDLE printer, char16_t* deviceName, WORD capability,
+                                       void* output, DEVMODEW* publicDM, void* oemDM, DWORD old,
+                                       DWORD* result) = 0;                                 // 10
+    virtual HRESULT UpgradePrinter(DWORD level, BYTE* driverUpgradeInfo) = 0;              // 11
+    virtual HRESULT PrinterEvent(char16_t* printerName, int driverEvent, DWORD flags, LPARAM lParam) = 0;  // 12
+    virtual HRESULT DriverEvent(DWORD driverEvent, DWORD level, BYTE* driverInfo, LPARAM lParam) = 0;  // 13
+    virtual HRESULT QueryColorProfile(HANDLE printer, void* poemuiobj, DEVMODEW* publicDM, void* oemDM,
+                                      ULONG queryMode, void* profileData, ULONG* size, FLONG* flags) = 0;  // 14
+    virtual HRESULT FontInstallerDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;  // 15
+    virtual HRESULT UpdateExternalFonts(HANDLE printer, HANDLE heap, char16_t* cartridges) = 0;  // 16
+};
+
 }  // namespace win

@@ -67,7 +67,8 @@ std::uint32_t QueryDeviceId(std::u16string_view queue, std::vector<std::u16strin
                                                              : error;
         }
         id.resize(std::min<std::size_t>(returned, id.size()));
-        answers->push_back(AnsiToUtf16(id));
+        // Device ids are UTF-8 text; ill-formed bytes become U+FFFD.
+        answers->push_back(Utf8ToUtf16(id));
         return 0;
     } catch (const StoreError& e) {
         return e.code;

@@ -1,5 +1,6 @@
 #include "faults.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -24,6 +25,11 @@ void RememberFaults(const std::vector<FaultRecord>& rules) {
     Faults& f = TheFaults();
     std::lock_guard lock(f.mutex);
     f.rules = rules;
+    // Ids start again in a new machine root: a rule that is gone takes its
+    // count with it, so a later rule with the same id counts from 0.
+    std::erase_if(f.counts, [&](const auto& entry) {
+        return std::none_of(rules.begin(), rules.end(), [&](const FaultRecord& r) { return r.id == entry.first; });
+    });
 }
 
 std::optional<FaultHit> CountCall(std::string_view function) {

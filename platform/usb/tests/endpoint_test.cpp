@@ -52,7 +52,8 @@ TEST_F(Endpoint, WriteIsCapturedAndCounted) {
 }
 
 TEST_F(Endpoint, ReadsQueuedDataPacketsAndSilence) {
-    qz::ScopedTimeScale fast(0.01);
+    // Reads of queued data wait the full time, so a loaded machine answers
+    // them in time; only the silent read runs on a fast clock.
     auto file = Open();
     std::uint8_t buffer[512];
     device_.QueueIn("abc");
@@ -71,11 +72,14 @@ TEST_F(Endpoint, ReadsQueuedDataPacketsAndSilence) {
     EXPECT_EQ(result.error, 0u);
     EXPECT_EQ(result.count, 0u);
 
-    const auto start = std::chrono::steady_clock::now();
-    result = file->Read(buffer, 5000);
-    EXPECT_EQ(result.error, win::WAIT_TIMEOUT);
-    EXPECT_EQ(result.count, 0u);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    {
+        qz::ScopedTimeScale fast(0.01);
+        const auto start = std::chrono::steady_clock::now();
+        result = file->Read(buffer, 5000);
+        EXPECT_EQ(result.error, win::WAIT_TIMEOUT);
+        EXPECT_EQ(result.count, 0u);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    }
 
     // The cancelled read left nothing behind: later data reaches the next
     // read, whole.

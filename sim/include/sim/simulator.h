@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "sim/codec.h"
+#include "sim/printer_state.h"
 
 namespace qzsim {
 
@@ -59,6 +60,7 @@ struct RecordedJob {
     std::vector<Item> items;
     std::vector<Violation> violations;
     std::vector<std::uint16_t> answered;  // codes of the answer items sent
+    std::vector<std::string> operations;  // each request item's name and fields
 };
 
 class Simulator {
@@ -92,6 +94,9 @@ public:
     void SetAnswer(std::uint16_t requestCode, std::uint16_t answerCode, std::vector<std::uint8_t> payload);
     void QueueAnswer(std::uint16_t requestCode, std::uint16_t answerCode, std::vector<std::uint8_t> payload);
     void SetFaults(Faults faults);
+    // The printer state and answer switches behind the maintenance and
+    // firmware requests; `fn` runs under the simulator's lock.
+    void WithPrinter(const std::function<void(PrinterModel&)>& fn);
 
     // The recorder.
     std::vector<RecordedJob> Jobs() const;
@@ -100,6 +105,15 @@ public:
     std::vector<Violation> TakeViolations();
     // Waits (scaled) until at least `count` jobs are recorded.
     bool WaitForJobs(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    // Jobs that reach the printer another way (the USB printing device,
+    // sim/usb_device.h). AnswerRequest checks and records a request as the
+    // framed port does and returns the answer job's bytes (empty when the
+    // faults leave nothing to send); RecordJob records any other job;
+    // AddViolation records a breach outside a job.
+    std::vector<std::uint8_t> AnswerRequest(RecordedJob job);
+    void RecordJob(RecordedJob job);
+    void AddViolation(Violation violation);
 
 private:
     struct Answer {
@@ -133,6 +147,7 @@ private:
     std::map<std::uint16_t, Answer> answers_;
     std::map<std::uint16_t, std::deque<Answer>> queued_;
     Faults faults_;
+    PrinterModel printer_;
 
     std::vector<RecordedJob> jobs_;
     std::vector<Violation> violations_;

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
+#ifdef QZ_WITH_VIEWER
+#include "jobbuilder.h"
+#endif
 #include "messenger/protocol.h"
 #include "platform/sync.h"
 #include "platform_testing/temp_root.h"
@@ -151,5 +156,42 @@ TEST_F(StatusmsgTest, WithoutADisplayItEndsBeforeMakingAnything) {
     EXPECT_EQ(Status(Start()), 1);
     EXPECT_TRUE(qz::sync::ListObjects().empty());
 }
+
+#ifdef QZ_WITH_VIEWER
+TEST_F(StatusmsgTest, RealViewerPreviewIsSavedWithItsSaveButton) {
+    // jobview.dll beside the program shows the job in preview mode; its Save
+    // button (4045) ends the preview, and the Save As answer names the copy.
+    using ympreader::testing::JobBuilder;
+    const std::vector<std::uint8_t> ink(40, 0xFF);
+    JobBuilder b;
+    b.Zeros(2432).Start(0x10, 1, 1).Platen(600, 600).JobName("shirt").PrintCount(1);
+    b.GraphicsStart({.colour = 1, .whiteMode = 0, .dotModes = 1});
+    for (std::uint16_t line = 0; line < 64; line += 4) b.LineFeed(line).Raster(0x59, 0, ink);
+    b.GraphicsEnd();
+    std::array<std::uint8_t, 136> dots{};
+    dots[135] = 100;
+    b.Sharp(0x53, dots).End();
+    const std::vector<std::uint8_t> job = b.Take();
+
+    const fs::path out = root_.path() / "out";
+    fs::create_directories(out);
+    std::ofstream(script_) << "click 4045\nfile " << (out / "shirt.ymk8").native() << "\n";
+    const pid_t messenger = Start();
+    AwaitMark();
+    const fs::path temp = root_.path() / "qz5680.tmp";
+    std::ofstream(temp, std::ios::binary)
+        .write(reinterpret_cast<const char*>(job.data()), static_cast<std::streamsize>(job.size()));
+    const auto record = MakeOpenFileRecord({temp.native(), "C:\\prints\\shirt.ymk8", "s2", "s3", "s4", "s5"});
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(SendToMessenger(*record), SendResult::Shown);
+
+    std::ifstream saved(out / "shirt.ymk8", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes, std::string(job.begin(), job.end()));
+    EXPECT_FALSE(fs::exists(temp));
+    kill(messenger, SIGKILL);
+    Status(messenger);
+}
+#endif
 
 }  // namespace

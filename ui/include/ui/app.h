@@ -68,10 +68,27 @@ public:
     Wnd* GetMainWnd() const noexcept { return mainWnd_; }
     void SetMainWnd(Wnd* wnd) noexcept { mainWnd_ = wnd; }
 
+    // Idle processing, run once by each PumpMessages pass; `count` counts
+    // the passes since the last message. Default: nothing more to do (false).
+    virtual bool OnIdle(long count);
+
 private:
     qz::res::Module& module_;
     Wnd* mainWnd_ = nullptr;
 };
+
+// ---- Message pump ---------------------------------------------------------------
+// Posts the quit message (WM_QUIT) with an exit code. It stays pending until
+// TakeQuitMessage takes it.
+void PostQuitMessage(int exitCode);
+bool IsQuitPending(int* exitCode = nullptr);
+// Takes the pending quit: false when there is none.
+bool TakeQuitMessage(int* exitCode = nullptr);
+// One pass of the thread's pump for code that waits outside a modal loop:
+// runs the pending events, posted messages and due timers, then app's idle
+// processing once. A quit pending before or posted during the pass stops it
+// (no idle) and stays pending; the result is then false.
+bool PumpMessages(WinApp* app = nullptr);
 
 // ---- Metrics ------------------------------------------------------------------
 // LOGPIXELSX / LOGPIXELSY: the screen's logical DPI rounded (96 offscreen)

@@ -105,6 +105,8 @@ public:
 
     // Modeless: creates and shows the window; false when it cannot be made.
     bool Create();
+    // Sends WM_DESTROY, destroys the window, then calls PostNcDestroy (after
+    // which a self-deleting dialog must not be touched).
     void DestroyWindow();
 
     bool UpdateData(bool saveAndValidate = true);
@@ -135,6 +137,9 @@ protected:
     // Key-downs of the dialog and its controls; true swallows the message.
     virtual bool PreTranslateMessage(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void DoDataExchange(DataExchange& dx);
+    // The window is gone (DestroyWindow, or the end of DoModal). A modeless
+    // dialog made with new may `delete this` here. Default: nothing.
+    virtual void PostNcDestroy();
 
     // ---- Message map ------------------------------------------------------
     // An entry registered later takes precedence over an earlier one that

@@ -10,6 +10,7 @@
 //   colour <r> <g> <b>           a colour dialog's choice
 //   grab <png>                   saves a picture of the current dialog (not an answer)
 //   click <id>                   presses control <id> of the current dialog (not an answer)
+//   tab <n>                      selects page n of the current property sheet (not an answer)
 //   fail <code>                  a common dialog fails with that extended error (0x... or decimal)
 // Blank lines and lines starting with '#' are skipped. A modal that the
 // script has no answer for is cancelled, with a line on stderr.

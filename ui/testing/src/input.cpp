@@ -54,6 +54,17 @@ void ProcessEvents(int ms) {
     } while (timer.elapsed() < ms);
 }
 
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() >= timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents();
+    }
+    return true;
+}
+
 void KeyClick(const ui::Wnd& wnd, ui::UINT vk) {
     if (QWidget* w = wnd.widget()) {
         QTest::keyClick(w, static_cast<Qt::Key>(ui::detail::QtKey(vk)));

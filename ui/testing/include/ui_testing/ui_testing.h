@@ -54,6 +54,9 @@ bool GrabPng(const ui::Wnd& wnd, const std::filesystem::path& path);
 
 // Runs pending events (timers included) for about `ms` milliseconds.
 void ProcessEvents(int ms = 0);
+// Runs pending events until `done` holds or `timeoutMs` have passed; whether
+// it holds. For waits on a timer, which a loaded machine may fire late.
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // Key press and release as the user makes them, VK_* codes.
 void KeyClick(const ui::Wnd& wnd, ui::UINT vk);

@@ -1,0 +1,59 @@
+#include "operation.h"
+
+#include "bidi/error.h"
+#include "bidi/exchange.h"
+#include "joblang/joblang.h"
+
+namespace QzBidi {
+
+std::uint32_t StatusWordOf(std::span<const std::uint8_t> payload) {
+    return payload.size() < 4 ? 0 : joblang::LoadBe32(payload.data());
+}
+
+namespace detail {
+
+Command RequestItem(RequestCode code, Bytes payload) {
+    if (payload.size() < kMinimumPayload) payload.resize(kMinimumPayload, 0);
+    return Command{static_cast<std::uint16_t>(code), std::move(payload), true};
+}
+
+Command StatusItem() { return RequestItem(RequestCode::Status, Bytes(kMinimumPayload, 0)); }
+
+Bytes RunRequest(const Printer& printer, ResponseCode answer,
+                 const std::function<std::vector<Command>()>& build) {
+    const std::uint32_t id = NewTransactionId();
+    const std::unique_ptr<communications::Connector> connector = printer.Connect();
+    const CommandPacket request = CommandPacket::Request(id, build());
+    std::vector<CommandPacket> replies = Exchange(*connector, request);
+    const auto code = static_cast<std::uint16_t>(answer);
+    for (CommandPacket& reply : replies) {
+        for (Command& item : reply.items) {
+            if (item.code == code) return std::move(item.data);
+        }
+    }
+    throw Error::InvalidResponse();
+}
+
+Bytes RunWithStatus(const Printer& printer, RequestCode request, ResponseCode answer,
+                    const std::function<Bytes()>& payload) {
+    return RunRequest(printer, answer, [&] {
+        std::vector<Command> items;
+        items.push_back(StatusItem());
+        items.push_back(RequestItem(request, payload()));
+        return items;
+    });
+}
+
+std::uint32_t RunSetting(const Printer& printer, RequestCode request, ResponseCode answer,
+                         std::size_t minimum, const std::function<Bytes()>& payload) {
+    const Bytes reply = RunWithStatus(printer, request, answer, payload);
+    if (reply.size() < minimum) throw Error::InvalidResponse();
+    return StatusWordOf(reply);
+}
+
+void Require(bool condition) {
+    if (!condition) throw Error::InvalidParameter();
+}
+
+}  // namespace detail
+}  // namespace QzBidi

@@ -1,0 +1,149 @@
+// The USB connector and stream.
+#include <chrono>
+#include <iostream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "bidi/device_id.h"
+#include "bidi/error.h"
+#include "bidi/usb_discovery.h"
+#include "bidi/usb_transport.h"
+#include "platform/clock.h"
+#include "platform/spooler.h"
+
+namespace QzBidi::communications::win {
+
+namespace {
+
+constexpr char kReadTimedOut[] = "UsbPort::Read: timed out while reading from USB port";
+constexpr char kJobNotCompleted[] = "Timeout: job was not completed";
+constexpr ::win::DWORD kAllJobs = 0xFFFFFFFFu;
+
+// The instance id of the queue's USB device; the printer is closed again.
+std::u16string QueueInstanceId(const std::u16string& queueName) {
+    SpoolerHandle printer;
+    OpenSpoolerHandle(queueName, printer);
+    return GetPrinterUsbInstanceId(printer.get());
+}
+
+bool QueueIsBusy(::win::HANDLE printer) {
+    std::vector<::win::JOB_INFO_2W> jobs;
+    if (!::win::EnumJobsW(printer, 0, kAllJobs, 2, &jobs)) throw ErrorFromWin32(::win::GetLastError());
+    for (const ::win::JOB_INFO_2W& job : jobs) {
+        if (job.Status & kBusyJobStatus) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::u16string UsbMutexName(const std::u16string& instanceId) {
+    std::u16string name = kUsbMutexPrefix;
+    for (char16_t c : instanceId) name.push_back(c == u'\\' ? u'_' : c);
+    return name;
+}
+
+UsbPort::MutexHandle::~MutexHandle() {
+    if (handle != nullptr) ::win::CloseHandle(handle);
+}
+
+UsbPort::UsbPort(const std::u16string& queueName) {
+    OpenSpoolerHandle(queueName, printer_);
+    device_ = OpenUsbPrintDevice(printer_.get());
+    const std::u16string name = UsbMutexName(QueueInstanceId(queueName));
+    mutex_.handle = ::win::CreateMutexW(nullptr, 0, name.c_str());
+    if (mutex_.handle == nullptr) {
+        throw std::system_error(static_cast<int>(::win::GetLastError()), std::system_category(),
+                                "CreateMutexW");
+    }
+    const ::win::DWORD wait = ::win::WaitForSingleObject(mutex_.handle, kMutexWaitMs);
+    owned_ = wait == ::win::WAIT_OBJECT_0;
+    // A holder that ended without releasing hands the mutex over as
+    // abandoned: give it back at once, so the device is not held by this
+    // thread for the rest of its life, and report busy as for any wait that
+    // did not succeed.
+    if (wait == ::win::WAIT_ABANDONED) ::win::ReleaseMutex(mutex_.handle);
+    if (!owned_) {
+        std::cerr << "Mutex already locked" << std::endl;
+        throw UsbPortBusyException();
+    }
+}
+
+UsbPort::~UsbPort() {
+    if (owned_) ::win::ReleaseMutex(mutex_.handle);
+    ::win::CloseHandle(mutex_.handle);
+    mutex_.handle = nullptr;
+    device_.reset();
+    // printer_ closes itself.
+}
+
+bool UsbPort::Write(const void* data, std::uint32_t length) {
+    const ::win::HANDLE printer = printer_.get();
+    if (QueueIsBusy(printer)) throw UsbPortBusyException();
+
+    std::u16string documentName = kRequestDocumentName;
+    std::u16string dataType = kRequestDataType;
+    const ::win::DOC_INFO_1W document{documentName.data(), nullptr, dataType.data()};
+    const ::win::DWORD jobId = ::win::StartDocPrinterW(printer, 1, &document);
+    if (jobId == 0) {
+        ::win::EndDocPrinter(printer);
+        return false;
+    }
+    if (!::win::StartPagePrinter(printer)) {
+        ::win::EndPagePrinter(printer);
+        ::win::EndDocPrinter(printer);
+        return false;
+    }
+    ::win::DWORD written = 0;
+    if (!::win::WritePrinter(printer, data, length, &written) || written != length) {
+        // A request cut short must not reach the printer: drop the job.
+        ::win::SetJobW(printer, jobId, 0, nullptr, ::win::JOB_CONTROL_DELETE);
+        ::win::EndPagePrinter(printer);
+        ::win::EndDocPrinter(printer);
+        return false;
+    }
+    ::win::EndPagePrinter(printer);
+    ::win::EndDocPrinter(printer);
+
+    qz::Clock& clock = qz::CurrentClock();
+    const std::uint64_t start = clock.tick_count();
+    for (;;) {
+        ::win::JOB_INFO_2W job;
+        if (!::win::GetJobW(printer, jobId, 2, &job) &&
+            ::win::GetLastError() != ::win::ERROR_INSUFFICIENT_BUFFER) {
+            return true;  // the job has left the queue
+        }
+        if (clock.tick_count() - start > kRequestJobLimitMs) {
+            ::win::SetJobW(printer, jobId, 0, nullptr, ::win::JOB_CONTROL_DELETE);
+            throw TimeoutException(kJobNotCompleted);
+        }
+        clock.sleep_for(std::chrono::milliseconds(kJobPollMs));
+    }
+}
+
+std::size_t UsbPort::Read(std::uint8_t* first, std::uint8_t* last, bool& received) {
+    const qz::usb::DeviceFile::Result result =
+        device_->Read({first, static_cast<std::size_t>(last - first)}, kUsbReadTimeoutMs);
+    if (result.error == ::win::WAIT_TIMEOUT) throw Error::Timeout(kReadTimedOut);
+    if (result.error != 0) throw Error::Io();
+    received = true;
+    return result.count;
+}
+
+std::string UsbConnector::GetDeviceId() {
+    if (!IsConnected()) throw Error::Offline();
+    return GetDeviceIdByBidi(queueName_);
+}
+
+std::unique_ptr<Stream> UsbConnector::OpenUsbStream() { return std::make_unique<UsbStream>(queueName_); }
+
+std::unique_ptr<Stream> UsbConnector::OpenNetworkStream(std::uint16_t) {
+    throw std::logic_error("attempted to open network for USB printer");
+}
+
+bool UsbConnector::IsConnected() { return IsUsbDevicePresent(QueueInstanceId(queueName_)); }
+
+std::size_t UsbConnector::GetReadBufferSize() { return GetUsbReadPacketSize(QueueInstanceId(queueName_)); }
+
+}  // namespace QzBidi::communications::win

@@ -1,0 +1,92 @@
+// The USB road through the language monitor: requests pass langmon.dll on
+// their way to the device, and the monitor's own questions (the device id,
+// the status request) reach the simulator's USB printing device.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "bidi/error.h"
+#include "bidi/exchange.h"
+#include "bidi/printer.h"
+#include "bidi_testing/usb_sim_fixture.h"
+#include "platform/clock.h"
+#include "platform/root.h"
+#include "platform/spooler.h"
+#include "platform_testing/test_clock.h"
+
+namespace QzBidi {
+namespace {
+
+namespace admin = qz::spooler::admin;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char16_t kMonitoredQueue[] = u"QZK-8n USB LM";
+
+class UsbLangmonTest : public testing::UsbSimFixture {
+protected:
+    void SetUp() override {
+        UsbSimFixture::SetUp();
+        std::filesystem::copy_file(QZ_LANGMON_DLL, qz::MachineRoot() / "Windows/System32/langmon.dll");
+        {
+            qz::ElevatedScope elevated;
+            ASSERT_TRUE(::win::AddMonitorW(nullptr, 2, {u"Kestova Langmon", u"Windows x64", u"langmon.dll"}))
+                << ::win::GetLastError();
+        }
+        admin::DriverEntry driver;
+        driver.name = u"Kestova QZK-8n";
+        driver.dataFile = u"data.gpd";
+        driver.renderPlugin = u"render.dll";
+        driver.uiPlugin = u"ui.dll";
+        driver.languageMonitor = u"Kestova Langmon";
+        ASSERT_EQ(admin::AddDriver(driver), 0u);
+        ASSERT_EQ(admin::AddPrinter(kMonitoredQueue, u"Kestova QZK-8n", testing::kUsbPort), 0u);
+    }
+
+    // A printer-data question as the tools ask it: status byte and size.
+    std::pair<std::uint8_t, ::win::DWORD> Ask(const char16_t* name, std::size_t size) {
+        qz::ElevatedScope elevated;
+        ::win::HANDLE printer = nullptr;
+        ::win::PRINTER_DEFAULTSW defaults;
+        defaults.DesiredAccess = ::win::PRINTER_ALL_ACCESS;
+        EXPECT_TRUE(::win::OpenPrinterW(kMonitoredQueue, &printer, &defaults));
+        Bytes reply(size, 0xAA);
+        ::win::DWORD needed = 0;
+        ::win::GetPrinterDataW(printer, name, nullptr, reply.data(), static_cast<::win::DWORD>(size), &needed);
+        ::win::ClosePrinter(printer);
+        return {reply[0], needed};
+    }
+};
+
+TEST_F(UsbLangmonTest, RequestPassesTheMonitor) {
+    const auto connector = communications::CreateConnector(kMonitoredQueue);
+    const Command status{22, Bytes(8, 0), true};
+    const std::vector<CommandPacket> answers = Exchange(*connector, CommandPacket::Request(0x4C4D4E4F, {status}));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].transactionId, 0x4C4D4E4Fu);
+    ASSERT_EQ(sim().Jobs().size(), 1u);
+    EXPECT_EQ(sim().Jobs()[0].type, 'C');
+}
+
+TEST_F(UsbLangmonTest, StatusClassCheckReadsTheDeviceId) {
+    EXPECT_EQ(Ask(u"KsHepCheck", 4).first, 0);
+    device().SetDeviceId("MFG:Kestova;CMD:PCL;MDL:QZK-8n;");
+    EXPECT_EQ(Ask(u"KsHepCheck", 4).first, 1);
+}
+
+TEST_F(UsbLangmonTest, StatusRequestOfTheMonitorIsAnswered) {
+    qz::testing::TestClock clock;  // the monitor's pauses pass at once
+    qz::ScopedClockOverride override(clock);
+    qzsim::UsbSwitches switches;
+    switches.emptyRead = qzsim::UsbSwitches::EmptyRead::Zlp;  // the monitor's last look finds nothing at once
+    switches.statusBytes = {1, 2, 3, 4, 5, 6, 7};
+    device().SetSwitches(switches);
+    Ask(u"KsHepStatus", 11);
+    const std::vector<qzsim::UsbStatusRequest> requests = device().StatusRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].requestByte, 0);
+    EXPECT_EQ(device().QueuedIn(), 0u);  // the monitor read the status frame
+}
+
+}  // namespace
+}  // namespace QzBidi

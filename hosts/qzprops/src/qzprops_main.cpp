@@ -1,0 +1,12 @@
+// qzprops: the printing preferences (doc) or printer properties (printer)
+// of a printer, through drvui.dll.
+#include <iostream>
+
+#include "cli.h"
+#include "ui/app.h"
+
+int main(int argc, char** argv) {
+    ui::GuiSession gui;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return qzprops::RunCommand(args, std::cerr);
+}

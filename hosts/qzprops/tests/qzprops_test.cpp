@@ -1,0 +1,316 @@
+// qzprops around the real drvui.dll: the document sheet's OK, Cancel and
+// errors, the stored device modes, and the printer sheet.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "cli.h"
+#include "drvcommon/oemdev.h"
+#include "envhelpers/envhelpers.h"
+#include "platform/root.h"
+#include "platform/spooler.h"
+#include "platform_testing/temp_root.h"
+#include "props_host.h"
+#include "ui/propsheet.h"
+#include "ui_testing/ui_testing.h"
+#include "platform/registry.h"
+#include "win/regtypes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class QzpropsTest : public ::testing::Test {
+protected:
+    qzprops::Options DocOptions() {
+        qzprops::Options o;
+        o.devmodeFile = root_.path() / "my.dm";
+        o.plugin = QZ_DRVUI;
+        return o;
+    }
+    void AddPrinter() {
+        namespace admin = qz::spooler::admin;
+        admin::DriverEntry entry;
+        entry.name = u"QZK-8n";
+        entry.dataFile = u"QZK8n.desc";
+        EXPECT_EQ(admin::AddDriver(entry), 0u);
+        EXPECT_EQ(admin::AddLocalPort(u"QZPORT"), 0u);
+        EXPECT_EQ(admin::AddPrinter(u"P", u"QZK-8n", u"QZPORT"), 0u);
+    }
+    qz::testing::TempRoot root_;
+};
+
+TEST_F(QzpropsTest, OkStoresTheDefaultSettingsAsSaveWritesThem) {
+    qzprops::PropsHost host;
+    ui::testing::WhenModal([](ui::Dialog& d) { ui::SendMessageW(ui::HwndOf(d), ui::PSM_SETCURSEL, 1, 0); });
+    ui::testing::Answer(ui::ModalAnswer::Ok());
+    const qzprops::Outcome out = host.Run(DocOptions());
+    ASSERT_EQ(out.exitCode, 0) << out.message;
+    const auto bytes = ReadAll(root_.path() / "my.dm");
+    ASSERT_EQ(bytes.size(), 220u + OEMDEV_SIZE);
+    win::DEVMODEW pub;
+    std::memcpy(&pub, bytes.data(), sizeof pub);
+    EXPECT_EQ(pub.dmSize, 220);
+    EXPECT_EQ(pub.dmDriverExtra, OEMDEV_SIZE);
+    EXPECT_EQ(pub.dmPrintQuality, 600);
+    OEMDEV dev;
+    std::memcpy(&dev, bytes.data() + 220, sizeof dev);
+    EXPECT_EQ(dev.dwSize, OEMDEV_SIZE);
+    EXPECT_EQ(dev.maxWhite, 400);
+    EXPECT_EQ(dev.reserved388, 1);
+    EXPECT_EQ(dev.reserved676, 1);
+    EXPECT_EQ(dev.resolution, 1);
+    EXPECT_EQ(dev.finishingFluid, 2);
+    // Unidrv's items got the stored codes, in item order.
+    const auto& updates = host.service().updates;
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_EQ(updates[0].dmPubId, win::DMPUB_PRINTQUALITY);
+    EXPECT_EQ(updates[0].sel, 1);
+    EXPECT_EQ(updates[1].dmPubId, win::DMPUB_FORMNAME);
+    EXPECT_EQ(updates[2].dmPubId, win::DMPUB_ICMMETHOD);
+    EXPECT_EQ(updates[2].sel, 2);
+    EXPECT_EQ(host.headerMessages(), (std::vector<win::LPARAM>{1}));
+    EXPECT_EQ(host.log(), (std::vector<std::string>{"add sheet", "stored"}));
+}
+
+TEST_F(QzpropsTest, CancelStoresNothing) {
+    qzprops::PropsHost host;
+    // The sheet opens on Unidrv's page, which moves it to "Main Setting" by itself.
+    int shown = -1;
+    ui::testing::WhenModal([&shown](ui::Dialog& d) {
+        const auto sheet = ui::HwndOf(d);
+        for (int k = 0; k < 40 && shown != 1; ++k) {
+            ui::testing::ProcessEvents(25);
+            const auto page = ui::SendMessageW(sheet, ui::PSM_GETCURRENTPAGEHWND, 0, 0);
+            shown = static_cast<int>(ui::SendMessageW(sheet, ui::PSM_HWNDTOINDEX, static_cast<ui::WPARAM>(page), 0));
+        }
+    });
+    ui::testing::Answer(ui::ModalAnswer::Cancel());
+    EXPECT_EQ(host.Run(DocOptions()).exitCode, 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(fs::exists(root_.path() / "my.dm"));
+}
+
+TEST_F(QzpropsTest, AStoredBlockIsMergedAndABadOneRefused) {
+    // A stored device mode with Highlight 7: it comes back after OK.
+    {
+        qzprops::PropsHost first;
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        ASSERT_EQ(first.Run(DocOptions()).exitCode, 0);
+    }
+    auto bytes = ReadAll(root_.path() / "my.dm");
+    OEMDEV dev;
+    std::memcpy(&dev, bytes.data() + 220, sizeof dev);
+    dev.highlight = 7;
+    dev.highlightKept = 7;
+    std::memcpy(bytes.data() + 220, &dev, sizeof dev);
+    std::ofstream(root_.path() / "my.dm", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                   static_cast<std::streamsize>(bytes.size()));
+    {
+        qzprops::PropsHost second;
+        ui::testing::WhenModal([](ui::Dialog& d) { ui::SendMessageW(ui::HwndOf(d), ui::PSM_SETCURSEL, 1, 0); });
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        ASSERT_EQ(second.Run(DocOptions()).exitCode, 0);
+    }
+    bytes = ReadAll(root_.path() / "my.dm");
+    std::memcpy(&dev, bytes.data() + 220, sizeof dev);
+    EXPECT_EQ(dev.highlight, 7);
+
+    // A private block claiming more bytes than it has: refused, nothing shown.
+    dev.dwSize = OEMDEV_SIZE + 10;
+    std::memcpy(bytes.data() + 220, &dev, sizeof dev);
+    std::ofstream(root_.path() / "my.dm", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                   static_cast<std::streamsize>(bytes.size()));
+    qzprops::PropsHost third;
+    const auto out = third.Run(DocOptions());
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_NE(out.message.find("claims"), std::string::npos) << out.message;
+}
+
+TEST_F(QzpropsTest, ThePrinterKeepsItsDeviceModeAndItsItemValue) {
+    const qz::ElevatedScope admin;  // the printer's own device mode needs administer access
+    AddPrinter();
+    qzprops::Options o;
+    o.printer = u"P";
+    o.plugin = QZ_DRVUI;
+    {
+        qzprops::PropsHost host;
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        const auto out = host.Run(o);
+        ASSERT_EQ(out.exitCode, 0) << out.message;
+    }
+    win::HANDLE printer = nullptr;
+    ASSERT_TRUE(win::OpenPrinterW(u"P", &printer, nullptr));
+    win::PRINTER_INFO_2W info;
+    ASSERT_TRUE(win::GetPrinterW(printer, 2, &info));
+    EXPECT_EQ(info.pDevMode.size(), 220u + OEMDEV_SIZE);
+
+    o.document = false;
+    {
+        qzprops::PropsHost host;
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        ASSERT_EQ(host.Run(o).exitCode, 0);
+        EXPECT_EQ(host.log(), (std::vector<std::string>{"printer items applied"}));
+    }
+    win::DWORD type = 0;
+    std::uint32_t value = 99;
+    win::DWORD needed = 0;
+    EXPECT_EQ(win::GetPrinterDataW(printer, u"OEMUI_VALUE", &type, reinterpret_cast<std::uint8_t*>(&value), 4, &needed),
+              0u);
+    EXPECT_EQ(type, win::REG_DWORD);
+    EXPECT_EQ(value, 0u);
+    win::ClosePrinter(printer);
+}
+
+TEST_F(QzpropsTest, CommandLineErrors) {
+    std::ostringstream err;
+    EXPECT_EQ(qzprops::RunCommand({}, err), 2);
+    EXPECT_EQ(qzprops::RunCommand({"printer"}, err), 2);
+    EXPECT_EQ(qzprops::RunCommand({"doc", "--bogus"}, err), 2);
+    EXPECT_EQ(qzprops::RunCommand({"doc"}, err), 2);  // nowhere to store
+    EXPECT_EQ(qzprops::RunCommand({"doc", "--printer", "nope", "--plugin", QZ_DRVUI}, err), 2);
+    EXPECT_NE(err.str().find("cannot open the printer"), std::string::npos);
+}
+
+// The texts that do not fit their controls on a page: single-line statics
+// and buttons of every language must.
+std::vector<std::string> Overflowing(QWidget* page) {
+    std::vector<std::string> bad;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page)) continue;
+        int needed = 0;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->wordWrap() && label->pixmap().isNull()) {
+            text = label->text();
+            needed = label->fontMetrics().horizontalAdvance(text);
+        } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+            text = push->text();
+            needed = push->fontMetrics().horizontalAdvance(text) + 6;
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text();
+            needed = button->sizeHint().width();
+        }
+        if (!text.isEmpty() && needed > w->width()) {
+            bad.push_back(text.toStdString() + " (" + std::to_string(needed) + " > " + std::to_string(w->width()) + ")");
+        }
+    }
+    return bad;
+}
+
+// Both pages in every language, as pictures for the developer to look at.
+TEST_F(QzpropsTest, PagesInEveryLanguageFitTheirTexts) {
+    const fs::path artifacts = QZ_ARTIFACTS;
+    fs::create_directories(artifacts);
+    for (std::uint32_t language : {1031u, 1033u, 1036u, 1040u, 1041u, 1042u, 1046u, 1049u, 1055u, 2052u, 3082u}) {
+        SCOPED_TRACE(language);
+        win::HKEY key = nullptr;
+        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, u"SOFTWARE\\Kestova\\QZK-8n Tools", 0,
+                                      win::KEY_ALL_ACCESS | win::KEY_WOW64_32KEY, &key),
+                  0u);
+        win::RegSetValueEx(key, u"SetupLangID", win::REG_DWORD, reinterpret_cast<const std::uint8_t*>(&language), 4);
+        win::RegCloseKey(key);
+        qzprops::PropsHost host;
+        ui::testing::WhenModal([&](ui::Dialog& d) {
+            const std::string suffix = std::to_string(language) + ".png";
+            for (int page = 0; page < 2; ++page) {
+                ui::SendMessageW(ui::HwndOf(d), ui::PSM_SETCURSEL, static_cast<ui::WPARAM>(page), 0);
+                ui::testing::ProcessEvents();
+                const auto hwnd = reinterpret_cast<ui::HWND>(
+                    ui::SendMessageW(ui::HwndOf(d), ui::PSM_INDEXTOHWND, static_cast<ui::WPARAM>(page), 0));
+                QWidget* widget = ui::FromHandle(hwnd).widget();
+                ASSERT_NE(widget, nullptr);
+                EXPECT_TRUE(ui::testing::GrabPng(d, artifacts / ((page == 0 ? "drvui-unidrv-" : "drvui-main-") + suffix)));
+                EXPECT_EQ(Overflowing(widget), std::vector<std::string>{});
+            }
+        });
+        ui::testing::Answer(ui::ModalAnswer::Cancel());
+        EXPECT_EQ(host.Run(DocOptions()).exitCode, 1);
+    }
+}
+
+// The program as a user's script drives it: page 1, a picture, OK.
+TEST_F(QzpropsTest, ScriptedRunWritesThePictureAndTheDeviceMode) {
+    const fs::path script = root_.path() / "s.txt";
+    const fs::path picture = root_.path() / "main.png";
+    const fs::path devmode = root_.path() / "my.dm";
+    std::ofstream(script) << "tab 1\ngrab " << picture.string() << "\nok\n";
+    const std::string command = "QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "' '" + QZ_QZPROPS +
+                                "' doc --devmode '" + devmode.string() + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(fs::file_size(picture), 0u);
+    const auto bytes = ReadAll(devmode);
+    ASSERT_EQ(bytes.size(), 220u + OEMDEV_SIZE);
+    OEMDEV dev;
+    std::memcpy(&dev, bytes.data() + 220, sizeof dev);
+    EXPECT_EQ(dev.dwSize, OEMDEV_SIZE);
+    EXPECT_EQ(dev.maxWhite, 400);
+
+    // Cancel: exit 1 and the file stays as it was.
+    std::ofstream(script) << "cancel\n";
+    const auto before = ReadAll(devmode);
+    const int cancelled = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(cancelled));
+    EXPECT_EQ(WEXITSTATUS(cancelled), 1);
+    EXPECT_EQ(ReadAll(devmode), before);
+}
+
+// Unidrv's page becomes the banner: its own controls hidden, the picture at
+// the top and four lines from the two statics' rectangles, drawn once.
+TEST_F(QzpropsTest, UnidrvPageShowsTheBanner) {
+    qzprops::PropsHost host;
+    ui::testing::WhenModal([](ui::Dialog& d) {
+        const auto sheet = ui::HwndOf(d);
+        const auto page = reinterpret_cast<ui::HWND>(ui::SendMessageW(sheet, ui::PSM_INDEXTOHWND, 0, 0));
+        for (int id : {1200, 1221, 1222, 8000}) EXPECT_FALSE(ui::IsWindowVisible(ui::GetDlgItem(page, id))) << id;
+        ui::Rect a;
+        ui::Rect b;
+        ASSERT_TRUE(ui::GetChildRect(ui::GetDlgItem(page, 1221), &a));
+        ASSERT_TRUE(ui::GetChildRect(ui::GetDlgItem(page, 1222), &b));
+        std::vector<QLabel*> lines;
+        QLabel* picture = nullptr;
+        for (QLabel* label : ui::FromHandle(page).widget()->findChildren<QLabel*>()) {
+            if (label->property("qz_id").toInt() != 0) continue;  // the template's own
+            if (!label->pixmap().isNull()) {
+                picture = label;
+            } else {
+                lines.push_back(label);
+            }
+        }
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->geometry(), QRect(0, 0, 559, 121));
+        ASSERT_EQ(lines.size(), 4u);  // drawn once, though the page was activated again
+        const int hA = a.Height();
+        const int hB = b.Height();
+        const int tops[4] = {a.top + 60, a.top + 60 + hA + 4, a.top + 60 + hA + 4 + hB + 4,
+                             a.top + 60 + 2 * (hA + 4) + hB + 4};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(lines[static_cast<std::size_t>(k)]->geometry(), QRect(a.left - 6, tops[k], b.right - a.left, hA)) << k;
+        }
+        EXPECT_EQ(lines[0]->text(), "Kestova QZK-8n Printer Driver");
+        EXPECT_TRUE(lines[1]->text().startsWith("Version "));
+        EXPECT_EQ(lines[2]->text(), "This driver prints on QZK-8n garment printers.");
+    });
+    ui::testing::Answer(ui::ModalAnswer::Cancel());
+    EXPECT_EQ(host.Run(DocOptions()).exitCode, 1);
+}
+
+}  // namespace
