@@ -8,44 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "win/printoem.h"
+
 namespace qz::spooler {
 
-struct PublicDevMode {
-    char16_t dmDeviceName[32];
-    std::uint16_t dmSpecVersion;
-    std::uint16_t dmDriverVersion;
-    std::uint16_t dmSize;
-    std::uint16_t dmDriverExtra;
-    std::uint32_t dmFields;
-    std::int16_t dmOrientation;
-    std::int16_t dmPaperSize;
-    std::int16_t dmPaperLength;
-    std::int16_t dmPaperWidth;
-    std::int16_t dmScale;
-    std::int16_t dmCopies;
-    std::int16_t dmDefaultSource;
-    std::int16_t dmPrintQuality;
-    std::int16_t dmColor;
-    std::int16_t dmDuplex;
-    std::int16_t dmYResolution;
-    std::int16_t dmTTOption;
-    std::int16_t dmCollate;
-    char16_t dmFormName[32];
-    std::uint16_t dmLogPixels;
-    std::uint32_t dmBitsPerPel;
-    std::uint32_t dmPelsWidth;
-    std::uint32_t dmPelsHeight;
-    std::uint32_t dmDisplayFlags;
-    std::uint32_t dmDisplayFrequency;
-    std::uint32_t dmICMMethod;
-    std::uint32_t dmICMIntent;
-    std::uint32_t dmMediaType;
-    std::uint32_t dmDitherType;
-    std::uint32_t dmReserved1;
-    std::uint32_t dmReserved2;
-    std::uint32_t dmPanningWidth;
-    std::uint32_t dmPanningHeight;
-};
+// The layout is the driver kit's public device mode.
+using PublicDevMode = win::DEVMODEW;
 static_assert(sizeof(PublicDevMode) == 220);
 static_assert(offsetof(PublicDevMode, dmSpecVersion) == 64);
 static_assert(offsetof(PublicDevMode, dmSize) == 68);

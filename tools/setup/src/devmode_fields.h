@@ -4,27 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "win/printoem.h"
+
 namespace drvsetup {
 
-// The head of the public part, as far as the paper fields.
-struct DevModeHead {
-    char16_t dmDeviceName[32];
-    std::uint16_t dmSpecVersion;
-    std::uint16_t dmDriverVersion;
-    std::uint16_t dmSize;
-    std::uint16_t dmDriverExtra;
-    std::uint32_t dmFields;
-    std::int16_t dmOrientation;
-    std::int16_t dmPaperSize;
-    std::int16_t dmPaperLength;
-    std::int16_t dmPaperWidth;
-};
-static_assert(sizeof(DevModeHead) == 84);
-static_assert(offsetof(DevModeHead, dmSize) == 68);
-static_assert(offsetof(DevModeHead, dmFields) == 72);
-static_assert(offsetof(DevModeHead, dmPaperSize) == 78);
-static_assert(offsetof(DevModeHead, dmPaperLength) == 80);
-static_assert(offsetof(DevModeHead, dmPaperWidth) == 82);
+// A device mode at least this long holds the paper fields of the public
+// part (the driver kit's layout), which the installer changes.
+inline constexpr std::size_t kDevModeHeadBytes =
+    offsetof(win::DEVMODEW, dmPaperWidth) + sizeof(win::DEVMODEW::dmPaperWidth);
+static_assert(kDevModeHeadBytes == 84);
 
 inline constexpr std::uint32_t DM_PAPERSIZE = 0x00000002;
 inline constexpr std::uint32_t DM_PAPERLENGTH = 0x00000004;

@@ -27,13 +27,13 @@ struct PrinterHandle {
 
 // The file-output printer's paper: size 137, no custom length or width.
 void SetFilePrinterPaper(std::vector<std::uint8_t>& devMode) {
-    if (devMode.size() < sizeof(DevModeHead)) return;
-    DevModeHead head;
-    std::memcpy(&head, devMode.data(), sizeof head);
+    if (devMode.size() < kDevModeHeadBytes) return;
+    win::DEVMODEW head{};
+    std::memcpy(&head, devMode.data(), kDevModeHeadBytes);
     head.dmFields &= ~(DM_PAPERLENGTH | DM_PAPERWIDTH);
     head.dmFields |= DM_PAPERSIZE;
     head.dmPaperSize = kFilePrinterPaperSize;
-    std::memcpy(devMode.data(), &head, sizeof head);
+    std::memcpy(devMode.data(), &head, kDevModeHeadBytes);
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ bool CInstaller::AddNewQZFPrinter2() {
     // The new printer's paper. A printer read back without a device mode
     // keeps its record.
     win::PRINTER_INFO_2W added;
-    if (win::GetPrinterW(h.handle, 2, &added) && added.pDevMode.size() >= sizeof(DevModeHead)) {
+    if (win::GetPrinterW(h.handle, 2, &added) && added.pDevMode.size() >= kDevModeHeadBytes) {
         SetFilePrinterPaper(added.pDevMode);
         win::SetPrinterW(h.handle, 2, added, 0);
     }

@@ -28,9 +28,11 @@ std::string ReadAll(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-drvsetup::DevModeHead Head(const std::vector<std::uint8_t>& devMode) {
-    drvsetup::DevModeHead head{};
-    if (devMode.size() >= sizeof head) std::memcpy(&head, devMode.data(), sizeof head);
+win::DEVMODEW Head(const std::vector<std::uint8_t>& devMode) {
+    win::DEVMODEW head{};
+    if (devMode.size() >= drvsetup::kDevModeHeadBytes) {
+        std::memcpy(&head, devMode.data(), drvsetup::kDevModeHeadBytes);
+    }
     return head;
 }
 
