@@ -1,6 +1,7 @@
-// Every request function through the C interface against the simulator:
-// the exact item it sends, how it reads scripted answers, and the C layer's
-// handle, record and memory rules.
+// Every request function through the C interface against the simulator,
+// over TCP and over USB with the library's own transports: the exact item it
+// sends, how it reads scripted answers, and the C layer's handle, record and
+// memory rules.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -72,7 +73,11 @@ qzbidi_humidification_schedule_tag Humidification(std::vector<qzbidi_humidificat
 
 const qzbidi_ip_settings_tag kIp = {{192, 168, 0, 10}, {255, 255, 255, 0}, {192, 168, 0, 254}};
 
-class RequestsTest : public testing::SimQueueFixture {};
+// Every case runs over both roads, with the library's own transports.
+class RequestsTest : public testing::SimQueueFixture, public ::testing::WithParamInterface<testing::Road> {
+protected:
+    testing::Road road() const override { return GetParam(); }
+};
 
 // ---- What each function sends -----------------------------------------------------------
 
@@ -85,7 +90,7 @@ struct ItemCase {
     bool alone = false;
 };
 
-TEST_F(RequestsTest, EachFunctionSendsItsExactItem) {
+TEST_P(RequestsTest, EachFunctionSendsItsExactItem) {
     ScopedZone zone("UTC0");
     const std::string name32(32, 'n'), name40 = std::string(32, 'm') + "overflow";
     const auto circ0 = Circulation({}), circ1 = Circulation({{7, 30, 2}}),
@@ -209,7 +214,7 @@ TEST_F(RequestsTest, EachFunctionSendsItsExactItem) {
     }
 }
 
-TEST_F(RequestsTest, ClockSendsLocalWallClockWithoutDaylightSaving) {
+TEST_P(RequestsTest, ClockSendsLocalWallClockWithoutDaylightSaving) {
     ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     const std::pair<std::int64_t, Bytes> cases[] = {{1719828000, {0x2E, 0x15, 0x56, 0xC0}},
                                                     {1705316400, {0x2D, 0x37, 0xDA, 0xC0}}};
@@ -267,7 +272,7 @@ std::vector<SettingFunction> AllSettings() {
     };
 }
 
-TEST_F(RequestsTest, SettingAnswersOfSixteenAndEightBytes) {
+TEST_P(RequestsTest, SettingAnswersOfSixteenAndEightBytes) {
     const auto settings = AllSettings();
     ASSERT_EQ(settings.size(), 30u);
     for (const SettingFunction& f : settings) {
@@ -285,7 +290,7 @@ TEST_F(RequestsTest, SettingAnswersOfSixteenAndEightBytes) {
     }
 }
 
-TEST_F(RequestsTest, TheFirstItemWithTheOperationsCodeCounts) {
+TEST_P(RequestsTest, TheFirstItemWithTheOperationsCodeCounts) {
     auto clock = [&] {
         qzbidi_error_tag error{};
         qzbidi_set_clock(handle(), 1000000000, &error);
@@ -309,7 +314,7 @@ TEST_F(RequestsTest, TheFirstItemWithTheOperationsCodeCounts) {
     EXPECT_EQ(clock().code, 1006);
 }
 
-TEST_F(RequestsTest, ReadingAnswers) {
+TEST_P(RequestsTest, ReadingAnswers) {
     qzbidi_error_tag error{};
     struct MethodCase {
         Bytes answer;
@@ -357,7 +362,7 @@ TEST_F(RequestsTest, ReadingAnswers) {
     EXPECT_EQ(error.code, 1000);
 }
 
-TEST_F(RequestsTest, PrinterInformationAndParameterBlockAnswers) {
+TEST_P(RequestsTest, PrinterInformationAndParameterBlockAnswers) {
     sim().WithPrinter([](qzsim::PrinterModel& m) {
         m.state.digits18Code = "123456789012345678";
         m.state.serialNumber = "ABC";
@@ -416,7 +421,7 @@ TEST_F(RequestsTest, PrinterInformationAndParameterBlockAnswers) {
 
 // ---- The C layer --------------------------------------------------------------------------
 
-TEST_F(RequestsTest, NullHandleFailsEveryFunctionBeforeAnythingElse) {
+TEST_P(RequestsTest, NullHandleFailsEveryFunctionBeforeAnythingElse) {
     std::vector<Call> calls;
     for (const SettingFunction& f : AllSettings()) calls.push_back(f.call);
     bool nonNull = false;
@@ -446,7 +451,7 @@ TEST_F(RequestsTest, NullHandleFailsEveryFunctionBeforeAnythingElse) {
     EXPECT_EQ(sim().Jobs().size(), before);
 }
 
-TEST_F(RequestsTest, OpeningNeedsANameAndDoesNoIo) {
+TEST_P(RequestsTest, OpeningNeedsANameAndDoesNoIo) {
     qzbidi_error_tag error{};
     EXPECT_EQ(qzbidi_open_printer(nullptr, &error), nullptr);
     EXPECT_EQ(error.code, 1000);
@@ -467,12 +472,12 @@ TEST_F(RequestsTest, OpeningNeedsANameAndDoesNoIo) {
     qzbidi_free_parameter_block(nullptr);
 }
 
-TEST_F(RequestsTest, RecordIsResetAndTextsOutliveTheHandle) {
+TEST_P(RequestsTest, RecordIsResetAndTextsOutliveTheHandle) {
     qzbidi_error_tag error{};
     qzbidi_set_ip_address_method(handle(), 5, &error);
     EXPECT_EQ(error.code, 1000);
     sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.hostName = {'s', 'i', 'm'}; });
-    qzbidi_printer_tag* second = qzbidi_open_printer(testing::kSimQueue, &error);
+    qzbidi_printer_tag* second = qzbidi_open_printer(queue(), &error);
     char* name = qzbidi_get_host_name(second, &error);
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(error.message, nullptr);
@@ -482,8 +487,8 @@ TEST_F(RequestsTest, RecordIsResetAndTextsOutliveTheHandle) {
     qzbidi_free_string(name);
 }
 
-TEST_F(RequestsTest, TwoHandlesOnTwoThreads) {
-    qzbidi_printer_tag* other = qzbidi_open_printer(testing::kSimQueue, nullptr);
+TEST_P(RequestsTest, TwoHandlesOnTwoThreads) {
+    qzbidi_printer_tag* other = qzbidi_open_printer(queue(), nullptr);
     ASSERT_NE(other, nullptr);
     int codes[2] = {-5, -5};
     auto work = [](qzbidi_printer_tag* h, int* code) {
@@ -502,6 +507,9 @@ TEST_F(RequestsTest, TwoHandlesOnTwoThreads) {
     EXPECT_EQ(codes[0], 0);
     EXPECT_EQ(codes[1], 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, RequestsTest, ::testing::Values(testing::Road::Tcp, testing::Road::Usb),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace QzBidi

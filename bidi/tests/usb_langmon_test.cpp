@@ -8,7 +8,9 @@
 
 #include "bidi/error.h"
 #include "bidi/exchange.h"
+#include "bidi/ports.h"
 #include "bidi/printer.h"
+#include "bidi/qzbidi.h"
 #include "bidi_testing/usb_sim_fixture.h"
 #include "platform/clock.h"
 #include "platform/root.h"
@@ -66,6 +68,41 @@ TEST_F(UsbLangmonTest, RequestPassesTheMonitor) {
     EXPECT_EQ(answers[0].transactionId, 0x4C4D4E4Fu);
     ASSERT_EQ(sim().Jobs().size(), 1u);
     EXPECT_EQ(sim().Jobs()[0].type, 'C');
+}
+
+// The C interface on the monitored queue, with the default connectors: a
+// setting, a text read back, a document and a parameter block larger than
+// one IN packet.
+TEST_F(UsbLangmonTest, CInterfaceRequestsPassTheMonitor) {
+    const std::string queue = Utf16ToUtf8(kMonitoredQueue);
+    qzbidi_printer_tag* printer = qzbidi_open_printer(queue.c_str(), nullptr);
+    ASSERT_NE(printer, nullptr);
+    qzbidi_error_tag error{};
+    qzbidi_set_host_name(printer, "through-the-monitor", &error);
+    EXPECT_EQ(error.code, 0);
+    char* name = qzbidi_get_host_name(printer, &error);
+    EXPECT_EQ(error.code, 0);
+    EXPECT_STREQ(name, "through-the-monitor");
+    qzbidi_free_string(name);
+    char* information = qzbidi_get_printer_information(printer, &error);
+    EXPECT_EQ(error.code, 0);
+    ASSERT_NE(information, nullptr);
+    EXPECT_EQ(information[0], '{');
+    qzbidi_free_string(information);
+    qzbidi_parameter_block_tag* block = qzbidi_get_parameter_block(printer, 0x8011, &error);
+    EXPECT_EQ(error.code, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GT(block->length, 64u);
+    qzbidi_free_parameter_block(block);
+    qzbidi_close_printer(printer);
+
+    const std::vector<qzsim::RecordedJob> jobs = sim().Jobs();
+    ASSERT_EQ(jobs.size(), 4u);
+    for (const qzsim::RecordedJob& job : jobs) {
+        EXPECT_EQ(job.transport, "usb");
+        EXPECT_EQ(job.type, 'C');
+    }
+    for (std::uint32_t size : device().ReadSizes()) EXPECT_EQ(size, 64u);
 }
 
 TEST_F(UsbLangmonTest, StatusClassCheckReadsTheDeviceId) {

@@ -47,6 +47,7 @@ struct EndpointServer::State {
 
     mutable std::mutex mutex;
     std::deque<std::vector<std::uint8_t>> in;  // an empty entry: a zero-length packet
+    std::size_t frontRead = 0;  // bytes of in.front() already taken by reads
     std::size_t queued = 0;
     bool unplugged = false;
     bool stopping = false;
@@ -69,13 +70,20 @@ std::optional<std::vector<std::uint8_t>> EndpointServer::State::Take(std::uint32
         in.pop_front();
         return data;
     }
+    // Entries are read from an offset and dropped once read through, so a
+    // large answer costs no more than its bytes however small the reads.
+    data.reserve(std::min<std::size_t>(max, queued));
     while (!in.empty() && !in.front().empty() && data.size() < max) {
-        auto& front = in.front();
-        const std::size_t n = std::min<std::size_t>(max - data.size(), front.size());
-        data.insert(data.end(), front.begin(), front.begin() + static_cast<std::ptrdiff_t>(n));
-        front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(n));
+        const auto& front = in.front();
+        const std::size_t n = std::min<std::size_t>(max - data.size(), front.size() - frontRead);
+        const auto from = front.begin() + static_cast<std::ptrdiff_t>(frontRead);
+        data.insert(data.end(), from, from + static_cast<std::ptrdiff_t>(n));
+        frontRead += n;
         queued -= n;
-        if (front.empty()) in.pop_front();
+        if (frontRead == front.size()) {
+            in.pop_front();
+            frontRead = 0;
+        }
     }
     return data;
 }

@@ -53,15 +53,6 @@ std::vector<std::uint8_t> StatusPrelude() {
     return out;
 }
 
-// Queues a long answer (a log download) in pieces: a read takes bytes from
-// the front of the queue's first entry, so entries stay small.
-void QueueInPieces(qz::usb::EndpointServer& endpoint, std::span<const std::uint8_t> bytes) {
-    constexpr std::size_t kPiece = 4096;
-    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-        endpoint.QueueIn(bytes.subspan(at, std::min(kPiece, bytes.size() - at)));
-    }
-}
-
 }  // namespace
 
 // The OUT stream's reader. Bytes wait in `buf` until they can be taken as a
@@ -144,7 +135,7 @@ void UsbPrinterDevice::SetDeviceId(std::string id) {
     deviceId_ = std::move(id);
 }
 
-void UsbPrinterDevice::QueueIn(std::span<const std::uint8_t> bytes) { QueueInPieces(*endpoint_, bytes); }
+void UsbPrinterDevice::QueueIn(std::span<const std::uint8_t> bytes) { endpoint_->QueueIn(bytes); }
 
 std::size_t UsbPrinterDevice::QueuedIn() const { return endpoint_->QueuedIn(); }
 
@@ -203,7 +194,7 @@ qz::usb::EndpointServer::Device::OutResult UsbPrinterDevice::Out(std::span<const
         job.violations = std::move(p.requestViolations);
         job.violations.insert(job.violations.end(), decoded.violations.begin(), decoded.violations.end());
         const std::vector<std::uint8_t> answer = sim_.AnswerRequest(std::move(job));
-        if (!switches_.dropAnswers) QueueInPieces(*endpoint_, answer);
+        if (!switches_.dropAnswers) endpoint_->QueueIn(answer);
         p.awaitingTail = false;
         p.request.clear();
         p.requestViolations.clear();

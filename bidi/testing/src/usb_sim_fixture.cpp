@@ -25,13 +25,17 @@ qz::usb::Store UsbPrinterStore() {
     return store;
 }
 
-void UsbSimFixture::SetUp() {
+std::unique_ptr<qzsim::UsbPrinterDevice> PlugUsbPrinter(qzsim::Simulator& sim) {
     const qz::usb::Store store = UsbPrinterStore();
     qz::usb::SaveStore(store);
+    return std::make_unique<qzsim::UsbPrinterDevice>(sim, qz::usb::EndpointPath(*store.devices[0].printer));
+}
+
+void UsbSimFixture::SetUp() {
     qzsim::Simulator::Options options;
     options.address = "127.0.0.1";
     sim_ = std::make_unique<qzsim::Simulator>(options);  // never listens: USB only
-    device_ = std::make_unique<qzsim::UsbPrinterDevice>(*sim_, qz::usb::EndpointPath(*store.devices[0].printer));
+    device_ = PlugUsbPrinter(*sim_);
 
     namespace admin = qz::spooler::admin;
     admin::DriverEntry driver;

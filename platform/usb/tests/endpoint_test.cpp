@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -87,6 +88,47 @@ TEST_F(Endpoint, ReadsQueuedDataPacketsAndSilence) {
     result = file->Read(buffer, 5000);
     EXPECT_EQ(result.error, 0u);
     EXPECT_EQ(std::string(buffer, buffer + result.count), "late");
+}
+
+TEST_F(Endpoint, LargeAnswerReadInSmallPiecesComesBackWholeAndInOrder) {
+    // Random bytes: a piece lost, repeated or out of place shows.
+    std::mt19937 random(7);
+    auto Random = [&random](std::size_t n) {
+        std::vector<std::uint8_t> bytes(n);
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+        return bytes;
+    };
+    const std::vector<std::uint8_t> large = Random((1u << 20) + 3), next = Random(1000), after = Random(300);
+    auto file = Open();
+    ASSERT_TRUE(file);
+    // A piece size that divides nothing here: reads end inside an entry and
+    // straddle the border between two.
+    std::uint8_t buffer[509];
+    std::vector<std::uint8_t> got;
+    auto ReadPiece = [&] {
+        const auto result = file->Read(buffer, 5000);
+        EXPECT_EQ(result.error, 0u);
+        got.insert(got.end(), buffer, buffer + result.count);
+        return result.count;
+    };
+
+    device_.QueueIn(large);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(ReadPiece(), sizeof buffer);
+    EXPECT_EQ(device_.QueuedIn(), large.size() - got.size());
+    // Data queued while the first entry is part read goes after it.
+    device_.QueueIn(next);
+    device_.QueueZeroLengthPacket();
+    device_.QueueIn(after);
+    while (ReadPiece() != 0) ASSERT_LE(got.size(), large.size() + next.size());
+    std::vector<std::uint8_t> expected = large;
+    expected.insert(expected.end(), next.begin(), next.end());
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);  // not printed: a million bytes
+
+    got.clear();
+    EXPECT_EQ(ReadPiece(), after.size());
+    EXPECT_TRUE(got == after);
+    EXPECT_EQ(device_.QueuedIn(), 0u);
 }
 
 TEST_F(Endpoint, CancelOnTheWire) {

@@ -27,6 +27,10 @@ inline constexpr char16_t kUsbInterfacePath[] =
 // The store described above, for tests that change it before saving.
 qz::usb::Store UsbPrinterStore();
 
+// Saves the store described above and plays its printer with `sim` (which
+// must outlive the device); the queue is the caller's to add.
+std::unique_ptr<qzsim::UsbPrinterDevice> PlugUsbPrinter(qzsim::Simulator& sim);
+
 class UsbSimFixture : public ::testing::Test {
 protected:
     void SetUp() override;
