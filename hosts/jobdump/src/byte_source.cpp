@@ -32,6 +32,27 @@ int ByteSource::Peek() {
     return buffer_[pos_];
 }
 
+std::size_t ByteSource::PeekInto(std::span<std::uint8_t> out) {
+    if (end_ - pos_ < out.size() && !atEnd_) {
+        // Move what is left to the front and top the buffer up behind it.
+        std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                  buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+        end_ -= pos_;
+        pos_ = 0;
+        while (end_ < out.size() && !atEnd_) {
+            in_.read(reinterpret_cast<char*>(buffer_.data() + end_),
+                     static_cast<std::streamsize>(buffer_.size() - end_));
+            const auto got = static_cast<std::size_t>(in_.gcount());
+            if (in_.bad()) failed_ = true;
+            if (got == 0) atEnd_ = true;
+            end_ += got;
+        }
+    }
+    const std::size_t n = std::min(out.size(), end_ - pos_);
+    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_), n, out.begin());
+    return n;
+}
+
 std::size_t ByteSource::ReadAppend(std::uint64_t count, std::vector<std::uint8_t>& out) {
     std::size_t taken = 0;
     while (count > 0 && Fill()) {

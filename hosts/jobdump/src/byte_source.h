@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <span>
 #include <vector>
 
 namespace jobdump {
@@ -18,6 +19,10 @@ public:
 
     // The next byte without taking it, or -1 at the end of the input.
     int Peek();
+
+    // Copies up to `out.size()` of the next bytes into `out` without taking
+    // them; returns how many there were (fewer only at the end of the input).
+    std::size_t PeekInto(std::span<std::uint8_t> out);
 
     // Takes up to `count` bytes and appends them to `out`; returns how many
     // there were (fewer only at the end of the input).

@@ -12,11 +12,14 @@
 #include "jobdump/jobdump.h"
 #include "joblang/joblang.h"
 #include "splitter.h"
+#include "transfer_dump.h"
+#include "transfer_splitter.h"
 
 namespace jobdump {
 
 DumpStatus DumpJob(std::istream& in, std::ostream& out, const DumpOptions& options) {
     ByteSource source(in);
+    if (StartsTransferFile(source)) return DumpTransfer(source, out, options);
     Splitter splitter(source);
     BlockTracker blocks;
     Checker checker;

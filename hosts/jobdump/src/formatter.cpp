@@ -309,6 +309,10 @@ void AppendDirectoryEntries(std::string& out, Bytes p) {
 
 }  // namespace
 
+void AppendPayloadHex(std::string& out, std::span<const std::uint8_t> bytes) {
+    AppendHexLines(out, bytes);
+}
+
 bool HiddenWhenBrief(const Item& item, bool inBlock) {
     if (!inBlock || item.kind != ItemKind::kSharp) return false;
     return item.code == jl::CodeOf(jl::Command::kLineFeed) || jl::IsRasterCode(item.code) ||

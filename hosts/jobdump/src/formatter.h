@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "block_tracker.h"
@@ -23,6 +24,10 @@ struct ListingContext {
 // directory, its entry lines) of `item` to `out`.
 void FormatItem(const Item& item, const ListingContext& context, const DumpOptions& options,
                 std::string& out);
+
+// Appends `bytes` as the --hex lines under a listing line: indented, 32
+// bytes a line.
+void AppendPayloadHex(std::string& out, std::span<const std::uint8_t> bytes);
 
 // True when --brief hides this item: LF, raster, compress and checksum
 // records inside a block. `inBlock` is the state before the item.

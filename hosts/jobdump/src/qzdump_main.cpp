@@ -13,13 +13,27 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: qzdump [--help] [--hex] [--brief] [--check] [--preview-png OUT] FILE\n";
+constexpr const char* kUsage = "usage: qzdump [--help] [--hex] [--brief] [--check] [--preview-png OUT] FILE\n"
+    "       qzdump --stable FILE\n";
 
 constexpr const char* kHelp =
     "usage: qzdump [--help] [--hex] [--brief] [--check] [--preview-png OUT] FILE\n"
+    "       qzdump --stable FILE\n"
     "\n"
     "Lists the records of a job file, one line each: the offset (decimal),\n"
     "the kind and its fields. FILE '-' reads standard input.\n"
+    "\n"
+    "A transfer file (.ymtr: it begins with \"##\" and two zero bytes) lists\n"
+    "its header, then each LF and mask record; a mask record shows its line,\n"
+    "left, right, the span between them, its data length n, raw or packbits\n"
+    "and the length the data decodes to. A record that the image library's\n"
+    "reader refuses ends the listing with 'error OFFSET text (reader code N)'.\n"
+    "With --check a transfer file is checked instead for\n"
+    "  T1 header length 8, bytes 12-15 zero, width 1 to 65531\n"
+    "  T2 LF records of length 8 ending in six zeros; mask records padded\n"
+    "     with zeros to a multiple of 4\n"
+    "  T3 the lines in increasing order\n"
+    "  T4 every span holding ink, neither beginning nor ending with 255\n"
     "\n"
     "  --hex     show each payload under its line, 32 bytes a line\n"
     "  --brief   hide the LF, raster, compress and checksum records inside\n"
@@ -44,10 +58,17 @@ constexpr const char* kHelp =
     "            job's PNG thumbnail) to the file OUT; a job without one is\n"
     "            reported and OUT is not written\n"
     "\n"
+    "  --stable  the listing for comparing jobs: one line per record with\n"
+    "            its index, command, size and the record in hex (32 bytes or\n"
+    "            less) or its SHA-256, no offsets; the preview as its decoded\n"
+    "            size and a hash of its pixels; the end command's trailer size\n"
+    "            and the closing padding as 'ok' or 'wrong'; then the checks\n"
+    "\n"
     "Exit status: 0 listed (and checked), 1 a check failed or there is no\n"
     "preview for --preview-png, 2 usage, an unreadable file or OUT not\n"
     "written, 3 a framing error (a byte that starts no record, or a\n"
-    "record cut short; the listing ends with 'error OFFSET text').\n";
+    "record cut short, or a transfer record the reader refuses; the listing\n"
+    "ends with 'error OFFSET text').\n";
 
 // Writes `bytes` under a temporary name beside `path`, then renames it.
 bool WriteFile(const char* path, const std::vector<std::uint8_t>& bytes) {
@@ -83,6 +104,7 @@ int main(int argc, char** argv) {
     const char* previewPath = nullptr;
     std::vector<std::uint8_t> preview;
     bool previewFound = false;
+    bool stable = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
@@ -93,6 +115,8 @@ int main(int argc, char** argv) {
             options.hex = true;
         } else if (arg == "--brief") {
             options.brief = true;
+        } else if (arg == "--stable") {
+            stable = true;
         } else if (arg == "--check") {
             options.check = true;
         } else if (arg == "--preview-png") {
@@ -113,11 +137,18 @@ int main(int argc, char** argv) {
         }
     }
     if (!path) return Usage();
+    if (stable && (options.hex || options.brief || options.check || previewPath)) {
+        std::cerr << "qzdump: --stable takes no other option\n";
+        return Usage();
+    }
+    const auto list = [&](std::istream& in) {
+        return stable ? jobdump::ListJobStable(in, std::cout) : jobdump::DumpJob(in, std::cout, options);
+    };
 
     std::ios::sync_with_stdio(false);
     jobdump::DumpStatus status;
     if (std::string_view(path) == "-") {
-        status = jobdump::DumpJob(std::cin, std::cout, options);
+        status = list(std::cin);
     } else {
         std::error_code ec;
         if (std::filesystem::is_directory(path, ec)) {
@@ -129,7 +160,7 @@ int main(int argc, char** argv) {
             std::cerr << "qzdump: " << path << ": " << std::strerror(errno) << '\n';
             return 2;
         }
-        status = jobdump::DumpJob(file, std::cout, options);
+        status = list(file);
     }
     std::cout.flush();
     if (status == jobdump::DumpStatus::kUnreadable) {

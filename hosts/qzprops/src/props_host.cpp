@@ -314,7 +314,12 @@ int PropsHost::RunDocumentSheet(const Options& o) {
                 cb.hDlg = page;
                 cb.pOptItem = unidrvItems_.data();
                 cb.cOptItem = static_cast<win::WORD>(unidrvItems_.size());
-                cui_.OEMCUIPCallback(&cb, &cui_);
+                // Items the plug-in marks changed make the sheet's Apply
+                // available, as the common property-sheet library does.
+                if (cui_.OEMCUIPCallback(&cb, &cui_) == win::CPSUICB_ACTION_OPTIF_CHANGED) {
+                    ui::SendMessageW(ui::GetRootWindow(page), ui::PSM_CHANGED,
+                                     reinterpret_cast<ui::WPARAM>(page), 0);
+                }
                 return 1;
             }
         }

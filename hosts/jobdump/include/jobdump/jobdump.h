@@ -31,6 +31,20 @@ enum class DumpStatus : int {
 // Lists every item of `in` on `out`, one line each, ending with "eof size=N",
 // or with "error OFFSET text" at a framing error. With `check`, the check
 // lines follow, ending with "check ok", "check failed N" or "check skipped".
+// An input that begins with "##" and two zero bytes is a transfer file: its
+// header and records are listed and checked instead (transfer_dump.h), and
+// a record the image library's reader refuses is the framing error.
 DumpStatus DumpJob(std::istream& in, std::ostream& out, const DumpOptions& options);
+
+// The stable listing, for comparing jobs made at different times or places:
+// one line per record with its index, command, size and either the whole
+// record in hex (32 bytes or less) or its SHA-256, no file offsets. Runs of
+// zeros before the end command are listed by length. The preview is listed
+// as its decoded size and the SHA-256 of its pixels, a checksum right after
+// it as its number and whether its sum is right; the end command shows its
+// bytes before the trailer size and whether that size is right, and the
+// closing zeros are "padding ok" or "padding wrong". The check lines of
+// DumpJob follow. Returns as DumpJob does.
+DumpStatus ListJobStable(std::istream& in, std::ostream& out);
 
 }  // namespace jobdump
