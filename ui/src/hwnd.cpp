@@ -144,6 +144,15 @@ bool PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
+namespace {
+// WS_EX_TOPMOST: a top-level window kept on top (SetWindowPos HWND_TOPMOST).
+constexpr std::uint32_t kExTopmost = 0x00000008;
+
+LONG_PTR TopmostBit(const QWidget* w) {
+    return w->isWindow() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? static_cast<LONG_PTR>(kExTopmost) : 0;
+}
+}  // namespace
+
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     QWidget* w = LookupOrFail(hwnd);
     if (w == nullptr) {
@@ -154,10 +163,10 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
         case GWL_EXSTYLE: {
             const QVariant v = w->property(kExStyleProperty);
             if (v.isValid()) {
-                return static_cast<LONG_PTR>(v.toLongLong());
+                return (static_cast<LONG_PTR>(v.toLongLong()) & ~static_cast<LONG_PTR>(kExTopmost)) | TopmostBit(w);
             }
             const bool help = w->isWindow() && w->windowFlags().testFlag(Qt::WindowContextHelpButtonHint);
-            return help ? static_cast<LONG_PTR>(WS_EX_CONTEXTHELP) : 0;
+            return (help ? static_cast<LONG_PTR>(WS_EX_CONTEXTHELP) : 0) | TopmostBit(w);
         }
         case DWLP_MSGRESULT: return static_cast<LONG_PTR>(w->property(kMsgResultProperty).toLongLong());
         case GWLP_WNDPROC: return detail::GetControlWndProc(w);
@@ -201,7 +210,21 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             }
         }
     }
-    const ZOrder z = insertAfter == nullptr ? ZOrder::Top : ZOrder::Bottom;
+    // HWND_TOPMOST (-1) and HWND_NOTOPMOST (-2) set and clear a top-level
+    // window's stays-on-top hint; the window keeps above the others while it
+    // has it. HWND_TOP (null) raises, anything else lowers.
+    const auto after = reinterpret_cast<std::intptr_t>(insertAfter);
+    if ((after == -1 || after == -2) && !(flags & SWP_NOZORDER) && w->isWindow()) {
+        const bool topmost = after == -1;
+        if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != topmost) {
+            const bool visible = w->isVisible();
+            w->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+            if (visible) {
+                w->show();
+            }
+        }
+    }
+    const ZOrder z = insertAfter == nullptr || after == -1 || after == -2 ? ZOrder::Top : ZOrder::Bottom;
     Wnd(w).SetWindowPos(z, x, y, cx, cy, flags & ~SWP_FRAMECHANGED);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <atomic>
+#include <optional>
 #include <cmath>
 
 #include "ui/app.h"
@@ -58,7 +59,18 @@ int GetSystemMetrics(int index) {
     }
 }
 
+namespace {
+std::optional<Rect> g_testDesktop;  // GUI thread only
+}  // namespace
+
+void SetDesktopRectForTesting(const Rect* desktop) {
+    g_testDesktop = desktop != nullptr ? std::optional<Rect>(*desktop) : std::nullopt;
+}
+
 Rect GetDesktopRect() {
+    if (g_testDesktop) {
+        return *g_testDesktop;
+    }
     if (HaveGuiApp()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect r = screen->availableGeometry();

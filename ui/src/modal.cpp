@@ -9,7 +9,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <atomic>
+#include <memory>
 
+#include "commdlg_error.h"
 #include "qt_text.h"
 #include "script_hook.h"
 #include "ui/app.h"
@@ -45,6 +47,12 @@ int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, U
     QMessageBox box(owner);
     box.setText(text);
     box.setWindowTitle(caption);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (type & MB_SYSTEMMODAL) {
+        // A system-modal box: modal to the whole application and kept above
+        // every other window.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
     switch (type & MB_ICONMASK) {
         case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
         case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -158,6 +166,10 @@ thread_local std::uint32_t lastCommonDialogError = 0;
 
 std::uint32_t CommDlgExtendedError() { return lastCommonDialogError; }
 
+namespace detail {
+void SetCommDlgExtendedError(std::uint32_t code) { lastCommonDialogError = code; }
+}  // namespace detail
+
 std::optional<std::u16string> GetFileName(const FileDialogParams& params) {
     lastCommonDialogError = 0;
     if (InitGui() != kGuiOk) {
@@ -168,7 +180,34 @@ std::optional<std::u16string> GetFileName(const FileDialogParams& params) {
         defaultExt.erase(0, 1);
     }
     const std::vector<std::u16string> filters = QtFilters(params.filter);
-    if (ModalHook* hook = GetModalHook()) {
+    // The dialog, made and set up once; onInit sees it before it shows. With
+    // onInit it is made before a hook answers, so the answer stands for a
+    // dialog that was made (and never shown) and onInit still runs once.
+    std::unique_ptr<QFileDialog> dialog;
+    const auto makeDialog = [&] {
+        dialog = std::make_unique<QFileDialog>(OwnerWidget(params.owner));
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog->setAcceptMode(params.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog->setFileMode(params.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, (params.flags & OFN_OVERWRITEPROMPT) == 0);
+        dialog->setWindowTitle(!params.title.empty() ? ToQString(params.title)
+                                                     : (params.open ? QStringLiteral("Open") : QStringLiteral("Save As")));
+        QStringList nameFilters;
+        for (const auto& f : filters) nameFilters << ToQString(f);
+        if (!nameFilters.isEmpty()) {
+            dialog->setNameFilters(nameFilters);
+            const int index = std::max(1, params.filterIndex);
+            if (index <= nameFilters.size()) dialog->selectNameFilter(nameFilters[index - 1]);
+        }
+        dialog->setDefaultSuffix(ToQString(defaultExt));
+        if (!params.fileName.empty()) dialog->selectFile(ToQString(params.fileName));
+        if (params.onInit) params.onInit(Wnd(dialog.get()));
+    };
+    ModalHook* hook = GetModalHook();
+    if (hook == nullptr || params.onInit) {
+        makeDialog();
+    }
+    if (hook != nullptr) {
         ModalRequest request;
         request.kind = params.open ? ModalKind::OpenFile : ModalKind::SaveFile;
         request.owner = params.owner != nullptr ? *params.owner : Wnd();
@@ -187,27 +226,14 @@ std::optional<std::u16string> GetFileName(const FileDialogParams& params) {
             }
             return std::nullopt;
         }
+        if (!dialog) {
+            makeDialog();
+        }
     }
-    QFileDialog dialog(OwnerWidget(params.owner));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(params.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(params.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, (params.flags & OFN_OVERWRITEPROMPT) == 0);
-    dialog.setWindowTitle(!params.title.empty() ? ToQString(params.title)
-                                                : (params.open ? QStringLiteral("Open") : QStringLiteral("Save As")));
-    QStringList nameFilters;
-    for (const auto& f : filters) nameFilters << ToQString(f);
-    if (!nameFilters.isEmpty()) {
-        dialog.setNameFilters(nameFilters);
-        const int index = std::max(1, params.filterIndex);
-        if (index <= nameFilters.size()) dialog.selectNameFilter(nameFilters[index - 1]);
-    }
-    dialog.setDefaultSuffix(ToQString(defaultExt));
-    if (!params.fileName.empty()) dialog.selectFile(ToQString(params.fileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return FromQString(dialog.selectedFiles().front());
+    return FromQString(dialog->selectedFiles().front());
 }
 
 std::optional<COLORREF> ChooseColour(const Wnd* owner, COLORREF initial, std::uint32_t flags) {

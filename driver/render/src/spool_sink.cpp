@@ -1,6 +1,7 @@
 #include "spool_sink.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,26 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// Writes all of `a`, then all of `b`, gathered into as few calls as it takes.
+bool WriteAll(int fd, const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize) {
+    iovec pieces[2] = {{const_cast<std::uint8_t*>(a), aSize}, {const_cast<std::uint8_t*>(b), bSize}};
+    std::size_t first = aSize == 0 ? 1 : 0;
+    while (first < 2 && pieces[first].iov_len > 0) {
+        const ssize_t n = ::writev(fd, pieces + first, static_cast<int>(2 - first));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        auto done = static_cast<std::size_t>(n);
+        while (first < 2 && done >= pieces[first].iov_len) done -= pieces[first++].iov_len;
+        if (first < 2) {
+            pieces[first].iov_base = static_cast<std::uint8_t*>(pieces[first].iov_base) + done;
+            pieces[first].iov_len -= done;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- BlockFile ----------------------------------------------------------------------------
@@ -52,7 +73,10 @@ bool BlockFile::Create() {
     std::u16string path;
     if (win::GetTempFileNameW(folder, kPrefix, 0, path) == 0) return false;
     const std::filesystem::path name = qz::OsPath(path);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // The name was just made, empty and exclusively. No O_TRUNC: on some file
+    // systems truncating at the open makes the close write the file out to
+    // disk, when it is read back and deleted moments later.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         ::unlink(name.c_str());
         return false;
@@ -80,13 +104,12 @@ bool BlockFile::FlushBuffer() {
 bool BlockFile::Write(const void* data, std::size_t size) {
     if (failed_) return false;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (buffer_.size() + size > kBufferSize) {
-        if (!FlushBuffer()) return false;
-        // A write larger than the buffer goes straight to the file.
-        if (size >= kBufferSize) {
-            if (!WriteAll(fd_, bytes, size)) failed_ = true;
-            return !failed_;
-        }
+    // A large write, or one the buffer cannot take, goes to the file
+    // uncopied, in one call with what the buffer holds.
+    if (size >= kDirectWrite || buffer_.size() + size > kBufferSize) {
+        if (!WriteAll(fd_, buffer_.data(), buffer_.size(), bytes, size)) failed_ = true;
+        buffer_.clear();
+        return !failed_;
     }
     buffer_.insert(buffer_.end(), bytes, bytes + size);
     return true;

@@ -32,6 +32,7 @@ inline constexpr std::int32_t kBlockIoFailed = -497;  // a block file lost bytes
 class BlockFile {
 public:
     static constexpr std::size_t kBufferSize = 256 * 1024;
+    static constexpr std::size_t kDirectWrite = 64 * 1024;  // writes this large skip the buffer
     static constexpr std::size_t kSpoolPiece = 1024;  // bytes per spool write when appended
 
     BlockFile() = default;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "fake_messenger.h"
@@ -250,19 +251,48 @@ TEST_F(Messages, AWriterProceedsPastTheMutexOfAKilledHolder) {
     EXPECT_EQ(messenger.texts(), std::vector<std::string>{"Spooler Error(-401)"});
 }
 
-TEST_F(Messages, TwoWritersAtOnceAreShownOnceEach) {
+TEST_F(Messages, TwoWritersAtOnceAreShownOnceEachAndReleasedByTheirOwnAnswer) {
     FakeMessenger messenger;
+    std::mutex mutex;
+    std::vector<std::string> log;  // "shown T" before T's answer, "returned T" after YMLog
+    auto note = [&](std::string entry) {
+        std::lock_guard lock(mutex);
+        log.push_back(std::move(entry));
+    };
     std::thread served([&] {
-        for (int i = 0; i < 2; ++i) messenger.Serve();
+        for (int i = 0; i < 2; ++i) {
+            const bool served = messenger.Serve([&](const qz::messenger::MESSENGER_DATA& record) {
+                note("shown " + qz::messenger::ErrorText(record));
+                // Time for a writer wrongly released by this answer to return first.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            });
+            if (!served) break;
+        }
     });
-    std::thread first([] { YMLog(-401); });
-    std::thread second([] { YMLog(-4); });
+    auto writer = [&](std::int32_t code, const char* text) {
+        return std::thread([&note, code, text] {
+            YMLog(code);
+            note(std::string("returned ") + text);
+        });
+    };
+    std::thread first = writer(-401, "Spooler Error(-401)");
+    std::thread second = writer(-4, "File open failed.(-4)");
     first.join();
     second.join();
+    messenger.Stop();  // a messenger still waiting for a second message
     served.join();
+
     std::vector<std::string> texts = messenger.texts();
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"File open failed.(-4)", "Spooler Error(-401)"}));
+    // Each writer returned after its own text was shown, never before.
+    EXPECT_EQ(log.size(), 4u);
+    for (const char* text : {"Spooler Error(-401)", "File open failed.(-4)"}) {
+        const auto shown = std::find(log.begin(), log.end(), std::string("shown ") + text);
+        const auto returned = std::find(log.begin(), log.end(), std::string("returned ") + text);
+        ASSERT_NE(shown, log.end()) << text;
+        EXPECT_LT(shown, returned) << text;
+    }
 }
 
 }  // namespace

@@ -202,6 +202,33 @@ TEST_F(Callback, ALostBlockWriteFailsThePage) {
     EXPECT_EQ(Flush(1), kBlockIoFailed);
 }
 
+// The block file's reads fail during its flush: a directory stands at its
+// path, so the reopen succeeds and the first read is refused.
+void MakeReadsFail(const BlockFile& file) {
+    const fs::path path = qz::OsPath(file.path());
+    ASSERT_TRUE(fs::remove(path));
+    ASSERT_TRUE(fs::create_directory(path));
+}
+
+TEST_F(Callback, AReadFailingDuringTheFlushFailsIt) {
+    EXPECT_EQ(Write(std::string(BlockFile::kBufferSize + 5000, 'r'), 2), 0);  // on the file
+    EXPECT_EQ(Write("tail", 2), 0);                                           // in the buffer
+    const fs::path path = qz::OsPath(sink->files[1].path());
+    MakeReadsFail(sink->files[1]);
+    driver.writes = 0;
+    EXPECT_EQ(Flush(2), kBlockIoFailed);
+    EXPECT_EQ(driver.writes, 0);
+    EXPECT_TRUE(driver.spooled.empty());
+    // The stream is done with: no second flush, no more writes.
+    EXPECT_EQ(Flush(2), kFlushStreamClosed);
+    EXPECT_EQ(Write("x", 2), kBadWriteStream);
+    // The other streams are untouched.
+    EXPECT_EQ(Write("ok", 1), 0);
+    EXPECT_EQ(Flush(1), 0);
+    EXPECT_EQ(Spooled(), "ok");
+    fs::remove(path);
+}
+
 // ---- Bands and the page end -----------------------------------------------------------------------
 
 TEST_F(PagePath, APageThroughTheSink) {
@@ -221,6 +248,22 @@ TEST_F(PagePath, APageThroughTheSink) {
     EXPECT_EQ(Band(0), win::S_OK);
     PageEnd();
     EXPECT_EQ(Fake().calls.size(), 5u);
+}
+
+TEST_F(PagePath, AReadFailingDuringThePageEndFlushFailsThePage) {
+    EXPECT_EQ(Band(0), win::S_OK);
+    EXPECT_EQ(Band(2), win::S_OK);
+    SpoolSink* sink = LiveSink(pdev().sink);
+    ASSERT_NE(sink, nullptr);
+    const fs::path path = qz::OsPath(sink->files[0].path());
+    MakeReadsFail(sink->files[0]);
+    PageEnd();
+    fs::remove(path);
+    EXPECT_EQ(Fake().calls, (std::vector<std::string>{"open 4", "band 0", "band 2", "end", "close"}));
+    // Block stream 1 never reached the spool stream; the failure is shown once.
+    EXPECT_EQ(Spooled(), std::string("HEADLF\0\0LF\0\0END\0", 16));
+    EXPECT_EQ(shown, std::vector<std::u16string>{u"Internal Error(-497)"});
+    EXPECT_EQ(BlockFiles(), 0);
 }
 
 TEST_F(PagePath, OutputModeOneFeedsOnlyTheTransferWriter) {

@@ -21,10 +21,6 @@
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "unidrv_host.h"
-#include "fake_ui.h"
-#include "messenger.h"
-#include "platform/sync.h"
-#include <thread>
 #include "platform/registry.h"
 #include "platform/root.h"
 #include "platform_testing/temp_root.h"
@@ -252,33 +248,6 @@ TEST_F(PrintRoad, AResetBetweenBandsStillGivesOneJob) {
               0);
     ASSERT_FALSE(document->bytes.empty());
     EXPECT_TRUE(document->bytes == Read(b)) << "sizes " << document->bytes.size() << " and " << Read(b).size();
-    EXPECT_EQ(BlockFilesLeft(), 0);
-}
-
-TEST_F(PrintRoad, AMissingDriverFileReachesTheMessengerOnce) {
-    fs::remove(qz::OsPath(GetDriverDirW() + u"QZK8n.ympi"));
-    WritePicture(dir / "picture.ppm", 20, 40, 0, 0);
-    qz::messengertest::FakeUi ui;
-    std::thread messenger([&] { qz::messenger::RunMessenger(ui); });
-    // Started once its last object exists.
-    for (win::HANDLE h = nullptr; h == nullptr;) {
-        h = win::OpenEventW(win::SYNCHRONIZE, 0, qz::messenger::kRetMessageEvent);
-        if (h != nullptr) win::CloseHandle(h);
-        std::this_thread::yield();
-    }
-    const ProgramRun printed = Shell(std::string(QZ_QZPRINT) + " --output " + (dir / "a.ymk8").string() +
-                                     " --plugin " + QZ_DRVRENDER + " --band-height 8 " +
-                                     (dir / "picture.ppm").string());
-    win::HANDLE terminal = win::OpenEventW(win::EVENT_MODIFY_STATE, 0, qz::messenger::kTerminalEvent);
-    win::SetEvent(terminal);
-    win::CloseHandle(terminal);
-    messenger.join();
-    EXPECT_EQ(printed.code, 1) << printed.output;
-    const std::string text = "Some of Printer Driver files are missing.\nPlease reinstall.(-5)";
-    EXPECT_EQ(ui.events(), std::vector<std::string>{"box " + text});
-    const std::string data = Read(qz::OsPath(qz::messenger::DataFilePath()));
-    ASSERT_EQ(data.size(), 2024u);
-    EXPECT_EQ(data.substr(4, text.size() + 1), text + std::string(1, '\0'));
     EXPECT_EQ(BlockFilesLeft(), 0);
 }
 

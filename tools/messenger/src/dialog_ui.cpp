@@ -1,10 +1,13 @@
 #include "dialog_ui.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "ui/app.h"
-#include "ui/dialog.h"
+#include "ui/dialogbox.h"
 #include "ui/image.h"
 #include "ui/modal.h"
 #include "ui/wnd.h"
@@ -15,30 +18,23 @@ namespace {
 constexpr std::uint16_t kMessageDialog = 129;
 constexpr std::uint16_t kDialogIcon = 130;
 constexpr int kMessageText = 1000;
+// The Save As dialog's file buffer, in ANSI characters.
+constexpr std::size_t kSaveAsBuffer = 32768;
 
-// Dialog 129: the text it is made with, centred on the desktop and on top of
-// everything, active and focused.
-class MessageDialog final : public ui::Dialog {
-public:
-    MessageDialog(std::u16string_view text, ui::Wnd* owner)
-        : Dialog(qz::res::ThisModule(), kMessageDialog, owner), text_(text) {}
-
-protected:
-    bool OnInitDialog() override {
-        Dialog::OnInitDialog();
-        GetDlgItem(kMessageText).SetWindowText(text_);
-        SetIcon(ui::LoadIcon(module(), kDialogIcon), true);
-        const ui::Rect place = CentredOnDesktop(ui::GetDesktopRect(), GetWindowRect());
-        SetWindowPos(ui::ZOrder::Top, place.left, place.top, place.Width(), place.Height(), 0);
-        BringWindowToTop();
-        SetForegroundWindow();
-        SetFocus();
-        return false;  // the focus is set
+// Centred on the desktop from the rectangles as they stand, kept on top,
+// brought to the top, activated and focused.
+void PlaceOnTop(ui::HWND window) {
+    ui::Rect desktop;
+    ui::Rect rect;
+    if (!ui::GetDesktopWindowRect(&desktop) || !ui::GetWindowRect(window, &rect)) {
+        return;
     }
-
-private:
-    std::u16string text_;
-};
+    const ui::Rect place = CentredOnDesktop(desktop, rect);
+    ui::SetWindowPos(window, ui::HWND_TOPMOST, place.left, place.top, 0, 0, ui::SWP_NOSIZE);
+    ui::BringWindowToTop(window);
+    ui::SetActiveWindow(window);
+    ui::SetFocus(window);
+}
 
 }  // namespace
 
@@ -54,28 +50,72 @@ std::u16string FilterString(const SaveAsRequest& request) {
     return filter + u"|";
 }
 
+ui::INT_PTR MessageDlgProc(ui::HWND dialog, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {
+    switch (message) {
+        case ui::WM_INITDIALOG: {
+            const auto* text = reinterpret_cast<const char16_t*>(lParam);
+            ui::SetDlgItemTextW(dialog, kMessageText, text != nullptr ? text : u"");
+            ui::FromHandle(dialog).SetIcon(ui::LoadIcon(qz::res::ThisModule(), kDialogIcon), true);
+            PlaceOnTop(dialog);
+            return 0;  // the focus is set
+        }
+        case ui::WM_COMMAND: {
+            const int id = ui::LoWord(wParam);
+            if (id == ui::IDOK || id == ui::IDCANCEL) {
+                ui::EndDialog(dialog, id);
+                return 1;
+            }
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+ui::UINT_PTR SaveAsHookProc(ui::HWND child, ui::UINT message, ui::WPARAM, ui::LPARAM) {
+    if (message == ui::WM_INITDIALOG) {
+        if (const ui::HWND dialog = ui::GetParent(child)) {
+            PlaceOnTop(dialog);
+        }
+    }
+    return 0;
+}
+
 void DialogUi::ShowErrorBox(std::u16string_view text) {
     ui::MessageBox(nullptr, text, kBoxCaption, ui::MB_SYSTEMMODAL | ui::MB_ICONERROR);
 }
 
 int DialogUi::ShowMessageDialog(std::u16string_view text) {
-    ui::Wnd foreground = ui::GetForegroundWindow();
-    MessageDialog dialog(text, foreground.IsNull() ? nullptr : &foreground);
-    return dialog.DoModal();
+    const std::u16string shown(text);  // NUL-ended for the procedure
+    return static_cast<int>(ui::DialogBoxParam(qz::res::ThisModule(), kMessageDialog,
+                                               ui::GetForegroundWindowHandle(), MessageDlgProc,
+                                               reinterpret_cast<ui::LPARAM>(shown.c_str())));
 }
 
 SaveAsResult DialogUi::SaveAs(const SaveAsRequest& request) {
-    ui::FileDialogParams params;
-    params.open = false;
-    params.fileName = request.fileName;
-    params.defaultExt = request.defaultExtension;
-    params.filter = FilterString(request);
-    params.filterIndex = request.filterIndex;
-    params.flags = request.flags;
+    // The filter pairs, each string NUL-ended, the list ended by an empty one.
+    std::string filter;
+    for (const auto& [name, pattern] : request.filter) {
+        filter += qz::Utf16ToAnsi(name) + '\0' + qz::Utf16ToAnsi(pattern) + '\0';
+    }
+    filter += '\0';
+    const std::string defaultExtension = qz::Utf16ToAnsi(request.defaultExtension);
+    std::vector<char> file(kSaveAsBuffer, '\0');
+    const std::string initial = qz::Utf16ToAnsi(request.fileName);
+    initial.copy(file.data(), std::min(initial.size(), file.size() - 1));
+
+    ui::OPENFILENAMEA ofn;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = static_cast<std::uint32_t>(request.filterIndex);
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<std::uint32_t>(file.size());
+    ofn.lpstrDefExt = defaultExtension.c_str();
+    ofn.Flags = request.flags;  // the hook runs with OFN_ENABLEHOOK among them
+    ofn.lpfnHook = SaveAsHookProc;
+
     SaveAsResult result;
-    if (const auto chosen = ui::GetFileName(params)) {
+    if (ui::GetSaveFileNameA(&ofn)) {
         result.chosen = true;
-        result.path = *chosen;
+        result.path = qz::AnsiToUtf16(file.data());
     } else {
         result.extendedError = ui::CommDlgExtendedError();
     }

@@ -102,8 +102,11 @@ double ScreenScale();
 // SM_CXVSCROLL / SM_CYHSCROLL: the style's scroll-bar extent; SM_CXSCREEN /
 // SM_CYSCREEN: the primary screen; SM_CXICON 32, SM_CXSMICON 16.
 int GetSystemMetrics(int index);
-// The primary screen's available geometry in screen coordinates.
+// The primary screen's available geometry in screen coordinates, unless a
+// test set its own desktop.
 Rect GetDesktopRect();
+// Overrides GetDesktopRect for tests (GUI thread); null goes back to the screen.
+void SetDesktopRectForTesting(const Rect* desktop);
 
 // Dialog units to pixels with fixed base units, each edge on its own:
 // x_px = trunc(x * 6 * s / 4), y_px = trunc(y * 13 * s / 8), s = ScreenScale().

@@ -67,7 +67,8 @@ inline constexpr UINT SWP_FRAMECHANGED = 0x0020;
 // SetWindowPos with SWP_FRAMECHANGED.
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
-// SWP_* as Wnd::SetWindowPos, plus SWP_FRAMECHANGED.
+// SWP_* as Wnd::SetWindowPos, plus SWP_FRAMECHANGED; insertAfter HWND_TOPMOST /
+// HWND_NOTOPMOST (dialogbox.h) keep a top-level window on top or no longer.
 bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 
 // ---- Tree and geometry -------------------------------------------------------------

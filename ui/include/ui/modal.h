@@ -99,6 +99,10 @@ struct FileDialogParams {
     std::u16string filter;         // "Text (*.txt)|*.txt|All files (*.*)|*.*||"
     int filterIndex = 1;           // the pair chosen first, from 1 (0 counts as 1)
     std::uint32_t flags = 0;       // OFN_*: OFN_OVERWRITEPROMPT, OFN_FILEMUSTEXIST ... honoured
+    // Runs once with the file dialog's window after it is made and before it
+    // shows. With it set the dialog is made before a modal hook is asked, so
+    // it runs (on a dialog never shown) when the hook answers too.
+    std::function<void(const Wnd& dialog)> onInit;
 };
 
 // The chosen path, or std::nullopt when cancelled or nothing can be shown.
