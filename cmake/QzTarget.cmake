@@ -84,13 +84,15 @@ function(qz_target_defaults t)
   target_compile_features(${t} PRIVATE cxx_std_20)
   target_compile_options(${t} PRIVATE
     -Wall -Wextra -Wpedantic -Werror -ffp-contract=off)
-  # GCC 12 reports out-of-bounds and overlapping copies inside the standard
-  # library's inlined string and vector code that cannot happen (its known
-  # false positives) in the optimised and ThreadSanitizer builds. The debug
-  # and AddressSanitizer builds keep these checks.
+  # GCC 12 reports out-of-bounds reads and writes, overlapping copies and
+  # uninitialised std::optional payloads inside the standard library's
+  # inlined code that cannot happen (its known false positives) in the
+  # optimised and ThreadSanitizer builds. The debug and AddressSanitizer
+  # builds keep these checks.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${t} PRIVATE
-      $<$<CONFIG:Release,Tsan>:-Wno-array-bounds -Wno-restrict -Wno-stringop-overflow>)
+      $<$<CONFIG:Release,Tsan>:-Wno-array-bounds -Wno-restrict -Wno-stringop-overflow
+                               -Wno-stringop-overread -Wno-maybe-uninitialized>)
   endif()
   get_target_property(type ${t} TYPE)
   if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY"

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTabBar>
 #include <QWidget>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 namespace ui::detail {
 
 namespace {
+
+// How long `click` waits for its button to exist and be enabled.
+constexpr qint64 kClickWaitMs = 20000;
 
 std::string Trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r");
@@ -79,8 +83,21 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
             int id = 0;
             if (request.kind == ModalKind::Dialog && request.dialog != nullptr && std::istringstream(rest) >> id) {
                 return ModalAnswer::Run([id](Dialog& dialog) {
-                    auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id).widget());
-                    if (button == nullptr || !button->isEnabled()) {
+                    // A dialog may enable its buttons only when its start-up
+                    // work is done (a file loaded once the window shows), which
+                    // a busy machine delays: wait for the button a while.
+                    const auto enabledButton = [&dialog, id] {
+                        auto* b = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id).widget());
+                        return b != nullptr && b->isEnabled() ? b : nullptr;
+                    };
+                    QElapsedTimer waited;
+                    waited.start();
+                    QAbstractButton* button = enabledButton();
+                    while (button == nullptr && waited.elapsed() < kClickWaitMs) {
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                        button = enabledButton();
+                    }
+                    if (button == nullptr) {
                         std::cerr << "ui: QZ_UI_SCRIPT: no enabled button " << id << " to click\n";
                         return;
                     }
