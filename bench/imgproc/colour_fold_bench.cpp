@@ -8,28 +8,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "envhelpers/envhelpers.h"
 #include "lut/color_lut.h"
-#include "platform_testing/temp_root.h"
-#include "refdata/refdata.h"
+#include "reference_root.h"
 
 namespace rasterprep {
 namespace {
-
-// A machine root holding the reference data set, made once.
-const std::string& DriverDirectory() {
-    static qz::testing::TempRoot root;
-    static const std::string directory = [] {
-        const std::string dir = GetDriverDirA();
-        std::filesystem::create_directories(dir);
-        qzdata::InstallFiles(dir, qzdata::BuildReferenceSet());
-        return dir;
-    }();
-    return directory;
-}
 
 struct Job {
     YMJobParam job{};
@@ -41,7 +26,7 @@ struct Job {
 // are all at that level, and blackOff 1 makes the saturation a double pass.
 Job MakeJob(int channels, int level, bool doublePass) {
     Job j;
-    const std::string& dir = DriverDirectory();
+    const std::string& dir = bench::ReferenceDriverDirectory();
     j.job.inkSelect = 2;
     j.job.extraInk = channels == 7 ? 1 : 0;
     const char* lut = channels == 5 ? "QZK8nN_WCMYK.ymr" : "QZK8nN_HR_WSPCMYK.ymr";

@@ -13,15 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include <filesystem>
-#include <string>
-
-#include "envhelpers/envhelpers.h"
 #include "halftone/ym_halftone.h"
 #include "lines/line_set.h"
 #include "platform_testing/alloc_counter.h"
-#include "platform_testing/temp_root.h"
-#include "refdata/refdata.h"
+#include "reference_root.h"
 
 namespace rasterprep {
 namespace {
@@ -34,21 +29,10 @@ struct EngineClose {
 };
 using EnginePtr = std::unique_ptr<YMHalftone, EngineClose>;
 
-// The 2-bit BH13 engines read their tables from the driver directory: a
-// machine root holding the reference data set, made once.
-void InstallReferenceSet() {
-    static qz::testing::TempRoot root;
-    static const bool installed = [] {
-        const std::string dir = GetDriverDirA();
-        std::filesystem::create_directories(dir);
-        qzdata::InstallFiles(dir, qzdata::BuildReferenceSet());
-        return true;
-    }();
-    (void)installed;
-}
-
+// The 2-bit BH13 engines read their tables from the driver directory of a
+// root holding the reference data set.
 EnginePtr OpenEngine(HalftoneType type, bool doubleWidth) {
-    if (type == From_BH13v4 || type == BH13Switch) InstallReferenceSet();
+    if (type == From_BH13v4 || type == BH13Switch) bench::ReferenceDriverDirectory();
     int error = 0;
     return EnginePtr(OpenYMHalftone(type, RESOLUTION{doubleWidth ? 3 : 0, 0}, 0, kWidth, kPlanes, 6,
                                     0, nullptr, 0, nullptr, &error));

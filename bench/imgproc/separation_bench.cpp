@@ -15,9 +15,7 @@
 
 #include "platform_testing/alloc_counter.h"
 #include "engine/ym_engine.h"
-#include "envhelpers/envhelpers.h"
-#include "platform_testing/temp_root.h"
-#include "refdata/refdata.h"
+#include "reference_root.h"
 #include "stages/stage_table.h"
 
 namespace rasterprep {
@@ -25,18 +23,6 @@ namespace {
 
 constexpr std::int32_t kWidth = 8400;
 constexpr std::int32_t kLines = 64;
-
-// A machine root holding the reference data set, made once.
-const std::string& DriverDirectory() {
-    static qz::testing::TempRoot root;
-    static const std::string directory = [] {
-        const std::string dir = GetDriverDirA();
-        std::filesystem::create_directories(dir);
-        qzdata::InstallFiles(dir, qzdata::BuildReferenceSet());
-        return dir;
-    }();
-    return directory;
-}
 
 // Smooth colour gradients with fine detail: hardly two neighbours alike,
 // and a few hundred thousand distinct colours per band.
@@ -78,7 +64,7 @@ Job MakeJob(std::int32_t planes) {
     const char* calibration = planes == 4   ? "QZK8nC_SP.ymc"
                               : planes == 5 ? "QZK8nN_WCMYK.ymc"
                                             : "QZK8nN_HR_WSPCMYK.ymc";
-    const std::string dir = DriverDirectory();
+    const std::string dir = bench::ReferenceDriverDirectory();
     std::snprintf(j.print.lutPath, sizeof j.print.lutPath, "%s%s", dir.c_str(), lut);
     std::snprintf(j.print.calibrationPath, sizeof j.print.calibrationPath, "%s%s", dir.c_str(),
                   calibration);
