@@ -3,15 +3,18 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jobview/jobview.h"
 #include "messenger.h"
 #include "platform/fileops.h"
 #include "platform/root.h"
+#include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "platform/userdirs.h"
 #include "save_names.h"
@@ -24,10 +27,36 @@ namespace {
 constexpr std::uint32_t kSaveAsFlags = 0x88002E;
 constexpr int kViewerMissing = 1;
 
+// A bare module name found as the loader finds it for this program: the
+// library path first, then the program's own folder. Resolved here because a
+// sanitizer runtime that wraps dlopen hides the program's folder from the
+// loader's search.
+std::string ResolveModule(const std::string& name) {
+    namespace fs = std::filesystem;
+    if (name.find('/') != std::string::npos) return name;
+    std::error_code ec;
+    if (const char* path = std::getenv("LD_LIBRARY_PATH")) {
+        std::string_view rest(path);
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            const std::string_view dir = rest.substr(0, colon);
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+            if (dir.empty()) continue;
+            const fs::path candidate = fs::path(dir) / name;
+            if (fs::is_regular_file(candidate, ec)) return candidate.string();
+        }
+    }
+    if (const std::u16string program = qz::ProgramFileName(); !program.empty()) {
+        const fs::path candidate = qz::OsPath(program).parent_path() / name;
+        if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    return name;
+}
+
 // Runs the viewer for `request`: its end code, 0 when the library has no
 // entry, nullopt when the library cannot be loaded.
 std::optional<int> RunViewer(const std::string& library, LUMO_REQUEST* request) {
-    void* module = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = ::dlopen(ResolveModule(library).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) return std::nullopt;
     int result = 0;
     if (auto entry = reinterpret_cast<QZK8LumoFn>(::dlsym(module, "QZK8Lumo"))) {
