@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::uint8_t kInkColor = 0;
+// inkSelect: 0 colour only, 1 white only, 2 colour and white.
 constexpr std::uint8_t kInkWhite = 1;
 constexpr std::uint8_t kInkColorWhite = 2;
 
