@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "program_run.h"
 #include "dialog_ui.h"
 #include "envhelpers/envhelpers.h"
 #include "messenger.h"
@@ -28,26 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int code = -1;
-    std::string output;
-};
-
-ProgramRun Shell(const std::string& command) {
-    ProgramRun run;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using qzprint_test::ProgramRun;
+using qzprint_test::Shell;
+using qzprint_test::Read;
 
 bool EventExists(const char16_t* name) {
     win::HANDLE h = win::OpenEventW(win::SYNCHRONIZE, 0, name);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "envhelpers/envhelpers.h"
 #include "platform/spooler.h"
 #include "reader/ympfile.h"
@@ -29,26 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int code = -1;
-    std::string output;
-};
-
-ProgramRun Shell(const std::string& command) {
-    ProgramRun run;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using qzprint_test::ProgramRun;
+using qzprint_test::Shell;
+using qzprint_test::Read;
 
 // A P6 picture: colour gradients, with white lines from `whiteFrom` to
 // `whiteTo` (blank bands when they cover a band).

@@ -14,6 +14,7 @@
 #include "band_pixels.h"
 #include "cli.h"
 #include "image_reader.h"
+#include "program_run.h"
 #include "test_images.h"
 #include "unidrv_host.h"
 #include "drvcommon/oemdev.h"
@@ -325,21 +326,8 @@ Bytes RasterRows(const std::string& path, int from, int to) {
     return Bytes(rgb.begin() + from * 3 * static_cast<long>(w), rgb.begin() + to * 3 * static_cast<long>(w));
 }
 
-// Runs a shell command line; its exit status and its output (both streams).
-struct ProgramRun {
-    int code = -1;
-    std::string output;
-};
-ProgramRun Shell(const std::string& command) {
-    ProgramRun run;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using qzprint_test::ProgramRun;
+using qzprint_test::Shell;
 
 // The picture of WritePicture as 8-bit PNG (with alpha: lines 64-127 fully
 // transparent, the others half transparent on some pixels) and as 16-bit PNG
