@@ -1,7 +1,7 @@
 // Golden jobs: the sample design printed by qzraster with each row's
 // settings under both thread policies, listed by `qzdump --stable` and
 // compared with the committed listing. Every run has a fresh machine root
-// with the data set in its driver directory, a fixed clock and fixed host
+// with the test kit's driver directory, a fixed clock and fixed host
 // information, so equal code gives equal listings anywhere.
 //
 // With QZ_GOLDEN_REGENERATE=1 the serial run's listing is written over the
@@ -10,17 +10,19 @@
 
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "job_records.h"
+#include "kit/driver_directory.h"
 #include "kit/test_machine.h"
 #include "reader/ympfile.h"
-#include "refdata/refdata.h"
 
 namespace {
 
@@ -45,6 +47,9 @@ struct Row {
 const Row kRows[] = {{"colour", {kCmyk}},         {"colour-white", {kWCmyk}}, {"white-only", {kW}},
                      {"fluid", {kWCmyk, kFluid}}, {"target-1", {kW, kCmyk}},  {"target-2", {kW, kWCmyk}},
                      {"antiblur", {kWCmyk}}};
+
+// Failures name the row rather than dumping its bytes.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -73,8 +78,10 @@ std::uint32_t Be32At(const std::vector<std::uint8_t>& payload, std::size_t at) {
 // The reader's ink figures against the job's dot count records: the white
 // and colour ink use of the dot count command (bytes 128-135 of its
 // 136-byte form), the white total (0xA6, bytes 36-39) and the extra total
-// (0xA7, bytes 64-67).
-void ExpectInkFiguresOfTheRecords(const ympreader::CYmpFile& reader, const fs::path& job) {
+// (0xA7, bytes 64-67). Each ink the layers print must have been used: a
+// job of blank planes would agree with its records too.
+void ExpectInkFiguresOfTheRecords(const ympreader::CYmpFile& reader, const fs::path& job,
+                                  const std::vector<int>& layers) {
     namespace e2e = rasterprep::e2e;
     const auto records = e2e::SplitJob(e2e::ReadBytes(job.string()));
     ASSERT_TRUE(records.has_value());
@@ -85,6 +92,21 @@ void ExpectInkFiguresOfTheRecords(const ympreader::CYmpFile& reader, const fs::p
     EXPECT_EQ(ink.colourInkUse, Be32At(dots, 132));
     EXPECT_EQ(ink.specialInkTotal, Be32At(e2e::PayloadOf(*records, 0xA6), 36));
     EXPECT_EQ(ink.finishingFluidTotal, Be32At(e2e::PayloadOf(*records, 0xA7), 64));
+    bool colour = false, white = false, fluid = false;
+    for (const int kind : layers) {
+        colour = colour || (kind & kCmyk) != 0;
+        white = white || (kind & kW) != 0;
+        fluid = fluid || kind / 16 == kFluid / 16;
+    }
+    if (colour) {
+        EXPECT_GT(ink.colourInkUse, 0u);
+    }
+    if (white) {
+        EXPECT_GT(ink.whiteInkUse, 0u);
+    }
+    if (fluid) {
+        EXPECT_GT(ink.finishingFluidTotal, 0u);
+    }
 }
 
 // The reader's layer kinds for the job; fails the test when it cannot
@@ -98,7 +120,7 @@ std::vector<int> LayerKinds(const fs::path& job) {
     std::vector<int> kinds;
     if (parsed != 0) return kinds;
     for (int i = 0; i < reader.GetLayerCount(); ++i) kinds.push_back(reader.GetLayerKind(i));
-    ExpectInkFiguresOfTheRecords(reader, job);
+    ExpectInkFiguresOfTheRecords(reader, job, kinds);
     return kinds;
 }
 
@@ -107,8 +129,7 @@ std::vector<int> LayerKinds(const fs::path& job) {
 // for it (the reader holds the whole platen: once a row is enough).
 std::string ListingOf(const std::string& row, int threads, std::vector<int>* layers) {
     rasterprep::kit::TestMachine machine;
-    const std::string failed = qzdata::InstallFiles(machine.driverDir(), qzdata::BuildReferenceSet());
-    EXPECT_EQ(failed, "");
+    rasterprep::kit::WriteDriverDirectory(machine.driverDir());
     const fs::path design = machine.Scratch("design.ppm");
     const fs::path job = machine.Scratch("job.ymk8");
     const fs::path listing = machine.Scratch("listing.txt");
