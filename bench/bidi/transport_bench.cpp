@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "bidi/ports.h"
 #include "bidi/qzbidi.h"
@@ -29,6 +32,64 @@ void AddDriver() {
     admin::AddDriver(driver);
 }
 
+// The simulated printer on USB behind the queue "QZK-8n USB"; `store` is
+// saved as the machine's devices before the simulator starts.
+class UsbQueue {
+public:
+    static constexpr const char* kName = "QZK-8n USB";
+
+    explicit UsbQueue(qz::usb::Store store = QzBidi::testing::UsbPrinterStore())
+        : store_(Saved(std::move(store))), device_(sim_, qz::usb::EndpointPath(*store_.devices[0].printer)) {
+        AddDriver();
+        admin::AddPrinter(QzBidi::testing::kUsbQueue, u"Test RAW", QzBidi::testing::kUsbPort);
+    }
+
+    qzsim::Simulator& sim() { return sim_; }
+
+private:
+    static qz::usb::Store Saved(qz::usb::Store store) {
+        qz::usb::SaveStore(store);
+        return store;
+    }
+
+    qz::testing::TempRoot root_;
+    qz::usb::Store store_;
+    qzsim::Simulator sim_{qzsim::Simulator::Options{}};
+    qzsim::UsbPrinterDevice device_;
+};
+
+// The simulated printer on TCP behind the queue "SimQ", answering pings.
+class TcpQueue {
+public:
+    static constexpr const char* kName = "SimQ";
+
+    TcpQueue() : options_(Options()), sim_(options_) {
+        sim_.Start();
+        AddDriver();
+        admin::AddTcpPort(u"IP_sim", QzBidi::Utf8ToUtf16(options_.address));
+        admin::AddPrinter(u"SimQ", u"Test RAW", u"IP_sim");
+        echo_.emplace(std::vector<qz::net::EchoAnswer>{{options_.address}});
+    }
+    ~TcpQueue() { sim_.Stop(); }
+    TcpQueue(const TcpQueue&) = delete;
+    TcpQueue& operator=(const TcpQueue&) = delete;
+
+    qzsim::Simulator& sim() { return sim_; }
+
+private:
+    static qzsim::Simulator::Options Options() {
+        qzsim::Simulator::Options options;
+        options.address = qzsim::NextTestAddress();
+        options.rawPort = 0;
+        return options;
+    }
+
+    qz::testing::TempRoot root_;
+    qzsim::Simulator::Options options_;
+    qzsim::Simulator sim_;
+    std::optional<qz::testing::ScopedEchoTable> echo_;
+};
+
 void SetClock(benchmark::State& state, const char* queue) {
     using QzBidi::communications::win::ReadDiscoveryCounts;
     qzbidi_printer_tag* printer = qzbidi_open_printer(queue, nullptr);
@@ -47,30 +108,14 @@ void SetClock(benchmark::State& state, const char* queue) {
 }
 
 void BM_UsbSetClock(benchmark::State& state) {
-    qz::testing::TempRoot root;
-    const qz::usb::Store store = QzBidi::testing::UsbPrinterStore();
-    qz::usb::SaveStore(store);
-    qzsim::Simulator sim(qzsim::Simulator::Options{});
-    qzsim::UsbPrinterDevice device(sim, qz::usb::EndpointPath(*store.devices[0].printer));
-    AddDriver();
-    admin::AddPrinter(QzBidi::testing::kUsbQueue, u"Test RAW", QzBidi::testing::kUsbPort);
-    SetClock(state, "QZK-8n USB");
+    UsbQueue queue;
+    SetClock(state, UsbQueue::kName);
 }
 BENCHMARK(BM_UsbSetClock)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TcpSetClock(benchmark::State& state) {
-    qz::testing::TempRoot root;
-    qzsim::Simulator::Options options;
-    options.address = qzsim::NextTestAddress();
-    options.rawPort = 0;
-    qzsim::Simulator sim(options);
-    sim.Start();
-    AddDriver();
-    admin::AddTcpPort(u"IP_sim", QzBidi::Utf8ToUtf16(options.address));
-    admin::AddPrinter(u"SimQ", u"Test RAW", u"IP_sim");
-    qz::testing::ScopedEchoTable echo({{options.address}});
-    SetClock(state, "SimQ");
-    sim.Stop();
+    TcpQueue queue;
+    SetClock(state, TcpQueue::kName);
 }
 BENCHMARK(BM_TcpSetClock)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -100,31 +145,16 @@ void FetchLog(benchmark::State& state, qzsim::Simulator& sim, const char* queue)
 }
 
 void BM_UsbLogDownload(benchmark::State& state) {
-    qz::testing::TempRoot root;
     qz::usb::Store store = QzBidi::testing::UsbPrinterStore();
     store.devices[0].pipes = {{0x01, 512}, {0x82, 512}};
-    qz::usb::SaveStore(store);
-    qzsim::Simulator sim(qzsim::Simulator::Options{});
-    qzsim::UsbPrinterDevice device(sim, qz::usb::EndpointPath(*store.devices[0].printer));
-    AddDriver();
-    admin::AddPrinter(QzBidi::testing::kUsbQueue, u"Test RAW", QzBidi::testing::kUsbPort);
-    FetchLog(state, sim, "QZK-8n USB");
+    UsbQueue queue(std::move(store));
+    FetchLog(state, queue.sim(), UsbQueue::kName);
 }
 BENCHMARK(BM_UsbLogDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_TcpLogDownload(benchmark::State& state) {
-    qz::testing::TempRoot root;
-    qzsim::Simulator::Options options;
-    options.address = qzsim::NextTestAddress();
-    options.rawPort = 0;
-    qzsim::Simulator sim(options);
-    sim.Start();
-    AddDriver();
-    admin::AddTcpPort(u"IP_sim", QzBidi::Utf8ToUtf16(options.address));
-    admin::AddPrinter(u"SimQ", u"Test RAW", u"IP_sim");
-    qz::testing::ScopedEchoTable echo({{options.address}});
-    FetchLog(state, sim, "SimQ");
-    sim.Stop();
+    TcpQueue queue;
+    FetchLog(state, queue.sim(), TcpQueue::kName);
 }
 BENCHMARK(BM_TcpLogDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

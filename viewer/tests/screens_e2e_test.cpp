@@ -7,13 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <QAbstractButton>
-#include <QFontMetrics>
-#include <QGlyphRun>
 #include <QImage>
-#include <QLabel>
-#include <QRawFont>
-#include <QTextLayout>
 #include <QWidget>
 
 #include <fstream>
@@ -48,52 +42,6 @@ int RunProgram(const std::vector<std::string>& args) {
 std::u16string LangText(std::uint32_t id, std::uint16_t language) {
     char16_t buffer[kLangStringBufferSize] = {};
     return FindLangString(id, language, buffer) == 0 ? std::u16string(buffer) : std::u16string();
-}
-
-// Every visible single-line label and button whose text needs more room
-// than the control has.
-std::vector<std::string> Overflowing(QWidget* top) {
-    std::vector<std::string> out;
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisible()) continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            if (!label->pixmap().isNull()) continue;
-            text = label->text();
-        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            text = button->text();
-        } else {
-            continue;
-        }
-        if (text.isEmpty() || text.contains(QLatin1Char('\n'))) continue;
-        if (w->sizeHint().width() > w->width()) {
-            out.push_back(text.toStdString() + " needs " + std::to_string(w->sizeHint().width()) + " has " +
-                          std::to_string(w->width()));
-        }
-    }
-    return out;
-}
-
-// The glyphs a label's text is drawn with: none missing (index 0 draws a
-// box) and as many different glyphs as different characters.
-bool RealGlyphs(QWidget* label) {
-    const QString text = qobject_cast<QLabel*>(label)->text();
-    QTextLayout layout(text, label->font());
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    std::set<std::pair<QString, quint32>> glyphs;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (quint32 g : run.glyphIndexes()) {
-            if (g == 0) return false;
-            glyphs.insert({run.rawFont().familyName(), g});
-        }
-    }
-    std::set<QChar> chars;
-    for (QChar c : text) {
-        if (!c.isSpace()) chars.insert(c);
-    }
-    return glyphs.size() >= chars.size();
 }
 
 class ScreensTest : public ViewerTest {
@@ -150,9 +98,9 @@ TEST_F(ScreensTest, MainWindowAndDetailsInEveryLanguage) {
             EXPECT_EQ(dlg.File()->Settings().colourMode, 2);
 
             EXPECT_EQ(Text(d, 4003), LangText(519, language));
-            for (const std::string& o : Overflowing(d.widget())) ADD_FAILURE() << o;
-            EXPECT_TRUE(RealGlyphs(d.GetDlgItem(4003).widget()));
-            EXPECT_TRUE(RealGlyphs(d.GetDlgItem(4005).widget()));
+            for (const std::string& o : ui::testing::Overflowing(d)) ADD_FAILURE() << o;
+            EXPECT_TRUE(ui::testing::RealGlyphs(d.GetDlgItem(4003)));
+            EXPECT_TRUE(ui::testing::RealGlyphs(d.GetDlgItem(4005)));
 
             ASSERT_TRUE(ui::testing::GrabPng(d, main));
             const QImage picture(QString::fromStdString(main));
@@ -166,7 +114,7 @@ TEST_F(ScreensTest, MainWindowAndDetailsInEveryLanguage) {
 
             WhenModal([&](ui::Dialog& list) {
                 ui::testing::ProcessEvents(50);
-                for (const std::string& o : Overflowing(list.widget())) ADD_FAILURE() << o;
+                for (const std::string& o : ui::testing::Overflowing(list)) ADD_FAILURE() << o;
                 EXPECT_TRUE(ui::testing::GrabPng(list, detail));
                 list.EndDialog(ui::IDCANCEL);
             });

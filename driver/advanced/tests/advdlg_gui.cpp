@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "envhelpers/envhelpers.h"
+#include "filled_param.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
 
@@ -13,34 +14,10 @@ namespace advtest {
 const char kThreeColours[] = "3\n255,0,0,Red\n0,128,255,Sky\n1,2,3,Last";
 
 AdvancedDlgParam Filled() {
-    AdvancedDlgParam p{};
-    p.whiteUsed = 1;
-    p.colorUsed = 1;
+    AdvancedDlgParam p = FilledParam();
     p.unused8 = 0;
-    p.blackOnly = 0;
-    p.backgroundBlackOff = 1;
-    p.fullResolution = 1;
-    p.ecoMode = 1;
-    p.transparentColorOn = 1;
-    p.colorListIndex = 2;
-    p.transparentColor = 0x00123456;
-    p.customColorSelected = 0;
-    p.customColorPresent = 0;
     p.customColor = 0;
-    p.tolerance = 12;
-    p.chokeWidth = 4;
     p.minimumWhiteness = 2;
-    p.reserved64 = 99;
-    p.saturation = 21;
-    p.brightness = 22;
-    p.contrast = 23;
-    p.balanceCyan = -5;
-    p.balanceMagenta = -1;
-    p.balanceYellow = 2;
-    p.balanceBlack = 5;
-    p.reserved96 = 98;
-    p.reserved100 = 97;
-    p.uniDirectional = 1;
     return p;
 }
 

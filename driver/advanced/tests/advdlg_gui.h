@@ -19,7 +19,8 @@ namespace advtest {
 // "3\n255,0,0,Red\n0,128,255,Sky\n1,2,3,Last": three entries.
 extern const char kThreeColours[];
 
-// Each field a distinct in-range value; three list entries, index 2.
+// FilledParam() as the dialog writes it back unchanged: no custom colour,
+// minimum whiteness 2 (the plain range).
 AdvancedDlgParam Filled();
 
 class DialogTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include "advanced_state.h"
 #include "enable_rules.h"
+#include "filled_param.h"
 #include "help_choice.h"
 #include "whiteness.h"
 
@@ -107,38 +108,7 @@ TEST(EnableRulesTest, ColourProcessingAndFramesAreNeverGoverned) {
 
 // ---- Copy rules -------------------------------------------------------------------
 
-// Each field a distinct in-range value.
-AdvancedDlgParam Filled() {
-    AdvancedDlgParam p{};
-    p.whiteUsed = 1;
-    p.colorUsed = 1;
-    p.unused8 = 7;
-    p.blackOnly = 0;
-    p.backgroundBlackOff = 1;
-    p.fullResolution = 1;
-    p.ecoMode = 1;
-    p.transparentColorOn = 1;
-    p.colorListIndex = 2;
-    p.transparentColor = 0x00123456;
-    p.customColorSelected = 0;
-    p.customColorPresent = 0;
-    p.customColor = 0x00ABCDEF;
-    p.tolerance = 12;
-    p.chokeWidth = 4;
-    p.minimumWhiteness = 3;
-    p.reserved64 = 99;
-    p.saturation = 21;
-    p.brightness = 22;
-    p.contrast = 23;
-    p.balanceCyan = -5;
-    p.balanceMagenta = -1;
-    p.balanceYellow = 2;
-    p.balanceBlack = 5;
-    p.reserved96 = 98;
-    p.reserved100 = 97;
-    p.uniDirectional = 1;
-    return p;
-}
+using advtest::FilledParam;
 
 std::vector<ColourEntry> Entries(int n) {
     std::vector<ColourEntry> out(static_cast<std::size_t>(n));
@@ -147,7 +117,7 @@ std::vector<ColourEntry> Entries(int n) {
 }
 
 TEST(CopyRulesTest, RoundTripWritesTheValuesAndClearsTheReservedWords) {
-    const AdvancedDlgParam in = Filled();
+    const AdvancedDlgParam in = FilledParam();
     const AdvancedState s = CopyIn(in);
     EXPECT_FALSE(s.customExists);
     EXPECT_EQ(s.tolerancePlus1, 12);
@@ -165,7 +135,7 @@ TEST(CopyRulesTest, RoundTripWritesTheValuesAndClearsTheReservedWords) {
 }
 
 TEST(CopyRulesTest, ToleranceZeroMeans31) {
-    AdvancedDlgParam p = Filled();
+    AdvancedDlgParam p = FilledParam();
     p.tolerance = 0;
     EXPECT_EQ(CopyIn(p).tolerancePlus1, 31);
 }
@@ -188,7 +158,7 @@ TEST(CopyRulesTest, ChosenColour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.entries << " " << c.custom << " " << c.selection);
-        AdvancedDlgParam p = Filled();
+        AdvancedDlgParam p = FilledParam();
         AdvancedState s = CopyIn(p);
         s.customExists = c.custom;
         s.customColour = c.custom ? 0x0038220C : 0;
@@ -205,7 +175,7 @@ TEST(CopyRulesTest, ChosenColour) {
 }
 
 TEST(CopyRulesTest, StoredCustomColourComesIn) {
-    AdvancedDlgParam p = Filled();
+    AdvancedDlgParam p = FilledParam();
     p.customColorPresent = 1;
     p.customColorSelected = 1;
     const AdvancedState s = CopyIn(p);

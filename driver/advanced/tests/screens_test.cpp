@@ -4,15 +4,9 @@
 // control and label glyphs are real, distinct glyphs.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QGlyphRun>
-#include <QLabel>
 #include <QPainter>
-#include <QRawFont>
-#include <QTextLayout>
-#include <set>
 
 #include "advdlg_gui.h"
 #include "platform/resources.h"
@@ -21,49 +15,6 @@ namespace advtest {
 namespace {
 
 constexpr std::uint16_t kLanguages[] = {1031, 1033, 1036, 1040, 1041, 1042, 1046, 1049, 1055, 2052, 3082};
-
-std::vector<std::string> Overflowing(QWidget* top) {
-    std::vector<std::string> out;
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!w->isVisible()) continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            text = label->text();
-        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            text = button->text();
-        } else {
-            continue;
-        }
-        if (text.isEmpty() || text.contains(QLatin1Char('\n'))) continue;
-        if (w->sizeHint().width() > w->width()) {
-            out.push_back(text.toStdString() + " needs " + std::to_string(w->sizeHint().width()) + " has " +
-                          std::to_string(w->width()));
-        }
-    }
-    return out;
-}
-
-bool RealGlyphs(QWidget* w) {
-    QString text;
-    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
-    QTextLayout layout(text, w->font());
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    std::set<std::pair<QString, quint32>> glyphs;
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        for (quint32 g : run.glyphIndexes()) {
-            if (g == 0) return false;
-            glyphs.insert({run.rawFont().familyName(), g});
-        }
-    }
-    std::set<QChar> chars;
-    for (QChar c : text) {
-        if (!c.isSpace()) chars.insert(c);
-    }
-    return glyphs.size() >= chars.size();
-}
 
 using ScreensTest = DialogTest;
 
@@ -81,9 +32,9 @@ TEST_F(ScreensTest, EveryLanguage) {
             ui::testing::ProcessEvents(30);
             EXPECT_EQ(d.GetWindowText(), LangText(102));
             EXPECT_EQ(Text(d, 1005), LangText(106));
-            for (const std::string& o : Overflowing(d.widget())) ADD_FAILURE() << o;
+            for (const std::string& o : ui::testing::Overflowing(d)) ADD_FAILURE() << o;
             for (int control : {1005, 1022, 1048, 1072, 1002, 1088}) {
-                EXPECT_TRUE(RealGlyphs(d.GetDlgItem(control).widget())) << control;
+                EXPECT_TRUE(ui::testing::RealGlyphs(d.GetDlgItem(control))) << control;
             }
             // A help text on show.
             const advdlg::HelpRect r = d.HelpRects()[3];

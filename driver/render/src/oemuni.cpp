@@ -278,47 +278,4 @@ win::HRESULT IOemUni::WritePrinter(win::PDEVOBJ pdevobj, void* buffer, win::DWOR
     return output_.Write(pdevobj->hPrinter, buffer, length, written) ? win::S_OK : win::E_FAIL;
 }
 
-// ---- Class factory -----------------------------------------------------------------------
-
-IOemCF::IOemCF() { ++g_liveObjects; }
-IOemCF::~IOemCF() { --g_liveObjects; }
-
-win::HRESULT IOemCF::QueryInterface(win::REFIID iid, void** object) {
-    if (object == nullptr) return win::E_POINTER;
-    if (iid == win::IID_IUnknown || iid == win::IID_IClassFactory) {
-        *object = static_cast<win::IClassFactory*>(this);
-        AddRef();
-        return win::S_OK;
-    }
-    *object = nullptr;
-    return win::E_NOINTERFACE;
-}
-
-win::ULONG IOemCF::AddRef() { return static_cast<win::ULONG>(++refs_); }
-
-win::ULONG IOemCF::Release() {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<win::ULONG>(left);
-}
-
-win::HRESULT IOemCF::CreateInstance(win::IUnknown* outer, win::REFIID iid, void** object) {
-    if (object == nullptr) return win::E_POINTER;
-    *object = nullptr;
-    if (outer != nullptr) return win::CLASS_E_NOAGGREGATION;
-    auto* uni = new (std::nothrow) IOemUni();
-    if (uni == nullptr) return win::E_OUTOFMEMORY;
-    const win::HRESULT hr = uni->QueryInterface(iid, object);
-    uni->Release();
-    return hr;
-}
-
-win::HRESULT IOemCF::LockServer(win::BOOL lock) {
-    if (lock != 0)
-        ++g_serverLocks;
-    else
-        --g_serverLocks;
-    return win::S_OK;
-}
-
 }  // namespace drvrender

@@ -4,8 +4,10 @@
 
 #include <atomic>
 
+#include "module.h"
 #include "oempdev.h"
 #include "output_buffer.h"
+#include "win/classfactory.h"
 
 namespace drvrender {
 
@@ -71,21 +73,7 @@ private:
     OutputBuffer output_;
 };
 
-class IOemCF final : public win::IClassFactory {
-public:
-    IOemCF();
-    IOemCF(const IOemCF&) = delete;
-    IOemCF& operator=(const IOemCF&) = delete;
-
-    win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
-    win::ULONG AddRef() override;
-    win::ULONG Release() override;
-    win::HRESULT CreateInstance(win::IUnknown* outer, win::REFIID iid, void** object) override;
-    win::HRESULT LockServer(win::BOOL lock) override;
-
-private:
-    ~IOemCF();
-    std::atomic<long> refs_{1};
-};
+// The plug-in's class factory, counting into this module's counts.
+using IOemCF = qz::com::ClassFactory<IOemUni, g_liveObjects, g_serverLocks>;
 
 }  // namespace drvrender

@@ -3,7 +3,6 @@
 #include "plugin.h"
 
 #include <cstring>
-#include <new>
 
 #include "doc_ui.h"
 #include "drvcommon/oemdev.h"
@@ -13,50 +12,6 @@ namespace drvui {
 
 std::atomic<long> g_liveObjects{0};
 std::atomic<long> g_serverLocks{0};
-
-// ---- IOemCF ------------------------------------------------------------------------
-
-IOemCF::IOemCF() { ++g_liveObjects; }
-IOemCF::~IOemCF() { --g_liveObjects; }
-
-win::HRESULT IOemCF::QueryInterface(win::REFIID iid, void** object) {
-    if (object == nullptr) return win::E_POINTER;
-    if (iid == win::IID_IUnknown || iid == win::IID_IClassFactory) {
-        *object = static_cast<win::IClassFactory*>(this);
-        AddRef();
-        return win::S_OK;
-    }
-    *object = nullptr;
-    return win::E_NOINTERFACE;
-}
-
-win::ULONG IOemCF::AddRef() { return static_cast<win::ULONG>(++refs_); }
-
-win::ULONG IOemCF::Release() {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<win::ULONG>(left);
-}
-
-win::HRESULT IOemCF::CreateInstance(win::IUnknown* outer, win::REFIID iid, void** object) {
-    if (object == nullptr) return win::E_POINTER;
-    *object = nullptr;
-    if (outer != nullptr) return win::CLASS_E_NOAGGREGATION;
-    auto* ui = new (std::nothrow) IOemUI();
-    if (ui == nullptr) return win::E_OUTOFMEMORY;
-    const win::HRESULT hr = ui->QueryInterface(iid, object);
-    ui->Release();
-    return hr;
-}
-
-win::HRESULT IOemCF::LockServer(win::BOOL lock) {
-    if (lock) {
-        ++g_serverLocks;
-    } else {
-        --g_serverLocks;
-    }
-    return win::S_OK;
-}
 
 // ---- IOemUI ------------------------------------------------------------------------
 
@@ -143,16 +98,7 @@ win::HRESULT IOemUI::DevicePropertySheets(win::PROPSHEETUI_INFO* info, win::LPAR
 
 extern "C" [[gnu::visibility("default")]] win::HRESULT DllGetClassObject(win::REFCLSID clsid, win::REFIID iid,
                                                                           void** object) {
-    if (object == nullptr) return win::E_POINTER;
-    *object = nullptr;
-    if (clsid != drvui::CLSID_OEMUI) return win::CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) drvui::IOemCF();
-    if (factory == nullptr) return win::E_OUTOFMEMORY;
-    const win::HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return drvui::IOemCF::GetClassObject(clsid, drvui::CLSID_OEMUI, iid, object);
 }
 
-extern "C" [[gnu::visibility("default")]] win::HRESULT DllCanUnloadNow() {
-    return drvui::g_liveObjects == 0 && drvui::g_serverLocks == 0 ? win::S_OK : win::S_FALSE;
-}
+extern "C" [[gnu::visibility("default")]] win::HRESULT DllCanUnloadNow() { return drvui::IOemCF::CanUnloadNow(); }

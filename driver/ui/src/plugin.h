@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/com.h"
+#include "win/classfactory.h"
 #include "win/printoem.h"
 
 namespace drvui {
@@ -15,20 +16,6 @@ inline constexpr win::CLSID CLSID_OEMUI = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x
 // Live objects (factories, plug-in objects, start-page threads) and server locks.
 extern std::atomic<long> g_liveObjects;
 extern std::atomic<long> g_serverLocks;
-
-class IOemCF final : public win::IClassFactory {
-public:
-    IOemCF();
-    ~IOemCF();
-    win::HRESULT QueryInterface(win::REFIID iid, void** object) override;
-    win::ULONG AddRef() override;
-    win::ULONG Release() override;
-    win::HRESULT CreateInstance(win::IUnknown* outer, win::REFIID iid, void** object) override;
-    win::HRESULT LockServer(win::BOOL lock) override;
-
-private:
-    std::atomic<long> refs_{1};
-};
 
 class IOemUI final : public win::IPrintOemUI {
 public:
@@ -64,5 +51,8 @@ private:
     std::atomic<long> refs_{1};
     win::IPrintOemDriverUI* driverUI_ = nullptr;
 };
+
+// The plug-in's class factory, counting into this module's counts.
+using IOemCF = qz::com::ClassFactory<IOemUI, g_liveObjects, g_serverLocks>;
 
 }  // namespace drvui

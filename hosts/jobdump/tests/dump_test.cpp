@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "dump_run.h"
 #include "job_builder.h"
 #include "jobdump/jobdump.h"
 
@@ -18,16 +19,10 @@ using testing::Erase;
 using testing::SmallJobOptions;
 using testing::WithByte;
 
-struct Result {
-    DumpStatus status;
-    std::string text;
-};
+using Result = testing::DumpRun;
 
 Result Dump(const Bytes& bytes, DumpOptions options) {
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::ostringstream out;
-    const DumpStatus status = DumpJob(in, out, options);
-    return {status, out.str()};
+    return testing::RunOver(bytes, [&](std::istream& in, std::ostream& out) { return DumpJob(in, out, options); });
 }
 
 std::string LastLine(std::string text) {

@@ -2,9 +2,9 @@
 // copies of them broken on purpose.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
+#include "dump_run.h"
 #include "job_builder.h"
 #include "jobdump/jobdump.h"
 #include "sha256.h"
@@ -18,17 +18,9 @@ using testing::Erase;
 using testing::SmallJobOptions;
 using testing::WithByte;
 
-struct Result {
-    DumpStatus status;
-    std::string text;
-};
+using Result = testing::DumpRun;
 
-Result List(const Bytes& bytes) {
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::ostringstream out;
-    const DumpStatus status = ListJobStable(in, out);
-    return {status, out.str()};
-}
+Result List(const Bytes& bytes) { return testing::RunOver(bytes, ListJobStable); }
 
 std::string Sha(const std::string& text) {
     return Sha256::HexOf({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});

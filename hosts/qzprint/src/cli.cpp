@@ -1,10 +1,6 @@
 #include "cli.h"
 
-#include <charconv>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,10 +9,10 @@
 #include "band_pixels.h"
 #include "description.h"
 #include "devmode_file.h"
+#include "drvcommon/oemdev.h"
 #include "image_reader.h"
+#include "options.h"
 #include "output_file.h"
-#include "platform/sysinfo.h"
-#include "envhelpers/envhelpers.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -40,72 +36,36 @@ struct Options {
     std::string image;
 };
 
-template <typename T>
-bool ParsePositive(std::string_view text, T& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && value > 0;
-}
-
 // "" or the usage fault.
 std::string Parse(int argc, const char* const* argv, Options& o, bool& help) {
     bool haveImage = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        auto value = [&](std::optional<std::string>& slot) -> std::string {
-            if (i + 1 >= argc) return std::string(a) + " needs a value";
-            slot = argv[++i];
-            return "";
-        };
-        std::string fault;
-        if (a == "--help") {
-            help = true;
-        } else if (a == "--printer") {
-            fault = value(o.printer);
-        } else if (a == "--output") {
-            fault = value(o.output);
-        } else if (a == "--port") {
-            fault = value(o.port);
-        } else if (a == "--plugin") {
-            fault = value(o.plugin);
-        } else if (a == "--devmode") {
-            fault = value(o.devmode);
-        } else if (a == "--document") {
-            fault = value(o.document);
-        } else if (a == "--set" || a == "--copies" || a == "--band-height" || a == "--pages") {
-            std::optional<std::string> v;
-            fault = value(v);
-            if (fault.empty()) {
-                if (a == "--set") o.settings.push_back(*v);
-                else if (a == "--copies" && !ParsePositive(*v, o.copies)) fault = "--copies needs a count above 0";
-                else if (a == "--band-height" && !ParsePositive(*v, o.bandHeight))
-                    fault = "--band-height needs a line count above 0";
-                else if (a == "--pages" && !ParsePositive(*v, o.pages)) fault = "--pages needs a count above 0";
-            }
-        } else if (a == "--trace") {
-            o.trace = true;
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-            fault = "unknown option " + std::string(a);
-        } else if (haveImage) {
-            fault = "one IMAGE only";
-        } else {
-            o.image = a;
-            haveImage = true;
-        }
-        if (!fault.empty()) return fault;
-    }
+    const Option options[] = {
+        Flag("--help", help),
+        Text("--printer", o.printer),
+        Text("--output", o.output),
+        Text("--port", o.port),
+        Text("--plugin", o.plugin),
+        Text("--devmode", o.devmode),
+        Text("--document", o.document),
+        Texts("--set", o.settings),
+        Count("--copies", o.copies, "--copies needs a count above 0"),
+        Count("--band-height", o.bandHeight, "--band-height needs a line count above 0"),
+        Count("--pages", o.pages, "--pages needs a count above 0"),
+        Flag("--trace", o.trace),
+    };
+    const std::string fault = ParseOptions(argc, argv, options, [&](std::string_view image) {
+        if (haveImage) return std::string("one IMAGE only");
+        o.image = image;
+        haveImage = true;
+        return std::string();
+    });
+    if (!fault.empty()) return fault;
     if (help) return "";
     if (o.printer.has_value() == o.output.has_value()) return "give either --printer or --output";
     if (o.port && !o.output) return "--port goes with --output";
     if (!haveImage) return "IMAGE is missing";
     if (o.image == "-" && o.pages > 1) return "an image from standard input prints one page";
     return "";
-}
-
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // The bands of one page of the image, one held at a time.
@@ -146,18 +106,6 @@ public:
     win::HANDLE handle = nullptr;
 };
 
-// The port of a host printer handle unless --port names one.
-constexpr char16_t kFilePort[] = u"QZK8nFPort";
-
-// The production plug-in: drvrender.dll in the driver directory, else beside
-// the program.
-std::filesystem::path DefaultPlugin() {
-    const std::filesystem::path installed = qz::OsPath(GetDriverDirW() + u"drvrender.dll");
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(installed, ec)) return installed;
-    return qz::OsPath(qz::ProgramFileName()).parent_path() / "drvrender.dll";
-}
-
 int Fail(std::ostream& err, const HostError& e) {
     err << e.message << "\n";
     return e.exitCode;
@@ -169,14 +117,8 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     Options o;
     bool help = false;
     const std::string fault = Parse(argc, argv, o, help);
-    if (help) {
-        out << kUsage;
-        return 0;
-    }
-    if (!fault.empty()) {
-        err << "qzprint: " << fault << "\n" << kUsage;
-        return 2;
-    }
+    const std::optional<int> done = UsageExit("qzprint", kUsage, help, fault, out, err);
+    if (done) return *done;
 
     // The image is checked before anything is opened.
     qzraster::OpenedImage image = qzraster::OpenImage(o.image);
@@ -185,7 +127,7 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 2;
     }
     std::vector<std::uint8_t> devmode;
-    if (o.devmode && !ReadFile(*o.devmode, devmode)) {
+    if (o.devmode && !ReadDevModeFile(*o.devmode, devmode)) {
         err << "qzprint: " << *o.devmode << ": cannot be read\n";
         return 2;
     }
@@ -201,7 +143,7 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (o.output) {
         file = std::make_shared<OutputFile>(*o.output);
         file->RemoveOnSignal();
-        const std::u16string port = o.port ? qz::Utf8ToUtf16(*o.port) : std::u16string(kFilePort);
+        const std::u16string port = o.port ? qz::Utf8ToUtf16(*o.port) : std::u16string(FILE_OUTPUT_PORT_NAME);
         hostPrinter.emplace(qz::Utf8ToUtf16(*o.output), port, file);
         printer = hostPrinter->handle();
         plugin = o.plugin ? std::filesystem::path(*o.plugin) : DefaultPlugin();

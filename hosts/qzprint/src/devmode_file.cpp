@@ -1,6 +1,8 @@
 #include "devmode_file.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace qzprint {
 
@@ -15,6 +17,13 @@ std::uint32_t Read(const std::vector<std::uint8_t>& b, std::size_t offset, std::
     return v;
 }
 }  // namespace
+
+bool ReadDevModeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 std::string PrivateBlockOf(const std::vector<std::uint8_t>& devmode, std::vector<std::uint8_t>& block) {
     block.clear();

@@ -1,5 +1,6 @@
-// The private block of a Windows-layout device mode: the public DEVMODEW
-// (dmSize at offset 68, dmDriverExtra at 70), then dmDriverExtra private bytes.
+// A device-mode file and the private block of a Windows-layout device mode:
+// the public DEVMODEW (dmSize at offset 68, dmDriverExtra at 70), then
+// dmDriverExtra private bytes.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,10 @@
 #include <vector>
 
 namespace qzprint {
+
+// The whole file at `path` (a device mode as a driver stores it): false when
+// it cannot be opened or read.
+bool ReadDevModeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // The private block of `devmode`, empty when it has under 12 bytes. "" or
 // what is wrong: too short for its sizes, or a private block that claims

@@ -1,10 +1,7 @@
 #include "cli.h"
 
-#include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +11,7 @@
 #include "drvcommon/oemdev.h"
 #include "drvcommon/oemdevfields.h"
 #include "drvrender/jobrecords.h"
-#include "envhelpers/envhelpers.h"
+#include "options.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/sysinfo.h"
@@ -44,8 +41,6 @@ constexpr const char* kUsage =
     "written; 1 the records carry a failure code (written all the same); 2 usage,\n"
     "device mode or setting.\n";
 
-constexpr char16_t kFilePort[] = u"QZK8nFPort";
-
 struct Options {
     std::optional<std::string> devmode, port, document, plugin, host;
     std::vector<std::string> settings;
@@ -53,60 +48,22 @@ struct Options {
     std::optional<std::int32_t> platenId;
 };
 
-template <typename T>
-bool ParseNumber(std::string_view text, T& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
-}
-
 std::string Parse(int argc, const char* const* argv, Options& o, bool& help) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--help") {
-            help = true;
-            continue;
-        }
-        std::optional<std::string>* slot = a == "--devmode"    ? &o.devmode
-                                           : a == "--port"     ? &o.port
-                                           : a == "--document" ? &o.document
-                                           : a == "--plugin"   ? &o.plugin
-                                           : a == "--host"     ? &o.host
-                                                               : nullptr;
-        const bool other = a == "--set" || a == "--copies" || a == "--platen-id";
-        if (slot == nullptr && !other) return "unknown argument " + std::string(a);
-        if (i + 1 >= argc) return std::string(a) + " needs a value";
-        const std::string value = argv[++i];
-        if (slot != nullptr) {
-            *slot = value;
-        } else if (a == "--set") {
-            o.settings.push_back(value);
-        } else if (a == "--copies") {
-            if (!ParseNumber(value, o.copies) || o.copies <= 0) return "--copies needs a count above 0";
-        } else {
-            std::int32_t id = 0;
-            if (!ParseNumber(value, id)) return "--platen-id needs a number";
-            o.platenId = id;
-        }
-    }
-    return "";
-}
-
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const qzprint::Option options[] = {
+        qzprint::Flag("--help", help),
+        qzprint::Text("--devmode", o.devmode),
+        qzprint::Text("--port", o.port),
+        qzprint::Text("--document", o.document),
+        qzprint::Text("--plugin", o.plugin),
+        qzprint::Text("--host", o.host),
+        qzprint::Texts("--set", o.settings),
+        qzprint::Count("--copies", o.copies, "--copies needs a count above 0"),
+        qzprint::Number("--platen-id", o.platenId, "--platen-id needs a number"),
+    };
+    return qzprint::ParseOptions(argc, argv, options);
 }
 
 std::filesystem::path ProgramDir() { return qz::OsPath(qz::ProgramFileName()).parent_path(); }
-
-// As qzprint finds the production plug-in.
-std::filesystem::path DefaultPlugin() {
-    const std::filesystem::path installed = qz::OsPath(GetDriverDirW() + u"drvrender.dll");
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(installed, ec)) return installed;
-    return ProgramDir() / "drvrender.dll";
-}
 
 }  // namespace
 
@@ -114,21 +71,15 @@ int RunQzrecords(int argc, const char* const* argv, std::ostream& out, std::ostr
     Options o;
     bool help = false;
     const std::string fault = Parse(argc, argv, o, help);
-    if (help) {
-        out << kUsage;
-        return 0;
-    }
-    if (!fault.empty()) {
-        err << "qzrecords: " << fault << "\n" << kUsage;
-        return 2;
-    }
+    const std::optional<int> done = qzprint::UsageExit("qzrecords", kUsage, help, fault, out, err);
+    if (done) return *done;
 
     // The device mode as the plug-in's device-mode service makes it for a
     // printer on the port: defaults, the stored block merged, then --set.
     std::vector<std::uint8_t> privateBlock;
     if (o.devmode) {
         std::vector<std::uint8_t> devmode;
-        if (!ReadFile(*o.devmode, devmode)) {
+        if (!qzprint::ReadDevModeFile(*o.devmode, devmode)) {
             err << "qzrecords: " << *o.devmode << ": cannot be read\n";
             return 2;
         }
@@ -137,7 +88,7 @@ int RunQzrecords(int argc, const char* const* argv, std::ostream& out, std::ostr
             return 2;
         }
     }
-    const std::u16string port = o.port ? qz::Utf8ToUtf16(*o.port) : std::u16string(kFilePort);
+    const std::u16string port = o.port ? qz::Utf8ToUtf16(*o.port) : std::u16string(FILE_OUTPUT_PORT_NAME);
     qz::spooler::HostPrinter printer(u"qzrecords", port);
     OEMDEV dev;
     std::memset(static_cast<void*>(&dev), 0, sizeof dev);
@@ -169,7 +120,7 @@ int RunQzrecords(int argc, const char* const* argv, std::ostream& out, std::ostr
     context.job.hostProgram =
         o.host ? qz::Utf8ToUtf16(*o.host) : qz::Utf8ToUtf16((ProgramDir() / "qzprint").string());
     context.copies = o.copies;
-    const std::filesystem::path plugin = o.plugin ? std::filesystem::path(*o.plugin) : DefaultPlugin();
+    const std::filesystem::path plugin = o.plugin ? std::filesystem::path(*o.plugin) : qzprint::DefaultPlugin();
     context.pluginDirectory = qz::Utf16ToAnsi(qz::Utf8ToUtf16(plugin.parent_path().string())) + "/";
 
     YMJobParam job{};

@@ -12,6 +12,7 @@
 #include "bh13_kit.h"
 #include "dataformats/dataformats.h"
 #include "halftone/ym_halftone.h"
+#include "halftone_kit.h"
 #include "kit/test_machine.h"
 #include "lines/line_set.h"
 
@@ -24,12 +25,8 @@ constexpr std::int32_t kPlanes = 7;
 constexpr std::int32_t kSplit = 4;
 constexpr int kLines = 40;
 
-struct Range {
-    int first;
-    int last;
-};
-// One range per lead slot, as the band pipeline hands them out.
-constexpr Range kRanges[] = {{0, 1}, {2, 3}, {4, 5}, {6, 6}};
+using halftone_test::Range;
+constexpr auto& kRanges = halftone_test::kLeadRanges;
 
 // The two four-level tables of the reference set (the colour-only one and
 // the one for jobs with a white block).
@@ -47,52 +44,20 @@ void WriteReferenceTables(const std::filesystem::path& dir) {
     write("QZK8n_HR_WCMYK.ymbh", 640, 320);
 }
 
-struct EngineClose {
-    void operator()(YMHalftone* engine) const { CloseYMHalftone(engine); }
-};
-using EnginePtr = std::unique_ptr<YMHalftone, EngineClose>;
+using halftone_test::EnginePtr;
 
 EnginePtr OpenEngine(HalftoneType type, std::int32_t width, std::int32_t split) {
-    int error = 0;
-    YMHalftone* engine = OpenYMHalftone(type, RESOLUTION{0, 0}, 0, width, kPlanes, split, 0,
-                                        nullptr, 0, nullptr, &error);
-    if (!IsUsableHalftone(engine)) return nullptr;
-    return EnginePtr(engine);
+    return halftone_test::Open(halftone_test::EngineArgs{type, kPlanes, width, split, 0, 0});
 }
 
 // A page of kLines noisy input lines and as many output lines.
-class Page {
+class Page : public halftone_test::BandPage {
 public:
     Page()
-        : in_(LineSetShape{kLines, kWidth, kPlanes, kPlanes, true}),
-          out_(LineSetShape{kLines, kBytes, kPlanes, kPlanes, false}) {
-        for (int i = 0; i < kLines; ++i) {
-            for (int c = 0; c < kPlanes; ++c) {
-                const auto levels = Noise(kWidth, static_cast<std::uint32_t>(i * kPlanes + c));
-                std::copy(levels.begin(), levels.end(), in_[i].lines16[c]);
-            }
-        }
-    }
-
-    // The record is copied, as the band pipeline does, so that threads share
-    // no flag word.
-    int Halftone(YMHalftone* engine, int i, Range range) {
-        LineRecord out = out_[i];
-        return YMHalftoneLine(engine, &in_[i], &out, range.first, range.last);
-    }
-
-    std::vector<std::uint8_t> Bytes() const {
-        std::vector<std::uint8_t> bytes;
-        for (int i = 0; i < kLines; ++i) {
-            for (int c = 0; c < kPlanes; ++c)
-                bytes.insert(bytes.end(), out_[i].lines8[c], out_[i].lines8[c] + kBytes);
-        }
-        return bytes;
-    }
-
-private:
-    LineSet in_;
-    LineSet out_;
+        : BandPage(LineSetShape{kLines, kWidth, kPlanes, kPlanes, true}, kBytes,
+                   [](std::int32_t width, std::int32_t seed) {
+                       return Noise(width, static_cast<std::uint32_t>(seed));
+                   }) {}
 };
 
 class BH13EngineThreadsTest : public ::testing::TestWithParam<HalftoneType> {

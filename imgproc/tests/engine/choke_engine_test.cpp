@@ -120,16 +120,7 @@ protected:
                 px[2] = static_cast<std::uint8_t>(x);
             }
         }
-        BandInput input;
-        input.rgb = blank ? nullptr : rows.data();
-        std::int32_t code = engine->SeparateBand(input, top, h, *separated, 0);
-        if (code < 0) return code;
-        code = engine->CutWhiteBand(*separated, *choked, h);
-        if (code < 0) return code;
-        code = engine->MakeBlockData(*choked, *halftoned, h, records.print.resolution);
-        if (code < 0) return code;
-        return engine->OutputBand(Output(), *halftoned, *choked, h,
-                                  SlotFactor(records.print.resolution.yMode), 0);
+        return RunBand(top, h, blank);
     }
 
     std::vector<WhiteRecord> recorded;

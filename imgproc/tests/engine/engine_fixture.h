@@ -64,6 +64,11 @@ protected:
     // the four band stages; the first failure.
     std::int32_t Band(std::int32_t top, std::int32_t h, bool blank = false) {
         rows = BandRows(top, h, kWidth);
+        return RunBand(top, h, blank);
+    }
+
+    // As Band, with the band's pixels as `rows` holds them.
+    std::int32_t RunBand(std::int32_t top, std::int32_t h, bool blank) {
         BandInput input;
         input.rgb = blank ? nullptr : rows.data();
         std::int32_t code = engine->SeparateBand(input, top, h, *separated, 0);

@@ -20,45 +20,15 @@ constexpr std::int32_t kBytes = (kWidth + 7) / 8;
 constexpr std::int32_t kPlanes = 7;
 constexpr int kLines = 50;
 
-struct Range {
-    int first;
-    int last;
-};
-constexpr Range kRanges[] = {{0, 1}, {2, 3}, {4, 5}, {6, 6}};
+using halftone_test::Range;
+constexpr auto& kRanges = halftone_test::kLeadRanges;
 
-// A page of kLines input lines and as many output lines.
-class Page {
+// A page of kLines ramp lines, seven planes over six channels.
+class Page : public halftone_test::BandPage {
 public:
     Page()
-        : in_(LineSetShape{kLines, kWidth, kPlanes, 6, true}),
-          out_(LineSetShape{kLines, kBytes, kPlanes, 6, false}) {
-        for (int i = 0; i < kLines; ++i) {
-            for (int c = 0; c < kPlanes; ++c) {
-                const auto levels = halftone_test::Ramp(kWidth, i * kPlanes + c);
-                std::copy(levels.begin(), levels.end(), in_[i].lines16[c]);
-            }
-        }
-    }
-
-    // Line i of `range`; the record is copied, as the band pipeline does, so
-    // that threads share no flag word.
-    int Halftone(YMHalftone* engine, int i, Range range) {
-        LineRecord out = out_[i];
-        return YMHalftoneLine(engine, &in_[i], &out, range.first, range.last);
-    }
-
-    std::vector<std::uint8_t> Bytes() const {
-        std::vector<std::uint8_t> bytes;
-        for (int i = 0; i < kLines; ++i) {
-            for (int c = 0; c < kPlanes; ++c)
-                bytes.insert(bytes.end(), out_[i].lines8[c], out_[i].lines8[c] + kBytes);
-        }
-        return bytes;
-    }
-
-private:
-    LineSet in_;
-    LineSet out_;
+        : BandPage(LineSetShape{kLines, kWidth, kPlanes, 6, true}, kBytes,
+                   [](std::int32_t width, std::int32_t seed) { return halftone_test::Ramp(width, seed); }) {}
 };
 
 EnginePtr OpenSeven(HalftoneType type) { return Open(EngineArgs{type, kPlanes, kWidth, 6, 0, 0}); }

@@ -1,10 +1,11 @@
-// Small fixtures of the halftone tests: one-line input and output sets, an
-// engine that closes itself, and reference runs of the error-diffusion
-// kernels in a chosen direction.
+// Small fixtures of the halftone tests: one-line input and output sets, a
+// page halftoned range by range, an engine that closes itself, and reference
+// runs of the error-diffusion kernels in a chosen direction.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,54 @@ public:
     std::vector<std::uint8_t> Bytes(std::int32_t c) const {
         const std::uint8_t* line = out_[0].lines8[c];
         return {line, line + out_[0].samples};
+    }
+
+private:
+    LineSet in_;
+    LineSet out_;
+};
+
+// Planes first .. last of a line: one lead slot's share, as the band
+// pipeline hands the shares out.
+struct Range {
+    int first;
+    int last;
+};
+// One range per lead slot of seven planes.
+inline constexpr Range kLeadRanges[] = {{0, 1}, {2, 3}, {4, 5}, {6, 6}};
+
+// A page of `in.lines` input lines and as many output lines of `bytes` per
+// plane line, halftoned line by line and range by range. Plane c of line i
+// holds levels(in.samples, i * in.planes + c).
+class BandPage {
+public:
+    using Levels = std::function<std::vector<std::uint16_t>(std::int32_t width, std::int32_t seed)>;
+
+    BandPage(const LineSetShape& in, std::int32_t bytes, const Levels& levels)
+        : in_(in), out_(LineSetShape{in.lines, bytes, in.planes, in.channels, false}) {
+        for (std::int32_t i = 0; i < in.lines; ++i) {
+            for (std::int32_t c = 0; c < in.planes; ++c) {
+                const std::vector<std::uint16_t> line = levels(in.samples, i * in.planes + c);
+                std::copy(line.begin(), line.end(), in_[i].lines16[c]);
+            }
+        }
+    }
+
+    // Line i of `range`; the record is copied, as the band pipeline does, so
+    // that threads share no flag word.
+    int Halftone(YMHalftone* engine, int i, Range range) {
+        LineRecord out = out_[i];
+        return YMHalftoneLine(engine, &in_[i], &out, range.first, range.last);
+    }
+
+    // Every output plane line in order.
+    std::vector<std::uint8_t> Bytes() const {
+        std::vector<std::uint8_t> bytes;
+        for (std::int32_t i = 0; i < out_.shape().lines; ++i) {
+            for (std::int32_t c = 0; c < out_.shape().planes; ++c)
+                bytes.insert(bytes.end(), out_[i].lines8[c], out_[i].lines8[c] + out_.shape().samples);
+        }
+        return bytes;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "kit/capture_host.h"
 #include "joblang/joblang.h"
 #include "job_records.h"
+#include "page_run.h"
 #include "writer/block_writer.h"
 #include "writer/job_stream.h"
 
@@ -16,15 +17,7 @@ namespace {
 using kit::CaptureHost;
 using testing::Hex;
 using testing::SplitJob;
-
-YMJobStream StreamOn(CaptureHost& host, std::int32_t number, std::int32_t mode = 0) {
-    YMJobStream s;
-    s.user = host.user();
-    s.callback = host.callback();
-    s.number = number;
-    s.mode = mode;
-    return s;
-}
+using testing::StreamOn;
 
 TEST(BlockWriter, FirstLineIsTheLastLfBeforeTheFirstRaster) {
     CaptureHost host;

@@ -31,17 +31,9 @@ using testing::Hex;
 using testing::JobItem;
 using testing::SharpCodes;
 using testing::SplitJob;
+using testing::StreamOn;
 
 constexpr YMBlockDesc kColourBlock{1, -1, -1, 0, 1, 0};
-
-YMJobStream StreamOn(CaptureHost& host, std::int32_t number, std::int32_t mode = 0) {
-    YMJobStream s;
-    s.user = host.user();
-    s.callback = host.callback();
-    s.number = number;
-    s.mode = mode;
-    return s;
-}
 
 // Every optional header command switched on.
 struct FullHeader {

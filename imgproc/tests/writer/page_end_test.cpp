@@ -28,15 +28,7 @@ using testing::PageRun;
 using testing::PageSpec;
 using testing::SharpCodes;
 using testing::SplitJob;
-
-YMJobStream StreamOn(CaptureHost& host, std::int32_t number, std::int32_t mode = 0) {
-    YMJobStream s;
-    s.user = host.user();
-    s.callback = host.callback();
-    s.number = number;
-    s.mode = mode;
-    return s;
-}
+using testing::StreamOn;
 
 const JobItem* Find(const std::vector<JobItem>& items, std::uint16_t code, int nth = 0) {
     for (const JobItem& item : items) {

@@ -9,6 +9,15 @@
 
 namespace rasterprep::testing {
 
+YMJobStream StreamOn(kit::CaptureHost& host, std::int32_t number, std::int32_t mode) {
+    YMJobStream s;
+    s.user = host.user();
+    s.callback = host.callback();
+    s.number = number;
+    s.mode = mode;
+    return s;
+}
+
 PageRun RunPage(kit::CaptureHost& host, const PageSpec& def) {
     PageRun run;
     const std::unique_ptr<JobWriter> writer = MakeProductionJobWriter();

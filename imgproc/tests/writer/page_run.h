@@ -1,6 +1,7 @@
 // Drives the production job writer through one page in the order the page
 // lifecycle uses: streams, a header per stream (the finishing-fluid block
-// first), a few lines per block, the page end and the end of the job.
+// first), a few lines per block, the page end and the end of the job. Also
+// single streams on a capture host, for the writers driven one by one.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "imgproc/rasterprep.h"
 #include "printmode/block_desc.h"
 #include "stages/job_writer.h"
+#include "writer/job_stream.h"
 
 namespace rasterprep::testing {
 
@@ -30,6 +32,9 @@ struct PageRun {
 };
 
 PageRun RunPage(kit::CaptureHost& host, const PageSpec& def);
+
+// Stream `number` in `mode`, writing to `host`.
+YMJobStream StreamOn(kit::CaptureHost& host, std::int32_t number, std::int32_t mode = 0);
 
 // A def with the writer's usual settings: colour only, PackBits, output
 // target and blocks as given, each block {1, -1, -1, 0, 1, 0}.

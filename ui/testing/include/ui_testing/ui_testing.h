@@ -52,6 +52,15 @@ void TypeText(const ui::Wnd& wnd, std::u16string_view text);
 // Saves a picture of the widget (QWidget::grab) as PNG; false on failure.
 bool GrabPng(const ui::Wnd& wnd, const std::filesystem::path& path);
 
+// Every visible single-line label (one without a picture) and button below
+// `top` whose text needs more room than the control has (its size hint is
+// wider), as "TEXT needs N has M".
+std::vector<std::string> Overflowing(const ui::Wnd& top);
+// Whether the text of a label or button is drawn with real glyphs: none
+// missing (index 0 draws a box) and as many different glyphs as different
+// characters.
+bool RealGlyphs(const ui::Wnd& control);
+
 // Runs pending events (timers included) for about `ms` milliseconds.
 void ProcessEvents(int ms = 0);
 // Runs pending events until `done` holds or `timeoutMs` have passed; whether
