@@ -124,8 +124,13 @@ endfunction()
 # several times slower to compile and hardly faster to run, while the
 # libraries under test keep -O1. The precompiled test-framework headers are
 # built with the same level, or the compiler would refuse them.
+#
+# The sources of one test program are compiled together, eight to a unit: a
+# test source costs mostly what every source of it shares (the framework's
+# templates, the precompiled header), so fewer units build much faster.
 function(qz_test_code_options t)
   target_compile_options(${t} PRIVATE $<$<CONFIG:Asan>:-O0>)
+  set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 function(qz_add_gtest t)
