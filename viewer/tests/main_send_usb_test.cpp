@@ -28,10 +28,6 @@ using ui::testing::Modals;
 using ui::testing::WhenModal;
 namespace admin = qz::spooler::admin;
 
-void Click(ui::Dialog& d, int id) {
-    d.SendMessage(ui::WM_COMMAND, ui::MakeWParam(static_cast<unsigned>(id), ui::BN_CLICKED), id);
-}
-
 bool HasCode(const std::vector<qzsim::Item>& items, std::uint16_t code) {
     return std::any_of(items.begin(), items.end(), [&](const qzsim::Item& i) { return i.code == code; });
 }
@@ -63,17 +59,17 @@ TEST_F(MainSendUsbTest, TheSimulatorReceivesTheStreamAndAFailedWriteLeavesNoJob)
     CHEPLumoDlg dlg;
     std::u16string whileSending;
     WhenModal([&](ui::Dialog& d) {
-        Click(d, 4044);
+        ui::testing::SendClicked(d, 4044);
         EXPECT_EQ(Modals().Records().size(), 1u) << "one printer: no choice dialog";
         EXPECT_EQ(d.GetDlgItem(4044).GetWindowText(), u"Send to Printer");
         EXPECT_FALSE(d.GetDlgItem(4044).IsWindowEnabled());
-        ui::testing::ProcessEvents(150);
-        EXPECT_TRUE(d.GetDlgItem(4044).IsWindowEnabled());
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return d.GetDlgItem(4044).IsWindowEnabled(); }))
+            << "the button comes back when the send is done";
         ASSERT_TRUE(printer_->Simulator().WaitForJobs(1, 60s));
 
         ASSERT_EQ(admin::AddFaultRule({"WritePrinter", 1, win::ERROR_ACCESS_DENIED, std::nullopt}), 0u);
         ui::testing::Answer(ui::ModalAnswer::Ok());
-        Click(d, 4044);
+        ui::testing::SendClicked(d, 4044);
         d.EndDialog(ui::IDCANCEL);
     });
     dlg.DoModal();

@@ -36,9 +36,6 @@ namespace admin = qz::spooler::admin;
 const std::u16string kQzk = u"Kestova QZK-8n";
 
 // BN_CLICKED as the button sends it.
-void Click(ui::Dialog& d, int id) {
-    d.SendMessage(ui::WM_COMMAND, ui::MakeWParam(static_cast<unsigned>(id), ui::BN_CLICKED), id);
-}
 
 class ChoiceTest : public ::testing::Test {
 protected:
@@ -242,7 +239,7 @@ TEST_F(MainSendTest, OnePrinterTakesTheFileWithoutAsking) {
     CHEPLumoDlg dlg;
     std::u16string whileSending;
     WhenModal([&](ui::Dialog& d) {
-        Click(d, 4044);
+        ui::testing::SendClicked(d, 4044);
         EXPECT_EQ(d.GetDlgItem(4044).GetWindowText(), u"Send to Printer");
         EXPECT_FALSE(d.GetDlgItem(4044).IsWindowEnabled());
         ui::testing::ProcessEvents(150);
@@ -251,7 +248,7 @@ TEST_F(MainSendTest, OnePrinterTakesTheFileWithoutAsking) {
         // A failing write: the message with its code, and no job left.
         ASSERT_EQ(admin::AddFaultRule({"WritePrinter", 1, win::ERROR_ACCESS_DENIED, std::nullopt}), 0u);
         ui::testing::Answer(ui::ModalAnswer::Ok());
-        Click(d, 4044);
+        ui::testing::SendClicked(d, 4044);
         d.EndDialog(ui::IDCANCEL);
     });
     dlg.DoModal();

@@ -31,9 +31,7 @@ ui::Rect ClientRectOf(const ui::Dialog& d, int id) {
     return r;
 }
 
-void Click(ui::Dialog& d, int id) {
-    d.SendMessage(ui::WM_COMMAND, ui::MakeWParam(static_cast<unsigned>(id), ui::BN_CLICKED), id);
-}
+void Click(ui::Dialog& d, int id) { ui::testing::SendClicked(d, id); }
 
 std::string Narrow(const std::u16string& s) { return qz::Utf16ToUtf8(s); }
 

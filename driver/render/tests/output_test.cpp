@@ -25,18 +25,18 @@ struct WriteLog {
     int calls = 0;
     int failAt = 0;  // 1-based; 0: never
 };
-WriteLog g_log;
+WriteLog g_writes;
 
 win::BOOL LoggedWrite(win::HANDLE printer, const void* data, win::DWORD size, win::DWORD* written) {
-    ++g_log.calls;
-    if (g_log.calls == g_log.failAt) {
+    ++g_writes.calls;
+    if (g_writes.calls == g_writes.failAt) {
         *written = 0;
         return 0;
     }
     const auto* b = static_cast<const std::uint8_t*>(data);
-    g_log.sizes.push_back(size);
-    g_log.bytes.insert(g_log.bytes.end(), b, b + size);
-    g_log.printers.push_back(printer);
+    g_writes.sizes.push_back(size);
+    g_writes.bytes.insert(g_writes.bytes.end(), b, b + size);
+    g_writes.printers.push_back(printer);
     *written = size;
     return 1;
 }
@@ -50,7 +50,7 @@ std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t seed = 0) {
 class OutputTest : public ::testing::Test {
 protected:
     OutputTest() {
-        g_log = {};
+        g_writes = {};
         host_.devobj.hPrinter = reinterpret_cast<win::HANDLE>(std::uintptr_t{0xA1});
     }
     ~OutputTest() override { uni_->Release(); }
@@ -74,49 +74,49 @@ protected:
 TEST_F(OutputTest, FullBuffersGoOutAndTheRestWaitsForTheJobEnd) {
     const auto data = Bytes(5000);
     ASSERT_EQ(Write(data), win::S_OK);
-    EXPECT_EQ(g_log.sizes, (std::vector<win::DWORD>{2048, 2048}));
+    EXPECT_EQ(g_writes.sizes, (std::vector<win::DWORD>{2048, 2048}));
     EXPECT_EQ(uni_->output().count(), 904u);
     JobEnd();
-    EXPECT_EQ(g_log.sizes, (std::vector<win::DWORD>{2048, 2048, 904}));
-    EXPECT_EQ(g_log.bytes, data);
+    EXPECT_EQ(g_writes.sizes, (std::vector<win::DWORD>{2048, 2048, 904}));
+    EXPECT_EQ(g_writes.bytes, data);
     EXPECT_EQ(uni_->output().count(), 0u);
 }
 
 TEST_F(OutputTest, WritesJoinIntoWholeBuffers) {
     const auto a = Bytes(1000, 1), b = Bytes(1048, 2);
     ASSERT_EQ(Write(a), win::S_OK);
-    EXPECT_TRUE(g_log.sizes.empty());
+    EXPECT_TRUE(g_writes.sizes.empty());
     ASSERT_EQ(Write(b), win::S_OK);
-    EXPECT_EQ(g_log.sizes, (std::vector<win::DWORD>{2048}));
+    EXPECT_EQ(g_writes.sizes, (std::vector<win::DWORD>{2048}));
     auto both = a;
     both.insert(both.end(), b.begin(), b.end());
-    EXPECT_EQ(g_log.bytes, both);
+    EXPECT_EQ(g_writes.bytes, both);
 
-    g_log = {};
+    g_writes = {};
     ASSERT_EQ(Write(Bytes(6144)), win::S_OK);
-    EXPECT_EQ(g_log.sizes, (std::vector<win::DWORD>{2048, 2048, 2048}));
+    EXPECT_EQ(g_writes.sizes, (std::vector<win::DWORD>{2048, 2048, 2048}));
     EXPECT_EQ(uni_->output().count(), 0u);
     JobEnd();  // an empty buffer writes nothing
-    EXPECT_EQ(g_log.calls, 3);
+    EXPECT_EQ(g_writes.calls, 3);
 }
 
 TEST_F(OutputTest, FailingSpoolerWrite) {
-    g_log.failAt = 2;
+    g_writes.failAt = 2;
     EXPECT_EQ(Write(Bytes(5000)), win::E_FAIL);
-    EXPECT_EQ(g_log.sizes, (std::vector<win::DWORD>{2048}));
+    EXPECT_EQ(g_writes.sizes, (std::vector<win::DWORD>{2048}));
     EXPECT_EQ(uni_->output().count(), 0u);
 
     // A failure while the buffer held bytes keeps them held.
-    g_log = {};
+    g_writes = {};
     ASSERT_EQ(Write(Bytes(100)), win::S_OK);
-    g_log.failAt = 1;
+    g_writes.failAt = 1;
     EXPECT_EQ(Write(Bytes(3000)), win::E_FAIL);
     EXPECT_EQ(uni_->output().count(), 100u);
 
     // The job-end write failing still empties the buffer.
-    g_log.failAt = g_log.calls + 1;
+    g_writes.failAt = g_writes.calls + 1;
     JobEnd();
-    EXPECT_EQ(g_log.sizes, std::vector<win::DWORD>{});
+    EXPECT_EQ(g_writes.sizes, std::vector<win::DWORD>{});
     EXPECT_EQ(uni_->output().count(), 0u);
 }
 
@@ -128,7 +128,7 @@ TEST_F(OutputTest, SlotWithoutDataWritesNothing) {
     EXPECT_EQ(uni_->WritePrinter(&host_.devobj, &byte, 0, &written), win::S_OK);
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(uni_->output().count(), 0u);
-    EXPECT_EQ(g_log.calls, 0);
+    EXPECT_EQ(g_writes.calls, 0);
 }
 
 TEST_F(OutputTest, HeldBytesStayWithTheirPrinter) {
@@ -138,11 +138,11 @@ TEST_F(OutputTest, HeldBytesStayWithTheirPrinter) {
     win::DWORD written = 0;
     auto data = Bytes(2048, 9);
     ASSERT_EQ(uni_->WritePrinter(&other.devobj, data.data(), 2048, &written), win::S_OK);
-    ASSERT_EQ(g_log.printers.size(), 2u);
-    EXPECT_EQ(g_log.printers[0], host_.devobj.hPrinter);
-    EXPECT_EQ(g_log.sizes[0], 100u);
-    EXPECT_EQ(g_log.printers[1], other.devobj.hPrinter);
-    EXPECT_EQ(g_log.sizes[1], 2048u);
+    ASSERT_EQ(g_writes.printers.size(), 2u);
+    EXPECT_EQ(g_writes.printers[0], host_.devobj.hPrinter);
+    EXPECT_EQ(g_writes.sizes[0], 100u);
+    EXPECT_EQ(g_writes.printers[1], other.devobj.hPrinter);
+    EXPECT_EQ(g_writes.sizes[1], 2048u);
 
     // Disabling the owner's PDEV sends what it still holds; another's does not.
     ASSERT_EQ(uni_->WritePrinter(&other.devobj, data.data(), 10, &written), win::S_OK);
@@ -150,8 +150,8 @@ TEST_F(OutputTest, HeldBytesStayWithTheirPrinter) {
     EXPECT_EQ(uni_->output().count(), 10u);
     uni_->DisablePDEV(&other.devobj);
     EXPECT_EQ(uni_->output().count(), 0u);
-    EXPECT_EQ(g_log.sizes.back(), 10u);
-    EXPECT_EQ(g_log.printers.back(), other.devobj.hPrinter);
+    EXPECT_EQ(g_writes.sizes.back(), 10u);
+    EXPECT_EQ(g_writes.printers.back(), other.devobj.hPrinter);
 }
 
 TEST(FilterGraphics, PassesTheBytesToTheSpoolStream) {

@@ -45,6 +45,11 @@ inline StatePtr Make(const BH13Params& params, const BH13Matrices& matrices, int
     return StatePtr(MakeBH13State(params, matrices, doubleWidth, width, splitChannel));
 }
 
+// A state on the built-in parameters and matrices.
+inline StatePtr BuiltIn(int width = 8, std::uint8_t doubleWidth = 0, int splitChannel = 4) {
+    return Make(BuiltInBH13Params(), BuiltInBH13Matrices(), width, doubleWidth, splitChannel);
+}
+
 // Input and output lines of `channels` channels.
 class Lines {
 public:

@@ -7,10 +7,6 @@
 namespace rasterprep::bh13_test {
 namespace {
 
-StatePtr BuiltIn(int width, std::uint8_t doubleWidth = 0) {
-    return Make(BuiltInBH13Params(), BuiltInBH13Matrices(), width, doubleWidth);
-}
-
 TEST(BH13LineTest, PartialLastBytesHoldTheirDotsHighInBothDirections) {
     const StatePtr state = BuiltIn(20);
     Lines lines(1, 20, 3);

@@ -76,10 +76,6 @@ TEST(BH13MatricesTest, ThresholdMatrixHasTheStatedMakeUp) {
     EXPECT_TRUE(std::equal(row255.begin(), row255.end(), BH13ThresholdMatrix.begin() + 255 * 256));
 }
 
-StatePtr BuiltIn(int width = 8, int splitChannel = 4) {
-    return Make(BuiltInBH13Params(), BuiltInBH13Matrices(), width, 0, splitChannel);
-}
-
 TEST(BH13StateTest, EachSlotHasItsOrientationOfTheMatrices) {
     const StatePtr state = BuiltIn();
     ASSERT_TRUE(state);
@@ -134,7 +130,7 @@ TEST(BH13StateTest, RingsGiveTheirRowsAndOffsets) {
 
 TEST(BH13StateTest, ErrorBuffersStartWithTheirSeeds) {
     const int width = 100;  // 3 x 104 = 312 entries: past one 256 cycle
-    const StatePtr state = BuiltIn(width, 6);
+    const StatePtr state = BuiltIn(width, 0, 6);
     ASSERT_TRUE(state);
     for (int s = 0; s < 7; ++s) {
         const auto& rows = state->data.slots[s].errorRows;
@@ -155,7 +151,7 @@ TEST(BH13StateTest, ErrorBuffersStartWithTheirSeeds) {
 }
 
 TEST(BH13StateTest, ACallMovesOnlyItsLeadSlot) {
-    const StatePtr state = BuiltIn(8, 4);
+    const StatePtr state = BuiltIn();
     Lines lines(7, 8, 1);
     lines.Set(0, 0x8000);
     lines.Set(1, 0x8000);
@@ -173,7 +169,7 @@ TEST(BH13StateTest, ACallMovesOnlyItsLeadSlot) {
 }
 
 TEST(BH13StateTest, ResetReturnsRingAndLineCountOnly) {
-    const StatePtr state = BuiltIn(300, 4);
+    const StatePtr state = BuiltIn(300);
     Lines lines(7, 300, 38);
     for (int c = 0; c < 7; ++c) lines.Set(c, 0x4000);
     RunLine(state.get(), Dots::Two, lines, 300, 0, 1);

@@ -92,4 +92,10 @@ std::vector<std::uint8_t> Pixels(int count, std::uint8_t r, std::uint8_t g, std:
     return out;
 }
 
+std::vector<std::uint8_t> LineOf(std::initializer_list<std::array<std::uint8_t, 3>> pixels) {
+    std::vector<std::uint8_t> out;
+    for (const auto& p : pixels) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 }  // namespace rasterprep::testing

@@ -4,7 +4,9 @@
 // and one-line line sets.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <vector>
@@ -58,5 +60,11 @@ std::unique_ptr<LineSet> OneLine(int samples, int planes, int channels);
 
 // Pixels of a line: `count` copies of (r, g, b).
 std::vector<std::uint8_t> Pixels(int count, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+// Pixels of a line, one (r, g, b) each.
+std::vector<std::uint8_t> LineOf(std::initializer_list<std::array<std::uint8_t, 3>> pixels);
+
+// The full ink level of a channel.
+inline constexpr std::uint16_t kFull = 65280;
 
 }  // namespace rasterprep::testing

@@ -15,7 +15,7 @@ using testing::ConverterRig;
 using testing::OneLine;
 using testing::Pixels;
 
-constexpr std::uint16_t kFull = 65280;
+using testing::kFull;
 
 class SeparateLineTest : public ::testing::Test {
 protected:

@@ -15,14 +15,10 @@ using testing::ConverterPtr;
 using testing::ConverterRig;
 using testing::OneLine;
 
-constexpr std::uint16_t kFull = 65280;
+using testing::kFull;
 constexpr std::int32_t kColour = 100 | 150 << 8 | 200 << 16;  // (100, 150, 200)
 
-std::vector<std::uint8_t> LineOf(std::initializer_list<std::array<std::uint8_t, 3>> pixels) {
-    std::vector<std::uint8_t> out;
-    for (const auto& p : pixels) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using testing::LineOf;
 
 class TransparentColourTest : public ::testing::Test {
 protected:

@@ -14,14 +14,10 @@ using testing::ConverterPtr;
 using testing::ConverterRig;
 using testing::OneLine;
 
-constexpr std::uint16_t kFull = 65280;
+using testing::kFull;
 
 // A line of the given pixels.
-std::vector<std::uint8_t> LineOf(std::initializer_list<std::array<std::uint8_t, 3>> pixels) {
-    std::vector<std::uint8_t> out;
-    for (const auto& p : pixels) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using testing::LineOf;
 
 class WhitePipelineTest : public ::testing::Test {
 protected:

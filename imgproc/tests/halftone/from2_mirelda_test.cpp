@@ -9,6 +9,7 @@
 namespace rasterprep {
 namespace {
 
+using halftone_test::kHalf;
 using halftone_test::EngineArgs;
 using halftone_test::ErrdiffPtr;
 using halftone_test::LastRow;
@@ -17,7 +18,6 @@ using halftone_test::Open;
 using halftone_test::Residual;
 using halftone_test::RunKernel;
 
-constexpr std::uint16_t kHalf = 0x7F80;
 
 EngineArgs Mirelda(std::int32_t planes, std::int32_t width) {
     EngineArgs a;

@@ -9,6 +9,7 @@
 namespace rasterprep {
 namespace {
 
+using halftone_test::kHalf;
 using halftone_test::EngineArgs;
 using halftone_test::ErrdiffPtr;
 using halftone_test::LastRow;
@@ -18,7 +19,6 @@ using halftone_test::Ramp;
 using halftone_test::Residual;
 using halftone_test::RunKernel;
 
-constexpr std::uint16_t kHalf = 0x7F80;
 
 EngineArgs Variable(std::int32_t planes, std::int32_t width, std::int32_t xMode = 0) {
     EngineArgs a;

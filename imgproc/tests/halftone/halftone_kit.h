@@ -55,6 +55,9 @@ struct Range {
     int last;
 };
 // One range per lead slot of seven planes.
+// Half the full level of a channel.
+inline constexpr std::uint16_t kHalf = 0x7F80;
+
 inline constexpr Range kLeadRanges[] = {{0, 1}, {2, 3}, {4, 5}, {6, 6}};
 
 // A page of `in.lines` input lines and as many output lines of `bytes` per

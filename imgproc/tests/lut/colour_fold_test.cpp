@@ -17,7 +17,7 @@
 namespace rasterprep {
 namespace {
 
-constexpr int kPoints = 4913;
+constexpr int kFoldPoints = 4913;  // 17 x 17 x 17
 
 int PointIndex(int r, int g, int b) { return (r * 17 + g) * 17 + b; }
 
@@ -25,7 +25,7 @@ int PointIndex(int r, int g, int b) { return (r * 17 + g) * 17 + b; }
 // at 255); any further channel 0. Interpolating it at bytes below 240 gives
 // 16 x the bytes.
 std::vector<std::uint16_t> CoordinateGrid(int n) {
-    std::vector<std::uint16_t> grid(static_cast<std::size_t>(n) * kPoints, 0);
+    std::vector<std::uint16_t> grid(static_cast<std::size_t>(n) * kFoldPoints, 0);
     for (int r = 0; r < 17; ++r) {
         for (int g = 0; g < 17; ++g) {
             for (int b = 0; b < 17; ++b) {
@@ -42,7 +42,7 @@ std::vector<std::uint16_t> CoordinateGrid(int n) {
 std::vector<std::uint16_t> RandomGrid(int n) {
     std::mt19937 rng(1234);
     std::uniform_int_distribution<int> value(0, 4080);
-    std::vector<std::uint16_t> grid(static_cast<std::size_t>(n) * kPoints);
+    std::vector<std::uint16_t> grid(static_cast<std::size_t>(n) * kFoldPoints);
     for (std::uint16_t& v : grid) v = static_cast<std::uint16_t>(value(rng));
     return grid;
 }
@@ -85,7 +85,7 @@ protected:
         YMColorLutHandle* handle = OpenYMColorLut(print_, job_, n, error);
         if (handle == InvalidLutHandle()) return {};
         const std::uint16_t* grid = handle->table->grid.get();
-        std::vector<std::uint16_t> out(grid, grid + static_cast<std::size_t>(n) * kPoints);
+        std::vector<std::uint16_t> out(grid, grid + static_cast<std::size_t>(n) * kFoldPoints);
         EXPECT_EQ(CloseYMColorLut(handle), 0);
         return out;
     }

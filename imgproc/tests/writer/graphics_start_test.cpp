@@ -15,7 +15,7 @@ using testing::Hex;
 
 std::vector<std::uint8_t> V(const GraphicsStartPayload& p) { return {p.begin(), p.end()}; }
 
-constexpr YMBlockDesc kColourBlock{1, -1, -1, 0, 1, 0};
+constexpr YMBlockDesc kColourOnlyBlock{1, -1, -1, 0, 1, 0};
 constexpr YMBlockDesc kWhiteBlock{0, 6, -1, 0, 1, 0};
 constexpr YMBlockDesc kFluidBlock{0, -1, -1, 0, 1, 0};
 
@@ -80,7 +80,7 @@ TEST(GraphicsStart, PassCode) {
     EXPECT_TRUE(GraphicsStartReadsSetupMode(kWhiteBlock, s.job, s.print));
     EXPECT_EQ(Build(kWhiteBlock, s, 0, false)[kGsPassCode], 60);
     EXPECT_EQ(Build(kWhiteBlock, s, 0, true)[kGsPassCode], 59);
-    EXPECT_EQ(Build(kColourBlock, s, 0, false)[kGsPassCode], 60);
+    EXPECT_EQ(Build(kColourOnlyBlock, s, 0, false)[kGsPassCode], 60);
     EXPECT_FALSE(GraphicsStartReadsSetupMode({0, 6, -1, 0, 1, 1}, s.job, s.print));
     EXPECT_EQ(Build({0, 6, -1, 0, 1, 1}, s)[kGsPassCode], 11);
     // Pass mode 2 without high quality: 0.
@@ -91,7 +91,7 @@ TEST(GraphicsStart, PassCode) {
     s.print.resolution.yMode = 2;
     s.print.highQuality = 1;
     EXPECT_EQ(Build(kFluidBlock, s)[kGsPassCode], 68);
-    EXPECT_EQ(Build(kColourBlock, s)[kGsPassCode], 60);
+    EXPECT_EQ(Build(kColourOnlyBlock, s)[kGsPassCode], 60);
 }
 
 TEST(GraphicsStart, AlternativeForm) {
@@ -103,11 +103,11 @@ TEST(GraphicsStart, AlternativeForm) {
     EXPECT_EQ(p[kGsWhiteMode], 1);
     EXPECT_EQ(p[kGsPassCode], 59);
     s.print.highQuality = 1;
-    EXPECT_FALSE(GraphicsStartReadsSetupMode(kColourBlock, s.job, s.print));
-    EXPECT_EQ(Build(kColourBlock, s)[kGsPassCode], 0);
+    EXPECT_FALSE(GraphicsStartReadsSetupMode(kColourOnlyBlock, s.job, s.print));
+    EXPECT_EQ(Build(kColourOnlyBlock, s)[kGsPassCode], 0);
     s.print.highQuality = 0;
     s.job.colorMultiplePass = 1;
-    EXPECT_EQ(Build(kColourBlock, s)[kGsPassCode], 0);
+    EXPECT_EQ(Build(kColourOnlyBlock, s)[kGsPassCode], 0);
     s.print.resolution.yMode = 2;  // byte 1 is 1: never 68
     EXPECT_EQ(Build(kFluidBlock, s)[kGsPassCode], 0);
 }
@@ -116,14 +116,14 @@ TEST(GraphicsStart, PauseAndDoublePrint) {
     Settings s;
     s.print.whiteColorPause = 1;
     s.print.whiteColorPauseSpan = 30;
-    auto p = Build(kColourBlock, s);
+    auto p = Build(kColourOnlyBlock, s);
     EXPECT_EQ(p[kGsSpan], 30);
     EXPECT_EQ(p[kGsPauseFlag], 1);
     EXPECT_EQ(p[kGsPassValue], 0);
 
     s.job.doublePrinting = 3;
     s.job.inkSelect = 0;
-    p = Build(kColourBlock, s);
+    p = Build(kColourOnlyBlock, s);
     EXPECT_EQ(p[kGsSpan], 70);
     EXPECT_EQ(p[kGsPassValue], 1);
     EXPECT_EQ(p[kGsPauseFlag], 1);
@@ -133,9 +133,9 @@ TEST(GraphicsStart, PauseAndDoublePrint) {
         Settings t;
         t.job.doublePrinting = d;
         t.job.inkSelect = 3;
-        EXPECT_EQ(Build(kColourBlock, t)[kGsSpan], strength[d]) << d;
+        EXPECT_EQ(Build(kColourOnlyBlock, t)[kGsSpan], strength[d]) << d;
         t.job.inkSelect = 2;  // colour and white: never
-        EXPECT_EQ(Build(kColourBlock, t)[kGsSpan], 0) << d;
+        EXPECT_EQ(Build(kColourOnlyBlock, t)[kGsSpan], 0) << d;
     }
 
     // No pause on a block without colour.
@@ -154,7 +154,7 @@ TEST(GraphicsStart, TwoLayerSpanOnlyOnAWhiteBlockAfterTheFirst) {
     EXPECT_EQ(Build(kWhiteBlock, s, 0)[kGsSpan], 0);
     EXPECT_EQ(Build(kWhiteBlock, s, 1)[kGsSpan], 12);
     EXPECT_EQ(Build(kWhiteBlock, s, 1)[kGsPauseFlag], 1);
-    EXPECT_EQ(Build(kColourBlock, s, 1)[kGsSpan], 0);
+    EXPECT_EQ(Build(kColourOnlyBlock, s, 1)[kGsSpan], 0);
 }
 
 TEST(GraphicsStart, DotModesByHalftoneType) {
@@ -162,7 +162,7 @@ TEST(GraphicsStart, DotModesByHalftoneType) {
     for (int t = 0; t < 7; ++t) {
         Settings s;
         s.print.halftoneType = t;
-        EXPECT_EQ(Build(kColourBlock, s)[kGsDotModes], expected[t]) << t;
+        EXPECT_EQ(Build(kColourOnlyBlock, s)[kGsDotModes], expected[t]) << t;
     }
 }
 
@@ -173,7 +173,7 @@ TEST(GraphicsStart, LayerTag) {
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {kColourBlock, 1, 2}, {kColourBlock, 4, 2}, {kColourBlock, 2, 3}, {kColourBlock, 3, 0},
+        {kColourOnlyBlock, 1, 2}, {kColourOnlyBlock, 4, 2}, {kColourOnlyBlock, 2, 3}, {kColourOnlyBlock, 3, 0},
         {kFluidBlock, 3, 1},  {kFluidBlock, 4, 1},  {kFluidBlock, 1, 0},  {kWhiteBlock, 4, 0},
     };
     for (const Case& c : cases) {
@@ -234,13 +234,13 @@ TEST(GraphicsStart, ResolutionInDpi) {
     for (auto [mode, dpi] : x) {
         Settings s;
         s.print.resolution.xMode = mode;
-        const auto p = Build(kColourBlock, s);
+        const auto p = Build(kColourOnlyBlock, s);
         EXPECT_EQ(testing::Be16(p, kGsXDpi), dpi) << mode;
     }
     for (auto [mode, dpi] : y) {
         Settings s;
         s.print.resolution.yMode = mode;
-        const auto p = Build(kColourBlock, s);
+        const auto p = Build(kColourOnlyBlock, s);
         EXPECT_EQ(testing::Be16(p, kGsYDpi), dpi) << mode;
     }
 }

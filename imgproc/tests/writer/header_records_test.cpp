@@ -12,11 +12,7 @@ namespace {
 
 using testing::Hex;
 
-template <typename C>
-std::vector<std::uint8_t> V(const C& c) {
-    return {c.begin(), c.end()};
-}
-
+using testing::V;
 std::vector<std::uint8_t> Repeat(std::uint8_t b, std::size_t n) { return std::vector<std::uint8_t>(n, b); }
 
 std::vector<std::uint8_t> Cat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {

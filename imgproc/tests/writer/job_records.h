@@ -33,4 +33,10 @@ std::uint16_t Be16(std::span<const std::uint8_t> bytes, std::size_t at);
 // Bytes from a string of hex pairs ("1B 7C 31").
 std::vector<std::uint8_t> Hex(const std::string& text);
 
+// The bytes of a record or array, as a vector.
+template <class C>
+std::vector<std::uint8_t> V(const C& c) {
+    return {c.begin(), c.end()};
+}
+
 }  // namespace rasterprep::testing

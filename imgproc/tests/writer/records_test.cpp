@@ -17,11 +17,7 @@ namespace {
 
 using testing::Hex;
 
-template <typename C>
-std::vector<std::uint8_t> V(const C& c) {
-    return {c.begin(), c.end()};
-}
-
+using testing::V;
 constexpr std::int64_t kClock = 1'700'000'000;
 
 TEST(StartEndCommand, MatchTheAcceptanceBytes) {

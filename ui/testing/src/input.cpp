@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "keys.h"
+#include "ui/dialog.h"
 #include "ui_testing/ui_testing.h"
 
 namespace ui::testing {
@@ -89,6 +90,10 @@ void Click(const ui::Wnd& wnd, ui::Point at) {
     if (QWidget* w = wnd.widget()) {
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(at.x, at.y));
     }
+}
+
+void SendClicked(ui::Dialog& d, int id) {
+    d.SendMessage(ui::WM_COMMAND, ui::MakeWParam(static_cast<unsigned>(id), ui::BN_CLICKED), id);
 }
 
 }  // namespace ui::testing

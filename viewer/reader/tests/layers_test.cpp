@@ -6,7 +6,6 @@
 namespace ympreader::testing {
 namespace {
 
-const Bytes kFull8(8, 0xFF);
 
 struct Call {
     std::string converter;

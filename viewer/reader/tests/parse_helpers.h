@@ -9,6 +9,9 @@
 
 namespace ympreader::testing {
 
+// Eight bytes of every dot on.
+inline const Bytes kFull8(8, 0xFF);
+
 struct Parsed {
     std::unique_ptr<Bytes> bytes;
     std::unique_ptr<CYmpFile> file;

@@ -24,6 +24,7 @@
 #include "stages/stage_table.h"
 #include "writer/production_job_writer.h"
 
+namespace raster_round_trip {
 namespace {
 
 using rasterprep::LineRecord;
@@ -299,3 +300,4 @@ INSTANTIATE_TEST_SUITE_P(Inks, RasterRoundTripTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ColourWhite" : "Colour"; });
 
 }  // namespace
+}  // namespace raster_round_trip

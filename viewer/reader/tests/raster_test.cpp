@@ -10,7 +10,6 @@
 namespace ympreader::testing {
 namespace {
 
-const Bytes kFull8(8, 0xFF);
 
 // A 600 x 600 platen (150 rows, line buffer 300) with one block open.
 JobBuilder OpenBlock(GraphicsStartFields gs = {}, std::uint8_t ink = 0x14, std::uint8_t compress = 0) {

@@ -72,5 +72,7 @@ void KeyClick(const ui::Wnd& wnd, ui::UINT vk);
 // A left click at the centre of the control (or at a client point).
 void Click(const ui::Wnd& wnd);
 void Click(const ui::Wnd& wnd, ui::Point at);
+// The BN_CLICKED notice a button `id` of the dialog sends, without a click.
+void SendClicked(ui::Dialog& d, int id);
 
 }  // namespace ui::testing
