@@ -1,6 +1,7 @@
 #include "engine_controls.h"
 
 #include "engine/engine_of_handle.h"
+#include "engine/page_timers.h"
 
 namespace qzraster {
 namespace {
@@ -10,14 +11,13 @@ bool Configure(YMHandle handle, bool serial, bool timers) {
     if (engine == nullptr) return false;
     engine->SetRunOptions({serial ? rasterprep::ThreadPolicy::kSerial : rasterprep::ThreadPolicy::kParallel,
                            timers, nullptr});
-    return true;
+    return rasterprep::SetPageTimers(handle, timers);
 }
 
 bool Times(YMHandle handle, EngineStageTimes& times) {
-    const rasterprep::YMEngine* engine = rasterprep::EngineOfHandle(handle);
-    if (engine == nullptr) return false;
-    const rasterprep::StageTimes& t = engine->stageTimes();
-    times = {t.separation, t.choke, t.halftoning, t.output, t.drain};
+    rasterprep::StageTimes t;
+    if (!rasterprep::ReadPageTimes(handle, t)) return false;
+    times = {t.separation, t.choke, t.halftoning, t.output, t.drain, t.preview, t.pageEnd};
     return true;
 }
 

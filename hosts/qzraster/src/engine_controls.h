@@ -9,13 +9,17 @@
 
 namespace qzraster {
 
-// Wall time of the engine's band stages, summed over the page.
+// Wall time of the page's stages inside the library, summed over the page:
+// the band stages, the drain, the preview accumulation of the bands and the
+// whole page end (the drain, the page-end records and the preview PNG).
 struct EngineStageTimes {
     std::chrono::nanoseconds separation{};
     std::chrono::nanoseconds choke{};
     std::chrono::nanoseconds halftoning{};
     std::chrono::nanoseconds output{};
     std::chrono::nanoseconds drain{};
+    std::chrono::nanoseconds preview{};
+    std::chrono::nanoseconds pageEnd{};
 };
 
 struct EngineControls {
@@ -23,7 +27,8 @@ struct EngineControls {
     // turns the stage timers on or off; false when the handle's engine is
     // not the production engine.
     bool (*configure)(YMHandle handle, bool serial, bool timers);
-    // The stage times so far; false as for configure.
+    // The stage times so far (read before the close, which frees them);
+    // false as for configure.
     bool (*times)(YMHandle handle, EngineStageTimes& times);
 };
 

@@ -34,15 +34,25 @@ std::string Seconds(std::chrono::nanoseconds t) {
     return text;
 }
 
+// The export calls as the host timed them; within them, when the engine's
+// times were read, the library's stages: the bands' preview accumulation and
+// band stages, the page end's drain and the rest of it (the page-end records
+// and the preview PNG).
 void PrintTimes(std::ostream& out, const CallTimes& calls, const EngineStageTimes* engine) {
     out << "times (s): open " << Seconds(calls.open) << ", bands " << Seconds(calls.bands);
     if (engine != nullptr) {
-        out << " (separation " << Seconds(engine->separation) << ", choke " << Seconds(engine->choke)
+        out << " (preview " << Seconds(engine->preview) << ", separation "
+            << Seconds(engine->separation) << ", choke " << Seconds(engine->choke)
             << ", halftoning " << Seconds(engine->halftoning) << ", output "
             << Seconds(engine->output) << ")";
     }
     out << ", page end " << Seconds(calls.pageEnd);
-    if (engine != nullptr) out << " (drain " << Seconds(engine->drain) << ")";
+    if (engine != nullptr) {
+        const std::chrono::nanoseconds records = std::max(engine->pageEnd - engine->drain,
+                                                          std::chrono::nanoseconds{0});
+        out << " (drain " << Seconds(engine->drain) << ", records and preview "
+            << Seconds(records) << ")";
+    }
     out << ", close " << Seconds(calls.close) << '\n';
 }
 

@@ -369,7 +369,8 @@ struct FakeControls {
     std::vector<std::pair<bool, bool>> configured;  // (serial, timers)
     EngineStageTimes times{std::chrono::milliseconds(1500), std::chrono::milliseconds(250),
                            std::chrono::milliseconds(2000), std::chrono::milliseconds(125),
-                           std::chrono::milliseconds(5)};
+                           std::chrono::milliseconds(5),    std::chrono::milliseconds(75),
+                           std::chrono::milliseconds(45)};
 };
 
 FakeControls* gControls = nullptr;
@@ -445,8 +446,9 @@ TEST_F(RunControls, TheSummaryFollowsTheWroteLineWithTheEngineStages) {
     std::getline(lines, summary);
     EXPECT_EQ(wrote.rfind("wrote ", 0), 0u);
     EXPECT_EQ(summary.rfind("times (s): open ", 0), 0u) << summary;
-    for (const char* part : {"(separation 1.500, choke 0.250, halftoning 2.000, output 0.125)",
-                             ", page end ", "(drain 0.005)", ", close "}) {
+    for (const char* part :
+         {"(preview 0.075, separation 1.500, choke 0.250, halftoning 2.000, output 0.125)",
+          ", page end ", "(drain 0.005, records and preview 0.040)", ", close "}) {
         EXPECT_NE(summary.find(part), std::string::npos) << part << " in " << summary;
     }
 }
@@ -460,6 +462,7 @@ TEST_F(RunControls, WithoutControlsTheSummaryHasOnlyTheExportCalls) {
     EXPECT_NE(out_.str().find("times (s): open "), std::string::npos);
     EXPECT_EQ(out_.str().find("separation"), std::string::npos);
     EXPECT_EQ(out_.str().find("drain"), std::string::npos);
+    EXPECT_EQ(out_.str().find("preview"), std::string::npos);
 }
 
 // A thread policy that cannot be set must not pass for one that was: the

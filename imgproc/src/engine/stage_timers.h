@@ -1,5 +1,9 @@
-// Wall time spent in each stage of the band pipeline, summed over a page.
-// Off unless asked for: a clock read per stage call is all it costs then.
+// Wall time spent in each stage of a page, summed over the page. Off unless
+// asked for: a clock read per stage call is all it costs then.
+//
+// The engine times its band stages and the drain; the page times its open,
+// the preview accumulation of every band, the page end (the drain, the
+// page-end records and the preview PNG) and the close.
 #pragma once
 
 #include <chrono>
@@ -7,11 +11,15 @@
 namespace rasterprep {
 
 struct StageTimes {
+    std::chrono::nanoseconds open{};
     std::chrono::nanoseconds separation{};
     std::chrono::nanoseconds choke{};
     std::chrono::nanoseconds halftoning{};
     std::chrono::nanoseconds output{};
-    std::chrono::nanoseconds drain{};
+    std::chrono::nanoseconds preview{};  // accumulation in the bands
+    std::chrono::nanoseconds drain{};    // part of the page end
+    std::chrono::nanoseconds pageEnd{};
+    std::chrono::nanoseconds close{};
 };
 
 // Adds the time from its making to its end to `total`, when `on`.

@@ -58,6 +58,7 @@ public:
 
     // Internal controls, never reached through the exports.
     void SetRunOptions(const EngineRunOptions& options);
+    void SetStageTimers(bool on) { timersOn_ = on; }
     const StageTimes& stageTimes() const { return times_; }
 
     std::int32_t windowSize() const { return windowSize_; }

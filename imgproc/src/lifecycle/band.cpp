@@ -76,6 +76,7 @@ std::int32_t RunBand(ProcessRecord& record, const BandCall& call) {
 
     // A blank band gives the preview nothing to sample.
     if (record.preview && input.rgb != nullptr) {
+        const StageClock clock(record.timersOn, record.times.preview);
         code = record.preview->Accumulate(input.rgb, input.mask, input.special, call.bandTop, height);
         if (code < 0) return code;
     }

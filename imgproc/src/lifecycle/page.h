@@ -3,6 +3,7 @@
 // no exception out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -48,8 +49,9 @@ std::int32_t ProcessBand(ProcessRecord& record, const BandCall& band);
 std::int32_t EndPage(ProcessRecord& record, std::int32_t altFlag);
 
 // Writes the end of the job unless the page failed, releases everything and
-// frees the record.
-std::int32_t ClosePage(std::unique_ptr<ProcessRecord> record);
+// frees the record. With `closeTime`, adds the wall time of all that to it.
+std::int32_t ClosePage(std::unique_ptr<ProcessRecord> record,
+                       std::chrono::nanoseconds* closeTime = nullptr);
 
 // Releases every stage the record holds, without writing. Returns the first
 // failure in the order: transfer reader; from the highest slot down, stream

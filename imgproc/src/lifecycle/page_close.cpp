@@ -81,10 +81,13 @@ std::int32_t ReleasePage(ProcessRecord& record) {
     return result;
 }
 
-std::int32_t ClosePage(std::unique_ptr<ProcessRecord> record) {
+std::int32_t ClosePage(std::unique_ptr<ProcessRecord> record, std::chrono::nanoseconds* closeTime) {
+    std::chrono::nanoseconds untimed{};
+    const StageClock clock(closeTime != nullptr, closeTime != nullptr ? *closeTime : untimed);
     // A failed page gets no end command.
     const std::int32_t endOfJob = record->pageFailed ? 0 : WriteEndOfJob(*record);
     const std::int32_t released = ReleasePage(*record);
+    record.reset();  // freed here, inside the timed span
     return released < 0 ? released : endOfJob;
 }
 

@@ -115,6 +115,7 @@ std::int32_t RunPageEnd(ProcessRecord& record, std::int32_t altFlag) {
 
 std::int32_t EndPage(ProcessRecord& record, std::int32_t altFlag) {
     if (record.pageFailed) return 0;
+    const StageClock clock(record.timersOn, record.times.pageEnd);
     std::int32_t code;
     try {
         code = RunPageEnd(record, altFlag);

@@ -1,4 +1,5 @@
 // Opening a page.
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -59,6 +60,7 @@ std::int32_t BuildPage(ProcessRecord& record, const StageTable& stages) {
 }  // namespace
 
 std::unique_ptr<ProcessRecord> OpenPage(const OpenArgs& args, std::int32_t& error) {
+    const auto started = std::chrono::steady_clock::now();
     error = 0;
     if (args.job == nullptr || args.print == nullptr || args.write == nullptr || args.bandWidth < 1) {
         error = kErrBadArgument;
@@ -93,6 +95,7 @@ std::unique_ptr<ProcessRecord> OpenPage(const OpenArgs& args, std::int32_t& erro
         ReleasePage(*record);
         return nullptr;
     }
+    record->times.open = std::chrono::steady_clock::now() - started;
     return record;
 }
 

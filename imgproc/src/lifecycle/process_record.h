@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/stage_timers.h"
 #include "imgproc/rasterprep.h"
 #include "lifecycle/band_buffers.h"
 #include "printmode/block_desc.h"
@@ -68,6 +69,11 @@ struct ProcessRecord {
     void* user = nullptr;
     YMWriteCallback write = nullptr;
     std::unique_ptr<JobWriter> writer;
+
+    // The page's own stage times: the open (always taken, once per page),
+    // and, while `timersOn`, the preview accumulation and the page end.
+    bool timersOn = false;
+    StageTimes times;
 
     // Output target 1 puts the header-only stream first, so block i is on
     // stream i + 1; otherwise on stream i.

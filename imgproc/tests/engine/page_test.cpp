@@ -2,9 +2,11 @@
 // the stage timers, and failing bands through the exports.
 #include "engine/engine_fixture.h"
 #include "engine/engine_of_handle.h"
+#include "engine/page_timers.h"
 #include "kit/capture_host.h"
 #include "kit/stand_ins.h"
 #include "kit/test_machine.h"
+#include "lifecycle/codes.h"
 
 namespace rasterprep::testing {
 namespace {
@@ -128,6 +130,45 @@ TEST_F(EnginePageTest, HandleReachesItsProductionEngine) {
     ASSERT_NE(other, -1);
     EXPECT_EQ(EngineOfHandle(other), nullptr);
     EXPECT_EQ(CloseYMImgProcessParam(other), 0);
+}
+
+// The page's own timers beside the engine's: the open always, the preview
+// accumulation and the page end only when asked, the close as it closes.
+TEST_F(EnginePageTest, PageTimersCoverOpenPreviewPageEndAndClose) {
+    kit::SetColourWhite(records);
+    records.print.white.chokeX = 1;
+    records.print.white.chokeY = 1;
+    const auto runPage = [this](bool timers, StageTimes& times) {
+        const YMHandle handle = Open();
+        EXPECT_TRUE(SetPageTimers(handle, timers));
+        EXPECT_EQ(Band(handle, 0, 4), 0);
+        EXPECT_EQ(YMEndPage(handle, 0), 0);
+        EXPECT_TRUE(ReadPageTimes(handle, times));
+        EXPECT_EQ(times.close.count(), 0);
+        EXPECT_EQ(ClosePageTimed(handle, times), 0);
+    };
+    StageTimes off;
+    runPage(false, off);
+    EXPECT_GT(off.open.count(), 0);
+    EXPECT_EQ(off.separation.count() + off.choke.count() + off.halftoning.count() +
+                  off.output.count() + off.preview.count() + off.drain.count() +
+                  off.pageEnd.count(),
+              0);
+    EXPECT_GT(off.close.count(), 0);
+
+    StageTimes on;
+    runPage(true, on);
+    EXPECT_GT(on.open.count(), 0);
+    EXPECT_GT(on.separation.count(), 0);
+    EXPECT_GT(on.preview.count(), 0);
+    EXPECT_GT(on.drain.count(), 0);
+    EXPECT_GE(on.pageEnd, on.drain);
+    EXPECT_GT(on.close.count(), 0);
+
+    StageTimes none;
+    EXPECT_FALSE(SetPageTimers(-1, true));
+    EXPECT_FALSE(ReadPageTimes(0, none));
+    EXPECT_EQ(ClosePageTimed(-1, none), kErrCloseNoHandle);
 }
 
 TEST_F(EnginePageTest, FailedBandLeavesNothingForThePageEnd) {

@@ -135,7 +135,7 @@ constexpr std::uint64_t kSinkVolume = std::uint64_t{256} << 20;
 constexpr std::size_t kSinkLine = 4200;
 
 std::string OutputPath() {
-    return (std::filesystem::temp_directory_path() / "qz_jobwriter_bench.ymk8").string();
+    return (std::filesystem::temp_directory_path() / "qz_bench_imgproc_jobwriter.ymk8").string();
 }
 
 // qzraster's callback: 256 MiB of raster records over streams 1-3 (one
@@ -210,7 +210,7 @@ bool WriteWhole(int fd, const std::uint8_t* data, std::size_t length) {
 void BM_PlainCopy(benchmark::State& state) {
     std::vector<std::uint8_t> piece = LineData(std::size_t{1} << 20);
     const std::string output = OutputPath();
-    std::string scratch = (std::filesystem::temp_directory_path() / "qz_jobwriter_bench_XXXXXX").string();
+    std::string scratch = (std::filesystem::temp_directory_path() / "qz_bench_imgproc_jobwriter_XXXXXX").string();
     std::uint64_t written = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -56,7 +56,7 @@ std::vector<std::uint8_t> Dithered(int bitsPerDot, int coverage, std::uint32_t s
 class BenchMachine {
 public:
     BenchMachine() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qz_encoder_bench_XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "qz_bench_imgproc_encoder_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) return;
         root_ = pattern;
         setenv("QZ_ROOT", root_.c_str(), 1);

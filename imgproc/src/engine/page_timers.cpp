@@ -1,0 +1,56 @@
+#include "engine/page_timers.h"
+
+#include <memory>
+
+#include "engine/engine_of_handle.h"
+#include "lifecycle/codes.h"
+#include "lifecycle/page.h"
+
+namespace rasterprep {
+
+namespace {
+
+ProcessRecord* RecordOf(YMHandle handle) {
+    if (handle == 0 || handle == -1) return nullptr;
+    return reinterpret_cast<ProcessRecord*>(handle);
+}
+
+}  // namespace
+
+bool SetPageTimers(YMHandle handle, bool on) {
+    YMEngine* engine = EngineOfHandle(handle);
+    if (engine == nullptr) return false;
+    engine->SetStageTimers(on);
+    RecordOf(handle)->timersOn = on;
+    return true;
+}
+
+bool ReadPageTimes(YMHandle handle, StageTimes& times) {
+    const YMEngine* engine = EngineOfHandle(handle);
+    if (engine == nullptr) return false;
+    const ProcessRecord& record = *RecordOf(handle);
+    const StageTimes& band = engine->stageTimes();
+    times.open = record.times.open;
+    times.separation = band.separation;
+    times.choke = band.choke;
+    times.halftoning = band.halftoning;
+    times.output = band.output;
+    times.preview = record.times.preview;
+    times.drain = band.drain;
+    times.pageEnd = record.times.pageEnd;
+    times.close = {};
+    return true;
+}
+
+std::int32_t ClosePageTimed(YMHandle handle, StageTimes& times) {
+    ProcessRecord* record = RecordOf(handle);
+    if (record == nullptr) return kErrCloseNoHandle;
+    times.close = {};
+    try {
+        return ClosePage(std::unique_ptr<ProcessRecord>(record), &times.close);
+    } catch (...) {
+        return kErrException;
+    }
+}
+
+}  // namespace rasterprep
