@@ -7,6 +7,7 @@
 #   qz_add_gtest(t LABELS unit|e2e|gui ...)
 #   qz_register_test(t LABELS ... [ENVIRONMENT ...])
 #   qz_test_code_options(t)
+#   qz_asan_optimised(t)
 
 set(QZ_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 
@@ -119,18 +120,19 @@ function(qz_register_test t)
   endif()
 endfunction()
 
-# Test programs themselves are compiled without optimisation in the sanitizer
-# build: their code is assertions and fixtures, which the optimiser makes
-# several times slower to compile and hardly faster to run, while the
-# libraries under test keep -O1. The precompiled test-framework headers are
-# built with the same level, or the compiler would refuse them.
-#
 # The sources of one test program are compiled together, eight to a unit: a
 # test source costs mostly what every source of it shares (the framework's
 # templates, the precompiled header), so fewer units build much faster.
 function(qz_test_code_options t)
-  target_compile_options(${t} PRIVATE $<$<CONFIG:Asan>:-O0>)
   set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
+# The AddressSanitizer build compiles without optimisation: the optimiser
+# doubles its compile time and most code under test runs for microseconds.
+# Libraries that the tests drive through whole pages keep -O1, so those
+# tests stay quick.
+function(qz_asan_optimised t)
+  target_compile_options(${t} PRIVATE $<$<CONFIG:Asan>:-O1>)
 endfunction()
 
 function(qz_add_gtest t)
