@@ -451,12 +451,13 @@ TEST_F(ViewerTest, ResizeMovesTheBarsOnlyWhenTheTimerFires) {
     StartWith(Job("r.ymk8f", MakeJob({})));
     CHEPLumoDlg dlg;
     WhenModal([&](ui::Dialog& d) {
+        const ui::Rect initial = ClientRectOf(d, 4050);
         d.MoveWindow(0, 0, 1000, 700);
-        ui::testing::ProcessEvents(200);
+        ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return ClientRectOf(d, 4050) != initial; }));
         const ui::Rect before = ClientRectOf(d, 4050);
         d.MoveWindow(0, 0, 1200, 800);
-        ui::testing::ProcessEvents(20);
-        EXPECT_EQ(ClientRectOf(d, 4050), before);
+        ui::testing::ProcessEvents();
+        EXPECT_EQ(ClientRectOf(d, 4050), before) << "the resize itself moves nothing";
         EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return ClientRectOf(d, 4050) != before; }));
         d.EndDialog(ui::IDCANCEL);
     });

@@ -242,8 +242,8 @@ TEST_F(MainSendTest, OnePrinterTakesTheFileWithoutAsking) {
         ui::testing::SendClicked(d, 4044);
         EXPECT_EQ(d.GetDlgItem(4044).GetWindowText(), u"Send to Printer");
         EXPECT_FALSE(d.GetDlgItem(4044).IsWindowEnabled());
-        ui::testing::ProcessEvents(150);
-        EXPECT_TRUE(d.GetDlgItem(4044).IsWindowEnabled());
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return d.GetDlgItem(4044).IsWindowEnabled(); }))
+            << "the button comes back when the send is done";
 
         // A failing write: the message with its code, and no job left.
         ASSERT_EQ(admin::AddFaultRule({"WritePrinter", 1, win::ERROR_ACCESS_DENIED, std::nullopt}), 0u);
