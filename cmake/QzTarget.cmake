@@ -7,7 +7,7 @@
 #   qz_add_gtest(t LABELS unit|e2e|gui ...)
 #   qz_register_test(t LABELS ... [ENVIRONMENT ...])
 #   qz_test_code_options(t)
-#   qz_asan_optimised(t)
+#   qz_sanitizer_optimised(t)
 
 set(QZ_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 
@@ -127,12 +127,12 @@ function(qz_test_code_options t)
   set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
-# The AddressSanitizer build compiles without optimisation: the optimiser
-# doubles its compile time and most code under test runs for microseconds.
+# The sanitizer builds compile without optimisation: the optimiser doubles
+# their compile time and most code under test runs for microseconds.
 # Libraries that the tests drive through whole pages keep -O1, so those
 # tests stay quick.
-function(qz_asan_optimised t)
-  target_compile_options(${t} PRIVATE $<$<CONFIG:Asan>:-O1>)
+function(qz_sanitizer_optimised t)
+  target_compile_options(${t} PRIVATE $<$<CONFIG:Asan,Tsan>:-O1>)
 endfunction()
 
 function(qz_add_gtest t)
