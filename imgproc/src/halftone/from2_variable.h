@@ -49,9 +49,16 @@ public:
         // 8-bit steps.
         const std::int64_t t = std::int64_t{noise_[index_] + level / 320} << 16;
         index_ = (index_ + 1) & 0xFFFu;
-        const std::uint32_t print = v >= t ? 1u : 0u;
-        residual = static_cast<std::int32_t>(print != 0 ? v - kFullDot : v);
-        return print;
+        // The decision itself is close to random, so a branch on it would
+        // mispredict often. Instead the sign of v - t (|v| < 2^32 and
+        // 0 <= t < 2^25, so no overflow), spread over the word by the
+        // arithmetic shift, is the mask of "no dot": all ones below the
+        // threshold, else 0. The full dot comes off v and goes back on
+        // through the mask, which keeps the chain from one dot's residual to
+        // the next short.
+        const std::int64_t noDot = (v - t) >> 63;
+        residual = static_cast<std::int32_t>(v - kFullDot + (kFullDot & noDot));
+        return static_cast<std::uint32_t>(noDot + 1);
     }
 
     void Finish(errdiff_f_st_tag&) const {}

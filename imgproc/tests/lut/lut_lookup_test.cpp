@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "colourfile_fixtures/colourfile_fixtures.h"
+#include "lut/lut_weights.h"
 
 namespace rasterprep {
 namespace {
@@ -94,6 +95,52 @@ TEST(LutInterpolate, AffineGridGivesTheAffineFunction) {
                     ASSERT_TRUE(out[c] == expected || out[c] + 1u == expected)
                         << r << "," << g << "," << b << " channel " << c << ": " << out[c]
                         << " for " << expected;
+                }
+            }
+        }
+    }
+}
+
+// The kernel takes four corners a pixel and a multiplication in place of
+// the division: it must give exactly the weighted mean of the corners the
+// weight table names, divided down, for every fraction and over the whole
+// 16-bit range (a grid at 65535 everywhere makes the largest sums).
+TEST(LutInterpolate, EqualsTheWeightedMeanOfTheTableCorners) {
+    constexpr int n = 5;
+    constexpr int kOffsets[8] = {0, 17, 1, 18, 289, 306, 290, 307};
+    std::mt19937 random(11);
+    std::vector<std::vector<std::uint16_t>> grids(3, std::vector<std::uint16_t>(n * kPoints));
+    for (auto& v : grids[0]) v = static_cast<std::uint16_t>(random());
+    for (auto& v : grids[1]) v = 65535;
+    for (std::size_t i = 0; i < grids[2].size(); ++i) grids[2][i] = (i / n) % 3 == 0 ? 65535 : 1;
+    std::vector<int> blues;
+    for (int v = 0; v < 256; v += 13) blues.push_back(v);
+    for (int v : {15, 16, 239, 240, 254, 255}) blues.push_back(v);
+    for (std::size_t gi = 0; gi < grids.size(); ++gi) {
+        SCOPED_TRACE(gi);
+        const std::vector<std::uint16_t>& grid = grids[gi];
+        for (int r = 0; r < 256; ++r) {
+            for (int g = 0; g < 256; ++g) {
+                for (int b : blues) {
+                    const auto position = [](int v) {
+                        return v == 255 ? std::array<int, 2>{15, 16} : std::array<int, 2>{v >> 4, v & 15};
+                    };
+                    const auto pr = position(r), pg = position(g), pb = position(b);
+                    const lut::WeightEntry& e = lut::kWeights.entries[static_cast<std::size_t>(
+                        lut::WeightIndex(pr[1], pg[1], pb[1]))];
+                    const int base = (pr[0] * 17 + pg[0]) * 17 + pb[0];
+                    const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                                 static_cast<std::uint8_t>(b)};
+                    std::uint16_t out[n] = {};
+                    YMLutInterpolate(rgb, out, grid.data(), n);
+                    for (int c = 0; c < n; ++c) {
+                        std::uint64_t sum = 0;
+                        for (int k = 0; k < 8; ++k) {
+                            sum += std::uint64_t{e.weight[k]} *
+                                   grid[static_cast<std::size_t>(base + kOffsets[k]) * n + c];
+                        }
+                        ASSERT_EQ(out[c], sum / e.divisor) << r << "," << g << "," << b << " channel " << c;
+                    }
                 }
             }
         }
