@@ -1,0 +1,39 @@
+// The allocation counter replaces every form of new and delete: each one
+// counts, and each pairs with its delete under the sanitizers (a form left to
+// the runtime would be freed by this allocator and reported as a mismatch).
+#include "platform_testing/alloc_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+struct alignas(64) Wide {
+    unsigned char bytes[64];
+};
+
+TEST(AllocCounterTest, EveryFormOfNewCountsAndPairsWithItsDelete) {
+    const long before = qz::testing::AllocationCount();
+
+    delete new int(1);
+    delete[] new int[3];
+    delete new (std::nothrow) int(2);
+    delete[] new (std::nothrow) int[4];
+
+    Wide* wide = new Wide();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % alignof(Wide), 0u);
+    delete wide;
+    Wide* wides = new Wide[3];
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wides) % alignof(Wide), 0u);
+    delete[] wides;
+    Wide* quiet = new (std::nothrow) Wide();
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(quiet) % alignof(Wide), 0u);
+    delete quiet;
+
+    EXPECT_EQ(qz::testing::AllocationCount() - before, 7);
+}
+
+}  // namespace
