@@ -54,6 +54,14 @@ private:
     bool SeesNoWhite(std::int32_t at, bool incremental) const;
     // Whether a cell of ellipse 2 around byte `at` has white under colour.
     bool SeesColour(std::int32_t at, bool incremental) const;
+    // Whether a row of an ellipse (half widths by dy + ry, prefix counts by
+    // ring position) holds a counted code in its interval widened to the
+    // `run` pixels from byte `at` of the middle row.
+    bool RunHits(const std::int32_t* const* countsAt, const std::int32_t* halfWidth,
+                 std::int32_t ry, std::int32_t at, std::int32_t run) const;
+    // Cuts the pixel at byte `at` of the middle row and limits its white.
+    void CutPixel(std::uint8_t* middle, std::int32_t at, std::uint16_t& value,
+                  std::int32_t edge) const;
 
     std::int32_t width_;
     std::int32_t rx1_, ry1_, rx2_, ry2_;

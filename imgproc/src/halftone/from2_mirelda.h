@@ -35,9 +35,11 @@ public:
             white_ = (white_ + 1) & 0xFFu;
             return 0;
         }
-        const std::uint32_t print = v >= t ? 1u : 0u;
-        residual = static_cast<std::int32_t>(print != 0 ? v - kFullDot : v);
-        return print;
+        // Decided through the sign of v - t as in VariableDotStep (|v| < 2^32,
+        // 0 <= t < 2^24): all ones below the threshold ("no dot"), else 0.
+        const std::int64_t noDot = (v - t) >> 63;
+        residual = static_cast<std::int32_t>(v - kFullDot + (kFullDot & noDot));
+        return static_cast<std::uint32_t>(noDot + 1);
     }
 
     void Finish(errdiff_f_st_tag& channel) const {

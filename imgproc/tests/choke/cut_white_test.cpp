@@ -109,7 +109,8 @@ TEST_P(ChokeEqualsReference, RandomPages) {
     const Radii r = GetParam();
     std::mt19937 rng(1000 + r[0] * 64 + r[1] * 16 + r[2] * 4 + r[3]);
     std::uniform_int_distribution<std::int32_t> height(1, 60);
-    for (const std::int32_t width : {1, 5, 31, 64}) {
+    // 513: the push reads its lines 512 pixels at a time.
+    for (const std::int32_t width : {1, 5, 31, 64, 513}) {
         for (const bool margin : {false, true}) {
             for (int pattern = 0; pattern < 2; ++pattern) {
                 for (int round = 0; round < 3; ++round) {

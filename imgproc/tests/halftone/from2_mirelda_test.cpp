@@ -1,5 +1,9 @@
 #include "halftone/from2_mirelda.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -94,6 +98,143 @@ TEST(From2MireldaTest, FullInkMovesNeitherIndex) {
               4000u);
     EXPECT_EQ(out, (std::vector<std::uint8_t>{0xFF, 0xF0}));
     EXPECT_EQ(ch.whiteIndex, 77);
+}
+
+// The fixed dot rule one dot at a time, against the kernel: bytes, every
+// residual, the noise and seed indexes after each line, for widths 1 to 33
+// (every tail of a byte), both directions, single and double width, over
+// lines that mix random levels with white, full ink and the levels next to
+// them.
+struct PlainMirelda {
+    std::vector<std::int32_t> residuals;
+    std::int32_t current;
+    std::int32_t previous;
+    std::uint32_t white;
+    std::uint32_t index = 0;
+
+    std::uint32_t Dot(std::int32_t before, std::int32_t above, std::uint32_t level,
+                      std::int32_t& residual) {
+        const std::int64_t v = ((std::int64_t{before} + above) >> 1) + std::int64_t{level} * 256;
+        if (level == 0xFF00) {
+            residual = static_cast<std::int32_t>(v - 0xFF0000);
+            return 1;
+        }
+        const std::int64_t t = std::int64_t{ThresholdNoise[index]} << 16;
+        index = (index + 1) & 0xFFF;
+        if (level == 0) {
+            residual = ResidualSeeds[white] * 0x10000;
+            white = (white + 1) & 0xFF;
+            return 0;
+        }
+        if (v >= t) {
+            residual = static_cast<std::int32_t>(v - 0xFF0000);
+            return 1;
+        }
+        residual = static_cast<std::int32_t>(v);
+        return 0;
+    }
+
+    std::vector<std::uint8_t> Line(const std::vector<std::uint16_t>& levels, bool leftToRight,
+                                   bool doubled, std::uint32_t noiseStart) {
+        const auto dots = static_cast<std::int32_t>(levels.size()) * (doubled ? 2 : 1);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>((dots + 7) / 8));
+        index = noiseStart & 0xFFF;
+        std::int32_t before = leftToRight ? residuals[static_cast<std::size_t>(current - 2)]
+                                          : residuals[static_cast<std::size_t>(current + 2 * dots)];
+        for (std::int32_t i = 0; i < dots; ++i) {
+            const std::int32_t x = leftToRight ? i : dots - 1 - i;
+            std::int32_t residual;
+            const std::uint32_t bit =
+                Dot(before, residuals[static_cast<std::size_t>(previous + 2 * x)],
+                    levels[static_cast<std::size_t>(doubled ? x / 2 : x)], residual);
+            residuals[static_cast<std::size_t>(current + 2 * x)] = residual;
+            before = residual;
+            out[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(bit << (7 - x % 8));
+        }
+        std::swap(current, previous);
+        return out;
+    }
+};
+
+// Channel 0 alone through the kernel, and channels 0 and 1 walked together
+// through the pair kernel, each against its own plain run.
+TEST(From2MireldaTest, KernelsFollowThePlainDotRuleOnEveryWidth) {
+    const std::uint16_t edges[] = {0, 1, 2, 0x7F80, 0xFEFF, 0xFF00};
+    std::mt19937 random(11);
+    const auto randomLevels = [&](std::int32_t width) {
+        std::vector<std::uint16_t> levels(static_cast<std::size_t>(width));
+        for (auto& level : levels) {
+            const std::uint32_t pick = random() % 4;
+            level = pick == 0   ? edges[random() % std::size(edges)]
+                    : pick == 1 ? static_cast<std::uint16_t>(random() % 1024)
+                                : static_cast<std::uint16_t>(random() % 0xFF01);
+        }
+        return levels;
+    };
+    const auto plainOf = [](const errdiff_f_st_tag& ch) {
+        return PlainMirelda{{ch.residuals.get(), ch.residuals.get() + ch.length},
+                            ch.currentRow,
+                            ch.previousRow,
+                            static_cast<std::uint32_t>(ch.whiteIndex) & 0xFF};
+    };
+    const auto matches = [](const PlainMirelda& plain, const errdiff_f_st_tag& ch) {
+        return ch.currentRow == plain.current &&
+               static_cast<std::uint32_t>(ch.whiteIndex) == plain.white &&
+               std::equal(plain.residuals.begin(), plain.residuals.end(), ch.residuals.get());
+    };
+    for (int doubled = 0; doubled < 2; ++doubled) {
+        for (std::int32_t width = 1; width <= 33; ++width) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " doubled " << doubled);
+            ErrdiffPtr single(CreateErrdiffState(width, doubled, 1));
+            ErrdiffPtr paired(CreateErrdiffState(width, doubled, 2));
+            single->channels[0].whiteIndex = 250;  // the seed walk wraps within the run
+            paired->channels[1].whiteIndex = 253;
+            PlainMirelda plain[2] = {plainOf(paired->channels[0]), plainOf(paired->channels[1])};
+            PlainMirelda plainAlone = plainOf(single->channels[0]);
+            for (int line = 0; line < 6; ++line) {
+                const std::vector<std::uint16_t> levels[2] = {randomLevels(width), randomLevels(width)};
+                const bool leftToRight = line % 2 == 0;
+                const std::uint32_t noise[2] = {static_cast<std::uint32_t>(random() % 4096),
+                                                static_cast<std::uint32_t>(random() % 4096)};
+                std::vector<std::uint8_t> expected[2];
+                for (int c = 0; c < 2; ++c) {
+                    expected[c] = plain[c].Line(levels[c], leftToRight, doubled != 0, noise[c]);
+                }
+                const std::vector<std::uint8_t> expectedAlone =
+                    plainAlone.Line(levels[0], leftToRight, doubled != 0, noise[0]);
+
+                std::vector<std::uint8_t> alone(expectedAlone.size(), 0xA5);
+                const std::uint32_t end = RunKernel<MireldaDotStep>(
+                    single->channels[0], leftToRight, doubled != 0, levels[0], alone, noise[0]);
+                EXPECT_EQ(alone, expectedAlone) << "alone, line " << line;
+                EXPECT_EQ(end, plainAlone.index) << "alone, line " << line;
+                ASSERT_TRUE(matches(plainAlone, single->channels[0])) << "alone, line " << line;
+
+                std::vector<std::uint8_t> out[2] = {std::vector<std::uint8_t>(expected[0].size(), 0xA5),
+                                                    std::vector<std::uint8_t>(expected[1].size(), 0x5A)};
+                errdiff_f_st_tag& a = paired->channels[0];
+                errdiff_f_st_tag& b = paired->channels[1];
+                const auto run = [&]<Walk kWalk>() {
+                    return doubled != 0
+                               ? ErrdiffKernelPair<MireldaDotStep, kWalk, true>(
+                                     a, levels[0].data(), out[0].data(), noise[0], b,
+                                     levels[1].data(), out[1].data(), noise[1], width)
+                               : ErrdiffKernelPair<MireldaDotStep, kWalk, false>(
+                                     a, levels[0].data(), out[0].data(), noise[0], b,
+                                     levels[1].data(), out[1].data(), noise[1], width);
+                };
+                const std::array<std::uint32_t, 2> ends = leftToRight
+                                                              ? run.operator()<Walk::kLeftToRight>()
+                                                              : run.operator()<Walk::kRightToLeft>();
+                for (int c = 0; c < 2; ++c) {
+                    EXPECT_EQ(out[c], expected[c]) << "paired channel " << c << ", line " << line;
+                    EXPECT_EQ(ends[static_cast<std::size_t>(c)], plain[c].index) << "paired channel " << c;
+                }
+                ASSERT_TRUE(matches(plain[0], a)) << "paired channel 0, line " << line;
+                ASSERT_TRUE(matches(plain[1], b)) << "paired channel 1, line " << line;
+            }
+        }
+    }
 }
 
 }  // namespace
