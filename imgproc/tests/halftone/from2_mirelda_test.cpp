@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,12 +101,33 @@ TEST(From2MireldaTest, FullInkMovesNeitherIndex) {
     EXPECT_EQ(ch.whiteIndex, 77);
 }
 
+// A level whose value lands exactly on its threshold prints, one just under it
+// does not: with the noise table all 100 the threshold is 100 << 16, which
+// level 25600 reaches exactly.
+TEST(From2MireldaTest, AValueOnItsThresholdPrints) {
+    static std::array<std::uint8_t, kThresholdNoiseSize> noise;
+    static std::array<std::int16_t, kResidualSeedsSize> seeds;
+    noise.fill(100);
+    seeds.fill(0);
+    const ErrdiffTables tables{noise, seeds};
+    for (const auto& [level, bits] : {std::pair<std::uint16_t, std::uint8_t>{25600, 0x80}, {25599, 0x00}}) {
+        ErrdiffPtr state(CreateErrdiffState(1, 0, 1, tables));
+        std::vector<std::uint8_t> out(1);
+        RunKernel<MireldaDotStep>(state->channels[0], true, false, {level}, out, 0, tables);
+        EXPECT_EQ(out, std::vector<std::uint8_t>{bits}) << level;
+        const std::int32_t v = level * 256;
+        EXPECT_EQ(Residual(state->channels[0], LastRow(state->channels[0]), 0),
+                  bits != 0 ? v - 0xFF0000 : v)
+            << level;
+    }
+}
+
 // The fixed dot rule one dot at a time, against the kernel: bytes, every
 // residual, the noise and seed indexes after each line, for widths 1 to 33
 // (every tail of a byte), both directions, single and double width, over
 // lines that mix random levels with white, full ink and the levels next to
 // them.
-struct PlainMirelda {
+struct PlainMireldaRule {
     std::vector<std::int32_t> residuals;
     std::int32_t current;
     std::int32_t previous;
@@ -133,28 +155,8 @@ struct PlainMirelda {
         residual = static_cast<std::int32_t>(v);
         return 0;
     }
-
-    std::vector<std::uint8_t> Line(const std::vector<std::uint16_t>& levels, bool leftToRight,
-                                   bool doubled, std::uint32_t noiseStart) {
-        const auto dots = static_cast<std::int32_t>(levels.size()) * (doubled ? 2 : 1);
-        std::vector<std::uint8_t> out(static_cast<std::size_t>((dots + 7) / 8));
-        index = noiseStart & 0xFFF;
-        std::int32_t before = leftToRight ? residuals[static_cast<std::size_t>(current - 2)]
-                                          : residuals[static_cast<std::size_t>(current + 2 * dots)];
-        for (std::int32_t i = 0; i < dots; ++i) {
-            const std::int32_t x = leftToRight ? i : dots - 1 - i;
-            std::int32_t residual;
-            const std::uint32_t bit =
-                Dot(before, residuals[static_cast<std::size_t>(previous + 2 * x)],
-                    levels[static_cast<std::size_t>(doubled ? x / 2 : x)], residual);
-            residuals[static_cast<std::size_t>(current + 2 * x)] = residual;
-            before = residual;
-            out[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(bit << (7 - x % 8));
-        }
-        std::swap(current, previous);
-        return out;
-    }
 };
+using PlainMirelda = halftone_test::PlainWalk<PlainMireldaRule>;
 
 // Channel 0 alone through the kernel, and channels 0 and 1 walked together
 // through the pair kernel, each against its own plain run.
@@ -172,10 +174,10 @@ TEST(From2MireldaTest, KernelsFollowThePlainDotRuleOnEveryWidth) {
         return levels;
     };
     const auto plainOf = [](const errdiff_f_st_tag& ch) {
-        return PlainMirelda{{ch.residuals.get(), ch.residuals.get() + ch.length},
+        return PlainMirelda{{{ch.residuals.get(), ch.residuals.get() + ch.length},
                             ch.currentRow,
                             ch.previousRow,
-                            static_cast<std::uint32_t>(ch.whiteIndex) & 0xFF};
+                            static_cast<std::uint32_t>(ch.whiteIndex) & 0xFF}};
     };
     const auto matches = [](const PlainMirelda& plain, const errdiff_f_st_tag& ch) {
         return ch.currentRow == plain.current &&

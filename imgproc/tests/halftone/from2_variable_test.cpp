@@ -252,11 +252,27 @@ TEST(From2VariableTest, KernelsReadTheGivenTables) {
     EXPECT_EQ(Residual(state->channels[0], LastRow(state->channels[0]), 0), 0x7F8000);
 }
 
+// A level whose value lands exactly on its threshold prints: with the noise
+// table all 20, level 25600 gives v = 25600 * 256 and t = (20 + 25600 / 320)
+// << 16, the same number.
+TEST(From2VariableTest, AValueOnItsThresholdPrints) {
+    static std::array<std::uint8_t, kThresholdNoiseSize> noise;
+    static std::array<std::int16_t, kResidualSeedsSize> seeds;
+    noise.fill(20);
+    seeds.fill(0);
+    const ErrdiffTables tables{noise, seeds};
+    ErrdiffPtr state(CreateErrdiffState(1, 0, 1, tables));
+    std::vector<std::uint8_t> out(1);
+    RunKernel<VariableDotStep>(state->channels[0], true, false, {25600}, out, 0, tables);
+    EXPECT_EQ(out, std::vector<std::uint8_t>{0x80});
+    EXPECT_EQ(Residual(state->channels[0], LastRow(state->channels[0]), 0), 25600 * 256 - 0xFF0000);
+}
+
 // The dot rule as the method states it, one dot at a time, against the
 // kernel: bytes, every residual and the noise index after each line, for
 // widths 1 to 33 (every tail of a byte), both directions, single and double
 // width, over lines that mix random levels with the edges of each rule.
-struct PlainVariable {
+struct PlainVariableRule {
     std::vector<std::int32_t> residuals;
     std::int32_t current;
     std::int32_t previous;
@@ -285,28 +301,8 @@ struct PlainVariable {
         residual = static_cast<std::int32_t>(v);
         return 0;
     }
-
-    std::vector<std::uint8_t> Line(const std::vector<std::uint16_t>& levels, bool leftToRight,
-                                   bool doubled, std::uint32_t noiseStart) {
-        const auto dots = static_cast<std::int32_t>(levels.size()) * (doubled ? 2 : 1);
-        std::vector<std::uint8_t> out(static_cast<std::size_t>((dots + 7) / 8));
-        index = noiseStart & 0xFFF;
-        std::int32_t before = leftToRight ? residuals[static_cast<std::size_t>(current - 2)]
-                                          : residuals[static_cast<std::size_t>(current + 2 * dots)];
-        for (std::int32_t i = 0; i < dots; ++i) {
-            const std::int32_t x = leftToRight ? i : dots - 1 - i;
-            std::int32_t residual;
-            const std::uint32_t bit =
-                Dot(before, residuals[static_cast<std::size_t>(previous + 2 * x)],
-                    levels[static_cast<std::size_t>(doubled ? x / 2 : x)], residual);
-            residuals[static_cast<std::size_t>(current + 2 * x)] = residual;
-            before = residual;
-            out[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(bit << (7 - x % 8));
-        }
-        std::swap(current, previous);
-        return out;
-    }
 };
+using PlainVariable = halftone_test::PlainWalk<PlainVariableRule>;
 
 // Channel 0 alone through the kernel, and channels 0 and 1 walked together
 // through the pair kernel, each against its own plain run.
@@ -324,8 +320,8 @@ TEST(From2VariableTest, KernelsFollowThePlainDotRuleOnEveryWidth) {
         return levels;
     };
     const auto plainOf = [](const errdiff_f_st_tag& ch) {
-        return PlainVariable{{ch.residuals.get(), ch.residuals.get() + ch.length}, ch.currentRow,
-                             ch.previousRow};
+        return PlainVariable{{{ch.residuals.get(), ch.residuals.get() + ch.length}, ch.currentRow,
+                             ch.previousRow}};
     };
     const auto matches = [](const PlainVariable& plain, const errdiff_f_st_tag& ch) {
         return ch.currentRow == plain.current &&

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "halftone/errdiff_kernel.h"
@@ -170,5 +171,35 @@ inline std::vector<std::uint16_t> Ramp(std::int32_t width, std::int32_t phase = 
     }
     return levels;
 }
+
+// One channel's error diffusion walked one dot at a time, as the method
+// states it, for checking the kernels against: `Rule` holds the channel's
+// state (`residuals`, `current`, `previous`, the noise `index`) and decides
+// one dot with `Dot(before, above, level, residual)`.
+template <class Rule>
+struct PlainWalk : Rule {
+    // One line of `levels` (each taken twice when doubled); the line's bytes.
+    std::vector<std::uint8_t> Line(const std::vector<std::uint16_t>& levels, bool leftToRight,
+                                   bool doubled, std::uint32_t noiseStart) {
+        const auto dots = static_cast<std::int32_t>(levels.size()) * (doubled ? 2 : 1);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>((dots + 7) / 8));
+        auto& residuals = this->residuals;
+        this->index = noiseStart & 0xFFF;
+        std::int32_t before = leftToRight ? residuals[static_cast<std::size_t>(this->current - 2)]
+                                          : residuals[static_cast<std::size_t>(this->current + 2 * dots)];
+        for (std::int32_t i = 0; i < dots; ++i) {
+            const std::int32_t x = leftToRight ? i : dots - 1 - i;
+            std::int32_t residual;
+            const std::uint32_t bit =
+                this->Dot(before, residuals[static_cast<std::size_t>(this->previous + 2 * x)],
+                          levels[static_cast<std::size_t>(doubled ? x / 2 : x)], residual);
+            residuals[static_cast<std::size_t>(this->current + 2 * x)] = residual;
+            before = residual;
+            out[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(bit << (7 - x % 8));
+        }
+        std::swap(this->current, this->previous);
+        return out;
+    }
+};
 
 }  // namespace rasterprep::halftone_test
