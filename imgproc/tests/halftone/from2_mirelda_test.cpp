@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -162,17 +160,6 @@ using PlainMirelda = halftone_test::PlainWalk<PlainMireldaRule>;
 // through the pair kernel, each against its own plain run.
 TEST(From2MireldaTest, KernelsFollowThePlainDotRuleOnEveryWidth) {
     const std::uint16_t edges[] = {0, 1, 2, 0x7F80, 0xFEFF, 0xFF00};
-    std::mt19937 random(11);
-    const auto randomLevels = [&](std::int32_t width) {
-        std::vector<std::uint16_t> levels(static_cast<std::size_t>(width));
-        for (auto& level : levels) {
-            const std::uint32_t pick = random() % 4;
-            level = pick == 0   ? edges[random() % std::size(edges)]
-                    : pick == 1 ? static_cast<std::uint16_t>(random() % 1024)
-                                : static_cast<std::uint16_t>(random() % 0xFF01);
-        }
-        return levels;
-    };
     const auto plainOf = [](const errdiff_f_st_tag& ch) {
         return PlainMirelda{{{ch.residuals.get(), ch.residuals.get() + ch.length},
                             ch.currentRow,
@@ -184,59 +171,12 @@ TEST(From2MireldaTest, KernelsFollowThePlainDotRuleOnEveryWidth) {
                static_cast<std::uint32_t>(ch.whiteIndex) == plain.white &&
                std::equal(plain.residuals.begin(), plain.residuals.end(), ch.residuals.get());
     };
-    for (int doubled = 0; doubled < 2; ++doubled) {
-        for (std::int32_t width = 1; width <= 33; ++width) {
-            SCOPED_TRACE(testing::Message() << "width " << width << " doubled " << doubled);
-            ErrdiffPtr single(CreateErrdiffState(width, doubled, 1));
-            ErrdiffPtr paired(CreateErrdiffState(width, doubled, 2));
-            single->channels[0].whiteIndex = 250;  // the seed walk wraps within the run
-            paired->channels[1].whiteIndex = 253;
-            PlainMirelda plain[2] = {plainOf(paired->channels[0]), plainOf(paired->channels[1])};
-            PlainMirelda plainAlone = plainOf(single->channels[0]);
-            for (int line = 0; line < 6; ++line) {
-                const std::vector<std::uint16_t> levels[2] = {randomLevels(width), randomLevels(width)};
-                const bool leftToRight = line % 2 == 0;
-                const std::uint32_t noise[2] = {static_cast<std::uint32_t>(random() % 4096),
-                                                static_cast<std::uint32_t>(random() % 4096)};
-                std::vector<std::uint8_t> expected[2];
-                for (int c = 0; c < 2; ++c) {
-                    expected[c] = plain[c].Line(levels[c], leftToRight, doubled != 0, noise[c]);
-                }
-                const std::vector<std::uint8_t> expectedAlone =
-                    plainAlone.Line(levels[0], leftToRight, doubled != 0, noise[0]);
-
-                std::vector<std::uint8_t> alone(expectedAlone.size(), 0xA5);
-                const std::uint32_t end = RunKernel<MireldaDotStep>(
-                    single->channels[0], leftToRight, doubled != 0, levels[0], alone, noise[0]);
-                EXPECT_EQ(alone, expectedAlone) << "alone, line " << line;
-                EXPECT_EQ(end, plainAlone.index) << "alone, line " << line;
-                ASSERT_TRUE(matches(plainAlone, single->channels[0])) << "alone, line " << line;
-
-                std::vector<std::uint8_t> out[2] = {std::vector<std::uint8_t>(expected[0].size(), 0xA5),
-                                                    std::vector<std::uint8_t>(expected[1].size(), 0x5A)};
-                errdiff_f_st_tag& a = paired->channels[0];
-                errdiff_f_st_tag& b = paired->channels[1];
-                const auto run = [&]<Walk kWalk>() {
-                    return doubled != 0
-                               ? ErrdiffKernelPair<MireldaDotStep, kWalk, true>(
-                                     a, levels[0].data(), out[0].data(), noise[0], b,
-                                     levels[1].data(), out[1].data(), noise[1], width)
-                               : ErrdiffKernelPair<MireldaDotStep, kWalk, false>(
-                                     a, levels[0].data(), out[0].data(), noise[0], b,
-                                     levels[1].data(), out[1].data(), noise[1], width);
-                };
-                const std::array<std::uint32_t, 2> ends = leftToRight
-                                                              ? run.operator()<Walk::kLeftToRight>()
-                                                              : run.operator()<Walk::kRightToLeft>();
-                for (int c = 0; c < 2; ++c) {
-                    EXPECT_EQ(out[c], expected[c]) << "paired channel " << c << ", line " << line;
-                    EXPECT_EQ(ends[static_cast<std::size_t>(c)], plain[c].index) << "paired channel " << c;
-                }
-                ASSERT_TRUE(matches(plain[0], a)) << "paired channel 0, line " << line;
-                ASSERT_TRUE(matches(plain[1], b)) << "paired channel 1, line " << line;
-            }
-        }
-    }
+    const auto seedsWrap = [](ErrdiffState& single, ErrdiffState& paired) {
+        single.channels[0].whiteIndex = 250;  // the seed walk wraps within the run
+        paired.channels[1].whiteIndex = 253;
+    };
+    halftone_test::CheckKernelsAgainstPlain<MireldaDotStep, PlainMirelda>(edges, 11, plainOf, matches,
+                                                                          seedsWrap);
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
+#include <span>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "halftone/errdiff_kernel.h"
 #include "halftone/errdiff_state.h"
@@ -201,5 +206,82 @@ struct PlainWalk : Rule {
         return out;
     }
 };
+
+// Checks the single and the paired kernel of `DotStep` against `Plain`, a
+// PlainWalk of the same rule: channel 0 alone, and channels 0 and 1 walked
+// together, each against its own plain run; bytes, the end noise index and
+// the channel state (`matches(plain, channel)`) after each of six lines, for
+// widths 1 to 33 (every tail of a byte), both directions, single and double
+// width. Levels are random, a quarter of them from `edges` and a quarter
+// under 1024. `prepare` may set up the two states before the first line.
+template <class DotStep, class Plain, class PlainOf, class Matches>
+void CheckKernelsAgainstPlain(std::span<const std::uint16_t> edges, std::uint32_t seed,
+                              PlainOf plainOf, Matches matches,
+                              const std::function<void(ErrdiffState& single, ErrdiffState& paired)>&
+                                  prepare = {}) {
+    std::mt19937 random(seed);
+    const auto randomLevels = [&](std::int32_t width) {
+        std::vector<std::uint16_t> levels(static_cast<std::size_t>(width));
+        for (auto& level : levels) {
+            const std::uint32_t pick = random() % 4;
+            level = pick == 0   ? edges[random() % edges.size()]
+                    : pick == 1 ? static_cast<std::uint16_t>(random() % 1024)
+                                : static_cast<std::uint16_t>(random() % 0xFF01);
+        }
+        return levels;
+    };
+    for (int doubled = 0; doubled < 2; ++doubled) {
+        for (std::int32_t width = 1; width <= 33; ++width) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << " doubled " << doubled);
+            ErrdiffPtr single(CreateErrdiffState(width, doubled, 1));
+            ErrdiffPtr paired(CreateErrdiffState(width, doubled, 2));
+            if (prepare) prepare(*single, *paired);
+            Plain plain[2] = {plainOf(paired->channels[0]), plainOf(paired->channels[1])};
+            Plain plainAlone = plainOf(single->channels[0]);
+            for (int line = 0; line < 6; ++line) {
+                const std::vector<std::uint16_t> levels[2] = {randomLevels(width), randomLevels(width)};
+                const bool leftToRight = line % 2 == 0;
+                const std::uint32_t noise[2] = {static_cast<std::uint32_t>(random() % 4096),
+                                                static_cast<std::uint32_t>(random() % 4096)};
+                std::vector<std::uint8_t> expected[2];
+                for (int c = 0; c < 2; ++c) {
+                    expected[c] = plain[c].Line(levels[c], leftToRight, doubled != 0, noise[c]);
+                }
+                const std::vector<std::uint8_t> expectedAlone =
+                    plainAlone.Line(levels[0], leftToRight, doubled != 0, noise[0]);
+
+                std::vector<std::uint8_t> alone(expectedAlone.size(), 0xA5);
+                const std::uint32_t end = RunKernel<DotStep>(single->channels[0], leftToRight,
+                                                             doubled != 0, levels[0], alone, noise[0]);
+                EXPECT_EQ(alone, expectedAlone) << "alone, line " << line;
+                EXPECT_EQ(end, plainAlone.index) << "alone, line " << line;
+                ASSERT_TRUE(matches(plainAlone, single->channels[0])) << "alone, line " << line;
+
+                std::vector<std::uint8_t> out[2] = {std::vector<std::uint8_t>(expected[0].size(), 0xA5),
+                                                    std::vector<std::uint8_t>(expected[1].size(), 0x5A)};
+                errdiff_f_st_tag& a = paired->channels[0];
+                errdiff_f_st_tag& b = paired->channels[1];
+                const auto run = [&]<Walk kWalk>() {
+                    return doubled != 0
+                               ? ErrdiffKernelPair<DotStep, kWalk, true>(
+                                     a, levels[0].data(), out[0].data(), noise[0], b,
+                                     levels[1].data(), out[1].data(), noise[1], width)
+                               : ErrdiffKernelPair<DotStep, kWalk, false>(
+                                     a, levels[0].data(), out[0].data(), noise[0], b,
+                                     levels[1].data(), out[1].data(), noise[1], width);
+                };
+                const std::array<std::uint32_t, 2> ends = leftToRight
+                                                              ? run.template operator()<Walk::kLeftToRight>()
+                                                              : run.template operator()<Walk::kRightToLeft>();
+                for (int c = 0; c < 2; ++c) {
+                    EXPECT_EQ(out[c], expected[c]) << "paired channel " << c << ", line " << line;
+                    EXPECT_EQ(ends[static_cast<std::size_t>(c)], plain[c].index) << "paired channel " << c;
+                }
+                ASSERT_TRUE(matches(plain[0], a)) << "paired channel 0, line " << line;
+                ASSERT_TRUE(matches(plain[1], b)) << "paired channel 1, line " << line;
+            }
+        }
+    }
+}
 
 }  // namespace rasterprep::halftone_test
