@@ -103,11 +103,8 @@ TEST(From2MireldaTest, FullInkMovesNeitherIndex) {
 // does not: with the noise table all 100 the threshold is 100 << 16, which
 // level 25600 reaches exactly.
 TEST(From2MireldaTest, AValueOnItsThresholdPrints) {
-    static std::array<std::uint8_t, kThresholdNoiseSize> noise;
-    static std::array<std::int16_t, kResidualSeedsSize> seeds;
-    noise.fill(100);
-    seeds.fill(0);
-    const ErrdiffTables tables{noise, seeds};
+    const halftone_test::ConstantNoiseTables constant(100);
+    const ErrdiffTables tables = constant.tables();
     for (const auto& [level, bits] : {std::pair<std::uint16_t, std::uint8_t>{25600, 0x80}, {25599, 0x00}}) {
         ErrdiffPtr state(CreateErrdiffState(1, 0, 1, tables));
         std::vector<std::uint8_t> out(1);

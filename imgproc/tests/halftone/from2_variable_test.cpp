@@ -236,11 +236,8 @@ TEST(From2VariableTest, WidthZeroWritesNothingYetMovesOn) {
 // Tables come in as a set: a noise table of one value decides every mid
 // level alike.
 TEST(From2VariableTest, KernelsReadTheGivenTables) {
-    static std::array<std::uint8_t, kThresholdNoiseSize> noise;
-    static std::array<std::int16_t, kResidualSeedsSize> seeds;
-    noise.fill(255);
-    seeds.fill(0);
-    const ErrdiffTables tables{noise, seeds};
+    const halftone_test::ConstantNoiseTables constant(255);
+    const ErrdiffTables tables = constant.tables();
     ErrdiffPtr state(CreateErrdiffState(16, 0, 1, tables));
     std::vector<std::uint8_t> out(2);
     // 0x7F80 + 0 never reaches (255 + 102) << 16.
@@ -254,11 +251,8 @@ TEST(From2VariableTest, KernelsReadTheGivenTables) {
 // table all 20, level 25600 gives v = 25600 * 256 and t = (20 + 25600 / 320)
 // << 16, the same number.
 TEST(From2VariableTest, AValueOnItsThresholdPrints) {
-    static std::array<std::uint8_t, kThresholdNoiseSize> noise;
-    static std::array<std::int16_t, kResidualSeedsSize> seeds;
-    noise.fill(20);
-    seeds.fill(0);
-    const ErrdiffTables tables{noise, seeds};
+    const halftone_test::ConstantNoiseTables constant(20);
+    const ErrdiffTables tables = constant.tables();
     ErrdiffPtr state(CreateErrdiffState(1, 0, 1, tables));
     std::vector<std::uint8_t> out(1);
     RunKernel<VariableDotStep>(state->channels[0], true, false, {25600}, out, 0, tables);

@@ -177,6 +177,17 @@ inline std::vector<std::uint16_t> Ramp(std::int32_t width, std::int32_t phase = 
     return levels;
 }
 
+// Error-diffusion tables whose noise is one value everywhere and whose seed
+// residuals are all 0, so a test can work out each threshold by hand. The
+// state keeps references to the arrays: the object outlives it.
+struct ConstantNoiseTables {
+    explicit ConstantNoiseTables(std::uint8_t value) { noise.fill(value); }
+    ErrdiffTables tables() const { return {noise, seeds}; }
+
+    std::array<std::uint8_t, kThresholdNoiseSize> noise{};
+    std::array<std::int16_t, kResidualSeedsSize> seeds{};
+};
+
 // One channel's error diffusion walked one dot at a time, as the method
 // states it, for checking the kernels against: `Rule` holds the channel's
 // state (`residuals`, `current`, `previous`, the noise `index`) and decides
