@@ -20,7 +20,6 @@
 namespace QzBidi {
 namespace {
 
-namespace admin = qz::spooler::admin;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr char16_t kMonitoredQueue[] = u"QZK-8n USB LM";
@@ -29,20 +28,7 @@ class UsbLangmonTest : public testing::UsbSimFixture {
 protected:
     void SetUp() override {
         UsbSimFixture::SetUp();
-        std::filesystem::copy_file(QZ_LANGMON_DLL, qz::MachineRoot() / "Windows/System32/langmon.dll");
-        {
-            qz::ElevatedScope elevated;
-            ASSERT_TRUE(::win::AddMonitorW(nullptr, 2, {u"Kestova Langmon", u"Windows x64", u"langmon.dll"}))
-                << ::win::GetLastError();
-        }
-        admin::DriverEntry driver;
-        driver.name = u"Kestova QZK-8n";
-        driver.dataFile = u"data.gpd";
-        driver.renderPlugin = u"render.dll";
-        driver.uiPlugin = u"ui.dll";
-        driver.languageMonitor = u"Kestova Langmon";
-        ASSERT_EQ(admin::AddDriver(driver), 0u);
-        ASSERT_EQ(admin::AddPrinter(kMonitoredQueue, u"Kestova QZK-8n", testing::kUsbPort), 0u);
+        ASSERT_TRUE(testing::AddLanguageMonitoredQueue(QZ_LANGMON_DLL, kMonitoredQueue));
     }
 
     // A printer-data question as the tools ask it: status byte and size.

@@ -1,8 +1,40 @@
 #include "bidi_testing/usb_sim_fixture.h"
 
+#include "platform/root.h"
 #include "platform/spooler.h"
+#include "platform/text.h"
 
 namespace QzBidi::testing {
+
+bool AddLanguageMonitoredQueue(const std::filesystem::path& langmonDll, const std::u16string& queue) {
+    namespace admin = qz::spooler::admin;
+    const std::filesystem::path system = qz::MachineRoot() / "Windows/System32";
+    std::filesystem::create_directories(system);
+    std::filesystem::copy_file(langmonDll, system / "langmon.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        qz::ElevatedScope elevated(true);
+        if (!::win::AddMonitorW(nullptr, 2, {u"Kestova Langmon", u"Windows x64", u"langmon.dll"})) {
+            ADD_FAILURE() << "AddMonitorW: " << ::win::GetLastError();
+            return false;
+        }
+    }
+    admin::DriverEntry driver;
+    driver.name = u"Kestova QZK-8n";
+    driver.dataFile = u"data.gpd";
+    driver.renderPlugin = u"render.dll";
+    driver.uiPlugin = u"ui.dll";
+    driver.languageMonitor = u"Kestova Langmon";
+    if (const auto error = admin::AddDriver(driver); error != 0) {
+        ADD_FAILURE() << "AddDriver: " << error;
+        return false;
+    }
+    if (const auto error = admin::AddPrinter(queue, driver.name, kUsbPort); error != 0) {
+        ADD_FAILURE() << "AddPrinter " << qz::Utf16ToUtf8(queue) << ": " << error;
+        return false;
+    }
+    return true;
+}
 
 qz::usb::Store UsbPrinterStore() {
     qz::usb::Store store;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,12 @@ qz::usb::Store UsbPrinterStore();
 // Saves the store described above and plays its printer with `sim` (which
 // must outlive the device); the queue is the caller's to add.
 std::unique_ptr<qzsim::UsbPrinterDevice> PlugUsbPrinter(qzsim::Simulator& sim);
+
+// Copies `langmonDll` into the machine's system folder, registers it as the
+// language monitor "Kestova Langmon" and adds `queue` on the USB port with a
+// driver that names that monitor; whether every step succeeded (each failing
+// step also fails the test).
+bool AddLanguageMonitoredQueue(const std::filesystem::path& langmonDll, const std::u16string& queue);
 
 class UsbSimFixture : public ::testing::Test {
 protected:
