@@ -227,7 +227,7 @@ TEST_F(UsbTransportTest, ReleasedJobIsNoticedWithinAPollPeriod) {
     FastClock clock;
     qz::ScopedClockOverride override(clock);
     std::atomic<bool> stop{false};
-    std::atomic<std::uint64_t> releasedAt{0};  // when the release (and its delivery) was done
+    std::atomic<std::uint64_t> releasedAt{0};  // when the release began
     // Releases the request job once 2.5 s have passed on the clock.
     std::thread releaser([&] {
         SpoolerHandle printer;
@@ -236,8 +236,11 @@ TEST_F(UsbTransportTest, ReleasedJobIsNoticedWithinAPollPeriod) {
             std::vector<::win::JOB_INFO_2W> jobs;
             ::win::EnumJobsW(printer.get(), 0, 0xFFFFFFFFu, 2, &jobs);
             if (!jobs.empty() && clock.tick_count() >= 2'500) {
+                // Read before the release: the writer may notice it before
+                // SetJobW returns here.
+                const std::uint64_t at = clock.tick_count();
                 ::win::SetJobW(printer.get(), jobs[0].JobId, 0, nullptr, ::win::JOB_CONTROL_RESUME);
-                releasedAt = clock.tick_count();
+                releasedAt = at;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
