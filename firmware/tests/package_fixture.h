@@ -1,0 +1,37 @@
+// A scratch folder for package files, and the package checks of a builder
+// spec written to a file there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "firmware/vfx.h"
+#include "firmware_testing/vfx_build.h"
+#include "platform_testing/temp_root.h"
+
+namespace firmware::testing {
+
+class PackageFixture : public ::testing::Test {
+protected:
+    std::string PathOf(const std::string& name) const { return (root_.path() / name).string(); }
+
+    // Writes the package as `name` and returns its path.
+    std::string Write(const VfxSpec& spec, const std::string& name = "package.vfx") const {
+        const std::string path = PathOf(name);
+        EXPECT_TRUE(WriteFile(path, BuildVfx(spec)));
+        return path;
+    }
+
+    // The failing step of the spec's package, 0 on a pass.
+    int StepOf(const VfxSpec& spec) {
+        VfxPackage package;
+        return static_cast<int>(package.Check(Write(spec)).failedStep);
+    }
+
+private:
+    qz::testing::TempRoot root_;
+};
+
+}  // namespace firmware::testing

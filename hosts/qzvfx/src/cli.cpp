@@ -1,0 +1,145 @@
+#include "cli.h"
+
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "firmware/vfx.h"
+#include "firmware_testing/vfx_build.h"
+
+namespace qzvfx {
+namespace {
+
+using firmware::FirmwareVersion;
+using firmware::kComponentCount;
+using firmware::kFirmwareComponents;
+
+// The option names of the six components, in the fixed order.
+constexpr std::array<const char*, kComponentCount> kKeys = {"main", "actuator", "message",
+                                                            "testprint", "head", "lcd"};
+
+int Usage(std::ostream& err) {
+    err << "usage: qzvfx make OUT [--version NAME=V ...] [--part-size N] [--seed S]\n"
+           "       qzvfx check FILE\n"
+           "NAME: main, actuator, message, testprint, head, lcd; V: 1.02.0003\n";
+    return 2;
+}
+
+std::optional<FirmwareVersion> ParseVersion(const std::string& text) {
+    unsigned major = 0, minor = 0, build = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%x.%x.%x%c", &major, &minor, &build, &extra) != 3 || major > 0xFF ||
+        minor > 0xFF || build > 0xFFFF) {
+        return std::nullopt;
+    }
+    return (major << 24) | (minor << 16) | build;
+}
+
+std::optional<std::uint64_t> ParseNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 18) {
+        return std::nullopt;
+    }
+    return std::stoull(text);
+}
+
+int Make(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() < 2) return Usage(err);
+    firmware::testing::VfxSpec spec;
+    for (std::size_t i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return Usage(err);
+        const std::string& option = args[i];
+        const std::string& value = args[i + 1];
+        if (option == "--version") {
+            const std::size_t eq = value.find('=');
+            std::size_t c = 0;
+            while (c < kComponentCount && (eq == std::string::npos || value.compare(0, eq, kKeys[c]) != 0)) ++c;
+            const auto version = eq == std::string::npos ? std::nullopt : ParseVersion(value.substr(eq + 1));
+            if (c == kComponentCount || !version) {
+                err << "qzvfx: not NAME=VERSION: " << value << "\n";
+                return Usage(err);
+            }
+            spec.versions[c] = *version;
+        } else if (option == "--part-size") {
+            const auto size = ParseNumber(value);
+            if (!size || *size == 0 || *size > (std::uint64_t{1} << 28)) {
+                err << "qzvfx: part size is 1 to 268435456 bytes\n";
+                return 2;
+            }
+            spec.partSizes.fill(static_cast<std::size_t>(*size));
+        } else if (option == "--seed") {
+            const auto seed = ParseNumber(value);
+            if (!seed) return Usage(err);
+            spec.seed = *seed;
+        } else {
+            return Usage(err);
+        }
+    }
+    if (!firmware::testing::WriteFile(args[1], firmware::testing::BuildVfx(spec))) {
+        err << "qzvfx: cannot write " << args[1] << "\n";
+        return 1;
+    }
+    out << "wrote " << args[1] << "\n";
+    return 0;
+}
+
+const char* StepName(firmware::VfxStep step) {
+    switch (step) {
+    case firmware::VfxStep::kPass: return "pass";
+    case firmware::VfxStep::kEmptyPath: return "empty path";
+    case firmware::VfxStep::kNotARegularFile: return "not a regular file of at most 1 GiB";
+    case firmware::VfxStep::kModel: return "model code";
+    case firmware::VfxStep::kFormat: return "format";
+    case firmware::VfxStep::kLength: return "checked-area length not below the file size";
+    case firmware::VfxStep::kAreaRead: return "checked area runs past the end";
+    case firmware::VfxStep::kCrc: return "CRC";
+    }
+    return "?";
+}
+
+std::string Hex16(std::uint16_t v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", v);
+    return text;
+}
+
+int Check(const std::vector<std::string>& args, std::ostream& out) {
+    firmware::VfxPackage package;
+    const firmware::VfxCheck check = package.Check(args[1]);
+    if (!check.Passed()) {
+        out << "failed at step " << static_cast<int>(check.failedStep) << ": " << StepName(check.failedStep);
+        if (check.failedStep == firmware::VfxStep::kCrc) {
+            out << ": stored " << Hex16(check.storedCrc) << ", computed " << Hex16(check.computedCrc);
+        }
+        out << "\n";
+        return 1;
+    }
+    out << "ok\n";
+    const std::uint64_t areaFrom = package.ReadVfxWord(firmware::vfx::kAreaOffsetWord);
+    const std::uint64_t areaTo = areaFrom + package.ReadVfxWord(firmware::vfx::kAreaLengthWord);
+    for (std::size_t c = 0; c < kComponentCount; ++c) {
+        out << "version " << kKeys[c] << ' ' << firmware::FormatVersionText(package.ReadVfxWord(kFirmwareComponents[c].versionWord))
+            << "\n";
+    }
+    for (std::size_t c = 0; c < kComponentCount; ++c) {
+        const firmware::FirmwareComponent& component = kFirmwareComponents[c];
+        const std::uint64_t offset = package.ReadVfxWord(component.offsetWord);
+        const std::uint64_t size = package.ReadVfxWord(component.sizeWord);
+        const char* where = !package.PackageBytes(offset, size) ? "past the end"
+                            : (offset >= areaFrom && offset + size <= areaTo) ? "inside the checked area"
+                                                                              : "outside the checked area";
+        out << "part " << component.partId << ' ' << kKeys[c] << " offset=" << offset << " size=" << size << ' '
+            << where << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) return Usage(err);
+    if (args[0] == "make") return Make(args, out, err);
+    if (args[0] == "check" && args.size() == 2) return Check(args, out);
+    return Usage(err);
+}
+
+}  // namespace qzvfx
