@@ -10,50 +10,23 @@
 #include <string>
 #include <string_view>
 
-#include "platform/resources.h"
 #include "platform/text.h"
+#include "resources/tests/string_table_kit.h"
 
 namespace {
+
+using qz::restest::HasToken;
+using qz::restest::Load;
+using qz::restest::Utf8;
 
 constexpr std::array<std::uint16_t, 11> kLanguages = {1031, 1033, 1036, 1040, 1041, 1042,
                                                       1046, 1049, 1055, 2052, 3082};
 constexpr std::uint32_t kFirstId = 500;
 constexpr std::uint32_t kLastId = 619;
 
-std::optional<std::u16string> Load(std::uint32_t id, std::uint16_t language) {
-    const auto block = qz::res::FindResource(qz::res::ThisModule(), qz::res::RT_STRING,
-                                             *qz::res::StringBlockId(id), language);
-    if (!block) {
-        return std::nullopt;
-    }
-    auto text = qz::res::DecodeStringBlockEntry(*block, qz::res::StringBlockEntry(id));
-    if (!text || text->empty()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
-std::string Utf8(const std::optional<std::u16string>& text) {
-    return text ? qz::Utf16ToUtf8(*text) : std::string("(missing)");
-}
-
 std::size_t LeadingSpaces(std::u16string_view text) {
     const auto first = text.find_first_not_of(u' ');
     return first == std::u16string_view::npos ? text.size() : first;
-}
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
-// `token` standing on its own: not part of a longer word ("FF" in "OFF").
-bool HasToken(std::u16string_view text, std::u16string_view token) {
-    for (auto pos = text.find(token); pos != std::u16string_view::npos; pos = text.find(token, pos + 1)) {
-        const bool before = pos > 0 && IsAsciiLetter(text[pos - 1]);
-        const bool after = pos + token.size() < text.size() && IsAsciiLetter(text[pos + token.size()]);
-        if (!before && !after) {
-            return true;
-        }
-    }
-    return false;
 }
 
 class JobviewStrings : public ::testing::TestWithParam<std::uint16_t> {};
