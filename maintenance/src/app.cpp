@@ -1,0 +1,46 @@
+#include "app.h"
+
+#include "maintenance/single_instance.h"
+#include "platform/resources.h"
+#include "platform/sysinfo.h"
+
+namespace servicetool {
+
+CServicetoolApp::CServicetoolApp() : wizardkit::WizardApp(qz::res::ThisModule(), std::u16string(kBoxCaption)) {}
+
+CServicetoolApp::~CServicetoolApp() {
+    // The process's end would drop the mutex; a test's application object
+    // drops it when it goes.
+    if (instanceMutex_ != nullptr) {
+        win::ReleaseMutex(instanceMutex_);
+        win::CloseHandle(instanceMutex_);
+    }
+}
+
+CServicetoolApp* CServicetoolApp::Current() noexcept {
+    return static_cast<CServicetoolApp*>(wizardkit::WizardApp::Current());
+}
+
+bool CServicetoolApp::InitInstance() {
+    exitCode_ = 0;
+    moduleFileName_ = qz::ProgramFileName();
+    const auto arguments = qz::CommandLineArguments();
+    const wizardkit::StartupChoice choice = wizardkit::ChooseStartup(moduleFileName_, arguments);
+    if (choice.demo) SetDemo();
+    SetLanguage(choice.language);
+
+    switch (maintenance::ClaimSingleInstance(&instanceMutex_)) {
+        case maintenance::InstanceClaim::First:
+            break;
+        case maintenance::InstanceClaim::AlreadyRunning:
+            wizardkit::ShowWarning(214, 0);
+            return false;
+        case maintenance::InstanceClaim::Failed:
+            exitCode_ = 1;
+            return false;
+    }
+    // The wizard sheet joins here.
+    return false;
+}
+
+}  // namespace servicetool

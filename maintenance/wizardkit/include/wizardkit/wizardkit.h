@@ -1,0 +1,90 @@
+// Wizard helpers shared by the maintenance program and the firmware updater:
+// the application object with its demo flag and message-box caption, texts
+// into controls, the two message boxes, the delayed wizard buttons, the
+// About picture and the derived fonts. Texts come from the calling program's
+// string tables in the language of its application object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/app.h"
+#include "ui/types.h"
+#include "wizardkit/startup.h"
+
+namespace ui {
+class Dialog;
+class Wnd;
+}  // namespace ui
+
+namespace wizardkit {
+
+// A wizard program's application object. The most recently made one that
+// still lives is the current one, which the message boxes use for their
+// caption and owner.
+class WizardApp : public ui::WinApp {
+public:
+    WizardApp(qz::res::Module& module, std::u16string boxCaption);
+    ~WizardApp() override;
+
+    bool IsDemo() const noexcept { return demo_; }
+    // Demo mode is switched on and never off again.
+    void SetDemo() noexcept { demo_ = true; }
+    const std::u16string& BoxCaption() const noexcept { return boxCaption_; }
+
+    // The main window when it has a window; else null.
+    const ui::Wnd* MainWindow() const;
+
+    static WizardApp* Current() noexcept;
+
+private:
+    std::u16string boxCaption_;
+    bool demo_ = false;
+    WizardApp* previous_ = nullptr;
+};
+
+inline constexpr std::int32_t kTextMissing = -100;
+inline constexpr std::int32_t kControlMissing = -101;
+
+// Texts `first` and `second` joined by "\n" into the control: 0; kTextMissing
+// when either is missing, kControlMissing when both loaded and the control is
+// null; nothing is set then.
+std::int32_t SetLangText2(const ui::Wnd& control, std::uint32_t first, std::uint32_t second);
+
+// Text `id` in a box with a warning icon and OK under the current
+// application's caption, owned by its main window when there is one: the text
+// alone when `code` is 0, else "text (code)". 0, or kTextMissing with nothing
+// shown.
+std::int32_t ShowWarning(std::uint32_t id, std::int32_t code);
+// Text `id` in a box with OK and no icon, owned by `owner`, or when that is
+// null by the main window when there is one. 0, or kTextMissing.
+std::int32_t ShowInfo(std::uint32_t id, const ui::Wnd* owner);
+
+// The property sheet's set-wizard-buttons message; lParam holds the flags
+// (1 Back, 2 Next, 4 Finish, 8 disabled Finish).
+inline constexpr ui::UINT kSetWizButtons = 0x470;
+
+// Wizard buttons shown after a short delay, so that a page's buttons never
+// flash on while it is still being set up. The sheet routes every timer of
+// its own to OnTimer: a timer's id is the flags it brings.
+class DelayedButtons {
+public:
+    explicit DelayedButtons(DelayedButtonPolicy policy) noexcept : policy_(policy) {}
+
+    // Posts the immediate flags to the sheet and arms timer `flags`.
+    void Request(ui::Dialog& sheet, unsigned flags) const;
+    // Kills timer `id` and posts `id` as the flags.
+    void OnTimer(ui::Dialog& sheet, unsigned id) const;
+
+    const DelayedButtonPolicy& policy() const noexcept { return policy_; }
+
+private:
+    DelayedButtonPolicy policy_;
+};
+
+// An About box's picture control grows by the screen's horizontal logical
+// pixels per inch / 96 (truncated), keeping its top-left corner.
+void ScaleAboutPicture(ui::Dialog& dialog, int pictureId);
+
+}  // namespace wizardkit

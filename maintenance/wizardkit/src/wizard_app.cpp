@@ -1,0 +1,25 @@
+#include "ui/wnd.h"
+#include "wizardkit/wizardkit.h"
+
+namespace wizardkit {
+namespace {
+WizardApp* g_current = nullptr;
+}
+
+WizardApp::WizardApp(qz::res::Module& module, std::u16string boxCaption)
+    : ui::WinApp(module), boxCaption_(std::move(boxCaption)), previous_(g_current) {
+    g_current = this;
+}
+
+WizardApp::~WizardApp() {
+    if (g_current == this) g_current = previous_;
+}
+
+const ui::Wnd* WizardApp::MainWindow() const {
+    const ui::Wnd* main = GetMainWnd();
+    return main != nullptr && !main->IsNull() ? main : nullptr;
+}
+
+WizardApp* WizardApp::Current() noexcept { return g_current; }
+
+}  // namespace wizardkit
