@@ -1,6 +1,7 @@
 #include "about_dlg.h"
 
 #include "envhelpers/envhelpers_ui.h"
+#include "maintenance/strings.h"
 #include "platform/resources.h"
 #include "wizardkit/wizardkit.h"
 
@@ -10,9 +11,9 @@ CAboutDlg::CAboutDlg(ui::Wnd* parent) : Dialog(qz::res::ThisModule(), 100, paren
 
 bool CAboutDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    SetLangText(*this, 258);
-    SetLangText(GetDlgItem(1039), 262);
-    SetLangText(GetDlgItem(1040), 263);
+    SetLangText(*this, IDS_APP_TITLE);
+    SetLangText(GetDlgItem(1039), IDS_ABOUT_VERSION);
+    SetLangText(GetDlgItem(1040), IDS_ABOUT_COPYRIGHT);
     wizardkit::ScaleAboutPicture(*this, 1041);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "maintenance/single_instance.h"
+#include "maintenance/strings.h"
 #include "platform/resources.h"
 #include "platform/sysinfo.h"
 
@@ -33,7 +34,7 @@ bool CServicetoolApp::InitInstance() {
         case maintenance::InstanceClaim::First:
             break;
         case maintenance::InstanceClaim::AlreadyRunning:
-            wizardkit::ShowWarning(214, 0);
+            wizardkit::ShowWarning(IDS_ALREADY_RUNNING, 0);
             return false;
         case maintenance::InstanceClaim::Failed:
             exitCode_ = 1;
