@@ -23,7 +23,8 @@ using qz::restest::HasToken;
 using qz::restest::Load;
 using qz::restest::Utf8;
 
-constexpr std::array<std::uint16_t, 1> kLanguages = {1033};
+constexpr std::array<std::uint16_t, 11> kLanguages = {1031, 1033, 1036, 1040, 1041, 1042,
+                                                      1046, 1049, 1055, 2052, 3082};
 
 // Every "inline constexpr std::uint32_t NAME = ID;" of the header, by id.
 std::map<std::uint32_t, std::string> NamedIds() {
