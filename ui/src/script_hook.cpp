@@ -40,6 +40,45 @@ const char* KindName(ModalKind kind) {
     return "modal";
 }
 
+// The two box types the layer shows without naming them.
+constexpr UINT kAbortRetryIgnore = 0x2;
+constexpr UINT kCancelTryContinue = 0x6;
+
+// The buttons a message box of `type` shows, as its user reads them.
+const char* ButtonNames(UINT type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OK: return "OK";
+        case MB_OKCANCEL: return "OK, Cancel";
+        case kAbortRetryIgnore: return "Abort, Retry, Ignore";
+        case MB_YESNOCANCEL: return "Yes, No, Cancel";
+        case MB_YESNO: return "Yes, No";
+        case MB_RETRYCANCEL: return "Retry, Cancel";
+        case kCancelTryContinue: return "Cancel, Try Again, Continue";
+    }
+    return "OK";
+}
+
+// A modal nobody answers is cancelled; so that the run's log still says what
+// it asked, a message box is printed whole: caption, every line of its text
+// and its buttons.
+void ReportUnanswered(const ModalRequest& request) {
+    std::cerr << "ui: QZ_UI_SCRIPT has no answer for the " << KindName(request.kind) << " '"
+              << qz::Utf16ToUtf8(request.caption) << "'; cancelled\n";
+    if (request.kind != ModalKind::MessageBox) {
+        return;
+    }
+    std::istringstream text(qz::Utf16ToUtf8(request.text));
+    const char* label = "ui:   text: ";
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::cerr << label << line << "\n";
+        label = "ui:         ";
+    }
+    std::cerr << "ui:   buttons: " << ButtonNames(request.type) << "\n";
+}
+
 }  // namespace
 
 ScriptHook::ScriptHook(const std::filesystem::path& path) {
@@ -159,8 +198,7 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
         std::cerr << "ui: QZ_UI_SCRIPT: cannot read the line '" << line << "'\n";
     }
     // Nobody is there to answer: cancel rather than wait.
-    std::cerr << "ui: QZ_UI_SCRIPT has no answer for the " << KindName(request.kind) << " '"
-              << qz::Utf16ToUtf8(request.caption) << "'; cancelled\n";
+    ReportUnanswered(request);
     return ModalAnswer::Cancel();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "test_dialogs.h"
@@ -161,6 +162,32 @@ TEST(ScriptFile, AnswersEveryKindInOrderAndCancelsWhenItRunsOut) {
     EXPECT_FALSE(picture.isNull());
     // Template 201 is 120 x 60 dialog units.
     EXPECT_EQ(picture.size(), QSize(180, 97));
+}
+
+TEST(ScriptFile, AnUnansweredBoxIsPrintedWholeOnStderr) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ui_script_empty";
+    std::filesystem::create_directories(dir);
+    const auto script = dir / "answers.txt";
+    std::ofstream(script) << "# no answers\n";
+    const auto log = dir / "stderr.txt";
+    // The probe's own stderr goes to the log; RunCommand drops the shell's.
+    RunCommand("{ env QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "' '" QZ_UI_SCRIPT_PROBE
+               "' script 2>'" + log.string() + "'; }");
+    std::ifstream in(log);
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(err.find("ui: QZ_UI_SCRIPT has no answer for the message box 'Box'; cancelled\n"
+                       "ui:   text: Save?\n"
+                       "ui:   buttons: Yes, No\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("ui: QZ_UI_SCRIPT has no answer for the message box 'Again'; cancelled\n"
+                       "ui:   text: More?\n"
+                       "ui:         The script has run out.\n"
+                       "ui:   buttons: OK, Cancel\n"),
+              std::string::npos)
+        << err;
+    // Other modals are named by their caption alone.
+    EXPECT_NE(err.find("no answer for the save-file dialog"), std::string::npos) << err;
 }
 
 TEST(ScriptFile, NoDisplayIsAnErrorCode) {

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     ProbeDialog dialog;
     std::printf("dialog %d\n", dialog.DoModal());
     // The script has run out: cancelled, not waited for.
-    std::printf("after %d\n", ui::MessageBox(nullptr, u"More?", u"Again", ui::MB_OKCANCEL));
+    std::printf("after %d\n", ui::MessageBox(nullptr, u"More?\nThe script has run out.", u"Again", ui::MB_OKCANCEL));
     std::fflush(stdout);
     return 0;
 }

@@ -13,7 +13,8 @@
 //   tab <n>                      selects page n of the current property sheet (not an answer)
 //   fail <code>                  a common dialog fails with that extended error (0x... or decimal)
 // Blank lines and lines starting with '#' are skipped. A modal that the
-// script has no answer for is cancelled, with a line on stderr.
+// script has no answer for is cancelled and named on stderr; a message box
+// is printed whole there: caption, text and buttons.
 #pragma once
 
 #include <cstdint>
