@@ -1,0 +1,388 @@
+// The request members: one call of the C interface each, between an open and
+// a close of the selected printer.
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bidi/printers.h"
+#include "bidi/rawjob.h"
+#include "platform/text.h"
+#include "request_facade.h"
+
+namespace servicetool {
+
+using namespace maintenance;
+
+namespace {
+
+struct FreeText {
+    void operator()(char* text) const { qzbidi_free_string(text); }
+};
+struct FreeBlock {
+    void operator()(qzbidi_parameter_block_tag* block) const { qzbidi_free_parameter_block(block); }
+};
+using Text = std::unique_ptr<char, FreeText>;
+using Block = std::unique_ptr<qzbidi_parameter_block_tag, FreeBlock>;
+
+constexpr int kMode = 1;  // the mode every adjustment request of the program uses
+
+std::int8_t Byte(int value) { return static_cast<std::int8_t>(value); }
+
+// The data bytes of a block (none for a null block).
+std::span<const std::uint8_t> DataOf(const qzbidi_parameter_block_tag* block) {
+    if (block == nullptr || block->data == nullptr) return {};
+    return {block->data, block->length};
+}
+
+// The printer's texts are UTF-8, as the program writes them.
+std::u16string FromPrinter(std::string_view text) { return qz::Utf8ToUtf16(text); }
+
+// The string member `key` of a JSON object, or none.
+std::optional<std::u16string> StringMember(const nlohmann::json& doc, const char* key) {
+    const auto it = doc.find(key);
+    if (it == doc.end() || !it->is_string()) return std::nullopt;
+    return FromPrinter(it->get_ref<const std::string&>());
+}
+
+}  // namespace
+
+int RequestFacade::RunText(TextCall get, std::string& text) const {
+    Text held;
+    const int result = Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { held.reset(get(p, e)); });
+    if (result != 0) return result;
+    if (!held) return kInvalidResponse;
+    text = held.get();
+    return 0;
+}
+
+int RequestFacade::RunBlock(int blockId, const std::function<int(std::span<const std::uint8_t>)>& read) const {
+    Block block;
+    const int result = Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+        block.reset(qzbidi_get_parameter_block(p, blockId, e));
+    });
+    if (result != 0) return result;
+    return read(DataOf(block.get()));
+}
+
+int RequestFacade::Run(const Call& call) const {
+    const std::string name = QzBidi::WideToUtf8(printerName_.c_str());
+    qzbidi_error_tag error{0, nullptr};
+    qzbidi_printer_tag* printer = qzbidi_open_printer(name.c_str(), &error);
+    if (error.code != 0) return error.code;
+    call(printer, &error);
+    qzbidi_close_printer(printer);
+    return error.code;
+}
+
+// ---- Readers ------------------------------------------------------------------------
+
+int RequestFacade::ReadPrinterInfo(std::u16string& code, std::u16string& serial, std::u16string& mac) {
+    if (Demo()) {
+        code = u"KQZK424H0000000";
+        serial = u"A0000000";
+        mac = u"00-00-00-00-00-00";
+        return 0;
+    }
+    std::string text;
+    if (const int result = RunText(qzbidi_get_printer_information, text); result != 0) return result;
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return kInvalidResponse;
+    std::optional<std::u16string> c = StringMember(doc, "digits_18_code");
+    std::optional<std::u16string> s = StringMember(doc, "serial_number");
+    std::optional<std::u16string> m = StringMember(doc, "mac_address");
+    if (!c || !s || !m) return kInvalidResponse;
+    code = std::move(*c);
+    serial = std::move(*s);
+    mac = std::move(*m);
+    return 0;
+}
+
+int RequestFacade::ReadHostName() {
+    if (Demo()) return 0;
+    std::string text;
+    if (const int result = RunText(qzbidi_get_host_name, text); result != 0) return result;
+    hostName_ = FromPrinter(text);
+    return 0;
+}
+
+int RequestFacade::ReadIpMethod() {
+    if (Demo()) return 0;
+    int method = 0;
+    const int result =
+        Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { method = qzbidi_get_ip_address_method(p, e); });
+    if (result == 0) ipMethod_ = method;
+    return result;
+}
+
+int RequestFacade::ReadNetworkSettings() {
+    if (Demo()) return 0;
+    return RunBlock(kNetworkBlock, [&](std::span<const std::uint8_t> data) { return ReadNetworkBlock(data, network_); });
+}
+
+int RequestFacade::ReadHeadVRatings(std::array<int, kHeadChoiceCount>& ratings) {
+    if (Demo()) return 0;
+    return RunBlock(kHeadsBlock, [&](std::span<const std::uint8_t> data) { return ReadHeadVRatingBlock(data, ratings); });
+}
+
+int RequestFacade::ReadAlignment(int& first, int& second) {
+    if (Demo()) return 0;
+    return RunBlock(kAlignmentBlock, [&](std::span<const std::uint8_t> data) {
+        return ReadAlignmentBlock(data, pos_.current, first, second);
+    });
+}
+
+int RequestFacade::ReadCirculationSchedule() {
+    if (Demo()) return 0;
+    std::string text;
+    if (const int result = RunText(qzbidi_get_circulation_schedule, text); result != 0) return result;
+    return ParseCirculationDocument(text, circulation_);
+}
+
+int RequestFacade::ReadHumidSchedule() {
+    // The days the printer leaves out stay unset, also when the request fails.
+    humid_.count = kWeekDays;
+    humid_.starts.fill(kTimeNotSet);
+    humid_.ends.fill(kTimeNotSet);
+    if (Demo()) {
+        constexpr int kNine = 9 * 256;
+        constexpr int kOneMinuteToSix = 17 * 256 + 59;
+        for (const int day : {1, 3}) {
+            humid_.starts[day] = kNine;
+            humid_.ends[day] = kOneMinuteToSix;
+        }
+        return 0;
+    }
+    std::string text;
+    if (const int result = RunText(qzbidi_get_humidification_schedule, text); result != 0) return result;
+    return ParseHumidDocument(text, humid_);
+}
+
+int RequestFacade::ReadHumidStopOption() {
+    if (Demo()) {
+        humidStopOption_ = 2;
+        return 0;
+    }
+    int option = 0;
+    const int result =
+        Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { option = qzbidi_get_humidification_stop(p, e); });
+    if (result == 0) humidStopOption_ = option;
+    return result;
+}
+
+// ---- Writers ------------------------------------------------------------------------
+
+int RequestFacade::WriteIpMethod(int method) {
+    ipMethod_ = method;
+    if (Demo()) return 0;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_ip_address_method(p, method, e); });
+}
+
+int RequestFacade::WriteIpAddress(std::uint32_t ipAddress, std::uint32_t subnetMask, std::uint32_t defaultGateway) {
+    network_ = {ipAddress, subnetMask, defaultGateway};
+    if (Demo()) return 0;
+    qzbidi_ip_settings_tag settings{};
+    const auto put = [](std::uint8_t (&octets)[4], std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) octets[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    };
+    put(settings.ip_address, ipAddress);
+    put(settings.subnet_mask, subnetMask);
+    put(settings.default_gateway, defaultGateway);
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_ip_settings(p, &settings, e); });
+}
+
+int RequestFacade::WriteHostName(const std::u16string& name) {
+    hostName_ = name;
+    if (Demo()) return 0;
+    const std::string utf8 = QzBidi::WideToUtf8(name.c_str());
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_host_name(p, utf8.c_str(), e); });
+}
+
+int RequestFacade::SetPrinterClock(std::int64_t time) {
+    if (Demo()) return 0;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_clock(p, time, e); });
+}
+
+int RequestFacade::DownloadLog(qzbidi_log_callback callback, void* context) {
+    if (Demo()) return 0;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_fetch_log(p, callback, context, e); });
+}
+
+int RequestFacade::SendTestPrint(TestPrintId id) {
+    if (Demo()) return 0;
+    return QzBidi::SendResourceJob(printerName_.c_str(), static_cast<std::uint16_t>(id));
+}
+
+int RequestFacade::WriteHeadSerial(const std::u16string& serial) {
+    if (Demo()) return 0;
+    const std::string utf8 = QzBidi::WideToUtf8(serial.c_str());
+    const HeadChoice head = vRating_.current;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+        qzbidi_set_head_serial_number(p, HeadGroupOf(head), HeadFlagOf(head), utf8.c_str(), e);
+    });
+}
+
+int RequestFacade::WriteHeadVRating(int rating) {
+    if (Demo()) return 0;
+    const HeadChoice head = vRating_.current;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+        qzbidi_set_head_v_rating(p, HeadGroupOf(head), HeadFlagOf(head), rating, e);
+    });
+}
+
+namespace {
+// The colour adjustment's head group: the colour heads, or the FF heads.
+int ColorAdjustGroup(HeadChoice head) { return head == 0 || head == 1 ? 0 : 2; }
+}  // namespace
+
+int RequestFacade::WriteColorAdjust(std::int8_t a, std::int8_t b) {
+    if (Demo()) return 0;
+    const int group = ColorAdjustGroup(color_.current);
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_color_adjustment(p, group, a, b, e); });
+}
+
+int RequestFacade::ResetColorAdjust() {
+    Clear(color_);
+    if (Demo()) return 0;
+    const int group = ColorAdjustGroup(color_.current);
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_reset_color_adjustment(p, group, e); });
+}
+
+namespace {
+// The calls of each head group: colour, white, FF.
+using SetFiringCall = void (*)(qzbidi_printer_tag*, int, int, std::int8_t, std::int8_t, std::int8_t, std::int8_t,
+                               qzbidi_error_tag*);
+using ResetByFlagCall = void (*)(qzbidi_printer_tag*, int, int, qzbidi_error_tag*);
+using SetPositionCall = void (*)(qzbidi_printer_tag*, int, std::int8_t, qzbidi_error_tag*);
+using ResetCall = void (*)(qzbidi_printer_tag*, int, qzbidi_error_tag*);
+constexpr SetFiringCall kSetFiring[] = {qzbidi_set_firing_adjustment_color, qzbidi_set_firing_adjustment_white,
+                                        qzbidi_set_firing_adjustment_ff};
+constexpr ResetByFlagCall kResetFiring[] = {qzbidi_reset_firing_adjustment_color,
+                                            qzbidi_reset_firing_adjustment_white, qzbidi_reset_firing_adjustment_ff};
+constexpr SetPositionCall kSetSamePosition[] = {qzbidi_set_same_color_position_color,
+                                                qzbidi_set_same_color_position_white,
+                                                qzbidi_set_same_color_position_ff};
+constexpr ResetCall kResetSamePosition[] = {qzbidi_reset_same_color_position_color,
+                                            qzbidi_reset_same_color_position_white,
+                                            qzbidi_reset_same_color_position_ff};
+}  // namespace
+
+int RequestFacade::WriteFiring(int a, int b, int c, int d) {
+    if (Demo()) return 0;
+    const HeadChoice head = fire_.current;
+    const int group = GroupOf(head);
+    // The printer counts in half steps; the white and FF heads take the
+    // values in another order.
+    const bool color = group == 0;
+    const std::int8_t p1 = Byte(2 * (color ? a : d));
+    const std::int8_t p2 = Byte(2 * (color ? b : c));
+    const std::int8_t p3 = Byte(2 * (color ? c : a));
+    const std::int8_t p4 = Byte(2 * (color ? d : b));
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+        kSetFiring[group](p, HeadFlagOf(head), kMode, p1, p2, p3, p4, e);
+    });
+}
+
+int RequestFacade::ResetFiring() {
+    Clear(fire_);
+    if (Demo()) return 0;
+    const HeadChoice head = fire_.current;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+        kResetFiring[GroupOf(head)](p, HeadFlagOf(head), kMode, e);
+    });
+}
+
+int RequestFacade::WriteAlignment(int first, int second) {
+    if (Demo()) return 0;
+    const auto set = IsColorHead(pos_.current) ? qzbidi_set_white_color_alignment : qzbidi_set_white_ff_alignment;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { set(p, kMode, Byte(2 * second), Byte(2 * first), e); });
+}
+
+int RequestFacade::ResetAlignment() {
+    Clear(pos_);
+    if (Demo()) return 0;
+    const auto reset =
+        IsColorHead(pos_.current) ? qzbidi_reset_white_color_alignment : qzbidi_reset_white_ff_alignment;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { reset(p, kMode, e); });
+}
+
+int RequestFacade::WriteSamePosition(int x) {
+    if (Demo()) return 0;
+    const SetPositionCall set = kSetSamePosition[GroupOf(same_.current)];
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { set(p, kMode, Byte(x), e); });
+}
+
+int RequestFacade::ResetSamePosition() {
+    Clear(same_);
+    if (Demo()) return 0;
+    const ResetCall reset = kResetSamePosition[GroupOf(same_.current)];
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { reset(p, kMode, e); });
+}
+
+int RequestFacade::ResetPlatenRolling() {
+    if (Demo()) return 0;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_reset_platen_rolling(p, e); });
+}
+
+int RequestFacade::WritePlatenRolling(std::int8_t a, std::int8_t b) {
+    if (Demo()) return 0;
+    // The printer takes the reverse value first.
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_platen_rolling(p, b, a, e); });
+}
+
+int RequestFacade::WritePlatenRollingFinal(std::int8_t first, std::int8_t second, std::int8_t third,
+                                           std::int8_t fourth) {
+    if (Demo()) return 0;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+        qzbidi_set_platen_rolling_final(p, first, second, third, fourth, e);
+    });
+}
+
+int RequestFacade::WriteCirculationSchedule(int count, std::span<const int> times, std::span<const int> longFlags) {
+    if (Demo()) return 0;
+    if (count < 0 || count > kMaxCirculationEntries || static_cast<std::size_t>(count) > times.size() ||
+        static_cast<std::size_t>(count) > longFlags.size()) {
+        return QZBIDI_ERROR_INVALID_PARAMETER;
+    }
+    qzbidi_circulation_schedule_tag schedule{};
+    schedule.count = static_cast<std::uint8_t>(count);
+    for (int i = 0; i < count; ++i) {
+        schedule.entries[i].hour = static_cast<std::uint8_t>(times[i] / 256);
+        schedule.entries[i].minute = static_cast<std::uint8_t>(times[i] % 256);
+        schedule.entries[i].mode = longFlags[i] != 0 ? 2 : 1;
+    }
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_circulation_schedule(p, &schedule, e); });
+}
+
+int RequestFacade::WriteHumidSchedule(int count, std::span<const int> starts, std::span<const int> ends) {
+    if (Demo()) return 0;
+    if (count < 0 || count > 8 || static_cast<std::size_t>(count) > starts.size() ||
+        static_cast<std::size_t>(count) > ends.size()) {
+        return QZBIDI_ERROR_INVALID_PARAMETER;
+    }
+    // Each hour and minute is the low byte of its field: -1 ("not set")
+    // goes out as 255 and 255.
+    const auto hour = [](int time) { return static_cast<std::uint8_t>((time >> 8) & 0xFF); };
+    const auto minute = [](int time) { return static_cast<std::uint8_t>(time & 0xFF); };
+    qzbidi_humidification_schedule_tag schedule{};
+    schedule.count = static_cast<std::uint8_t>(count);
+    for (int i = 0; i < count; ++i) {
+        qzbidi_humidification_entry_tag& entry = schedule.entries[i];
+        entry.day = i;
+        entry.start_hour = hour(starts[i]);
+        entry.start_minute = minute(starts[i]);
+        entry.end_hour = hour(ends[i]);
+        entry.end_minute = minute(ends[i]);
+    }
+    return Run(
+        [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_humidification_schedule(p, &schedule, e); });
+}
+
+int RequestFacade::WriteHumidStopOption(int option) {
+    humidStopOption_ = option;
+    if (Demo()) return 0;
+    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_humidification_stop(p, option, e); });
+}
+
+}  // namespace servicetool
