@@ -14,6 +14,8 @@
 //
 // Members run on the user-interface thread, except DownloadLog, which the log
 // worker calls while its page waits; it reads only the queue name.
+//
+// The sheet derives from RequestFacade, so each member is the sheet's own.
 #pragma once
 
 #include <array>
@@ -62,6 +64,11 @@ struct ProcedureProgress {
 
 // The five head procedures.
 enum class Procedure { Color, Fire, Pos, Same, VRating };
+
+// Shows the message of a request's result code in a warning box under the
+// program's caption, owned by its main window (the sheet): "text (code)".
+// Nothing for 0.
+void ShowRequestError(int code);
 
 class RequestFacade {
 public:

@@ -6,11 +6,13 @@
 #include <array>
 
 #include "bidi_testing/usb_sim_fixture.h"
+#include "app.h"
 #include "facade_fixture.h"
 #include "platform/resources.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "sim/printer_state.h"
+#include "ui_testing/ui_testing.h"
 
 namespace servicetool::testing {
 namespace {
@@ -367,6 +369,38 @@ TEST(ProcedureProgress, TheHeadReplacementReadsItsHeadsVRating) {
     f.SetVRatingHead(5);
     EXPECT_EQ(f.GetVRatingHead(), 5);
     EXPECT_EQ(f.GetHeadVRating(), 13);
+}
+
+TEST(ShowRequestError, TheCodesMessageWithTheCodeInAWarningBox) {
+    CServicetoolApp app;
+    const struct {
+        int code;
+        const char16_t* text;
+    } shown[] = {
+        {1009,
+         u"A communication error has occurred.\n\nRetry the operation.\n\nRestart your PC and try again if the "
+         u"communication error occurs again. (1009)"},
+        {1003,
+         u"Communication Error.\nCheck Connection and try again.\nIf another Communication Error occurs, the Printer "
+         u"needs to be restarted.  Reboot your PC and attempt the operation again. (1003)"},
+        {-1,
+         u"Internal Error.\nPlease contact your dealer or Kestova Customer Service. Please contact a representative "
+         u"of the Kestova support network. (-1)"},
+    };
+    for (const auto& row : shown) {
+        ui::testing::Modals().Reset();
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        ShowRequestError(row.code);
+        const auto& records = ui::testing::Modals().Records();
+        ASSERT_EQ(records.size(), 1u) << row.code;
+        EXPECT_EQ(records[0].kind, ui::ModalKind::MessageBox);
+        EXPECT_EQ(records[0].caption, u"QZK-8n Maintenance");
+        EXPECT_EQ(records[0].icon, ui::MB_ICONWARNING);
+        EXPECT_EQ(records[0].text, row.text) << row.code;
+    }
+    ui::testing::Modals().Reset();
+    ShowRequestError(0);
+    EXPECT_TRUE(ui::testing::Modals().Records().empty());
 }
 
 }  // namespace
