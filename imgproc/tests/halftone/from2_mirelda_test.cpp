@@ -153,27 +153,38 @@ struct PlainMireldaRule {
 };
 using PlainMirelda = halftone_test::PlainWalk<PlainMireldaRule>;
 
+PlainMirelda PlainMireldaOf(const errdiff_f_st_tag& ch) {
+    return PlainMirelda{{{ch.residuals.get(), ch.residuals.get() + ch.length},
+                        ch.currentRow,
+                        ch.previousRow,
+                        static_cast<std::uint32_t>(ch.whiteIndex) & 0xFF}};
+}
+bool MatchesPlainMirelda(const PlainMirelda& plain, const errdiff_f_st_tag& ch) {
+    return ch.currentRow == plain.current &&
+           static_cast<std::uint32_t>(ch.whiteIndex) == plain.white &&
+           std::equal(plain.residuals.begin(), plain.residuals.end(), ch.residuals.get());
+}
+
+// White, full ink and the levels next to them, half ink.
+constexpr std::uint16_t kMireldaEdges[] = {0, 1, 2, 0x7F80, 0xFEFF, 0xFF00};
+
 // Channel 0 alone through the kernel, and channels 0 and 1 walked together
 // through the pair kernel, each against its own plain run.
 TEST(From2MireldaTest, KernelsFollowThePlainDotRuleOnEveryWidth) {
-    const std::uint16_t edges[] = {0, 1, 2, 0x7F80, 0xFEFF, 0xFF00};
-    const auto plainOf = [](const errdiff_f_st_tag& ch) {
-        return PlainMirelda{{{ch.residuals.get(), ch.residuals.get() + ch.length},
-                            ch.currentRow,
-                            ch.previousRow,
-                            static_cast<std::uint32_t>(ch.whiteIndex) & 0xFF}};
-    };
-    const auto matches = [](const PlainMirelda& plain, const errdiff_f_st_tag& ch) {
-        return ch.currentRow == plain.current &&
-               static_cast<std::uint32_t>(ch.whiteIndex) == plain.white &&
-               std::equal(plain.residuals.begin(), plain.residuals.end(), ch.residuals.get());
-    };
     const auto seedsWrap = [](ErrdiffState& single, ErrdiffState& paired) {
         single.channels[0].whiteIndex = 250;  // the seed walk wraps within the run
         paired.channels[1].whiteIndex = 253;
     };
-    halftone_test::CheckKernelsAgainstPlain<MireldaDotStep, PlainMirelda>(edges, 11, plainOf, matches,
-                                                                          seedsWrap);
+    halftone_test::CheckKernelsAgainstPlain<MireldaDotStep, PlainMirelda>(
+        kMireldaEdges, 11, PlainMireldaOf, &MatchesPlainMirelda, seedsWrap);
+}
+
+// Long lines of every shape: flat at each edge of the rule, ramps, noise,
+// edges at random and in runs, on widths that are not whole bytes; the seed
+// walk of the white dots wraps many times over.
+TEST(From2MireldaTest, KernelsFollowThePlainDotRuleOnLongLines) {
+    halftone_test::CheckKernelsOnLineShapes<MireldaDotStep, PlainMirelda>(
+        halftone_test::LineShapes(kMireldaEdges), PlainMireldaOf, &MatchesPlainMirelda);
 }
 
 }  // namespace

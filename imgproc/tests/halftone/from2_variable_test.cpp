@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ using halftone_test::Open;
 using halftone_test::Ramp;
 using halftone_test::Residual;
 using halftone_test::RunKernel;
+using halftone_test::ShapeNamed;
 
 
 EngineArgs Variable(std::int32_t planes, std::int32_t width, std::int32_t xMode = 0) {
@@ -296,19 +298,70 @@ struct PlainVariableRule {
 };
 using PlainVariable = halftone_test::PlainWalk<PlainVariableRule>;
 
+PlainVariable PlainVariableOf(const errdiff_f_st_tag& ch) {
+    return PlainVariable{{{ch.residuals.get(), ch.residuals.get() + ch.length}, ch.currentRow,
+                          ch.previousRow}};
+}
+bool MatchesPlainVariable(const PlainVariable& plain, const errdiff_f_st_tag& ch) {
+    return ch.currentRow == plain.current &&
+           std::equal(plain.residuals.begin(), plain.residuals.end(), ch.residuals.get());
+}
+
+// Levels at each edge of the rule: white, the weight classes (32 | 33,
+// 512 | 513), a level / 320 step, half, the last mid level and full ink.
+constexpr std::uint16_t kVariableEdges[] = {0, 1, 32, 33, 320, 512, 513, 0x7F80, 0xFEFF, 0xFF00};
+
 // Channel 0 alone through the kernel, and channels 0 and 1 walked together
 // through the pair kernel, each against its own plain run.
 TEST(From2VariableTest, KernelsFollowThePlainDotRuleOnEveryWidth) {
-    const std::uint16_t edges[] = {0, 1, 32, 33, 320, 512, 513, 0x7F80, 0xFEFF, 0xFF00};
-    const auto plainOf = [](const errdiff_f_st_tag& ch) {
-        return PlainVariable{{{ch.residuals.get(), ch.residuals.get() + ch.length}, ch.currentRow,
-                             ch.previousRow}};
+    halftone_test::CheckKernelsAgainstPlain<VariableDotStep, PlainVariable>(
+        kVariableEdges, 5, PlainVariableOf, &MatchesPlainVariable);
+}
+
+// Long lines of every shape: flat at each edge of the rule, ramps, noise,
+// edges at random and in runs, on widths that are not whole bytes.
+TEST(From2VariableTest, KernelsFollowThePlainDotRuleOnLongLines) {
+    halftone_test::CheckKernelsOnLineShapes<VariableDotStep, PlainVariable>(
+        halftone_test::LineShapes(kVariableEdges), PlainVariableOf, &MatchesPlainVariable);
+}
+
+// Lines outside the usual range: levels above full ink (their residuals
+// climb line after line and wrap on 32 bits), and rows left holding
+// residuals around +-2^27 and at both ends of 32 bits, which the 64-bit sums
+// of the rule narrow back to 32 bits.
+TEST(From2VariableTest, KernelsFollowThePlainDotRuleBeyondFullInk) {
+    std::vector<halftone_test::LineShape> shapes = halftone_test::LineShapes(kVariableEdges);
+    shapes.push_back({"above full ink", [](std::int32_t width, std::int32_t line) {
+                          std::vector<std::uint16_t> levels(static_cast<std::size_t>(width),
+                                                            0xFFFF);
+                          if (line >= 4) levels[static_cast<std::size_t>(width / 2)] = 0xFF01;
+                          return levels;
+                      }});
+    halftone_test::CheckKernelsOnLineShapes<VariableDotStep, PlainVariable>(
+        {shapes.back(), ShapeNamed(shapes, "falling"), ShapeNamed(shapes, "flat 0")},
+        PlainVariableOf, &MatchesPlainVariable);
+
+    const std::int32_t large[] = {std::numeric_limits<std::int32_t>::min(),
+                                  std::numeric_limits<std::int32_t>::max(),
+                                  1 << 27,
+                                  (1 << 27) + 1,
+                                  -(1 << 27),
+                                  -(1 << 27) - 1,
+                                  0x1AA0000,
+                                  -0x1AA0000};
+    const auto prepare = [&](ErrdiffState& single, ErrdiffState& paired) {
+        for (ErrdiffState* state : {&single, &paired}) {
+            for (std::int32_t c = 0; c < state->planes; ++c) {
+                errdiff_f_st_tag& ch = state->channels[static_cast<std::size_t>(c)];
+                for (std::int32_t j = 0; j < ch.length; ++j) {
+                    ch.residuals[static_cast<std::size_t>(j)] = large[(j / 7 + c) % 8];
+                }
+            }
+        }
     };
-    const auto matches = [](const PlainVariable& plain, const errdiff_f_st_tag& ch) {
-        return ch.currentRow == plain.current &&
-               std::equal(plain.residuals.begin(), plain.residuals.end(), ch.residuals.get());
-    };
-    halftone_test::CheckKernelsAgainstPlain<VariableDotStep, PlainVariable>(edges, 5, plainOf, matches);
+    halftone_test::CheckKernelsOnLineShapes<VariableDotStep, PlainVariable>(
+        {ShapeNamed(shapes, "falling"), ShapeNamed(shapes, "ramp"), ShapeNamed(shapes, "flat 0"),
+         ShapeNamed(shapes, "flat 65280")}, PlainVariableOf, &MatchesPlainVariable, prepare);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -218,13 +219,85 @@ struct PlainWalk : Rule {
     }
 };
 
-// Checks the single and the paired kernel of `DotStep` against `Plain`, a
-// PlainWalk of the same rule: channel 0 alone, and channels 0 and 1 walked
-// together, each against its own plain run; bytes, the end noise index and
-// the channel state (`matches(plain, channel)`) after each of six lines, for
-// widths 1 to 33 (every tail of a byte), both directions, single and double
-// width. Levels are random, a quarter of them from `edges` and a quarter
-// under 1024. `prepare` may set up the two states before the first line.
+// The single and the paired kernel of `DotStep` against `Plain`, a PlainWalk
+// of the same rule, line after line: channel 0 of one state alone, and
+// channels 0 and 1 of another walked together, each against its own plain
+// run; bytes, the end noise index and the channel state (`matches(plain,
+// channel)`) after each line.
+template <class DotStep, class Plain, class Matches>
+class KernelsAgainstPlain {
+public:
+    template <class PlainOf>
+    KernelsAgainstPlain(std::int32_t width, bool doubled, PlainOf plainOf, Matches matches,
+                        const std::function<void(ErrdiffState&, ErrdiffState&)>& prepare)
+        : width_(width),
+          doubled_(doubled),
+          matches_(matches),
+          single_(CreateErrdiffState(width, doubled ? 1 : 0, 1)),
+          paired_(CreateErrdiffState(width, doubled ? 1 : 0, 2)) {
+        if (prepare) prepare(*single_, *paired_);
+        plain_.push_back(plainOf(paired_->channels[0]));
+        plain_.push_back(plainOf(paired_->channels[1]));
+        plain_.push_back(plainOf(single_->channels[0]));
+    }
+
+    // One line: levels[0] alone and as channel 0 of the pair, levels[1] as
+    // its channel 1. Fails fatally once a channel's state differs.
+    void Line(const std::vector<std::uint16_t> (&levels)[2], bool leftToRight,
+              const std::uint32_t (&noise)[2], int line) {
+        std::vector<std::uint8_t> expected[2];
+        for (int c = 0; c < 2; ++c) {
+            expected[c] =
+                plain_[static_cast<std::size_t>(c)].Line(levels[c], leftToRight, doubled_, noise[c]);
+        }
+        Plain& plainAlone = plain_[2];
+        const std::vector<std::uint8_t> expectedAlone =
+            plainAlone.Line(levels[0], leftToRight, doubled_, noise[0]);
+
+        std::vector<std::uint8_t> alone(expectedAlone.size(), 0xA5);
+        const std::uint32_t end = RunKernel<DotStep>(single_->channels[0], leftToRight, doubled_,
+                                                     levels[0], alone, noise[0]);
+        EXPECT_EQ(alone, expectedAlone) << "alone, line " << line;
+        EXPECT_EQ(end, plainAlone.index) << "alone, line " << line;
+        ASSERT_TRUE(matches_(plainAlone, single_->channels[0])) << "alone, line " << line;
+
+        std::vector<std::uint8_t> out[2] = {std::vector<std::uint8_t>(expected[0].size(), 0xA5),
+                                            std::vector<std::uint8_t>(expected[1].size(), 0x5A)};
+        errdiff_f_st_tag& a = paired_->channels[0];
+        errdiff_f_st_tag& b = paired_->channels[1];
+        const auto run = [&]<Walk kWalk>() {
+            return doubled_ ? ErrdiffKernelPair<DotStep, kWalk, true>(
+                                  a, levels[0].data(), out[0].data(), noise[0], b, levels[1].data(),
+                                  out[1].data(), noise[1], width_)
+                            : ErrdiffKernelPair<DotStep, kWalk, false>(
+                                  a, levels[0].data(), out[0].data(), noise[0], b, levels[1].data(),
+                                  out[1].data(), noise[1], width_);
+        };
+        const std::array<std::uint32_t, 2> ends = leftToRight
+                                                      ? run.template operator()<Walk::kLeftToRight>()
+                                                      : run.template operator()<Walk::kRightToLeft>();
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(out[c], expected[c]) << "paired channel " << c << ", line " << line;
+            EXPECT_EQ(ends[static_cast<std::size_t>(c)], plain_[static_cast<std::size_t>(c)].index)
+                << "paired channel " << c << ", line " << line;
+        }
+        ASSERT_TRUE(matches_(plain_[0], a)) << "paired channel 0, line " << line;
+        ASSERT_TRUE(matches_(plain_[1], b)) << "paired channel 1, line " << line;
+    }
+
+private:
+    std::int32_t width_;
+    bool doubled_;
+    Matches matches_;
+    ErrdiffPtr single_;
+    ErrdiffPtr paired_;
+    std::vector<Plain> plain_;  // paired channels 0 and 1, then the lone channel
+};
+
+// KernelsAgainstPlain over six lines, alternating direction, for widths 1
+// to 33 (every tail of a byte), single and double width. Levels are random,
+// a quarter of them from `edges` and a quarter under 1024. `prepare` may
+// set up the two states before the first line.
 template <class DotStep, class Plain, class PlainOf, class Matches>
 void CheckKernelsAgainstPlain(std::span<const std::uint16_t> edges, std::uint32_t seed,
                               PlainOf plainOf, Matches matches,
@@ -244,52 +317,118 @@ void CheckKernelsAgainstPlain(std::span<const std::uint16_t> edges, std::uint32_
     for (int doubled = 0; doubled < 2; ++doubled) {
         for (std::int32_t width = 1; width <= 33; ++width) {
             SCOPED_TRACE(::testing::Message() << "width " << width << " doubled " << doubled);
-            ErrdiffPtr single(CreateErrdiffState(width, doubled, 1));
-            ErrdiffPtr paired(CreateErrdiffState(width, doubled, 2));
-            if (prepare) prepare(*single, *paired);
-            Plain plain[2] = {plainOf(paired->channels[0]), plainOf(paired->channels[1])};
-            Plain plainAlone = plainOf(single->channels[0]);
+            KernelsAgainstPlain<DotStep, Plain, Matches> check(width, doubled != 0, plainOf,
+                                                               matches, prepare);
             for (int line = 0; line < 6; ++line) {
                 const std::vector<std::uint16_t> levels[2] = {randomLevels(width), randomLevels(width)};
-                const bool leftToRight = line % 2 == 0;
                 const std::uint32_t noise[2] = {static_cast<std::uint32_t>(random() % 4096),
                                                 static_cast<std::uint32_t>(random() % 4096)};
-                std::vector<std::uint8_t> expected[2];
-                for (int c = 0; c < 2; ++c) {
-                    expected[c] = plain[c].Line(levels[c], leftToRight, doubled != 0, noise[c]);
-                }
-                const std::vector<std::uint8_t> expectedAlone =
-                    plainAlone.Line(levels[0], leftToRight, doubled != 0, noise[0]);
+                check.Line(levels, line % 2 == 0, noise, line);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
 
-                std::vector<std::uint8_t> alone(expectedAlone.size(), 0xA5);
-                const std::uint32_t end = RunKernel<DotStep>(single->channels[0], leftToRight,
-                                                             doubled != 0, levels[0], alone, noise[0]);
-                EXPECT_EQ(alone, expectedAlone) << "alone, line " << line;
-                EXPECT_EQ(end, plainAlone.index) << "alone, line " << line;
-                ASSERT_TRUE(matches(plainAlone, single->channels[0])) << "alone, line " << line;
+// A named way of filling a line of `width` levels; `line` counts the lines
+// of a run, so a shape may move from line to line.
+struct LineShape {
+    std::string name;
+    std::function<std::vector<std::uint16_t>(std::int32_t width, std::int32_t line)> levels;
+};
 
-                std::vector<std::uint8_t> out[2] = {std::vector<std::uint8_t>(expected[0].size(), 0xA5),
-                                                    std::vector<std::uint8_t>(expected[1].size(), 0x5A)};
-                errdiff_f_st_tag& a = paired->channels[0];
-                errdiff_f_st_tag& b = paired->channels[1];
-                const auto run = [&]<Walk kWalk>() {
-                    return doubled != 0
-                               ? ErrdiffKernelPair<DotStep, kWalk, true>(
-                                     a, levels[0].data(), out[0].data(), noise[0], b,
-                                     levels[1].data(), out[1].data(), noise[1], width)
-                               : ErrdiffKernelPair<DotStep, kWalk, false>(
-                                     a, levels[0].data(), out[0].data(), noise[0], b,
-                                     levels[1].data(), out[1].data(), noise[1], width);
-                };
-                const std::array<std::uint32_t, 2> ends = leftToRight
-                                                              ? run.template operator()<Walk::kLeftToRight>()
-                                                              : run.template operator()<Walk::kRightToLeft>();
-                for (int c = 0; c < 2; ++c) {
-                    EXPECT_EQ(out[c], expected[c]) << "paired channel " << c << ", line " << line;
-                    EXPECT_EQ(ends[static_cast<std::size_t>(c)], plain[c].index) << "paired channel " << c;
+// Shapes of whole lines for the kernels of any level rule: flat at each of
+// `edges`, rising and falling ramps over the whole range, uniform noise,
+// random picks from `edges`, and runs of 37 pixels stepping through `edges`
+// (an edge between every two of them).
+inline std::vector<LineShape> LineShapes(std::span<const std::uint16_t> edges) {
+    using Levels = std::vector<std::uint16_t>;
+    const Levels steps(edges.begin(), edges.end());
+    // Level i of a ramp from 0 to full ink over the line, moved on by `line`.
+    const auto rampLevel = [](std::int32_t i, std::int32_t width, std::int32_t line) {
+        const std::int64_t span = width > 1 ? width - 1 : 1;
+        return static_cast<std::uint16_t>((i + line) % width * std::int64_t{0xFF00} / span);
+    };
+    std::vector<LineShape> shapes;
+    for (const std::uint16_t level : steps) {
+        shapes.push_back({"flat " + std::to_string(level), [level](std::int32_t width, std::int32_t) {
+                              return Levels(static_cast<std::size_t>(width), level);
+                          }});
+    }
+    shapes.push_back({"rising", [rampLevel](std::int32_t width, std::int32_t line) {
+                          Levels levels(static_cast<std::size_t>(width));
+                          for (std::int32_t i = 0; i < width; ++i)
+                              levels[static_cast<std::size_t>(i)] = rampLevel(i, width, line);
+                          return levels;
+                      }});
+    shapes.push_back({"falling", [rampLevel](std::int32_t width, std::int32_t line) {
+                          Levels levels(static_cast<std::size_t>(width));
+                          for (std::int32_t i = 0; i < width; ++i)
+                              levels[static_cast<std::size_t>(i)] =
+                                  static_cast<std::uint16_t>(0xFF00 - rampLevel(i, width, line));
+                          return levels;
+                      }});
+    shapes.push_back({"ramp", [](std::int32_t width, std::int32_t line) { return Ramp(width, line); }});
+    shapes.push_back({"noise", [](std::int32_t width, std::int32_t line) {
+                          std::mt19937 random(static_cast<std::uint32_t>(1000 + line));
+                          Levels levels(static_cast<std::size_t>(width));
+                          for (auto& level : levels)
+                              level = static_cast<std::uint16_t>(random() % 0xFF01);
+                          return levels;
+                      }});
+    shapes.push_back({"edges", [steps](std::int32_t width, std::int32_t line) {
+                          std::mt19937 random(static_cast<std::uint32_t>(2000 + line));
+                          Levels levels(static_cast<std::size_t>(width));
+                          for (auto& level : levels) level = steps[random() % steps.size()];
+                          return levels;
+                      }});
+    shapes.push_back({"runs", [steps](std::int32_t width, std::int32_t line) {
+                          Levels levels(static_cast<std::size_t>(width));
+                          for (std::int32_t i = 0; i < width; ++i) {
+                              const auto step = static_cast<std::size_t>(i / 37 + line) % steps.size();
+                              levels[static_cast<std::size_t>(i)] = steps[step];
+                          }
+                          return levels;
+                      }});
+    return shapes;
+}
+
+// The shape named `name` (which must be there).
+inline const LineShape& ShapeNamed(const std::vector<LineShape>& shapes, const std::string& name) {
+    return *std::find_if(shapes.begin(), shapes.end(),
+                         [&](const LineShape& shape) { return shape.name == name; });
+}
+
+// KernelsAgainstPlain on long lines: every shape of `shapes` (channel 0)
+// beside the next one (channel 1), eight lines, two one way and two the
+// other in turn, on widths around powers of two and not multiples of 8 or
+// 16, single and double width; each shape starts from a fresh state made by
+// `prepare`.
+template <class DotStep, class Plain, class PlainOf, class Matches>
+void CheckKernelsOnLineShapes(const std::vector<LineShape>& shapes, PlainOf plainOf,
+                              Matches matches,
+                              const std::function<void(ErrdiffState& single, ErrdiffState& paired)>&
+                                  prepare = {}) {
+    const std::int32_t widths[] = {127, 128, 129, 255, 257, 1001};
+    std::mt19937 random(77);
+    for (int doubled = 0; doubled < 2; ++doubled) {
+        for (const std::int32_t width : widths) {
+            for (std::size_t s = 0; s < shapes.size(); ++s) {
+                const LineShape& shape = shapes[s];
+                const LineShape& beside = shapes[(s + 1) % shapes.size()];
+                SCOPED_TRACE(::testing::Message() << shape.name << " beside " << beside.name << ", width "
+                                                  << width << " doubled " << doubled);
+                KernelsAgainstPlain<DotStep, Plain, Matches> check(width, doubled != 0, plainOf, matches,
+                                                                   prepare);
+                for (int line = 0; line < 8; ++line) {
+                    const std::vector<std::uint16_t> levels[2] = {shape.levels(width, line),
+                                                                  beside.levels(width, line)};
+                    const std::uint32_t noise[2] = {static_cast<std::uint32_t>(random() % 4096),
+                                                    static_cast<std::uint32_t>(random() % 4096)};
+                    // Two lines one way, two the other, and again.
+                    check.Line(levels, (line / 2) % 2 == 0, noise, line);
+                    if (::testing::Test::HasFatalFailure()) return;
                 }
-                ASSERT_TRUE(matches(plain[0], a)) << "paired channel 0, line " << line;
-                ASSERT_TRUE(matches(plain[1], b)) << "paired channel 1, line " << line;
             }
         }
     }
