@@ -9,6 +9,7 @@
 
 #include "bidi/command.h"
 #include "bidi/error.h"
+#include "bidi/firmware_requests.h"
 #include "bidi/log_download.h"
 #include "bidi/printer_info.h"
 #include "bidi/requests.h"
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     });
     Guarded([&] { DecodeParameterBlock(payload); });
+    Guarded([&] { FirmwareVersionsToJson(DecodeFirmwareVersions(payload)); });
     (void)WordSum(payload);
 
     // The log handler: the input split into chunk items at every 0xFE byte,

@@ -94,6 +94,17 @@ typedef struct qzbidi_parameter_block_tag {
     void* storage;
 } qzbidi_parameter_block_tag;
 
+/* One firmware part of an update, owned by the caller with its data: part
+ * id 1-8, flag 0, the version sent with it, size bytes (not 0) at data (not
+ * null). */
+typedef struct qzbidi_firmware_part_tag {
+    int32_t part_id;
+    uint8_t flag;
+    int32_t version;
+    uint32_t size;
+    const uint8_t* data;
+} qzbidi_firmware_part_tag;
+
 /* Receives the log chunk by chunk, in order; false asks for no more. */
 typedef bool (*qzbidi_log_callback)(void* context, const unsigned char* data, size_t length);
 
@@ -176,6 +187,16 @@ void qzbidi_set_platen_rolling(qzbidi_printer_tag* printer, int8_t rvs, int8_t f
 void qzbidi_reset_platen_rolling(qzbidi_printer_tag* printer, qzbidi_error_tag* error);
 void qzbidi_set_platen_rolling_final(qzbidi_printer_tag* printer, int8_t first, int8_t second, int8_t third,
                                      int8_t fourth, qzbidi_error_tag* error);
+
+/* Firmware. get_printer_status is true when the printer's status word is
+ * 0; a non-zero word becomes the record's code. update_firmware sends all
+ * count parts in one request (count 0: the status item alone); a bad record,
+ * or null parts with a count, is 1000 and nothing is sent.
+ * get_firmware_versions returns the firmware versions document. */
+bool qzbidi_get_printer_status(qzbidi_printer_tag* printer, qzbidi_error_tag* error);
+void qzbidi_update_firmware(qzbidi_printer_tag* printer, const qzbidi_firmware_part_tag* parts, uint64_t count,
+                            qzbidi_error_tag* error);
+char* qzbidi_get_firmware_versions(qzbidi_printer_tag* printer, qzbidi_error_tag* error);
 
 #ifdef __cplusplus
 }

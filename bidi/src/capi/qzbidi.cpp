@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bidi/error.h"
+#include "bidi/firmware_requests.h"
 #include "bidi/log_download.h"
 #include "bidi/printer.h"
 #include "bidi/printer_info.h"
@@ -332,6 +333,24 @@ void qzbidi_set_platen_rolling_final(qzbidi_printer_tag* printer, int8_t first, 
                                      int8_t fourth, qzbidi_error_tag* error) {
     Setting(printer, error,
             [&](const Printer& p) { return QzBidi::SetPlatenRollingFinal(p, {first, second, third, fourth}); });
+}
+
+bool qzbidi_get_printer_status(qzbidi_printer_tag* printer, qzbidi_error_tag* error) {
+    if (NullHandle(printer, error)) return false;
+    return QzBidi::GuardedCall(error, false, [&] {
+        ThrowStatus(QzBidi::GetPrinterStatus(*printer->printer));
+        return true;
+    });
+}
+
+void qzbidi_update_firmware(qzbidi_printer_tag* printer, const qzbidi_firmware_part_tag* parts, uint64_t count,
+                            qzbidi_error_tag* error) {
+    if (NullHandle(printer, error)) return;
+    QzBidi::GuardedCall(error, [&] { QzBidi::UpdateFirmware(*printer->printer, parts, count); });
+}
+
+char* qzbidi_get_firmware_versions(qzbidi_printer_tag* printer, qzbidi_error_tag* error) {
+    return Text(printer, error, [](const Printer& p) { return QzBidi::GetFirmwareVersions(p); });
 }
 
 }  // extern "C"

@@ -19,11 +19,11 @@ Command RequestItem(RequestCode code, Bytes payload) {
 
 Command StatusItem() { return RequestItem(RequestCode::Status, Bytes(kMinimumPayload, 0)); }
 
-Bytes RunRequest(const Printer& printer, ResponseCode answer,
-                 const std::function<std::vector<Command>()>& build) {
+Bytes RunPacket(const Printer& printer, ResponseCode answer,
+                const std::function<CommandPacket(std::uint32_t transactionId)>& build) {
     const std::uint32_t id = NewTransactionId();
     const std::unique_ptr<communications::Connector> connector = printer.Connect();
-    const CommandPacket request = CommandPacket::Request(id, build());
+    const CommandPacket request = build(id);
     std::vector<CommandPacket> replies = Exchange(*connector, request);
     const auto code = static_cast<std::uint16_t>(answer);
     for (CommandPacket& reply : replies) {
@@ -32,6 +32,11 @@ Bytes RunRequest(const Printer& printer, ResponseCode answer,
         }
     }
     throw Error::InvalidResponse();
+}
+
+Bytes RunRequest(const Printer& printer, ResponseCode answer,
+                 const std::function<std::vector<Command>()>& build) {
+    return RunPacket(printer, answer, [&](std::uint32_t id) { return CommandPacket::Request(id, build()); });
 }
 
 Bytes RunWithStatus(const Printer& printer, RequestCode request, ResponseCode answer,

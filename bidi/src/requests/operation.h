@@ -31,8 +31,12 @@ Command RequestItem(RequestCode code, Bytes payload);
 Command StatusItem();
 
 // Runs one request and returns the payload of the first answer item with
-// `answer` (1006 when there is none). `build` makes the request's items; it
-// runs after the connection is made.
+// `answer` (1006 when there is none). `build` makes the request from the
+// transaction id; it runs after the connection is made.
+Bytes RunPacket(const Printer& printer, ResponseCode answer,
+                const std::function<CommandPacket(std::uint32_t transactionId)>& build);
+
+// The same with `build` making the request's items.
 Bytes RunRequest(const Printer& printer, ResponseCode answer,
                  const std::function<std::vector<Command>()>& build);
 
