@@ -247,7 +247,7 @@ TEST_F(SimChecksTest, FirmwarePartsUpdateTheirComponentsAndTheLogNamesFields) {
     });
     const auto jobs = sim().Jobs();
     ASSERT_FALSE(jobs.empty());
-    EXPECT_EQ(jobs.back().operations, (std::vector<std::string>{"Status", "FirmwarePart part=6 size=5 version=02.01.0007"}));
+    EXPECT_EQ(jobs.back().operations, (std::vector<std::string>{"Status", "FirmwarePart part=6 size=5 version=02.01.0007 sum ok"}));
     EXPECT_EQ(qzsim::PrinterModel::Describe(qzsim::Item{128, {0x2E, 0x15, 0x56, 0xC0, 0, 0, 0, 0}, 0}),
               "SetClock value=0x2E1556C0");
 }

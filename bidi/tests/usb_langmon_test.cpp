@@ -12,6 +12,7 @@
 #include "bidi/printer.h"
 #include "bidi/qzbidi.h"
 #include "bidi_testing/usb_sim_fixture.h"
+#include "firmware_package_parts.h"
 #include "platform/clock.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
@@ -89,6 +90,43 @@ TEST_F(UsbLangmonTest, CInterfaceRequestsPassTheMonitor) {
         EXPECT_EQ(job.type, 'C');
     }
     for (std::uint32_t size : device().ReadSizes()) EXPECT_EQ(size, 64u);
+}
+
+// A firmware update over the USB road: every part in one request through
+// the monitor, taking effect at the printer's restart.
+TEST_F(UsbLangmonTest, AFirmwareUpdatePassesTheMonitor) {
+    const testing::PackageParts package(testing::FourMebibytePackage());
+    const std::vector<qzbidi_firmware_part_tag>& parts = package.Parts();
+    ASSERT_EQ(parts.size(), 6u);
+    sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.firmwareUpdate.apply = qzsim::FirmwareApply::kRestart; });
+    const std::string queue = Utf16ToUtf8(kMonitoredQueue);
+    qzbidi_printer_tag* printer = qzbidi_open_printer(queue.c_str(), nullptr);
+    ASSERT_NE(printer, nullptr);
+    qzbidi_error_tag error{};
+    qzbidi_update_firmware(printer, parts.data(), parts.size(), &error);
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(qzbidi_get_firmware_versions(printer, &error), nullptr);
+    EXPECT_EQ(error.code, 14);
+    sim().RestartPrinter();
+    char* versions = qzbidi_get_firmware_versions(printer, &error);
+    EXPECT_EQ(error.code, 0);
+    ASSERT_NE(versions, nullptr);
+    const std::string text(versions);
+    qzbidi_free_string(versions);
+    qzbidi_close_printer(printer);
+    EXPECT_NE(text.find(R"("head_firmware_white_b":"02.05.0001")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("main_pcb_firmware":"01.03.0000")"), std::string::npos) << text;
+
+    sim().WithPrinter([&](qzsim::PrinterModel& m) {
+        ASSERT_EQ(m.firmwareParts.size(), 6u);
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_TRUE(m.firmwareParts[i].sumOk);
+            EXPECT_TRUE(std::equal(m.firmwareParts[i].bytes.begin(), m.firmwareParts[i].bytes.end(),
+                                   package.Ranges()[i].begin(), package.Ranges()[i].end()))
+                << i;
+        }
+    });
+    for (const qzsim::RecordedJob& job : sim().Jobs()) EXPECT_EQ(job.transport, "usb");
 }
 
 TEST_F(UsbLangmonTest, StatusClassCheckReadsTheDeviceId) {

@@ -14,9 +14,19 @@
 // --usb serves the USB printing device at the socket PATH (the endpoint the
 // device store names), --snmp the SNMP agent; both answer the device id
 // TEXT (default MFG:Kestova;CMD:HEP;MDL:QZK-8n;CLS:PRINTER;).
+//
+// Firmware: the printer state's "firmware_update" says when parts take
+// effect; with "restart", the line `restart` on standard input restarts the
+// printer and prints the entries that changed. --record also writes each
+// firmware part's data to DIR/fw-<update>-part<id>.bin.
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -88,6 +98,7 @@ struct Config {
     };
     std::vector<Answer> answers;
     std::optional<qzsim::PrinterState> printer;
+    qzsim::FirmwareUpdateSettings firmwareUpdate;
 };
 
 Config LoadConfig(const std::string& path) {
@@ -102,8 +113,69 @@ Config LoadConfig(const std::string& path) {
                                   a.at("answer").get<std::uint16_t>(),
                                   FromHex(a.value("payload", std::string()))});
     }
-    if (doc.contains("printer")) config.printer = qzsim::LoadPrinterState(doc["printer"].dump());
+    if (doc.contains("printer")) {
+        config.printer = qzsim::LoadPrinterState(doc["printer"].dump());
+        config.firmwareUpdate = qzsim::LoadFirmwareUpdateSettings(doc["printer"].dump());
+    }
     return config;
+}
+
+// Each firmware part item of a job: its data, numbered by update.
+void WriteFirmwareParts(const std::string& dir, const qzsim::RecordedJob& job, std::atomic<unsigned>& updates) {
+    constexpr std::uint16_t kFirmwarePart = 26;
+    constexpr std::size_t kHeader = 12, kSum = 4;
+    unsigned update = 0;
+    for (const qzsim::Item& item : job.items) {
+        if (item.code != kFirmwarePart) continue;
+        if (update == 0) update = ++updates;
+        const std::size_t end = item.data.size() >= kHeader + kSum ? item.data.size() - kSum : item.data.size();
+        const auto path = std::filesystem::path(dir) /
+                          ("fw-" + std::to_string(update) + "-part" +
+                           std::to_string(item.data.empty() ? 0 : item.data[0]) + ".bin");
+        std::ofstream out(path, std::ios::binary);
+        if (end > kHeader) {
+            out.write(reinterpret_cast<const char*>(item.data.data() + kHeader),
+                      static_cast<std::streamsize>(end - kHeader));
+        }
+    }
+}
+
+// Waits for SIGINT or SIGTERM (blocked in every thread) and hands each line
+// of standard input to `onLine` meanwhile; the end of the input is not the
+// end of the program.
+void WaitForSignal(const sigset_t& signals, const std::function<void(const std::string&)>& onLine) {
+    const int sfd = ::signalfd(-1, &signals, SFD_CLOEXEC);
+    if (sfd < 0) {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        return;
+    }
+    pollfd fds[2] = {{sfd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    nfds_t count = 2;
+    std::string pending;
+    for (;;) {
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents & POLLIN) break;
+        if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buf[256];
+            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) {
+                count = 1;  // input closed: signals only
+                continue;
+            }
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+                std::string line = pending.substr(0, nl);
+                pending.erase(0, nl + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty()) onLine(line);
+            }
+        }
+    }
+    ::close(sfd);
 }
 
 }  // namespace
@@ -153,6 +225,7 @@ int main(int argc, char** argv) {
 
     std::mutex outMutex;
     std::atomic<unsigned> recorded{0};
+    std::atomic<unsigned> updates{0};
     qzsim::Simulator::Options options;
     options.address = listen;
     options.rawPort = config.rawPort;
@@ -170,12 +243,16 @@ int main(int argc, char** argv) {
             std::ofstream out(path, std::ios::binary);
             out.write(reinterpret_cast<const char*>(job.raw.data()),
                       static_cast<std::streamsize>(job.raw.size()));
+            WriteFirmwareParts(recordDir, job, updates);
         };
     }
     qzsim::Simulator sim(options);
     sim.SetStatusWord(config.statusWord);
     for (const auto& a : config.answers) sim.SetAnswer(a.request, a.answer, a.payload);
-    if (config.printer) sim.WithPrinter([&](qzsim::PrinterModel& model) { model.state = *config.printer; });
+    sim.WithPrinter([&](qzsim::PrinterModel& model) {
+        if (config.printer) model.state = *config.printer;
+        model.switches.firmwareUpdate = config.firmwareUpdate;
+    });
     try {
         sim.Start();
     } catch (const std::exception& e) {
@@ -213,8 +290,21 @@ int main(int argc, char** argv) {
         sim.Stop();
         return 1;
     }
-    int signal = 0;
-    sigwait(&signals, &signal);
+    WaitForSignal(signals, [&](const std::string& line) {
+        if (line != "restart") {
+            std::lock_guard lock(outMutex);
+            std::cout << "qzsim: unknown command: " << line << std::endl;
+            return;
+        }
+        const auto changed = sim.RestartPrinter();
+        std::lock_guard lock(outMutex);
+        std::cout << "qzsim: restart: " << (changed.empty() ? "no firmware applied" : "firmware applied") << std::endl;
+        for (const auto& [id, version] : changed) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%04x", id);
+            std::cout << "qzsim:   " << text << " " << qzsim::FormatVersion(version) << std::endl;
+        }
+    });
     if (snmp) snmp->Stop();
     usb.reset();
     sim.Stop();

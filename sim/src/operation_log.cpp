@@ -149,7 +149,8 @@ std::string PrinterModel::Describe(const Item& request) {
     }
     case kGetParameterBlock: out << " block=" << Hex32(c.Be32At(0)); break;
     case kFirmwarePart:
-        out << " part=" << int{c.At(0)} << " size=" << c.Be32At(4) << " version=" << FormatVersion(c.Be32At(8));
+        out << " part=" << int{c.At(0)} << " size=" << c.Be32At(4) << " version=" << FormatVersion(c.Be32At(8))
+            << (detail::FirmwarePartSound(request) ? " sum ok" : " sum bad");
         break;
     default: break;
     }

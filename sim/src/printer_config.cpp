@@ -121,4 +121,23 @@ PrinterState LoadPrinterState(const std::string& jsonText) {
     return s;
 }
 
+FirmwareUpdateSettings LoadFirmwareUpdateSettings(const std::string& jsonText) {
+    FirmwareUpdateSettings settings;
+    try {
+        const json doc = json::parse(jsonText);
+        if (!doc.contains("firmware_update")) return settings;
+        const json& f = doc["firmware_update"];
+        const std::string apply = f.value("apply", std::string("immediate"));
+        if (apply != "immediate" && apply != "restart") {
+            throw std::runtime_error("firmware_update apply is immediate or restart");
+        }
+        settings.apply = apply == "restart" ? FirmwareApply::kRestart : FirmwareApply::kImmediate;
+        settings.afterUpdateStatus = f.value("after_update_status", settings.afterUpdateStatus);
+        settings.discardOnRestart = f.value("discard_on_restart", settings.discardOnRestart);
+    } catch (const json::exception& e) {
+        throw std::runtime_error(std::string("printer: ") + e.what());
+    }
+    return settings;
+}
+
 }  // namespace qzsim

@@ -30,15 +30,6 @@ constexpr std::uint32_t kUnknownBlockStatus = 1;
 Item Make(std::uint16_t answer, Bytes payload) { return Item{answer, std::move(payload), 0}; }
 Item Setting(std::uint16_t answer) { return Make(answer, Bytes(kSettingAnswer, 0)); }
 
-std::uint32_t Sum(const Bytes& bytes, std::size_t from, std::size_t length) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < length; i += 4) {
-        std::uint8_t word[4] = {0, 0, 0, 0};
-        std::memcpy(word, bytes.data() + from + i, std::min<std::size_t>(4, length - i));
-        sum += joblang::LoadBe32(word);
-    }
-    return sum;
-}
 
 void PutBe16Signed(Bytes& data, std::size_t at, std::int16_t v) {
     if (at + 2 <= data.size()) joblang::PutBe16(data.data() + at, static_cast<std::uint16_t>(v));
@@ -123,7 +114,7 @@ Item BlockAnswer(const PrinterState& s, const PrinterSwitches& sw, std::uint32_t
     joblang::PutBe32(p.data() + kBlockValue2, static_cast<std::uint32_t>(b.value2));
     joblang::PutBe32(p.data() + kBlockLength, static_cast<std::uint32_t>(n + (sw.blockLengthBeyond ? 100 : 0)));
     if (n != 0) std::memcpy(p.data() + kBlockData, b.data.data(), n);
-    std::uint32_t sum = Sum(p, kBlockData, n);
+    std::uint32_t sum = detail::WordSum(p, kBlockData, n);
     if (sw.blockWrongSum) sum += 1;
     joblang::PutBe32(p.data() + kBlockData + n, sum);
     return Make(kAnswerParameterBlock, std::move(p));
@@ -157,10 +148,21 @@ Item HumidificationAnswer(const PrinterState& s) {
     return Make(kAnswerGetHumidificationSchedule, std::move(p));
 }
 
-Item VersionsAnswer(const PrinterState& s) {
-    Bytes p(4 + kVersionEntry * s.firmware.size(), 0);
+Item VersionsAnswer(const PrinterState& s, const PrinterSwitches& sw) {
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> entries(s.firmware.begin(), s.firmware.end());
+    if (sw.versionsDropId) {
+        std::erase_if(entries, [&](const auto& e) { return e.first == *sw.versionsDropId; });
+    }
+    if (sw.versionsUnknownId) entries.emplace_back(*sw.versionsUnknownId, 0x01000000);
+    if (sw.versionsDuplicateId) {
+        if (const auto it = s.firmware.find(*sw.versionsDuplicateId); it != s.firmware.end()) {
+            entries.emplace_back(it->first, it->second + 1);
+        }
+    }
+    Bytes p(4 + kVersionEntry * entries.size() + sw.versionsExtraBytes, 0);
+    joblang::PutBe32(p.data(), sw.versionsStatus.value_or(0));
     std::size_t at = 4;
-    for (const auto& [id, version] : s.firmware) {
+    for (const auto& [id, version] : entries) {
         joblang::PutBe16(p.data() + at, id);
         joblang::PutBe32(p.data() + at + 4, version);
         at += kVersionEntry;
@@ -420,26 +422,11 @@ std::optional<std::vector<Item>> PrinterModel::Answer(const Item& request, std::
         c.Length(8);
         if (c.At(0) != 5) c.Fail(rule::kReservedBytes);
         c.Zero(1, 8);
-        return one(VersionsAnswer(s));
+        return one(VersionsAnswer(s, switches));
     }
-    case kFirmwarePart: {
-        // part id, flag, 2 zero bytes, size, version, data, word sum.
-        const std::uint8_t part = c.At(0);
-        const std::uint32_t size = c.Be32At(4);
-        c.Range(part >= 1 && part <= 8 && size != 0);
-        c.Zero(1, 4);
-        if (c.Size() < 16 || c.Size() - 16 != size) {
-            c.Fail(rule::kFirmwarePart);
-        } else if (Sum(request.data, 12, size) != joblang::LoadBe32(request.data.data() + 12 + size)) {
-            c.Fail(rule::kFirmwarePart);
-        } else {
-            const std::uint32_t version = c.Be32At(8);
-            for (auto& [id, v] : s.firmware) {
-                if ((id >> 8) == part) v = version;
-            }
-        }
+    case kFirmwarePart:
+        ReceivePart(request, c);
         return std::vector<Item>{};  // no reply expected
-    }
     default:
         return std::nullopt;
     }

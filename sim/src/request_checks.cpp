@@ -2,6 +2,7 @@
 // payload's exact length, zero pad and reserved bytes, the ranges the
 // library promises to keep, zero values in reset forms, and firmware parts.
 #include <algorithm>
+#include <cstring>
 
 #include "joblang/joblang.h"
 #include "request_codes.h"
@@ -108,6 +109,25 @@ bool IsFlag(std::uint8_t b) { return b <= 1; }
 void CheckEmptyRequest(ItemCheck& c) {
     c.Length(8);
     c.Zero(0, 8);
+}
+
+std::uint32_t WordSum(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t length) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < length; i += 4) {
+        std::uint8_t word[4] = {0, 0, 0, 0};
+        std::memcpy(word, bytes.data() + from + i, std::min<std::size_t>(4, length - i));
+        sum += joblang::LoadBe32(word);
+    }
+    return sum;
+}
+
+// Part id, flag, 2 zero bytes, size, version, data, word sum: 16 bytes
+// around the data.
+bool FirmwarePartSound(const Item& part) {
+    const std::vector<std::uint8_t>& d = part.data;
+    if (d.size() < 16) return false;
+    const std::size_t size = joblang::LoadBe32(d.data() + 4);
+    return d.size() - 16 == size && WordSum(d, 12, size) == joblang::LoadBe32(d.data() + 12 + size);
 }
 
 }  // namespace detail

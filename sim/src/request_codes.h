@@ -89,6 +89,11 @@ private:
 };
 
 bool IsFlag(std::uint8_t b);
+// The sum modulo 2^32 of `length` bytes from `from` as big-endian words, a
+// last short word filled with zero bytes.
+std::uint32_t WordSum(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t length);
+// A firmware part item's size field matches its data and its sum is right.
+bool FirmwarePartSound(const Item& part);
 // Eight zero bytes: the reading requests.
 void CheckEmptyRequest(ItemCheck& c);
 

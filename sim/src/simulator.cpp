@@ -304,6 +304,8 @@ std::vector<Item> Simulator::AnswerItems(const RecordedJob& job, std::vector<Vio
     std::vector<Item> out;
     const std::size_t base = joblang::kFrameHeaderSize;
     printer_.CheckItemList(job.items, base, violations);
+    printer_.BeginRequest();
+    const bool awaitingRestart = printer_.AwaitingRestart();
     for (const Item& request : job.items) {
         // The printer state checks and applies every item; a scripted answer
         // still replaces what it would answer.
@@ -334,7 +336,30 @@ std::vector<Item> Simulator::AnswerItems(const RecordedJob& job, std::vector<Vio
         }
     }
     if (faults_.reorder) std::reverse(out.begin(), out.end());
+    // Between a firmware update and the restart the printer is busy: every
+    // answer's status word says so. An update's parts wait for the restart
+    // only when its own answer said 0.
+    if (awaitingRestart) {
+        for (Item& item : out) {
+            if (item.data.size() >= 4) {
+                joblang::PutBe32(item.data.data(), printer_.switches.firmwareUpdate.afterUpdateStatus);
+            }
+        }
+    }
+    std::uint32_t answered = 1;  // no status item: not an accepted update
+    for (const Item& item : out) {
+        if (item.code == kStatusAnswer && item.data.size() >= 4) {
+            answered = joblang::LoadBe32(item.data.data());
+            break;
+        }
+    }
+    printer_.EndRequest(answered);
     return out;
+}
+
+std::map<std::uint16_t, std::uint32_t> Simulator::RestartPrinter() {
+    std::lock_guard lock(mutex_);
+    return printer_.Restart();
 }
 
 std::vector<std::uint8_t> Simulator::BuildReply(std::uint32_t id, const std::vector<Item>& items,

@@ -16,6 +16,10 @@
 
 namespace qzsim {
 
+namespace detail {
+class ItemCheck;
+}
+
 // Names of the rules a request's items can break.
 namespace rule {
 inline constexpr const char* kItemList = "item-list";            // not one of the request shapes
@@ -97,6 +101,29 @@ struct PrinterState {
 
 enum class ChunkOrder { kInOrder, kReversed, kShuffled };
 
+// When firmware parts take effect: at once (each part as it arrives), or at
+// the printer's restart after an update answered with status 0.
+enum class FirmwareApply { kImmediate, kRestart };
+
+struct FirmwareUpdateSettings {
+    FirmwareApply apply = FirmwareApply::kImmediate;
+    // The status word of every answer between such an update and the restart.
+    std::uint32_t afterUpdateStatus = 14;
+    // The restart drops the pending parts instead of applying them.
+    bool discardOnRestart = false;
+};
+
+// One firmware part as received, valid or not.
+struct RecordedFirmwarePart {
+    std::size_t update = 0;  // 1 for the first request that carried parts
+    std::uint8_t partId = 0;
+    std::uint8_t flag = 0;
+    std::uint32_t version = 0;
+    std::uint32_t size = 0;
+    bool sumOk = false;  // size field and word sum both right
+    std::vector<std::uint8_t> bytes;  // the part's data as received
+};
+
 // Answers broken on purpose (beyond the framing faults of the simulator).
 struct PrinterSwitches {
     // Log.
@@ -112,6 +139,16 @@ struct PrinterSwitches {
     // Printer information: field bytes sent as they are (18 each).
     std::optional<std::vector<std::uint8_t>> rawCodeField;
     std::optional<std::vector<std::uint8_t>> rawSerialField;
+    // Firmware: how updates take effect; then breaks of the version table
+    // answer (item 4): an entry left out, an entry of an unknown id, an id
+    // twice (the second with version + 1), extra bytes at the end, a status
+    // word in item 4 only.
+    FirmwareUpdateSettings firmwareUpdate;
+    std::optional<std::uint16_t> versionsDropId;
+    std::optional<std::uint16_t> versionsUnknownId;
+    std::optional<std::uint16_t> versionsDuplicateId;
+    std::size_t versionsExtraBytes = 0;
+    std::optional<std::uint32_t> versionsStatus;
 };
 
 // The generated log bytes of the settings.
@@ -139,10 +176,41 @@ public:
 
     // One text per item: the operation's name and its fields.
     static std::string Describe(const Item& request);
+
+    // Firmware updates. Every part received, in order.
+    std::vector<RecordedFirmwarePart> firmwareParts;
+
+    // Around each request: parts staged by its items take effect (or wait
+    // for the restart) when its answer's status word is known.
+    void BeginRequest();
+    void EndRequest(std::uint32_t answeredStatus);
+    // An update is waiting for the restart: every answer carries
+    // afterUpdateStatus.
+    bool AwaitingRestart() const { return awaitingRestart_; }
+    // How many parts wait for the restart.
+    std::size_t PendingParts() const { return pending_.size(); }
+    // Applies the pending parts (or drops them with discardOnRestart) and
+    // ends the waiting. Returns the components that changed.
+    std::map<std::uint16_t, std::uint32_t> Restart();
+
+private:
+    void ReceivePart(const Item& request, detail::ItemCheck& check);
+    // Applies one valid part to the version table; returns what changed.
+    std::map<std::uint16_t, std::uint32_t> ApplyPart(const RecordedFirmwarePart& part);
+
+    std::size_t updates_ = 0;
+    bool partsInRequest_ = false;
+    std::vector<std::size_t> staged_;   // indices into firmwareParts
+    std::vector<std::size_t> pending_;  // the same, waiting for the restart
+    bool awaitingRestart_ = false;
 };
 
 // The state from a JSON text (sim/examples/printer.json shows every member);
 // members left out keep their defaults. Throws std::runtime_error.
 PrinterState LoadPrinterState(const std::string& jsonText);
+
+// The member "firmware_update" of the same text: {"apply": "immediate" or
+// "restart", "after_update_status": n, "discard_on_restart": bool}.
+FirmwareUpdateSettings LoadFirmwareUpdateSettings(const std::string& jsonText);
 
 }  // namespace qzsim

@@ -97,6 +97,10 @@ public:
     // The printer state and answer switches behind the maintenance and
     // firmware requests; `fn` runs under the simulator's lock.
     void WithPrinter(const std::function<void(PrinterModel&)>& fn);
+    // The printer restarts: pending firmware parts take effect (or are
+    // dropped, as the printer's settings say). Returns the version-table
+    // entries that changed.
+    std::map<std::uint16_t, std::uint32_t> RestartPrinter();
 
     // The recorder.
     std::vector<RecordedJob> Jobs() const;

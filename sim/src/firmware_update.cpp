@@ -1,0 +1,111 @@
+// Firmware updates as the printer takes them: every part is recorded; a
+// sound part takes effect at once, or, with the restart setting, waits with
+// the rest of its update until the printer restarts, provided the update was
+// answered with status 0. Until then every answer carries the after-update
+// status.
+//
+// Applying part p: the version-table entries whose high byte is p. A part
+// that begins with the tag "QZFW" (the layout of our synthetic packages)
+// brings its own version from tag bytes 8-11, since the updater sends the
+// package's main version in every record; its entry p << 8 is added when the
+// table has none. An untagged part sets the record's version on the entries
+// present. Part 8 is recorded and never applied.
+#include <cstring>
+
+#include "joblang/joblang.h"
+#include "request_codes.h"
+#include "sim/printer_state.h"
+
+namespace qzsim {
+namespace {
+
+constexpr std::size_t kPartHeader = 12;  // id, flag, 2 zero bytes, size, version
+constexpr std::size_t kPartOverhead = 16;
+constexpr std::uint8_t kRecordedOnlyPart = 8;
+constexpr std::uint8_t kLastAppliedPart = 7;
+constexpr char kTagMark[4] = {'Q', 'Z', 'F', 'W'};
+constexpr std::size_t kTagSize = 12;
+constexpr std::size_t kTagVersion = 8;
+
+}  // namespace
+
+void PrinterModel::ReceivePart(const Item& request, detail::ItemCheck& c) {
+    const std::uint8_t part = c.At(0);
+    const std::uint32_t size = c.Be32At(4);
+    c.Range(part >= 1 && part <= 8 && size != 0);
+    c.Zero(1, 4);
+    const bool sound = detail::FirmwarePartSound(request);
+    if (!sound) c.Fail(rule::kFirmwarePart);
+
+    if (!partsInRequest_) {
+        partsInRequest_ = true;
+        ++updates_;
+    }
+    RecordedFirmwarePart r;
+    r.update = updates_;
+    r.partId = part;
+    r.flag = c.At(1);
+    r.version = c.Be32At(8);
+    r.size = size;
+    r.sumOk = sound;
+    // The data as it came: the announced size when it is there, else what
+    // lies between the header and the end.
+    const std::vector<std::uint8_t>& d = request.data;
+    if (d.size() > kPartHeader) {
+        const std::size_t available = d.size() - kPartHeader - (sound ? 4 : 0);
+        const std::size_t n = sound ? std::size_t{size} : available;
+        r.bytes.assign(d.begin() + kPartHeader, d.begin() + static_cast<std::ptrdiff_t>(kPartHeader + n));
+    }
+    firmwareParts.push_back(std::move(r));
+    if (!sound) return;
+    if (switches.firmwareUpdate.apply == FirmwareApply::kImmediate) {
+        ApplyPart(firmwareParts.back());
+    } else {
+        staged_.push_back(firmwareParts.size() - 1);
+    }
+}
+
+std::map<std::uint16_t, std::uint32_t> PrinterModel::ApplyPart(const RecordedFirmwarePart& part) {
+    std::map<std::uint16_t, std::uint32_t> changed;
+    if (part.partId == kRecordedOnlyPart) return changed;
+    const bool tagged = part.bytes.size() >= kTagSize && std::memcmp(part.bytes.data(), kTagMark, 4) == 0;
+    const std::uint32_t version = tagged ? joblang::LoadBe32(part.bytes.data() + kTagVersion) : part.version;
+    for (auto& [id, v] : state.firmware) {
+        if ((id >> 8) != part.partId) continue;
+        v = version;
+        changed[id] = version;
+    }
+    if (tagged && changed.empty() && part.partId >= 1 && part.partId <= kLastAppliedPart) {
+        const auto id = static_cast<std::uint16_t>(part.partId << 8);
+        state.firmware[id] = version;
+        changed[id] = version;
+    }
+    return changed;
+}
+
+void PrinterModel::BeginRequest() {
+    partsInRequest_ = false;
+    staged_.clear();
+}
+
+void PrinterModel::EndRequest(std::uint32_t answeredStatus) {
+    if (!staged_.empty() && answeredStatus == 0) {
+        pending_.insert(pending_.end(), staged_.begin(), staged_.end());
+        awaitingRestart_ = true;
+    }
+    staged_.clear();
+}
+
+std::map<std::uint16_t, std::uint32_t> PrinterModel::Restart() {
+    std::map<std::uint16_t, std::uint32_t> changed;
+    awaitingRestart_ = false;
+    std::vector<std::size_t> parts;
+    parts.swap(pending_);
+    if (switches.firmwareUpdate.discardOnRestart) return changed;
+    for (const std::size_t i : parts) {
+        for (const auto& [id, v] : ApplyPart(firmwareParts[i])) changed[id] = v;
+    }
+    return changed;
+}
+
+}  // namespace qzsim
