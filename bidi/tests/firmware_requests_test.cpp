@@ -64,6 +64,13 @@ TEST_F(FirmwareFunctionsTest, BadRecordsReachNoPrinter) {
     qzbidi_update_firmware(handle(), nullptr, 2, &error);
     EXPECT_EQ(error.code, 1000);
     EXPECT_TRUE(sim().Jobs().empty());
+
+    // The printer is looked up before the records are read: an unknown queue wins.
+    qzbidi_printer_tag* unknown = qzbidi_open_printer("No such queue", nullptr);
+    ASSERT_NE(unknown, nullptr);
+    qzbidi_update_firmware(unknown, cases[0].data(), 1, &error);
+    EXPECT_EQ(error.code, 1001);
+    qzbidi_close_printer(unknown);
 }
 
 TEST_F(FirmwareFunctionsTest, CountZeroSendsTheStatusItemAlone) {
