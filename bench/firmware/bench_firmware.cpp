@@ -94,9 +94,6 @@ void BM_UpdateFirmware64MiB(benchmark::State& state) {
         qzbidi_error_tag error{};
         qzbidi_update_firmware(printer, parts.data(), parts.size(), &error);
         if (error.code != 0) state.SkipWithError("update failed");
-        state.PauseTiming();
-        sim.WithPrinter([](qzsim::PrinterModel& m) { m.firmwareParts.clear(); });
-        state.ResumeTiming();
     }
     qzbidi_close_printer(printer);
     sim.Stop();
@@ -106,6 +103,7 @@ void BM_UpdateFirmware64MiB(benchmark::State& state) {
     state.counters["peak_rss_over_parts"] =
         static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(partBytes);
 }
-BENCHMARK(BM_UpdateFirmware64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// One iteration: the simulator keeps every job it receives.
+BENCHMARK(BM_UpdateFirmware64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
