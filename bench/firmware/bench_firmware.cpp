@@ -93,7 +93,9 @@ void BM_UpdateFirmware64MiB(benchmark::State& state) {
     for (auto _ : state) {
         qzbidi_error_tag error{};
         qzbidi_update_firmware(printer, parts.data(), parts.size(), &error);
-        if (error.code != 0) state.SkipWithError("update failed");
+        if (error.code != 0) {
+            state.SkipWithError(("update failed with code " + std::to_string(error.code)).c_str());
+        }
     }
     qzbidi_close_printer(printer);
     sim.Stop();
