@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "common.h"
 #include "errors.h"
@@ -41,6 +42,17 @@ win::JOB_INFO_2W Info(const JobRecord& job) {
     info.TotalPages = job.pages;
     info.Size = job.size;
     return info;
+}
+
+// The history record of a job deleted before it was delivered.
+HistoryEntry DeletedEntry(const JobRecord& job) {
+    HistoryEntry entry;
+    entry.id = job.id;
+    entry.printer = job.printer;
+    entry.document = job.document;
+    entry.status = job.status | win::JOB_STATUS_DELETING;
+    entry.controls = job.controls;
+    return entry;
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -249,6 +261,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
         if (level != 0 || info != nullptr) return Fail(ERROR_INVALID_LEVEL);
         DWORD error = 0;
         bool deliver = false;
+        std::optional<HistoryEntry> removed;
         Update([&](State& state) {
             JobRecord* job = state.FindJob(jobId);
             if (job == nullptr || !qz::EqualsNoCase(job->printer, data->printer)) {
@@ -275,6 +288,9 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                     if (mark != nullptr) std::fclose(mark);
                     return true;
                 }
+                // A job that leaves the queue undelivered (spooling, held,
+                // failed) is recorded as deleted, with nothing sent.
+                if (!job->injected) removed = DeletedEntry(*job);
                 std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == jobId; });
                 RemoveJobFiles(jobId);
                 return true;
@@ -292,6 +308,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
             }
         });
         if (error != 0) return Fail(error);
+        if (removed) AppendHistory(*removed);
         if (deliver) DeliverJob(jobId);
         return 1;
     });

@@ -115,6 +115,31 @@ TEST_F(JobTest, PrinterOptionsKeepAndHoldJobs) {
     ClosePrinter(h);
 }
 
+// A writer that finds its job incomplete deletes it before ending the
+// document: the port receives nothing and the history names it deleted.
+TEST_F(JobTest, AJobDeletedWhileItSpoolsIsRecordedAndNeverSent) {
+    HANDLE h = Open(u"Test");
+    std::u16string doc = u"cut short";
+    DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+    const DWORD id = StartDocPrinterW(h, 1, &info);
+    ASSERT_NE(id, 0u);
+    Bytes data = Pattern(3000);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(h, data.data(), 3000, &written));
+    ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));
+    EXPECT_FALSE(EndDocPrinter(h));
+    EXPECT_EQ(GetLastError(), ERROR_PRINT_CANCELLED);
+    ClosePrinter(h);
+    EXPECT_FALSE(Job(id));
+    EXPECT_FALSE(std::filesystem::exists(Output(id)));
+    const auto history = admin::History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].id, id);
+    EXPECT_EQ(history[0].document, doc);
+    EXPECT_EQ(history[0].status, JOB_STATUS_SPOOLING | JOB_STATUS_DELETING);
+    EXPECT_EQ(history[0].bytes, 0u);
+}
+
 TEST_F(JobTest, DeletingAJobStopsItsDelivery) {
     AddGatedPrinter();
     std::uint32_t id = 0;
