@@ -41,10 +41,14 @@ win::BOOL RealizeBrush(win::BRUSHOBJ*, win::SURFOBJ*, win::SURFOBJ*, win::SURFOB
 
 constexpr std::size_t kStartDocSlot = 14;
 
-// Keeps the document name (Windows-1252, cut to 128 bytes) in the job
-// record, then passes on.
+// Keeps the job id and the document name (Windows-1252, cut to 128 bytes)
+// in the job record, then passes on.
 win::BOOL StartDoc(win::SURFOBJ* pso, char16_t* docName, win::DWORD jobId) {
     OEMPDEV* pdev = PdevFrom(pso);
+    if (pdev != nullptr) {
+        pdev->jobId = jobId;
+        pdev->jobDropped = 0;
+    }
     if (pdev != nullptr && docName != nullptr) {
         try {
             const std::string ansi = DocumentJobName(std::u16string_view(docName));

@@ -27,6 +27,10 @@ struct OEMPDEV {
     void* transferWriter;
     // The page's start failed and was reported: its later bands fail quietly.
     std::int32_t startFailed;
+    // The spooler's job of the document, as its start named it (0: unknown),
+    // and whether that job was deleted because a spool write of it failed.
+    std::uint32_t jobId;
+    std::int32_t jobDropped;
 };
 static_assert(std::is_trivially_copyable_v<OEMPDEV>);
 

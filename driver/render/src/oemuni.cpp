@@ -66,6 +66,17 @@ void IOemUni::DropDriver() {
     }
 }
 
+// A job that lost bytes on their way to the spooler would reach the printer
+// cut short, or with a gap: a shirt printed wrong. It is deleted through the
+// spooler at the first failed write, so that the port sends nothing of it;
+// the message the user sees comes from where the write failed.
+void IOemUni::DropJob(win::PDEVOBJ pdevobj) {
+    OEMPDEV* pdev = PdevOf(pdevobj);
+    if (pdev == nullptr || pdev->jobDropped != 0) return;
+    pdev->jobDropped = 1;
+    if (pdev->jobId != 0) win::SetJobW(pdevobj->hPrinter, pdev->jobId, 0, nullptr, win::JOB_CONTROL_DELETE);
+}
+
 win::HRESULT IOemUni::QueryInterface(win::REFIID iid, void** object) {
     if (object == nullptr) return win::E_POINTER;
     if (iid == win::IID_IUnknown || iid == win::IID_IPrintOemUni2) {
@@ -202,7 +213,11 @@ win::HRESULT IOemUni::CommandCallback(win::PDEVOBJ pdevobj, win::DWORD callbackI
     if (result != nullptr) *result = 0;
     OEMPDEV* pdev = PdevOf(pdevobj);
     if (callbackId == kCmdJobEnd) {
-        output_.Write(pdevobj != nullptr ? pdevobj->hPrinter : nullptr, nullptr, 0, nullptr);
+        // The last bytes of the job go out here; if they cannot, the job is
+        // as incomplete as after any other failed write.
+        if (!output_.Write(pdevobj != nullptr ? pdevobj->hPrinter : nullptr, nullptr, 0, nullptr) &&
+            pdevobj != nullptr)
+            DropJob(pdevobj);
     } else if (callbackId == kCmdPageEnd) {
         if (driver_ != nullptr && pdev != nullptr) {
             try {
@@ -215,7 +230,10 @@ win::HRESULT IOemUni::CommandCallback(win::PDEVOBJ pdevobj, win::DWORD callbackI
     } else if (callbackId >= kCmdPlatenFirst) {
         if (pdev != nullptr) pdev->platenId = static_cast<std::int32_t>(callbackId);
     }
-    return win::S_OK;
+    // The page and job ends tell the host when the job was deleted, so that
+    // it does not report the document as printed.
+    const bool ending = callbackId == kCmdJobEnd || callbackId == kCmdPageEnd;
+    return ending && pdev != nullptr && pdev->jobDropped != 0 ? win::E_FAIL : win::S_OK;
 }
 
 win::HRESULT IOemUni::ImageProcessing(win::PDEVOBJ pdevobj, win::BYTE* color, BITMAPINFOHEADER* header,
@@ -275,7 +293,9 @@ win::HRESULT IOemUni::WritePrinter(win::PDEVOBJ pdevobj, void* buffer, win::DWOR
         if (written != nullptr) *written = 0;
         return win::S_OK;
     }
-    return output_.Write(pdevobj->hPrinter, buffer, length, written) ? win::S_OK : win::E_FAIL;
+    if (output_.Write(pdevobj->hPrinter, buffer, length, written)) return win::S_OK;
+    DropJob(pdevobj);
+    return win::E_FAIL;
 }
 
 }  // namespace drvrender

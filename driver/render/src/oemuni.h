@@ -67,6 +67,8 @@ public:
 private:
     ~IOemUni();
     void DropDriver();
+    // A spool write of the document on `pdevobj` failed: its job is deleted.
+    void DropJob(win::PDEVOBJ pdevobj);
 
     std::atomic<long> refs_{1};
     win::IPrintOemDriverUni* driver_ = nullptr;

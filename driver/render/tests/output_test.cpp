@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -9,6 +10,7 @@
 #include "oemuni.h"
 #include "output_buffer.h"
 #include "platform/spooler.h"
+#include "platform/text.h"
 #include "platform_testing/temp_root.h"
 
 namespace drvrender {
@@ -213,6 +215,66 @@ TEST(OutputToSpooler, BytesAfterTheJobEndNeverReachAnotherPrinter) {
     }
     EXPECT_EQ(bytesA, 3000u);
     EXPECT_EQ(bytesB, 500u);
+}
+
+// A spool write that fails, in the middle or when the job end empties the
+// buffer, deletes the document's job: the spooler delivers nothing of it,
+// and the page and job ends answer E_FAIL.
+TEST(OutputToSpooler, AJobWithAFailedWriteIsDeletedAndNeverDelivered) {
+    qz::testing::TempRoot root;
+    namespace admin = qz::spooler::admin;
+    admin::DriverEntry entry;
+    entry.name = u"QZK-8n";
+    ASSERT_EQ(admin::AddDriver(entry), 0u);
+    ASSERT_EQ(admin::AddPrinter(u"P", u"QZK-8n", u"FILE:"), 0u);
+    struct Case {
+        const char* document;
+        std::size_t size;    // written in one call
+        std::uint32_t fail;  // the failing spooler write, from 1
+        bool writeFails;     // the plug-in's write reports it
+    };
+    const Case cases[] = {
+        {"second of three buffers", 3 * 2048, 2, true},
+        {"the rest at the job end", 2048 + 100, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        admin::ClearFaultRules();
+        ASSERT_EQ(admin::AddFaultRule({"WritePrinter", c.fail, win::ERROR_DEVICE_NOT_CONNECTED, std::nullopt}), 0u);
+        IOemUni* uni = new IOemUni();
+        HostPdev host;
+        ASSERT_TRUE(win::OpenPrinterW(u"P", &host.devobj.hPrinter, nullptr));
+        void* oem = nullptr;
+        ASSERT_EQ(uni->EnablePDEV(&host.devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, &oem), win::S_OK);
+        host.devobj.pdevOEM = oem;
+        const std::u16string document = qz::Utf8ToUtf16(c.document);
+        win::DOC_INFO_1W info{const_cast<char16_t*>(document.c_str()), nullptr, const_cast<char16_t*>(u"RAW")};
+        const win::DWORD job = win::StartDocPrinterW(host.devobj.hPrinter, 1, &info);
+        ASSERT_NE(job, 0u);
+        PdevOf(&host.devobj)->jobId = job;  // as the document start keeps it
+
+        auto data = Bytes(c.size);
+        win::DWORD written = 0;
+        EXPECT_EQ(uni->WritePrinter(&host.devobj, data.data(), static_cast<win::DWORD>(c.size), &written),
+                  c.writeFails ? win::E_FAIL : win::S_OK);
+        int result = 0;
+        EXPECT_EQ(uni->CommandCallback(&host.devobj, 11, 0, nullptr, &result), win::E_FAIL);
+        EXPECT_FALSE(win::EndDocPrinter(host.devobj.hPrinter));
+        EXPECT_EQ(win::GetLastError(), win::ERROR_PRINT_CANCELLED);
+        uni->DisablePDEV(&host.devobj);
+        uni->Release();
+        win::ClosePrinter(host.devobj.hPrinter);
+
+        const auto history = admin::History();
+        ASSERT_FALSE(history.empty());
+        EXPECT_EQ(history.back().document, document);
+        EXPECT_EQ(history.back().bytes, 0u);
+        EXPECT_NE(history.back().status & win::JOB_STATUS_DELETING, 0u);
+    }
+    admin::ClearFaultRules();
+    std::error_code ec;
+    EXPECT_TRUE(!std::filesystem::exists(root.path() / "spool/output/FILE_", ec) ||
+                std::filesystem::is_empty(root.path() / "spool/output/FILE_", ec));
 }
 
 }  // namespace
