@@ -348,8 +348,12 @@ bool UnidrvHost::EndSpoolDocument() {
 
 std::optional<HostError> UnidrvHost::EndDoc() {
     Log("DrvEndDoc");
-    if (!reinterpret_cast<win::PFN_DrvEndDoc>(Dispatch(win::INDEX_DrvEndDoc))(&pdev_->surface, 0))
-        return HostError{3, "qzprint: the document could not be ended (" + std::to_string(win::GetLastError()) + ")"};
+    const bool ended = reinterpret_cast<win::PFN_DrvEndDoc>(Dispatch(win::INDEX_DrvEndDoc))(&pdev_->surface, 0) != 0;
+    const win::DWORD error = win::GetLastError();
+    if (jobFailed_)
+        return HostError{1, "qzprint: a spool write of the job failed: the driver deleted the job, nothing of it "
+                            "is printed"};
+    if (!ended) return HostError{3, "qzprint: the document could not be ended (" + std::to_string(error) + ")"};
     return std::nullopt;
 }
 
@@ -383,7 +387,12 @@ win::HRESULT UnidrvHost::FireCallback(win::DWORD id) {
     if (plugin_ == nullptr || pdev_ == nullptr) return win::E_UNEXPECTED;
     Log("CommandCallback " + std::to_string(id));
     int result = 0;
-    return plugin_->CommandCallback(&pdev_->devobj, id, 0, nullptr, &result);
+    const win::HRESULT hr = plugin_->CommandCallback(&pdev_->devobj, id, 0, nullptr, &result);
+    if (win::FAILED(hr)) {
+        Log("CommandCallback " + std::to_string(id) + " failed " + Hex(hr));
+        if (id == description_.endPage || id == description_.endJob) jobFailed_ = true;
+    }
+    return hr;
 }
 
 win::HRESULT UnidrvHost::WriteOwnBytes(const std::vector<std::uint8_t>& bytes) {

@@ -146,6 +146,9 @@ private:
     std::unique_ptr<HostPdev> pdev_;
     win::HANDLE printer_ = nullptr;
     bool docOpen_ = false;
+    // The plug-in failed a page or job end: its job lost spool output and
+    // was deleted.
+    bool jobFailed_ = false;
     std::uint64_t spoolWrites_ = 0;
     std::uint64_t spoolBytes_ = 0;
     std::int32_t bands_ = 0;
