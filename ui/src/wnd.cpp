@@ -45,6 +45,19 @@ QMargins FrameMargins(QWidget* window) {
     return handle != nullptr ? handle->frameMargins() : QMargins();
 }
 
+// Raises `widget` among its siblings, or a window above the others. The
+// offscreen and minimal platforms keep no stacking of windows and print a
+// warning at every raise of one: there a window is left where it is.
+void Raise(QWidget* widget) {
+    if (widget->isWindow()) {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+            return;
+        }
+    }
+    widget->raise();
+}
+
 }  // namespace
 
 int Wnd::GetDlgCtrlID() const { return detail::ControlId(widget_); }
@@ -216,7 +229,7 @@ void Wnd::SetWindowPos(ZOrder insertAfter, int x, int y, int cx, int cy, UINT fl
     }
     if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == ZOrder::Top) {
-            widget_->raise();
+            Raise(widget_);
         } else {
             widget_->lower();
         }
@@ -231,7 +244,7 @@ void Wnd::SetWindowPos(ZOrder insertAfter, int x, int y, int cx, int cy, UINT fl
 
 void Wnd::BringWindowToTop() {
     if (widget_ != nullptr) {
-        widget_->raise();
+        Raise(widget_);
         if (widget_->isWindow()) {
             widget_->activateWindow();
         }
@@ -388,7 +401,7 @@ bool Wnd::SetForegroundWindow() {
         return false;
     }
     QWidget* window = widget_->window();
-    window->raise();
+    Raise(window);
     window->activateWindow();
     return true;
 }
