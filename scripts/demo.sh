@@ -51,6 +51,11 @@ fail() { echo "demo: FAILED: $*" >&2; exit 1; }
 step() { printf '\n== %s\n' "$*"; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qzdemo.XXXXXX") || fail "cannot make a temporary folder"
+# Qt wants a private runtime folder and says so once per program without
+# one; the demo's programs share one of their own.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$scratch/runtime" && export XDG_RUNTIME_DIR=$scratch/runtime
+fi
 messenger_pid=
 cleanup() {
   # Only the messenger this run started is ended.
@@ -95,17 +100,16 @@ design_picture() {
   echo "design picture: $demo_dir/sample-design.png (1/8 scale)"
 }
 
-# 1. Packages and the release build.
+# 1. Packages and the release build: the target `demo` (scripts/CMakeLists.txt)
+# builds every file both roads use.
 if [ "$direct" = 1 ]; then
   programs=(qzsample qzraster qzpreview qzdatagen)
-  targets=("${programs[@]}")
-  [ -d "$repo/tools/viewstart" ] && targets+=(viewstart jobview)
   steps=5
 else
   programs=(qzsample qzpreview qzprint qzsync drvsetup statusmsg)
-  targets=("${programs[@]}" jobview driver_package)
   steps=6
 fi
+targets=(demo)
 step "1/$steps packages and build"
 if [ "$install" = 1 ]; then
   bash "$repo/scripts/install-deps.sh" || fail "installing the Debian packages (scripts/install-deps.sh)"
@@ -193,7 +197,7 @@ messenger_runs() { "$bin/qzsync" list 2>/dev/null | grep -qF "$messenger_mutex";
 # package beside the installer, with the administrator right.
 step "2/6 installing the driver into $QZ_ROOT"
 for f in QZK-8n.inf FPort/QZK8nFportmon.dll FPort/QZK8nFportui.dll; do
-  [ -f "$bin/$f" ] || fail "the driver package is incomplete: $bin/$f is missing (build the driver_package target)"
+  [ -f "$bin/$f" ] || fail "the driver package is incomplete: $bin/$f is missing (build the demo target)"
 done
 # Headless, a box the installer shows is answered "cancel" and named on
 # stderr; the exit code says whether the installation failed.

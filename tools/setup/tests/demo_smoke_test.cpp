@@ -1,4 +1,5 @@
-// The demo on the driver road, headless on a fresh machine root: the saved
+// The demo on the driver road, headless on a fresh machine root and from a
+// folder that holds only what the demo's build target makes: the saved
 // print file is the job qzraster makes from the same records, the grabbed
 // preview window is a picture, and nothing is left behind.
 #include <gtest/gtest.h>
@@ -43,14 +44,41 @@ std::size_t PngColours(const fs::path& path) {
     return colours.size();
 }
 
+// Links (or copies) into `stage` every file of the demo target's list, each
+// at its place below bin/: the programs find their libraries and modules
+// beside themselves, so the road run from there sees only these. Empty, or
+// the fault.
+std::string StageDemoFiles(const fs::path& stage) {
+    std::ifstream list(QZ_DEMO_FILES);
+    if (!list) return std::string("cannot read ") + QZ_DEMO_FILES;
+    std::size_t count = 0;
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty()) continue;
+        const fs::path file(line);
+        const fs::path relative = file.lexically_relative(QZ_BIN);
+        if (relative.empty() || *relative.begin() == "..") return line + " lies outside " + QZ_BIN;
+        if (!fs::exists(file)) return line + " was not built";
+        const fs::path target = stage / relative;
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        fs::create_hard_link(file, target, ec);
+        if (ec && !fs::copy_file(file, target, ec)) return "cannot stage " + line + ": " + ec.message();
+        ++count;
+    }
+    return count == 0 ? std::string(QZ_DEMO_FILES) + " lists nothing" : std::string();
+}
+
 TEST(DemoSmoke, DriverRoadSavesTheJobQzrasterMakes) {
     qz::testing::TempRoot root;
     const std::string bin = fs::path(QZ_BIN).native();
-    const std::string env = "QZ_ROOT=" + Quote(root.path().native()) + " QZ_BIN_DIR=" + Quote(bin) +
-                            " QZ_FIXED_TIME=1700000000 QZ_FIXED_SYSINFO=1";
+    const fs::path stage = root.path() / "demo-bin";
+    const std::string staged = StageDemoFiles(stage);
+    ASSERT_EQ(staged, "");
+    const std::string env = "QZ_ROOT=" + Quote(root.path().native()) + " QZ_FIXED_TIME=1700000000 QZ_FIXED_SYSINFO=1";
     const fs::path log = root.path() / "demo.log";
-    const std::string demo = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " bash " + Quote(QZ_DEMO_SCRIPT) +
-                             " --small --no-install --no-build --no-display >" + Quote(log.native()) + " 2>&1";
+    const std::string demo = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " QZ_BIN_DIR=" + Quote(stage.native()) +
+                             " bash " + Quote(QZ_DEMO_SCRIPT) + " --small --no-install --no-build --no-display >" +
+                             Quote(log.native()) + " 2>&1";
     ASSERT_EQ(std::system(demo.c_str()), 0) << ReadAll(log);
 
     const fs::path saved = root.path() / "demo/sample-design.ymk8";
