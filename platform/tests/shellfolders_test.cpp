@@ -46,10 +46,15 @@ TEST(TempFileNames, EachCallCreatesANewFileWithThePrefix) {
     std::u16string path;
     EXPECT_EQ(win::GetTempFileNameW(dir + u"\\missing", u"KSY", 0, path), 0u);
     EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
-    // A given number only forms the name.
-    EXPECT_EQ(win::GetTempFileNameW(dir, u"KSY", 0x1AB, path), 0x1ABu);
+    // A given number only forms the name. The 50 names above start from a
+    // random number and may have made KSY01AB.tmp there: this one is asked
+    // in a folder of its own.
+    const std::u16string given = dir + u"\\given";
+    ASSERT_TRUE(fs::create_directory(qz::OsPath(given)));
+    EXPECT_EQ(win::GetTempFileNameW(given, u"KSY", 0x1AB, path), 0x1ABu);
     EXPECT_EQ(qz::OsPath(path).filename(), "KSY01AB.tmp");
     EXPECT_FALSE(fs::exists(qz::OsPath(path)));
+    EXPECT_TRUE(fs::is_empty(qz::OsPath(given)));
 }
 
 TEST(MessageBoxEntry, TheInstalledEntryAnswers) {
