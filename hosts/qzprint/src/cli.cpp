@@ -167,8 +167,12 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
         }
         description = *read;
         if (!o.devmode) {
+            // The user's own printing preferences for the printer, else the
+            // printer's defaults.
+            win::PRINTER_INFO_9W mine;
+            if (win::GetPrinterW(printer, 9, &mine)) devmode = mine.pDevMode;
             win::PRINTER_INFO_2W info;
-            if (win::GetPrinterW(printer, 2, &info)) devmode = info.pDevMode;
+            if (devmode.empty() && win::GetPrinterW(printer, 2, &info)) devmode = info.pDevMode;
         }
         plugin = o.plugin ? std::filesystem::path(*o.plugin) : qz::OsPath(driver.pDriverPath);
     }

@@ -189,6 +189,34 @@ TEST_F(QzprintTest, DescriptionAndDeviceModeDriveTheCommands) {
                                         "CommandCallback 2"}));
 }
 
+// A printer's document starts from the user's own device mode for it when
+// there is one, else from the printer's.
+TEST_F(QzprintTest, TheUsersOwnDeviceModeComesBeforeThePrinters) {
+    OEMDEV dev;
+    std::memset(&dev, 0, sizeof dev);
+    SetDefaultOEMDev(dev, DefaultsFor::UserInterface);
+    dev.resolution = 3;
+    win::PRINTER_INFO_9W mine;
+    mine.pDevMode.assign(220 + sizeof dev, 0);
+    const std::uint16_t publicSize = 220, extra = sizeof dev;
+    std::memcpy(mine.pDevMode.data() + 68, &publicSize, 2);
+    std::memcpy(mine.pDevMode.data() + 70, &extra, 2);
+    std::memcpy(mine.pDevMode.data() + 220, &dev, sizeof dev);
+    win::HANDLE printer = nullptr;
+    ASSERT_TRUE(win::OpenPrinterW(u"P", &printer, nullptr));
+    const auto resolutionCommands = [&] {
+        const Result r = Run({"--printer", "P", "--trace", image_});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return Only(r.trace, {"CommandCallback 1"});
+    };
+    EXPECT_EQ(resolutionCommands(), (std::vector<std::string>{"CommandCallback 10", "CommandCallback 100",
+                                                              "CommandCallback 11"}));
+    ASSERT_TRUE(win::SetPrinterW(printer, 9, mine, 0));
+    EXPECT_EQ(resolutionCommands(), (std::vector<std::string>{"CommandCallback 10", "CommandCallback 108",
+                                                              "CommandCallback 11"}));
+    win::ClosePrinter(printer);
+}
+
 TEST_F(QzprintTest, RefusedRuns) {
     OEMDEV dev;
     std::memset(&dev, 0, sizeof dev);

@@ -186,6 +186,12 @@ std::optional<std::string> PropsHost::Store(const Options& o) {
         if (!out) return "cannot write " + o.devmodeFile->string();
         return std::nullopt;
     }
+    if (KeepsUserDefault(o)) {
+        win::PRINTER_INFO_9W mine;
+        mine.pDevMode = stored_;
+        if (!win::SetPrinterW(printer_, 9, mine, 0)) return "your device mode for the printer cannot be stored";
+        return std::nullopt;
+    }
     win::PRINTER_INFO_2W info;
     info.pDevMode = stored_;
     if (!win::SetPrinterW(printer_, 2, info, 0)) return "the printer's device mode cannot be stored";
@@ -216,10 +222,20 @@ Outcome PropsHost::Run(const Options& o) {
     }
     if (o.printer) {
         printerName_ = *o.printer;
+        // The least access the run needs: a device mode kept in a file or
+        // as the user's own needs only the use of the printer; storing the
+        // printer's own defaults (or properties) needs administer access.
+        const bool administers = !o.devmodeFile && !KeepsUserDefault(o);
         win::PRINTER_DEFAULTSW defaults;
-        defaults.DesiredAccess = o.devmodeFile ? 0 : win::PRINTER_ALL_ACCESS;
+        defaults.DesiredAccess = administers ? win::PRINTER_ALL_ACCESS : win::PRINTER_ACCESS_USE;
         if (!win::OpenPrinterW(printerName_.c_str(), &printer_, &defaults)) {
-            outcome.message = "cannot open the printer " + qz::Utf16ToUtf8(printerName_);
+            if (administers && o.document && win::GetLastError() == win::ERROR_ACCESS_DENIED) {
+                outcome.message =
+                    "storing the printer's defaults needs the administrator right; --user-default keeps them for "
+                    "you alone";
+            } else {
+                outcome.message = "cannot open the printer " + qz::Utf16ToUtf8(printerName_);
+            }
             return outcome;
         }
     }
@@ -234,8 +250,12 @@ Outcome PropsHost::Run(const Options& o) {
             return outcome;
         }
     } else if (printer_ != nullptr) {
+        // The user's own preferences start from what they kept, else from
+        // the printer's defaults.
+        win::PRINTER_INFO_9W mine;
+        if (KeepsUserDefault(o) && win::GetPrinterW(printer_, 9, &mine)) stored = mine.pDevMode;
         win::PRINTER_INFO_2W info;
-        if (win::GetPrinterW(printer_, 2, &info)) stored = info.pDevMode;
+        if (stored.empty() && win::GetPrinterW(printer_, 2, &info)) stored = info.pDevMode;
     }
     if (auto e = MakeDevMode(stored)) {
         outcome.message = *e;

@@ -52,6 +52,10 @@ struct Options {
     std::optional<std::filesystem::path> plugin;  // tests: this file instead of the search
 };
 
+// A document run on a printer with --user-default keeps the device mode as
+// the user's own for that printer, not as the printer's defaults.
+inline bool KeepsUserDefault(const Options& o) { return o.document && o.userDefault && !o.devmodeFile; }
+
 struct Outcome {
     int exitCode = 2;                // 0 OK, 1 Cancel, 2 error
     std::string message;             // the error

@@ -179,6 +179,64 @@ TEST_F(QzpropsTest, ThePrinterKeepsItsDeviceModeAndItsItemValue) {
     win::ClosePrinter(printer);
 }
 
+// Each run opens the printer with the least access it needs: the user's
+// own preferences and a device-mode file need only its use; the printer's
+// defaults need the administrator right, and without it the run says so.
+TEST_F(QzpropsTest, EachRunAsksForTheRightItNeeds) {
+    AddPrinter();
+    win::HANDLE printer = nullptr;
+    ASSERT_TRUE(win::OpenPrinterW(u"P", &printer, nullptr));
+    qzprops::Options o;
+    o.printer = u"P";
+    o.plugin = QZ_DRVUI;
+    {
+        qzprops::PropsHost host;
+        const auto out = host.Run(o);
+        EXPECT_EQ(out.exitCode, 2);
+        EXPECT_EQ(out.message,
+                  "storing the printer's defaults needs the administrator right; --user-default keeps them for you "
+                  "alone");
+    }
+    o.userDefault = true;
+    {
+        qzprops::PropsHost host;
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        const auto out = host.Run(o);
+        ASSERT_EQ(out.exitCode, 0) << out.message;
+    }
+    win::PRINTER_INFO_9W mine;
+    ASSERT_TRUE(win::GetPrinterW(printer, 9, &mine));
+    EXPECT_EQ(mine.pDevMode.size(), 220u + OEMDEV_SIZE);
+    OEMDEV kept;
+    std::memcpy(&kept, mine.pDevMode.data() + 220, sizeof kept);
+    win::PRINTER_INFO_2W info;
+    ASSERT_TRUE(win::GetPrinterW(printer, 2, &info));
+    EXPECT_NE(info.pDevMode, mine.pDevMode) << "the printer's own defaults stay as they were";
+
+    // A second run starts from what the user kept.
+    kept.resolution = 3;
+    std::memcpy(mine.pDevMode.data() + 220, &kept, sizeof kept);
+    ASSERT_TRUE(win::SetPrinterW(printer, 9, mine, 0));
+    {
+        qzprops::PropsHost host;
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        ASSERT_EQ(host.Run(o).exitCode, 0);
+    }
+    ASSERT_TRUE(win::GetPrinterW(printer, 9, &mine));
+    std::memcpy(&kept, mine.pDevMode.data() + 220, sizeof kept);
+    EXPECT_EQ(kept.resolution, 3);
+    o.userDefault = false;
+    o.devmodeFile = root_.path() / "mine.dm";
+    {
+        qzprops::PropsHost host;
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        const auto out = host.Run(o);
+        ASSERT_EQ(out.exitCode, 0) << out.message;
+    }
+    EXPECT_EQ(ReadAll(*o.devmodeFile).size(), 220u + OEMDEV_SIZE);
+    win::ClosePrinter(printer);
+}
+
 TEST_F(QzpropsTest, CommandLineErrors) {
     std::ostringstream err;
     EXPECT_EQ(qzprops::RunCommand({}, err), 2);

@@ -104,6 +104,12 @@ struct PRINTER_INFO_5W {
     DWORD TransmissionRetryTimeout = 0;
 };
 
+// This user's own printing preferences for a printer: the device mode a
+// document of theirs starts from in place of the printer's own (level 2).
+struct PRINTER_INFO_9W {
+    std::vector<std::uint8_t> pDevMode;  // the device mode's bytes; empty: none
+};
+
 struct PRINTER_DEFAULTSW {
     const char16_t* pDatatype = nullptr;
     const std::vector<std::uint8_t>* pDevMode = nullptr;
@@ -166,9 +172,15 @@ BOOL ClosePrinter(HANDLE printer);
 
 BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_2W* info);  // level 2
 BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_5W* info);  // level 5
+BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_9W* info);  // level 9
 // Level 2 with command 0: port, driver, device mode, data type (empty fields
 // keep their values; the name is kept). Needs an administer handle.
 BOOL SetPrinterW(HANDLE printer, DWORD level, const PRINTER_INFO_2W& info, DWORD command);
+// Level 9 with command 0: stores this user's device mode for the printer (an
+// empty one forgets it), in HKEY_CURRENT_USER\Printers\DevModePerUser under
+// the printer's name. Any handle of the printer may: it changes nothing of
+// the printer's own.
+BOOL SetPrinterW(HANDLE printer, DWORD level, const PRINTER_INFO_9W& info, DWORD command);
 // Level 2; needs elevation. Without a device mode the printer gets a 220-byte
 // one naming it. Returns an administer handle to the new printer, or null.
 HANDLE AddPrinterW(const char16_t* server, DWORD level, const PRINTER_INFO_2W& info);

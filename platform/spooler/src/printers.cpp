@@ -9,8 +9,10 @@
 #include "host_printer.h"
 #include "jobs.h"
 #include "monitors.h"
+#include "platform/registry.h"
 #include "platform/root.h"
 #include "platform/text.h"
+#include "win/regtypes.h"
 
 namespace qz::spooler {
 
@@ -55,6 +57,20 @@ std::shared_ptr<HandleData> PrinterHandle(win::HANDLE printer) {
     auto data = FindHandle(printer);
     if (data == nullptr || data->kind != HandleData::Kind::Printer) return nullptr;
     return data;
+}
+
+// Each user's own device modes: one binary value per printer, named as the
+// printer is.
+constexpr char16_t kPerUserDevModes[] = u"Printers\\DevModePerUser";
+
+// The stored name of the handle's printer; ERROR_INVALID_PRINTER_NAME when
+// it is gone.
+win::DWORD PrinterName(const HandleData& data, std::u16string* name) {
+    State state = Snapshot();
+    const PrinterRecord* p = state.FindPrinter(data.printer);
+    if (p == nullptr) return win::ERROR_INVALID_PRINTER_NAME;
+    *name = p->name;
+    return 0;
 }
 
 }  // namespace
@@ -210,6 +226,58 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_5W* info) {
         if (p == nullptr) return Fail(ERROR_INVALID_PRINTER_NAME);
         *info = PRINTER_INFO_5W{p->name, p->port, p->attributes, 15000, 45000};
         return 1;
+    });
+}
+
+BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_9W* info) {
+    return Guarded<BOOL>(0, [&]() -> BOOL {
+        auto data = PrinterHandle(printer);
+        if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
+        if (level != 9) return Fail(ERROR_INVALID_LEVEL);
+        if (info == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+        std::u16string name;
+        if (DWORD error = PrinterName(*data, &name); error != 0) return Fail(error);
+        info->pDevMode.clear();
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, kPerUserDevModes, 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
+        std::uint32_t type = 0, size = 0;
+        if (RegQueryValueEx(key, name, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY) {
+            std::vector<std::uint8_t> bytes(size);
+            if (RegQueryValueEx(key, name, &type, bytes.data(), &size) == ERROR_SUCCESS) {
+                bytes.resize(size);
+                // A value that is no device mode is as good as none.
+                if (IsValidDevMode(bytes)) info->pDevMode = std::move(bytes);
+            }
+        }
+        RegCloseKey(key);
+        return 1;
+    });
+}
+
+BOOL SetPrinterW(HANDLE printer, DWORD level, const PRINTER_INFO_9W& info, DWORD command) {
+    return Guarded<BOOL>(0, [&]() -> BOOL {
+        auto data = PrinterHandle(printer);
+        if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
+        if (level != 9) return Fail(ERROR_INVALID_LEVEL);
+        if (command != 0) return Fail(ERROR_INVALID_PARAMETER);
+        if (!info.pDevMode.empty() && !IsValidDevMode(info.pDevMode)) return Fail(ERROR_INVALID_PARAMETER);
+        std::u16string name;
+        if (DWORD error = PrinterName(*data, &name); error != 0) return Fail(error);
+        HKEY key = nullptr;
+        if (DWORD error = RegCreateKeyEx(HKEY_CURRENT_USER, kPerUserDevModes, 0, KEY_ALL_ACCESS, &key);
+            error != ERROR_SUCCESS) {
+            return Fail(error);
+        }
+        DWORD error = 0;
+        if (info.pDevMode.empty()) {
+            error = RegDeleteValue(key, name);
+            if (error == ERROR_FILE_NOT_FOUND) error = 0;
+        } else {
+            error = RegSetValueEx(key, name, REG_BINARY, info.pDevMode.data(),
+                                  static_cast<std::uint32_t>(info.pDevMode.size()));
+        }
+        RegCloseKey(key);
+        return error == 0 ? 1 : Fail(error);
     });
 }
 

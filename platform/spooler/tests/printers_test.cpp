@@ -200,6 +200,35 @@ TEST_F(PrinterTest, SetPrinterNeedsAdministerAndKeepsTheName) {
     EXPECT_EQ(RunChild({"read-printer", "Test"}).out, "LPT1:|Test RAW|WinPrint|RAW|220|137");
 }
 
+TEST_F(PrinterTest, TheUsersOwnDeviceModeNeedsOnlyUse) {
+    HANDLE use = Open(u"Test");
+    PRINTER_INFO_9W mine;
+    mine.pDevMode = {1};
+    ASSERT_TRUE(GetPrinterW(use, 9, &mine));
+    EXPECT_TRUE(mine.pDevMode.empty()) << "none kept yet";
+    PRINTER_INFO_2W printer;
+    ASSERT_TRUE(GetPrinterW(use, 2, &printer));
+    mine.pDevMode = printer.pDevMode;
+    mine.pDevMode[78] = 137;
+    ASSERT_TRUE(SetPrinterW(use, 9, mine, 0)) << GetLastError();
+    PRINTER_INFO_9W read;
+    ASSERT_TRUE(GetPrinterW(use, 9, &read));
+    EXPECT_EQ(read.pDevMode, mine.pDevMode);
+    PRINTER_INFO_2W after;
+    ASSERT_TRUE(GetPrinterW(use, 2, &after));
+    EXPECT_EQ(after.pDevMode, printer.pDevMode) << "the printer's own stays";
+
+    mine.pDevMode.resize(10);
+    EXPECT_FALSE(SetPrinterW(use, 9, mine, 0));
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_FALSE(SetPrinterW(use, 8, mine, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+    ASSERT_TRUE(SetPrinterW(use, 9, PRINTER_INFO_9W{}, 0));
+    ASSERT_TRUE(GetPrinterW(use, 9, &read));
+    EXPECT_TRUE(read.pDevMode.empty()) << "forgotten";
+    ClosePrinter(use);
+}
+
 TEST_F(PrinterTest, PrinterDataNeedsAdministerAndIsReadTyped) {
     const std::uint8_t zero[4] = {};
     HANDLE use = Open(u"Test");
