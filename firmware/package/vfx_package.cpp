@@ -32,11 +32,16 @@ private:
     int fd_;
 };
 
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+};
+
 // The file's bytes up to its end, at most the size limit plus one (so a file
 // that grew past the limit shows); none when it cannot be opened or read.
 // O_NONBLOCK: if the name was swapped for a FIFO after the attribute step,
 // the open still returns at once and the second look refuses it.
-std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path, VfxStep& step) {
+std::optional<FileBytes> ReadWhole(const std::string& path, VfxStep& step) {
     const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return std::nullopt;
     struct stat st {};
@@ -44,20 +49,19 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path, VfxS
         step = VfxStep::kNotARegularFile;
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    const std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    FileBytes bytes{std::make_unique_for_overwrite<std::uint8_t[]>(capacity), 0};
+    while (bytes.size < capacity) {
+        const ssize_t n = ::read(fd.get(), bytes.data.get() + bytes.size, capacity - bytes.size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        bytes.size += static_cast<std::size_t>(n);
     }
-    if (got > vfx::kMaxFileSize) {
+    if (bytes.size > vfx::kMaxFileSize) {
         step = VfxStep::kNotARegularFile;
         return std::nullopt;
     }
-    bytes.resize(got);
     return bytes;
 }
 
@@ -66,8 +70,8 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path, VfxS
 VfxCheck VfxPackage::Check(const std::string& path) {
     path_ = path;
     checked_ = false;
-    copy_.clear();
-    copy_.shrink_to_fit();
+    copy_.reset();
+    copySize_ = 0;
 
     VfxCheck result;
     if (path.empty()) {
@@ -81,14 +85,15 @@ VfxCheck VfxPackage::Check(const std::string& path) {
     }
     // A file that cannot be read has no model code: its bytes count as zero.
     VfxStep readFailure = VfxStep::kModel;
-    std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(path, readFailure);
+    std::optional<FileBytes> bytes = ReadWhole(path, readFailure);
     if (!bytes) {
         result.failedStep = readFailure;
         return result;
     }
-    result = CheckVfxImage(*bytes);
+    result = CheckVfxImage({bytes->data.get(), bytes->size});
     if (result.Passed()) {
-        copy_ = std::move(*bytes);
+        copy_ = std::move(bytes->data);
+        copySize_ = bytes->size;
         checked_ = true;
     }
     return result;
@@ -97,7 +102,7 @@ VfxCheck VfxPackage::Check(const std::string& path) {
 bool VfxPackage::CheckVfxFile(const std::string& path) { return Check(path).Passed(); }
 
 std::uint32_t VfxPackage::ReadVfxWord(std::uint64_t index) const {
-    return checked_ ? VfxWordAt(copy_, index) : 0;
+    return checked_ ? VfxWordAt(Copy(), index) : 0;
 }
 
 bool VfxPackage::ReadVfxBytes(std::uint64_t offset, std::uint64_t count, std::uint8_t* buffer) const {
@@ -110,7 +115,7 @@ bool VfxPackage::ReadVfxBytes(std::uint64_t offset, std::uint64_t count, std::ui
 std::optional<std::span<const std::uint8_t>> VfxPackage::PackageBytes(std::uint64_t offset,
                                                                       std::uint64_t size) const {
     if (!checked_) return std::nullopt;
-    return VfxBytesAt(copy_, offset, size);
+    return VfxBytesAt(Copy(), offset, size);
 }
 
 FirmwareVersion VfxPackage::GetPackageMainVersion() const { return ReadVfxWord(vfx::kMainVersionWord); }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -130,8 +131,12 @@ public:
     const std::string& PackagePath() const { return path_; }
 
 private:
+    std::span<const std::uint8_t> Copy() const { return {copy_.get(), copySize_}; }
+
     std::string path_;
-    std::vector<std::uint8_t> copy_;
+    // Read straight into memory that is never zero-filled first.
+    std::unique_ptr<std::uint8_t[]> copy_;
+    std::size_t copySize_ = 0;
     bool checked_ = false;
 };
 
