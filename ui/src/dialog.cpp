@@ -13,10 +13,12 @@
 #include "dialog_impl.h"
 #include "dialog_widget.h"
 #include "platform/resources.h"
+#include "post_queue.h"
 #include "qt_text.h"
 #include "template_builder.h"
 #include "ui/app.h"
 #include "ui/controls.h"
+#include "ui/hwnd.h"
 #include "ui/modal.h"
 #include "widgets.h"
 
@@ -52,6 +54,13 @@ void DialogAccess::Scroll(Dialog& dialog, UINT message, int id, UINT code, int p
 }
 
 bool DialogAccess::Dying(const Dialog& dialog) { return dialog.impl_->dying; }
+
+bool DialogAccess::Enter(Dialog& dialog) {
+    auto enter = dialog.impl_->enterKey;
+    return enter && enter();
+}
+
+void DialogAccess::SetEnter(Dialog& dialog, std::function<bool()> enter) { dialog.impl_->enterKey = std::move(enter); }
 
 // ---- Dispatch ----------------------------------------------------------------
 
@@ -176,8 +185,23 @@ void Dialog::Impl::Destroy(bool sendDestroy) {
     if (sendDestroy) {
         Dispatch(WM_DESTROY, 0, 0);
     }
+    // Child dialogs go with their parent, after it was told.
+    std::vector<QPointer<detail::DialogWidget>> children;
+    for (QObject* child : widget->children()) {
+        if (auto* d = dynamic_cast<detail::DialogWidget*>(child)) {
+            children.emplace_back(d);
+        }
+    }
+    for (const auto& child : children) {
+        if (child != nullptr) {
+            child->dialog().DestroyWindow();
+        }
+    }
+    if (widget == nullptr) {
+        return;
+    }
     for (auto& [id, timer] : timers) {
-        delete timer;
+        delete timer.data();
     }
     timers.clear();
     for (Wnd* w : bound) {
@@ -185,8 +209,10 @@ void Dialog::Impl::Destroy(bool sendDestroy) {
     }
     bound.clear();
     dying = true;
+    hwnd.store(nullptr);
     delete widget.data();
     dying = false;
+    childOf = nullptr;
     dialog.Detach();
     // Last: the dialog (and this Impl) may be deleted inside.
     dialog.PostNcDestroy();
@@ -215,16 +241,26 @@ bool Dialog::Impl::MakeWindow() {
     if (!dialogTemplate) {
         return false;
     }
-    QWidget* parentWidget = dialog.parent_ != nullptr ? dialog.parent_->widget() : nullptr;
-    auto* w = new DialogWidget(dialog, parentWidget);
+    QWidget* parentWidget = childOf != nullptr            ? childOf
+                            : dialog.parent_ != nullptr ? dialog.parent_->widget()
+                                                        : nullptr;
+    auto* w = new DialogWidget(dialog, parentWidget, childOf != nullptr);
     detail::BuildFromTemplate(*w, dialog.module_, *dialogTemplate);
+    if (childOf != nullptr) {
+        // A child is sized by its parent (MoveWindow), not by its template.
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
     widget = w;
     dialog.Attach(w);
+    hwnd.store(HwndOf(dialog));
     ended = false;
     result = IDCANCEL;
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, w, [this](Qt::ApplicationState state) {
-        Dispatch(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0, 0);
-    });
+    if (childOf == nullptr) {
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, w, [this](Qt::ApplicationState state) {
+            Dispatch(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0, 0);
+        });
+    }
     return true;
 }
 
@@ -277,6 +313,22 @@ bool Dialog::Create() {
     return impl_->widget != nullptr;
 }
 
+bool Dialog::CreateChild(const Wnd& parent) {
+    if (parent.IsNull() || impl_->widget != nullptr) {
+        return false;
+    }
+    impl_->childOf = parent.widget();
+    if (!impl_->MakeWindow()) {
+        impl_->childOf = nullptr;
+        return false;
+    }
+    OnInitDialog();
+    if (impl_->widget != nullptr && !impl_->ended) {
+        impl_->widget->show();
+    }
+    return impl_->widget != nullptr;
+}
+
 void Dialog::DestroyWindow() { impl_->Destroy(true); }
 
 bool Dialog::UpdateData(bool saveAndValidate) {
@@ -297,11 +349,8 @@ LRESULT Dialog::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool Dialog::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (impl_->widget == nullptr) {
-        return false;
-    }
-    QTimer::singleShot(0, impl_->widget.data(), [this, message, wParam, lParam] { SendMessage(message, wParam, lParam); });
-    return true;
+    const HWND h = impl_->hwnd.load();
+    return h != nullptr && detail::PostToWindow(h, message, wParam, lParam, true);
 }
 
 void Dialog::DropFiles(const std::vector<std::u16string>& paths) {
@@ -318,7 +367,7 @@ void Dialog::SetTimer(UINT id, UINT ms) {
     if (impl_->widget == nullptr) {
         return;
     }
-    QTimer*& timer = impl_->timers[id];
+    QPointer<QTimer>& timer = impl_->timers[id];
     if (timer == nullptr) {
         timer = new QTimer(impl_->widget.data());
         QObject::connect(timer, &QTimer::timeout, timer, [impl = impl_.get(), id] { impl->Dispatch(WM_TIMER, id, 0); });
@@ -332,9 +381,10 @@ bool Dialog::KillTimer(UINT id) {
     if (it == impl_->timers.end()) {
         return false;
     }
-    delete it->second;
+    const bool armed = it->second != nullptr;
+    delete it->second.data();
     impl_->timers.erase(it);
-    return true;
+    return armed;
 }
 
 bool Dialog::OnInitDialog() {

@@ -1,6 +1,8 @@
 // Layer-internal access to a Dialog's private state.
 #pragma once
 
+#include <functional>
+
 #include "ui/dialog.h"
 
 namespace ui {
@@ -12,9 +14,12 @@ public:
     // Remembers a control bound by DDX_Control, to detach it when the window goes.
     static void Bind(Dialog& dialog, Wnd& control);
     static bool Dying(const Dialog& dialog);
-    static bool PreTranslate(Dialog& dialog, UINT message, WPARAM wParam) {
-        return dialog.PreTranslateMessage(message, wParam, 0);
+    static bool PreTranslate(Dialog& dialog, UINT message, WPARAM wParam, LPARAM lParam = 0) {
+        return dialog.PreTranslateMessage(message, wParam, lParam);
     }
+    // The window's own Enter (see Dialog::Impl::enterKey); false: none.
+    static bool Enter(Dialog& dialog);
+    static void SetEnter(Dialog& dialog, std::function<bool()> enter);
 };
 
 }  // namespace ui

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <vector>
 
 #include "ui/dialog.h"
+#include "ui/hwnd.h"
 
 class QEventLoop;
-class QTimer;
 
 namespace ui::detail {
 class DialogWidget;
@@ -50,6 +52,11 @@ struct Dialog::Impl {
 
     Dialog& dialog;
     QPointer<detail::DialogWidget> widget;
+    QWidget* childOf = nullptr;              // CreateChild: the parent window
+    std::atomic<HWND> hwnd{nullptr};         // the window's handle, for posts from any thread
+    // The top-level window's Enter when no push button has the focus; true:
+    // handled (a wizard presses Next or Finish). Unset: the default button.
+    std::function<bool()> enterKey;
     QEventLoop* loop = nullptr;
     bool running = false;
     bool ended = false;
@@ -61,7 +68,7 @@ struct Dialog::Impl {
     std::function<void(const std::vector<std::u16string>&)> drop;
     std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> messages;
     std::vector<Current> current;  // the messages being dispatched, innermost last
-    std::map<UINT, QTimer*> timers;
+    std::map<UINT, QPointer<QTimer>> timers;
     std::vector<Wnd*> bound;
 };
 

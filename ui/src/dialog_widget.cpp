@@ -10,10 +10,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <vector>
 
 #include "dialog_access.h"
 #include "keys.h"
+#include "keystate.h"
 #include "qt_text.h"
 #include "widgets.h"
 
@@ -53,37 +56,117 @@ DialogWidget* DialogOf(const QWidget* widget) {
     return d;
 }
 
-DialogWidget::DialogWidget(Dialog& dialog, QWidget* parent) : QWidget(parent, Qt::Dialog), dialog_(dialog) {
+DialogWidget::DialogWidget(Dialog& dialog, QWidget* parent, bool child)
+    : QWidget(parent, child ? Qt::Widget : Qt::Dialog), dialog_(dialog) {
     setMouseTracking(true);
     installEventFilter(this);
 }
 
 void DialogWidget::watchKeys(QWidget* control) { control->installEventFilter(this); }
 
+namespace {
+
+// The key event last translated and the widget it was first seen on: the
+// same event reaching an ancestor (a key the control left goes on to its
+// parents, each with its dialog's filter) is not translated again.
+struct SeenKey {
+    const QEvent* event = nullptr;
+    int type = 0;
+    QPointer<QWidget> first;
+};
+SeenKey g_seenKey;
+
+// Mouse releases come to each parent as a new event: told apart by time,
+// place and button.
+struct SeenRelease {
+    quint64 timestamp = 0;
+    QPointF global;
+    int button = 0;
+    bool valid = false;
+};
+SeenRelease g_seenRelease;
+
+bool IsStrictAncestor(const QWidget* ancestor, const QWidget* w) {
+    for (const QWidget* p = w != nullptr ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget()) {
+        if (p == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The dialogs from the one holding `w` outwards to its top-level window.
+std::vector<DialogWidget*> DialogChain(QWidget* w) {
+    std::vector<DialogWidget*> chain;
+    for (DialogWidget* d = DialogOf(w); d != nullptr;) {
+        chain.push_back(d);
+        if (d->isWindow()) {
+            break;
+        }
+        d = DialogOf(d->parentWidget());
+    }
+    return chain;
+}
+
+bool PreTranslateChain(const std::vector<DialogWidget*>& chain, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::vector<QPointer<DialogWidget>> guarded(chain.begin(), chain.end());
+    for (const auto& d : guarded) {
+        if (d != nullptr && DialogAccess::PreTranslate(d->dialog(), message, wParam, lParam)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
-        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        if (event == g_seenKey.event && type == g_seenKey.type && IsStrictAncestor(widget, g_seenKey.first)) {
+            return false;
+        }
+        g_seenKey = {event, type, widget};
+        return handleKey(static_cast<QKeyEvent*>(event), widget);
     }
-    // A key a control leaves goes on to its parents: translate it once.
-    if (event == lastKey_ && event->type() == lastKeyType_) {
-        return false;
+    if (type == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) {
+            return false;
+        }
+        const SeenRelease seen{mouse->timestamp(), mouse->globalPosition(), static_cast<int>(mouse->button()), true};
+        if (g_seenRelease.valid && seen.timestamp == g_seenRelease.timestamp && seen.global == g_seenRelease.global &&
+            seen.button == g_seenRelease.button) {
+            return false;
+        }
+        g_seenRelease = seen;
+        const detail::InputModifiers held(mouse->modifiers());
+        const UINT message = mouse->button() == Qt::LeftButton ? WM_LBUTTONUP : WM_RBUTTONUP;
+        return PreTranslateChain(DialogChain(widget), message, MouseFlags(mouse), MousePoint(mouse));
     }
-    lastKey_ = event;
-    lastKeyType_ = event->type();
-    return handleKey(static_cast<QKeyEvent*>(event), qobject_cast<QWidget*>(watched));
+    return QWidget::eventFilter(watched, event);
 }
 
 bool DialogWidget::handleKey(QKeyEvent* event, QWidget* receiver) {
+    const detail::InputModifiers held(event->modifiers());
     const UINT vk = VirtualKey(event->key());
     const bool down = event->type() == QEvent::KeyPress;
-    if (vk != 0 && DialogAccess::PreTranslate(dialog_, down ? WM_KEYDOWN : WM_KEYUP, vk)) {
-        return true;
-    }
-    if (!down) {
+    const std::vector<DialogWidget*> chain = DialogChain(receiver);
+    if (chain.empty()) {
         return false;
     }
+    const QPointer<DialogWidget> top = chain.back();
+    if (vk != 0 && PreTranslateChain(chain, down ? WM_KEYDOWN : WM_KEYUP, vk, 0)) {
+        return true;
+    }
+    if (!down || top == nullptr) {
+        return false;
+    }
+    // Enter and Esc belong to the top-level window, once.
+    Dialog& dialog = top->dialog();
     if (event->key() == Qt::Key_Escape) {
-        dialog_.SendMessage(WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), IDCANCEL);
+        dialog.SendMessage(WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), IDCANCEL);
         return true;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -92,23 +175,27 @@ bool DialogWidget::handleKey(QKeyEvent* event, QWidget* receiver) {
         if (qobject_cast<QPlainTextEdit*>(focus) != nullptr) {
             return false;  // a multi-line edit takes its own Enter
         }
-        // The focused push button, else the enabled default button, else IDOK.
-        if (auto* button = qobject_cast<QPushButton*>(focus); button != nullptr && button->window() == this) {
+        // The focused push button, else the window's own choice (a wizard's
+        // Next or Finish), else the enabled default button, else IDOK.
+        if (auto* button = qobject_cast<QPushButton*>(focus); button != nullptr && button->window() == top->window()) {
             if (button->isEnabled()) {
                 button->click();
             }
             return true;
         }
-        for (auto* button : findChildren<QPushButton*>()) {
+        if (DialogAccess::Enter(dialog)) {
+            return true;
+        }
+        for (auto* button : top->findChildren<QPushButton*>()) {
             if (button->property(kDefaultProperty).toBool()) {
-                if (button->isEnabled() && button->isVisibleTo(this)) {
+                if (button->isEnabled() && button->isVisibleTo(top)) {
                     const int id = ControlId(button);
-                    dialog_.SendMessage(WM_COMMAND, MakeWParam(static_cast<unsigned>(id), BN_CLICKED), id);
+                    dialog.SendMessage(WM_COMMAND, MakeWParam(static_cast<unsigned>(id), BN_CLICKED), id);
                 }
                 return true;
             }
         }
-        dialog_.SendMessage(WM_COMMAND, MakeWParam(IDOK, BN_CLICKED), IDOK);
+        dialog.SendMessage(WM_COMMAND, MakeWParam(IDOK, BN_CLICKED), IDOK);
         return true;
     }
     return false;
@@ -127,6 +214,7 @@ void DialogWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void DialogWidget::mousePressEvent(QMouseEvent* event) {
+    const detail::InputModifiers held(event->modifiers());
     if (event->button() == Qt::LeftButton) {
         dialog_.SendMessage(WM_LBUTTONDOWN, MouseFlags(event), MousePoint(event));
     } else if (event->button() == Qt::RightButton) {
@@ -135,6 +223,7 @@ void DialogWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void DialogWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const detail::InputModifiers held(event->modifiers());
     if (event->button() == Qt::LeftButton) {
         dialog_.SendMessage(WM_LBUTTONUP, MouseFlags(event), MousePoint(event));
     } else if (event->button() == Qt::RightButton) {

@@ -12,12 +12,14 @@ namespace ui::detail {
 
 class DialogWidget final : public QWidget {
 public:
-    DialogWidget(Dialog& dialog, QWidget* parent);
+    // child: a window inside `parent` (no frame), else a dialog window owned by it.
+    DialogWidget(Dialog& dialog, QWidget* parent, bool child = false);
 
     Dialog& dialog() const noexcept { return dialog_; }
     bool painting() const noexcept { return painting_; }
 
-    // Watches a control's keys (PreTranslateMessage, Esc, Enter).
+    // Watches a control's keys and button releases (PreTranslateMessage of
+    // this dialog and those around it; Esc and Enter of the top-level one).
     void watchKeys(QWidget* control);
 
 protected:
@@ -38,10 +40,6 @@ private:
 
     Dialog& dialog_;
     bool painting_ = false;
-    // The key event last looked at, so one that propagates from a control to
-    // its parents is translated once.
-    const QEvent* lastKey_ = nullptr;
-    int lastKeyType_ = 0;
 };
 
 // The dialog a widget belongs to (its own window's), or null.

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "dialog_widget.h"
+#include "post_queue.h"
 #include "platform/winerror.h"
 #include "qt_text.h"
 #include "subclass.h"
@@ -128,20 +129,8 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (hwnd == nullptr || app == nullptr) {
-        return false;
-    }
-    // Queued to the application object's (GUI) thread; the handle is looked
-    // up only there, when the message runs.
-    QMetaObject::invokeMethod(
-        app, [hwnd, message, wParam, lParam] {
-            if (Lookup(hwnd) != nullptr) {
-                SendMessageW(hwnd, message, wParam, lParam);
-            }
-        },
-        Qt::QueuedConnection);
-    return true;
+    // The handle is looked up only on the GUI thread, when the message runs.
+    return detail::PostToWindow(hwnd, message, wParam, lParam);
 }
 
 namespace {

@@ -30,20 +30,8 @@ ProcDialog::~ProcDialog() = default;
 
 HWND ProcDialog::hwnd() const { return HwndOf(*this); }
 
-bool ProcDialog::CreateChild(const Wnd& parent) {
-    if (parent.IsNull()) {
-        return false;
-    }
-    embedIn_ = parent.widget();
-    return Create();
-}
-
 bool ProcDialog::OnInitDialog() {
     Dialog::OnInitDialog();
-    if (embedIn_ != nullptr && widget() != nullptr) {
-        widget()->setParent(embedIn_, Qt::Widget);
-        widget()->move(0, 0);
-    }
     const HWND h = hwnd();
     // Whatever comes to the handle goes to the procedure.
     SetWindowProc(h, [this](HWND, UINT m, WPARAM w, LPARAM l) { return Forward(m, w, l); });

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTabBar>
 #include <QWidget>
 #include <cstdlib>
@@ -10,8 +11,10 @@
 #include <iostream>
 #include <sstream>
 
+#include "keystate.h"
 #include "platform/text.h"
 #include "ui/dialog.h"
+#include "ui/wizard.h"
 
 namespace ui::detail {
 
@@ -36,6 +39,7 @@ const char* KindName(ModalKind kind) {
         case ModalKind::SaveFile: return "save-file dialog";
         case ModalKind::Colour: return "colour dialog";
         case ModalKind::Dialog: return "dialog";
+        case ModalKind::Folder: return "folder dialog";
     }
     return "modal";
 }
@@ -79,6 +83,19 @@ void ReportUnanswered(const ModalRequest& request) {
     std::cerr << "ui:   buttons: " << ButtonNames(request.type) << "\n";
 }
 
+// A control of the dialog; on a wizard sheet the active page (with its
+// child dialogs) first, then the sheet's own buttons.
+Wnd FindControl(Dialog& dialog, int id) {
+    if (auto* sheet = dynamic_cast<WizardSheet*>(&dialog)) {
+        if (PropertyPage* page = sheet->GetActivePage()) {
+            if (Wnd control = page->GetDlgItem(id)) {
+                return control;
+            }
+        }
+    }
+    return dialog.GetDlgItem(id);
+}
+
 }  // namespace
 
 ScriptHook::ScriptHook(const std::filesystem::path& path) {
@@ -120,18 +137,30 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
         }
         if (verb == "click") {
             int id = 0;
-            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && std::istringstream(rest) >> id) {
-                return ModalAnswer::Run([id](Dialog& dialog) {
+            std::istringstream args(rest);
+            Qt::KeyboardModifiers held;
+            bool known = static_cast<bool>(args >> id);
+            for (std::string word; known && args >> word;) {
+                if (word == "ctrl") {
+                    held |= Qt::ControlModifier;
+                } else if (word == "shift") {
+                    held |= Qt::ShiftModifier;
+                } else {
+                    known = false;
+                }
+            }
+            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && known) {
+                return ModalAnswer::Run([id, held](Dialog& dialog) {
                     // A dialog may enable its buttons only when its start-up
                     // work is done (a file loaded once the window shows), which
                     // a busy machine delays: wait for the button a while.
                     const auto enabledButton = [&dialog, id] {
-                        auto* b = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id).widget());
+                        auto* b = qobject_cast<QAbstractButton*>(FindControl(dialog, id).widget());
                         return b != nullptr && b->isEnabled() ? b : nullptr;
                     };
                     QElapsedTimer waited;
                     waited.start();
-                    QAbstractButton* button = enabledButton();
+                    QPointer<QAbstractButton> button = enabledButton();
                     while (button == nullptr && waited.elapsed() < kClickWaitMs) {
                         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                         button = enabledButton();
@@ -140,10 +169,12 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
                         std::cerr << "ui: QZ_UI_SCRIPT: no enabled button " << id << " to click\n";
                         return;
                     }
+                    // The modifiers are held for this click only.
+                    const InputModifiers keys(held);
                     button->click();
                 });
             }
-            std::cerr << "ui: QZ_UI_SCRIPT: 'click' needs a dialog and a control id\n";
+            std::cerr << "ui: QZ_UI_SCRIPT: 'click' needs a dialog and a control id (then ctrl, shift)\n";
             continue;
         }
         if (verb == "tab") {
@@ -185,7 +216,7 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
         if (verb == "no") {
             return ModalAnswer::Button(IDNO);
         }
-        if (verb == "file" && !rest.empty()) {
+        if ((verb == "file" || verb == "folder") && !rest.empty()) {
             return ModalAnswer::File(qz::Utf8ToUtf16(rest));
         }
         if (verb == "colour") {

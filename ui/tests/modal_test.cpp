@@ -148,7 +148,8 @@ TEST(ScriptFile, AnswersEveryKindInOrderAndCancelsWhenItRunsOut) {
     std::filesystem::remove(png);
     const auto script = dir / "answers.txt";
     std::ofstream(script) << "# answers\nyes\nfile /tmp/saved.ymtr\n\ncolour 12 34 56\nfail 0x3003\ngrab "
-                          << png.string() << "\nclick 3\ncancel\n";
+                          << png.string() << "\nclick 3 ctrl shift\nfolder /tmp/logs\ncancel\n"
+                          << "click 12324\nclick 1001 shift\ncancel\n";
     const std::string out =
         RunProbe("QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "'", "script");
     EXPECT_EQ(out,
@@ -156,7 +157,10 @@ TEST(ScriptFile, AnswersEveryKindInOrderAndCancelsWhenItRunsOut) {
               "file /tmp/saved.ymtr\n"
               "colour 12 34 56\n"
               "save none 0x3003\n"
-              "dialog 3\n"
+              "dialog 3 ctrl shift\n"
+              "folder /tmp/logs\n"
+              "folder none\n"
+              "wizard 2, button 212 shift\n"
               "after 2\n");
     const QImage picture(QString::fromStdString(png.string()));
     EXPECT_FALSE(picture.isNull());
@@ -202,6 +206,22 @@ TEST(ScriptFile, ModuleLoadedTwiceKeepsTheLayerAndOneApplication) {
                   "' '" QZ_UI_PROBE_MODULE "'"),
               "round 1: 2 same 1 mapped 1\n"
               "round 2: 2 same 1 mapped 1\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FolderPicker, AsksTheHookWithTitleAndStartFolder) {
+    ui::testing::Answer(ui::ModalAnswer::File(u"/srv/logs"));
+    ui::testing::Answer(ui::ModalAnswer::Cancel());
+    EXPECT_EQ(ui::BrowseForFolder(nullptr, u"Save the logs in", u"/home/user"), std::optional<std::u16string>(u"/srv/logs"));
+    EXPECT_EQ(ui::BrowseForFolder(nullptr, u"Again", u""), std::nullopt);
+    const auto& records = ui::testing::Modals().Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].kind, ui::ModalKind::Folder);
+    EXPECT_EQ(records[0].caption, u"Save the logs in");
+    EXPECT_EQ(records[0].text, u"/home/user");
 }
 
 }  // namespace

@@ -6,18 +6,48 @@
 #include <cstring>
 #include <string>
 
+#include "ui/hooks.h"
+
 #include "platform/resources.h"
 #include "platform/text.h"
 #include "ui/ui.h"
 
 namespace {
 
-// Button 3 ends it with 3.
+// Button 3 ends it with 3, noting the modifier keys held for the click.
 class ProbeDialog : public ui::Dialog {
 public:
     ProbeDialog() : Dialog(qz::res::ThisModule(), 201) {
-        OnCommand(3, ui::BN_CLICKED, [this] { EndDialog(3); });
+        OnCommand(3, ui::BN_CLICKED, [this] {
+            keys = std::string(ui::GetKeyState(ui::VK_CONTROL) < 0 ? " ctrl" : "") +
+                   (ui::GetKeyState(ui::VK_SHIFT) < 0 ? " shift" : "");
+            EndDialog(3);
+        });
     }
+    std::string keys;
+};
+
+// Two pages (templates 211, 212); button 1001 notes its page and the keys held.
+class ProbePage : public ui::PropertyPage {
+public:
+    ProbePage(std::uint16_t id, std::string& keys) : PropertyPage(qz::res::ThisModule(), id) {
+        OnCommand(1001, ui::BN_CLICKED, [&keys, id] {
+            keys = std::to_string(id) + (ui::GetKeyState(ui::VK_SHIFT) < 0 ? " shift" : " none");
+        });
+    }
+};
+
+class ProbeSheet : public ui::WizardSheet {
+public:
+    ProbeSheet() : WizardSheet(qz::res::ThisModule(), u"Probe") {
+        AddPage(&a_);
+        AddPage(&b_);
+    }
+    std::string keys;
+
+private:
+    ProbePage a_{211, keys};
+    ProbePage b_{212, keys};
 };
 
 }  // namespace
@@ -50,7 +80,15 @@ int main(int argc, char** argv) {
     const auto failed = ui::GetFileName(params);
     std::printf("save %s %#x\n", failed ? "chosen" : "none", ui::CommDlgExtendedError());
     ProbeDialog dialog;
-    std::printf("dialog %d\n", dialog.DoModal());
+    const int result = dialog.DoModal();
+    std::printf("dialog %d%s\n", result, dialog.keys.c_str());
+    for (int i = 0; i < 2; ++i) {
+        const auto folder = ui::BrowseForFolder(nullptr, u"Log folder", u"/tmp");
+        std::printf("folder %s\n", folder ? qz::Utf16ToUtf8(*folder).c_str() : "none");
+    }
+    ProbeSheet sheet;
+    const int ended = sheet.DoModal();
+    std::printf("wizard %d, button %s\n", ended, sheet.keys.c_str());
     // The script has run out: cancelled, not waited for.
     std::printf("after %d\n", ui::MessageBox(nullptr, u"More?\nThe script has run out.", u"Again", ui::MB_OKCANCEL));
     std::fflush(stdout);

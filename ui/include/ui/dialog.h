@@ -105,6 +105,11 @@ public:
 
     // Modeless: creates and shows the window; false when it cannot be made.
     bool Create();
+    // Modeless, as a child window of `parent` (no frame, no caption) at (0, 0)
+    // of its client area, at the template's size; place it with MoveWindow.
+    // Runs OnInitDialog and shows it; false when it cannot be made. A child
+    // dialog goes (WM_DESTROY, PostNcDestroy) when its parent's window goes.
+    bool CreateChild(const Wnd& parent);
     // Sends WM_DESTROY, destroys the window, then calls PostNcDestroy (after
     // which a self-deleting dialog must not be touched).
     void DestroyWindow();
@@ -113,7 +118,9 @@ public:
 
     // Dispatches now through the message map (then the default processing).
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-    // Queues for the event loop; false without a window.
+    // Queues for the event loop through the message map; false without a
+    // window. Callable from any thread. One queue in posting order with
+    // PostMessageW; dropped when the window is gone by the time it would run.
     bool PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Delivers dropped paths as a drop on the window does (WM_DROPFILES).
     void DropFiles(const std::vector<std::u16string>& paths);

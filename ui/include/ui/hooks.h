@@ -61,6 +61,10 @@ inline constexpr UINT VK_RCONTROL = 0xA3;
 // from right Shift nor Ctrl, so VK_LSHIFT and VK_RSHIFT both read Shift (and
 // likewise Ctrl and Alt). Only the modifier keys are known; others read 0.
 std::int16_t GetAsyncKeyState(int vk);
+// The modifier keys (VK_SHIFT, VK_CONTROL, VK_MENU and their sides) as they
+// were at the input event being handled (a key, a click, a script's
+// `click <id> ctrl shift`), else as they are now. High bit set: down.
+std::int16_t GetKeyState(int vk);
 // Tests: the keys that read as down from now on, as VK_SHIFT / VK_CONTROL /
 // VK_MENU bits (1 << 0, 1 << 1, 1 << 2). Pass -1 to read the keyboard again.
 void SetAsyncKeyStateForTesting(int downMask);

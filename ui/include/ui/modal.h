@@ -5,11 +5,16 @@
 // install a hook that records every request and answers from a queue
 // (ui_testing's ModalQueue). A program run with QZ_UI_SCRIPT=<file> answers
 // from that file, one line per answer, read in order:
-//   ok | cancel | yes | no       a button (ok/yes: IDOK or IDYES, cancel/no: IDCANCEL or IDNO)
+//   ok | cancel | yes | no       a button (ok/yes: IDOK or IDYES, cancel/no: IDCANCEL or IDNO);
+//                                on a wizard sheet ok acts as Enter and cancel as Esc
 //   file <path>                  a file dialog's choice
+//   folder <path>                a folder dialog's choice
 //   colour <r> <g> <b>           a colour dialog's choice
 //   grab <png>                   saves a picture of the current dialog (not an answer)
-//   click <id>                   presses control <id> of the current dialog (not an answer)
+//   click <id> [ctrl] [shift]    presses control <id> of the current dialog, with those keys
+//                                held for the click (GetKeyState); on a wizard sheet the active
+//                                page and its child dialogs first, then the sheet's buttons
+//                                (not an answer)
 //   tab <n>                      selects page n of the current property sheet (not an answer)
 //   fail <code>                  a common dialog fails with that extended error (0x... or decimal)
 // Blank lines and lines starting with '#' are skipped. A modal that the
@@ -30,13 +35,13 @@ namespace ui {
 
 class Dialog;
 
-enum class ModalKind { MessageBox, OpenFile, SaveFile, Colour, Dialog };
+enum class ModalKind { MessageBox, OpenFile, SaveFile, Colour, Dialog, Folder };
 
 struct ModalRequest {
     ModalKind kind = ModalKind::MessageBox;
     Wnd owner;                // null when unowned
-    std::u16string caption;   // box caption, file dialog title, dialog caption
-    std::u16string text;      // box text; file dialogs: the initial file name
+    std::u16string caption;   // box caption, file or folder dialog title, dialog caption
+    std::u16string text;      // box text; file dialogs: the initial file name; folder: the start folder
     UINT type = 0;            // message boxes: MB_* flags; file dialogs: OFN_* flags
     UINT icon = 0;            // message boxes: type & MB_ICONMASK
     std::vector<std::u16string> filters;  // file dialogs: Qt filters "Name (*.a *.b)"
@@ -50,7 +55,7 @@ struct ModalAnswer {
     enum class Kind { Button, File, Colour, Cancel, Run, Fail };
     Kind kind = Kind::Cancel;
     int button = IDCANCEL;                 // Button: IDOK, IDYES ... (dialogs: EndDialog's result)
-    std::u16string path;                   // File
+    std::u16string path;                   // File: a file dialog's file or a folder dialog's folder
     COLORREF colour = 0;                   // Colour
     std::function<void(Dialog&)> run;      // Run: acts on a running dialog (not an answer)
     std::uint32_t error = 0;               // Fail: the common dialog's extended error
@@ -112,6 +117,12 @@ std::optional<std::u16string> GetFileName(const FileDialogParams& params);
 // The extended error of this thread's last file or colour dialog: 0 when it
 // was answered or cancelled, else the code it failed with (CDERR_*, FNERR_*).
 std::uint32_t CommDlgExtendedError();
+
+// A folder chosen in a dialog that shows folders only, titled `title`, opened
+// at `startFolder` (empty: the current directory); std::nullopt when
+// cancelled or nothing can be shown. A hook answers it with a File answer.
+std::optional<std::u16string> BrowseForFolder(const Wnd* owner, std::u16string_view title,
+                                              std::u16string_view startFolder);
 
 // The chosen colour, or std::nullopt when cancelled.
 std::optional<COLORREF> ChooseColour(const Wnd* owner, COLORREF initial, std::uint32_t flags = 0);

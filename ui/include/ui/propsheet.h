@@ -65,9 +65,8 @@ public:
                Wnd* parent = nullptr);
     ~ProcDialog() override;
 
-    // Makes the window as a child control area of `parent` at (0, 0), sends
-    // WM_INITDIALOG and shows it. false when it cannot be made.
-    bool CreateChild(const Wnd& parent);
+    // CreateChild (Dialog) makes it a child window of `parent` at (0, 0),
+    // sends WM_INITDIALOG and shows it.
     HWND hwnd() const;
 
 protected:
@@ -78,7 +77,6 @@ private:
 
     DialogProcedure proc_;
     LPARAM initParam_;
-    QWidget* embedIn_ = nullptr;
 };
 
 struct SheetPage {

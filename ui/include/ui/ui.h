@@ -8,4 +8,5 @@
 #include "ui/image.h"
 #include "ui/modal.h"
 #include "ui/types.h"
+#include "ui/wizard.h"
 #include "ui/wnd.h"

@@ -15,6 +15,7 @@ const char* KindName(ModalKind kind) {
         case ModalKind::SaveFile: return "save-file dialog";
         case ModalKind::Colour: return "colour dialog";
         case ModalKind::Dialog: return "dialog";
+        case ModalKind::Folder: return "folder dialog";
     }
     return "modal";
 }
