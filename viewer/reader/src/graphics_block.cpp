@@ -78,8 +78,7 @@ int CYmpFile::State::GraphicsStart(std::span<const std::uint8_t> p) {
 
     if (!geometryFixed) {
         geometryFixed = true;
-        lineBufferSize = (s.platenWidthUnits + 7) / 8 * 4;
-        planeRows = (s.platenHeightUnits + 3) / 4;
+        SetGeometry();
         if (!line.Allocate(budget, static_cast<std::uint64_t>(lineBufferSize))) {
             return FailAlloc(kErrLineBuffer);
         }

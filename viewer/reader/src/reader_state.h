@@ -20,6 +20,14 @@
 
 namespace ympreader {
 
+// The planes' geometry follows the platen in whole inches (its size in 1/600
+// inch divided by 600, the rest dropped): a 1200-dpi line of 2-bit dots, four
+// to a byte, takes 300 bytes an inch, and eight raster lines to a plane row
+// give 150 rows an inch.
+inline constexpr int kPlatenUnitsPerInch = 600;
+inline constexpr int kLineBytesPerInch = 300;
+inline constexpr int kPlaneRowsPerInch = 150;
+
 // The buffers of one plane set.
 struct PlaneStore {
     int width = 0;
@@ -69,6 +77,8 @@ struct CYmpFile::State {
     int FailRaster(const ParseError& e, const joblang::RasterChannel& ch) const;
 
     void ResetForParse();
+    // Line buffer size and plane rows from the platen kept so far.
+    void SetGeometry();
     void RefreshPlaneViews();
     // Grows a list by one entry, charging its capacity: false when refused.
     template <typename T>

@@ -72,6 +72,11 @@ void CYmpFile::State::ResetForParse() {
     planeSetCount = 0;
 }
 
+void CYmpFile::State::SetGeometry() {
+    lineBufferSize = settings.platenWidthUnits / kPlatenUnitsPerInch * kLineBytesPerInch;
+    planeRows = settings.platenHeightUnits / kPlatenUnitsPerInch * kPlaneRowsPerInch;
+}
+
 void CYmpFile::State::RefreshPlaneViews() {
     planeSets.clear();
     planeSets.reserve(planeStores.capacity());
@@ -81,10 +86,7 @@ void CYmpFile::State::RefreshPlaneViews() {
 int CYmpFile::State::AddTotal() {
     const JobSettings& s = settings;
     const bool withWhite = s.colourMode == 2 || s.colourMode == 3;
-    if (!geometryFixed) {
-        lineBufferSize = (s.platenWidthUnits + 7) / 8 * 4;
-        planeRows = (s.platenHeightUnits + 3) / 4;
-    }
+    if (!geometryFixed) SetGeometry();
     while (planeStores.size() > static_cast<std::size_t>(planeSetCount)) planeStores.pop_back();
     int result = 0;
     const int index = planeSetCount;

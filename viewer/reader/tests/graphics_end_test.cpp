@@ -85,7 +85,7 @@ TEST(GraphicsEnd, WhiteModesAndScaling) {
 TEST(GraphicsEnd, InAJob) {
     std::array<std::uint8_t, 32> ds{};
     ds[30] = 1;
-    JobBuilder b = MinimalJob(32, 32, 0x34);
+    JobBuilder b = MinimalJob(600, 600, 0x34);
     b.DriverSettings(ds);
     b.GraphicsStart({.colour = 1, .whiteMode = 2, .passCode = '#', .dotModes = 1, .passValue = 5 << 1});
     b.Compress(0).Raster(0x63, 8, Bytes{0x0F}).Raster(0x93, 8, Bytes{0xFF}).GraphicsEnd().End();

@@ -65,8 +65,10 @@ TEST(Raster, ErrorsCarryTheChannel) {
         std::string detail;
     };
     const auto narrow = [](std::uint16_t code) {
-        JobBuilder b = MinimalJob(200, 600, 0x14);
-        b.GraphicsStart({.whiteMode = 2, .dotModes = 5}).Compress(0).Raster(code, 800, Bytes(50, 1));
+        // 2-bit dots double the first byte index: 1200 / 8 x 2 = 300, the end
+        // of a 1-inch line.
+        JobBuilder b = MinimalJob(600, 600, 0x14);
+        b.GraphicsStart({.whiteMode = 2, .dotModes = 5}).Compress(0).Raster(code, 1200, Bytes(50, 1));
         return b.Take();
     };
     std::vector<Case> cases;
@@ -107,6 +109,23 @@ TEST(Raster, ErrorsCarryTheChannel) {
         EXPECT_EQ(p.code, c.code);
         EXPECT_EQ(p.detail, c.detail);
     }
+}
+
+// A platen 8600 (1/600 inch) wide is 14 whole inches: the line holds 4200
+// bytes, so raw data may end at byte 4200 and not one byte later.
+TEST(Raster, LineEndsAtTheWholeInch) {
+    const auto job = [](std::uint16_t firstByte) {
+        JobBuilder b = MinimalJob(8600, 600);
+        b.GraphicsStart({.dotModes = 0}).Compress(0).Raster(0x59, static_cast<std::uint16_t>(firstByte * 8),
+                                                             Bytes(10, 0xFF));
+        return b.GraphicsEnd().End().Take();
+    };
+    const Parsed fits = ParseJob(job(4190));
+    EXPECT_EQ(fits.code, 0) << fits.detail;
+    EXPECT_EQ(fits.file->LineBufferSize(), 4200);
+    const Parsed past = ParseJob(job(4191));
+    EXPECT_EQ(past.code, -1079);
+    EXPECT_EQ(past.detail, "overflow raw raster. C");
 }
 
 TEST(Raster, PackBitsRuns) {

@@ -20,7 +20,7 @@ TEST(Settings, EveryCommandKeptFieldByField) {
     ds2[7] = 0xFE;
     ds2[18] = 254;
     JobBuilder b;
-    b.Start(0x14).Platen(8600, 9600, -1200, 600).PlatenHeight(3).PlatenName("Mini\xFF")
+    b.Start(0x14).Platen(8600, 9600, -1200, 600).PlatenHeight(3).PlatenName("Mini\xFE")
         .PrintCount(999).JobName("job").JobComment("remark").DriverSettings(ds).DriverSettings2(ds2)
         .DriverSettings3().FastMode(1).WithRoll(1, 1).HeadMoveMode(0).End();
     const Parsed p = ParseJob(b.Take());
@@ -38,7 +38,7 @@ TEST(Settings, EveryCommandKeptFieldByField) {
     EXPECT_EQ(s.platenXUnits, -1200);
     EXPECT_TRUE(s.platenHeightSpecified);
     EXPECT_EQ(s.platenHeightIndex, 3);
-    EXPECT_EQ(s.platenName, "Mini\xFF");
+    EXPECT_EQ(s.platenName, "Mini\xFE");
     EXPECT_EQ(s.printCount, 999);
     EXPECT_EQ(s.jobName, "job");
     EXPECT_EQ(s.jobComment, "remark");
@@ -166,12 +166,14 @@ TEST(Settings, PlatenGeometryAndTextLimits) {
     EXPECT_EQ(a.file->Settings().platenHeight, 16);
 
     JobBuilder b;
-    b.Start().Platen(8600, 9600).JobName(std::string(200, 'n')).PlatenName(std::string(40, 'p'))
+    b.Start().Platen(8600, 9700).JobName(std::string(200, 'n')).PlatenName(std::string(40, 'p'))
         .GraphicsStart({}).GraphicsEnd().Platen(600, 600).End();
     const Parsed p = ParseJob(b.Take());
     ASSERT_EQ(p.code, 0);
+    // 8600 x 9700 (1/600 inch) is a 14 x 16 inch platen: 14 x 300 line bytes,
+    // 16 x 150 plane rows, kept when a later platen command comes.
     EXPECT_EQ(p.file->PlaneRows(), 2400);
-    EXPECT_EQ(p.file->LineBufferSize(), 4300);
+    EXPECT_EQ(p.file->LineBufferSize(), 4200);
     EXPECT_EQ(p.file->Settings().jobName, std::string(128, 'n'));
     EXPECT_EQ(p.file->Settings().platenName, std::string(32, 'p'));
 }
