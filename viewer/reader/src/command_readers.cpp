@@ -195,11 +195,12 @@ int CYmpFile::State::ReadText(std::uint32_t length, std::string& text, std::size
 }
 
 int CYmpFile::State::ReadPlatenName(std::uint32_t length) {
-    // Names are raw ANSI bytes: 0xFF is a name byte like any other.
+    // Names are raw ANSI bytes, except that a byte 0xFF counts as the end of
+    // the data.
     std::string name;
     for (std::uint32_t i = 0; i < length; ++i) {
         std::uint8_t b = 0;
-        if (!in->ReadByte(b)) return Fail(kIncompletePlatenName);
+        if (!in->ReadByte(b) || b == 0xFF) return Fail(kIncompletePlatenName);
         if (i < joblang::kPlatenNameMax) name.push_back(static_cast<char>(b));
     }
     settings.platenName = std::move(name);

@@ -249,7 +249,7 @@ std::vector<std::pair<std::string, Bytes>> SampleJobs() {
         JobBuilder b;
         b.Zeros(64).Start(0x14, 2, 2).Platen(600, 600).PrintCount(3).JobName("sample").JobComment("all")
             .HeadMoveMode(1).WithRoll(1, 0).DriverSettings(ds).DriverSettings2(ds2).DriverSettings3()
-            .PlatenName("Platen \xFF").FastMode(1).PlatenHeight(2);
+            .PlatenName("Platen \xFE").FastMode(1).PlatenHeight(2);
         b.GraphicsStart({.colour = 0, .whiteMode = 2, .passCode = '8', .dotModes = 5, .passValue = 5});
         b.Compress(0).LineFeed(0).Raster(0x63, 0, ramp).LineFeed(8).Raster(0x5D, 16, full);
         b.GraphicsEnd();

@@ -60,6 +60,8 @@ std::vector<EnvelopeCase> EnvelopeCases() {
     cases.push_back({"job comment cut", Started().JobComment("comment").Cut(6).Take(), -42, "incomplete job comment"});
     cases.push_back({"job name cut", Started().JobName("name").Cut(3).Take(), -88, "incomplete job name"});
     cases.push_back({"platen name cut", Started().PlatenName("P").Cut(4).Take(), -94, "incomplete platen name"});
+    cases.push_back({"platen name with FF", Started().PlatenName("P\xFFQ").End().Take(), -94,
+                     "incomplete platen name"});
     return cases;
 }
 
