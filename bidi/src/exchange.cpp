@@ -1,6 +1,8 @@
 #include "bidi/exchange.h"
 
 #include <array>
+#include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "bidi/error.h"
@@ -30,6 +32,32 @@ std::uint32_t ReadFrameHeader(detail::StreamSource& src) {
     if (src.Read(rest.data(), rest.size()) != rest.size()) throw Error::InvalidResponse();
     return joblang::LoadBe32(rest.data() + (joblang::kFrameLengthOffset - 2));
 }
+
+// The TCP receive buffer of one exchange. Each thread keeps one spare between
+// exchanges, so that a run of requests does not allocate and free 1 MiB each
+// time (a block that size is a fresh mapping of the allocator's on every
+// request otherwise); an exchange begun while the spare is out, from an item
+// handler, makes its own. Only bytes a Read has written are ever handed out,
+// so the block is not cleared.
+class ReceiveBuffer {
+public:
+    ReceiveBuffer() : block_(std::move(spare_)) {
+        if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kNetworkReadSize);
+    }
+    ~ReceiveBuffer() {
+        if (!spare_) spare_ = std::move(block_);
+    }
+    ReceiveBuffer(const ReceiveBuffer&) = delete;
+    ReceiveBuffer& operator=(const ReceiveBuffer&) = delete;
+
+    std::span<char> span() const { return {block_.get(), kNetworkReadSize}; }
+
+private:
+    std::unique_ptr<char[]> block_;
+    static thread_local std::unique_ptr<char[]> spare_;
+};
+
+thread_local std::unique_ptr<char[]> ReceiveBuffer::spare_;
 
 void WriteAll(Stream& stream, const std::vector<std::uint8_t>& bytes) {
     if (!stream.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
@@ -73,7 +101,8 @@ void Converse(Connector& connector, const CommandPacket& request, ReadUsb&& read
                 detail::PutFrameHeader(framed.data(), framed.size() - joblang::kFrameHeaderSize);
                 WriteAll(*stream, framed);
             }
-            BasicInputStream<char> in(*stream, kNetworkReadSize);
+            const ReceiveBuffer buffer;
+            BasicInputStream<char> in(*stream, buffer.span());
             if (expected == 0) return;
             detail::StreamSource src(*in.rdbuf());
             std::size_t received = 0;

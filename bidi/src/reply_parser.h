@@ -15,8 +15,9 @@
 namespace QzBidi::detail {
 
 // A peer's length is never allocated ahead of its bytes: at most this much
-// beyond what has arrived.
-inline constexpr std::size_t kGrowStep = std::size_t{1} << 20;
+// beyond what has arrived. Each step is zero-filled before the bytes are read
+// into it, so a length that the bytes do not follow costs at most one step.
+inline constexpr std::size_t kGrowStep = std::size_t{1} << 12;
 
 // Appends exactly `length` bytes of the source to `out`, growing the vector as
 // they arrive. An early end throws 1006.

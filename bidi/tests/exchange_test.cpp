@@ -264,6 +264,37 @@ TEST(BidiExchangeEach, HandsOverItemsAsTheyAreRead) {
     }
 }
 
+// TCP exchanges share one receive buffer per thread, one after another; an
+// exchange run from an item handler reads into a buffer of its own, so the
+// answer that is still being read is left intact.
+TEST(BidiExchangeEach, TcpExchangeInsideAHandler) {
+    // A TCP answer whose clock item is 16 bytes of `fill`.
+    const auto serve = [](ScriptedConnector& connector, std::uint8_t fill) {
+        connector.state().protocolType = 1;
+        connector.Reply(Frame(Job(kId, {{48, kStatusAnswer}, {80, Bytes(16, fill)}})));
+    };
+    const auto clockOf = [](ScriptedConnector& connector) {
+        const auto answers = Exchange(connector, StatusAndClock());
+        return answers.size() == 1 && answers[0].items.size() == 2 ? answers[0].items[1].data : Bytes{};
+    };
+    ScriptedConnector outer;
+    serve(outer, 0x22);
+    std::vector<Command> seen;
+    ExchangeEach(outer, StatusAndClock(), [&](const Command& item) {
+        seen.push_back(item);
+        if (item.code != 48) return;
+        ScriptedConnector inner;
+        serve(inner, 0x33);
+        EXPECT_EQ(clockOf(inner), Bytes(16, 0x33));
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].data, Bytes(16, 0x22));
+
+    ScriptedConnector next;
+    serve(next, 0x44);
+    EXPECT_EQ(clockOf(next), Bytes(16, 0x44));
+}
+
 TEST(BidiExchangeEach, BrokenJobDeliversItsItemsThenFails) {
     for (int protocol : {0, 1}) {
         ScriptedConnector connector;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <span>
 #include <streambuf>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace QzBidi {
 // A read-only stream buffer over a Stream (not owned). Only underflow is
 // replaced: each refill is one Stream::Read of the whole buffer; a read of 0
 // bytes or one without the received flag ends the input. What Read throws
-// passes through unchanged.
+// passes through unchanged. The buffer is its own, or the caller's: one the
+// caller keeps alive and leaves alone while the stream buffer exists.
 template <class CharT>
 class BasicStreamBuf : public std::basic_streambuf<CharT> {
     static_assert(sizeof(CharT) == 1, "the buffer holds bytes");
@@ -24,7 +26,9 @@ public:
     using int_type = typename traits_type::int_type;
 
     BasicStreamBuf(communications::Stream& stream, std::size_t bufferSize)
-        : stream_(stream), buffer_(bufferSize, CharT{}) {}
+        : stream_(stream), owned_(bufferSize, CharT{}), buffer_(owned_) {}
+    BasicStreamBuf(communications::Stream& stream, std::span<CharT> buffer)
+        : stream_(stream), buffer_(buffer) {}
 
 protected:
     int_type underflow() override {
@@ -45,7 +49,8 @@ protected:
 
 private:
     communications::Stream& stream_;
-    std::vector<CharT> buffer_;
+    std::vector<CharT> owned_;
+    std::span<CharT> buffer_;
 };
 
 // An input stream that owns its BasicStreamBuf. It reports the buffer's
@@ -55,6 +60,11 @@ class BasicInputStream : public std::basic_istream<CharT> {
 public:
     BasicInputStream(communications::Stream& stream, std::size_t bufferSize)
         : std::basic_istream<CharT>(nullptr), buf_(stream, bufferSize) {
+        this->init(&buf_);
+        this->exceptions(std::ios::badbit);
+    }
+    BasicInputStream(communications::Stream& stream, std::span<CharT> buffer)
+        : std::basic_istream<CharT>(nullptr), buf_(stream, buffer) {
         this->init(&buf_);
         this->exceptions(std::ios::badbit);
     }
