@@ -20,6 +20,10 @@ namespace {
 
 // Band heights cycled through; 64 is the host's usual band.
 constexpr std::array<std::int32_t, 5> kHeights = {1, 7, 64, 3, 16};
+// Mask bytes of a band at most: a wide file gets lower bands (at least one
+// line), so that an input costs about the same whatever width its header
+// gives.
+constexpr std::int32_t kMaxBandBytes = 1 << 16;
 // Bands read per input at most: the records are read in file order, so a
 // few bands reach the end of any small file.
 constexpr int kMaxBands = 64;
@@ -49,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reader.currentLine() != -1) std::abort();
     if (reader.ReadMask(width, 0, 0, mask.data()) != 0 || reader.currentLine() != -1) std::abort();
 
-    // One buffer for the highest band; the reader writes every line it is
-    // asked for.
-    const std::int32_t highest = *std::max_element(kHeights.begin(), kHeights.end());
-    mask.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(highest));
+    // Each band gets a buffer of exactly its size, so that a write past the
+    // lines asked for is caught; the reader writes every line it is asked for.
+    const std::int32_t tallest = std::max(1, kMaxBandBytes / std::max(1, width));
     std::int32_t top = 0;
     std::int32_t failure = 0;
     for (int band = 0; band < kMaxBands; ++band) {
-        const std::int32_t height = kHeights[static_cast<std::size_t>(band) % kHeights.size()];
-        const std::int32_t code = rasterprep::ReadYMTransferMask(&reader, width, top, height, mask.data());
+        const std::int32_t height = std::min(kHeights[static_cast<std::size_t>(band) % kHeights.size()], tallest);
+        std::vector<std::uint8_t> lines(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        const std::int32_t code = rasterprep::ReadYMTransferMask(&reader, width, top, height, lines.data());
         if (failure < 0) {
             if (code != failure) std::abort();
             break;
@@ -69,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (code != 0) std::abort();
         if (reader.currentLine() == rasterprep::YMTransferReader::kEndOfFile) {
             // Past the end every line is unmasked.
-            const auto last = mask.begin() + static_cast<std::ptrdiff_t>(width) * (height - 1);
+            const auto last = lines.begin() + static_cast<std::ptrdiff_t>(width) * (height - 1);
             if (!std::all_of(last, last + width, [](std::uint8_t m) { return m == 255; })) {
                 std::abort();
             }
