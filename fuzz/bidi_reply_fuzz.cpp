@@ -1,6 +1,9 @@
 // Printer answers are outside input: the reply parser, the TCP frame reader
 // and the frame splitting run over any bytes, through both exchange forms, and
-// must fail only with the library's own errors.
+// must fail only with the library's own errors. The first byte chooses the
+// exchange: bit 0 the transport (USB, TCP), bit 1 the form (answers
+// collected, or items handed over one by one), bits 2-7 the size of the
+// pieces the stream serves (1 to 64 bytes).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +20,7 @@ namespace {
 
 using namespace QzBidi;
 
-// Serves the input in pieces whose sizes come from the input's first byte.
+// Serves the input in pieces of the chosen size.
 class MemoryStream final : public communications::Stream {
 public:
     MemoryStream(const std::uint8_t* data, std::size_t size, std::size_t piece)
@@ -65,7 +68,9 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::size_t piece = 1 + data[0] % 97;
+    const int protocol = data[0] & 1;
+    const bool each = (data[0] & 2) != 0;
+    const std::size_t piece = 1 + (data[0] >> 2);
     ++data;
     --size;
 
@@ -76,20 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error&) {
     }
 
-    // Both transports; the request's id matches answers with id 0.
+    // The request's id matches answers with id 0.
     const CommandPacket request = CommandPacket::Request(
         0, {Command{22, std::vector<std::uint8_t>(8, 0), true}, Command{128, std::vector<std::uint8_t>(8, 0), true}});
-    for (int protocol : {0, 1}) {
-        MemoryConnector connector(data, size, piece, protocol);
-        try {
+    MemoryConnector connector(data, size, piece, protocol);
+    try {
+        if (each) {
+            ExchangeEach(connector, request, [](const Command&) {});
+        } else {
             (void)Exchange(connector, request);
-        } catch (const Error&) {
         }
-        MemoryConnector each(data, size, piece, protocol);
-        try {
-            ExchangeEach(each, request, [](const Command&) {});
-        } catch (const Error&) {
-        }
+    } catch (const Error&) {
     }
     return 0;
 }
