@@ -7,7 +7,7 @@ JOBS   ?= $(shell nproc)
 BUILD_PRESET := $(or $(PRESET),dev)
 TEST_PRESET  := $(or $(PRESET),asan)
 
-.PHONY: all deps build test refdata demo clean
+.PHONY: all deps build test refdata demo fuzz clean
 
 all: build
 
@@ -34,6 +34,12 @@ refdata: deps
 # sample design printed into $QZ_ROOT/demo/ and shown (scripts/demo.sh).
 demo:
 	@bash scripts/demo.sh
+
+# Every fuzz target FUZZ_SECONDS seconds on all cores, new inputs in scratch
+# corpora under build/fuzz/, then a table of the runs (fuzz/run_all.sh).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@bash fuzz/run_all.sh $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf build
