@@ -279,6 +279,17 @@ std::vector<std::pair<std::string, Bytes>> SampleJobs() {
         b.GraphicsEnd().End();
         jobs.emplace_back("skipped_block", b.Take());
     }
+    {
+        // A platen less than an inch high has no plane rows: every raster
+        // record is decoded into the line and nothing is accumulated.
+        JobBuilder b = MinimalJob(600, 300, 0x14);
+        b.GraphicsStart({.whiteMode = 3, .passCode = ';', .dotModes = 4});
+        b.Compress(0).LineFeed(0).Raster(0x5B, 0, ramp).Raster(0x63, 8, full);
+        b.Compress(1).Raster(0x59, 0, full, RasterForm::kPackBits);
+        b.Compress(2).Raster(0x57, 8, ramp, RasterForm::kDeflate);
+        b.GraphicsEnd().End();
+        jobs.emplace_back("no_rows", b.Take());
+    }
     return jobs;
 }
 
