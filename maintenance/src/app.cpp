@@ -4,6 +4,7 @@
 #include "maintenance/strings.h"
 #include "platform/resources.h"
 #include "platform/sysinfo.h"
+#include "sheet.h"
 
 namespace servicetool {
 
@@ -23,9 +24,12 @@ CServicetoolApp* CServicetoolApp::Current() noexcept {
 }
 
 bool CServicetoolApp::InitInstance() {
+    return InitInstance(qz::ProgramFileName(), qz::CommandLineArguments());
+}
+
+bool CServicetoolApp::InitInstance(std::u16string_view modulePath, std::span<const std::u16string> arguments) {
     exitCode_ = 0;
-    moduleFileName_ = qz::ProgramFileName();
-    const auto arguments = qz::CommandLineArguments();
+    moduleFileName_ = modulePath;
     const wizardkit::StartupChoice choice = wizardkit::ChooseStartup(moduleFileName_, arguments);
     if (choice.demo) SetDemo();
     SetLanguage(choice.language);
@@ -40,7 +44,10 @@ bool CServicetoolApp::InitInstance() {
             exitCode_ = 1;
             return false;
     }
-    // The wizard sheet joins here.
+    CRuloSheet sheet;
+    SetMainWnd(&sheet);
+    sheet.DoModal();
+    SetMainWnd(nullptr);
     return false;
 }
 

@@ -2,7 +2,9 @@
 // the program's name and command line, one copy per user, the wizard sheet.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/sync.h"
 #include "wizardkit/wizardkit.h"
@@ -21,6 +23,9 @@ public:
     // and runs the wizard sheet modally. Always false: the program ends when
     // the sheet closes. ExitCode() tells how it ended.
     bool InitInstance();
+    // The same for a program at `modulePath` started with `arguments` (the
+    // program's path first).
+    bool InitInstance(std::u16string_view modulePath, std::span<const std::u16string> arguments);
     // 0 after the sheet or the "already started" box; 1 when the mutex could
     // not be made.
     int ExitCode() const noexcept { return exitCode_; }

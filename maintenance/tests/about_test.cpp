@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "about_dlg.h"
-#include "app.h"
+#include "test_app.h"
 #include "ui/app.h"
 #include "ui/dialog.h"
 #include "ui_testing/ui_testing.h"
@@ -25,6 +25,8 @@ Picture PictureAt(int dpi) {
     const ui::Rect templated = ui::DialogUnitsToPixels(ui::Rect{10, 10, 42, 42});
     ui::Rect r{};
     ui::testing::WhenModal([&](ui::Dialog& d) {
+        EXPECT_EQ(d.GetWindowText(), u"QZK-8n Maintenance");
+        EXPECT_EQ(d.GetDlgItem(1039).GetWindowText(), u"QZK-8n Maintenance ver 4.1.0");
         ui::Wnd picture = d.GetDlgItem(1041);
         r = picture.GetWindowRect();
         d.ScreenToClient(r);
@@ -36,7 +38,7 @@ Picture PictureAt(int dpi) {
 }
 
 TEST(AboutBox, PictureGrowsWithTheScreenScaleFromItsCorner) {
-    servicetool::CServicetoolApp app;
+    servicetool::testing::TestApp app;
     const Picture base = PictureAt(96);
     ASSERT_GT(base.rect.Width(), 0);
     EXPECT_EQ(base.rect.left, base.corner.x);

@@ -1,8 +1,8 @@
 // Wizard helpers shared by the maintenance program and the firmware updater:
 // the application object with its demo flag and message-box caption, texts
 // into controls, the two message boxes, the delayed wizard buttons, the
-// About picture and the derived fonts. Texts come from the calling program's
-// string tables in the language of its application object.
+// About picture and the derived fonts. Texts come from the string tables of
+// the current application object's module, in its language.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,42 @@
+#include "page_table.h"
+
+#include "blank_pages.h"
+
+namespace servicetool {
+namespace {
+
+// Main menu; colour adjustment (512, 159-164); firing adjustment (103-109);
+// white/colour alignment (517, 112-117); IP address (140-143); log data
+// (120, 121); settings after a head replacement (122, 123); platen rolling
+// (124, 125, 126, 127, 130, 135, 136, 132, then its pre-check 131); printer
+// clock (144); white-ink circulation schedule (145, 146); humidification
+// schedule (147-149); same-colour head position (156, 150-155).
+constexpr PageRow kRows[] = {
+    {101, nullptr},
+    {512, nullptr}, {159, nullptr}, {160, nullptr}, {161, nullptr}, {162, nullptr}, {163, nullptr}, {164, nullptr},
+    {103, nullptr}, {104, nullptr}, {105, nullptr}, {106, nullptr}, {107, nullptr}, {108, nullptr}, {109, nullptr},
+    {517, nullptr}, {112, nullptr}, {113, nullptr}, {114, nullptr}, {115, nullptr}, {116, nullptr}, {117, nullptr},
+    {140, nullptr}, {141, nullptr}, {142, nullptr}, {143, nullptr},
+    {120, nullptr}, {121, nullptr},
+    {122, nullptr}, {123, nullptr},
+    {124, nullptr}, {125, nullptr}, {126, nullptr}, {127, nullptr}, {130, nullptr}, {135, nullptr}, {136, nullptr},
+    {132, nullptr},
+    {131, nullptr},
+    {144, nullptr},
+    {145, nullptr}, {146, nullptr},
+    {147, nullptr}, {148, nullptr}, {149, nullptr},
+    {156, nullptr},
+    {150, nullptr}, {151, nullptr}, {152, nullptr}, {153, nullptr}, {154, nullptr}, {155, nullptr},
+};
+static_assert(std::size(kRows) == 52);
+
+}  // namespace
+
+std::span<const PageRow> RuloPageRows() { return kRows; }
+
+std::unique_ptr<ui::PropertyPage> MakeRuloPage(const PageRow& row, CRuloSheet& sheet) {
+    if (row.make != nullptr) return row.make(sheet);
+    return std::make_unique<ui::PropertyPage>(BlankPageTemplates(), row.dialogId);
+}
+
+}  // namespace servicetool

@@ -1,0 +1,48 @@
+// CRuloSheet: the maintenance wizard. It owns the pages (made from the page
+// table), the fonts they share and the origin page; pages move it with
+// GotoPage and set its buttons with SetWizardButtonsLater.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ui/wizard.h"
+#include "wizardkit/wizardkit.h"
+
+namespace servicetool {
+
+class CRuloSheet : public ui::WizardSheet {
+public:
+    // The caption is string 258 of the application's language.
+    explicit CRuloSheet(ui::Wnd* parent = nullptr);
+    ~CRuloSheet() override;
+
+    // Activates the first page whose template id is `dialogId`, as selecting
+    // it does; an id that no page has changes nothing.
+    void GotoPage(int dialogId);
+    // The page a procedure came from (a page's own id when it is left, 101
+    // when the main page starts a procedure); -1 at first. The sheet never
+    // reads it.
+    void SetReturnPage(int dialogId) noexcept { returnPage_ = dialogId; }
+    int GetReturnPage() const noexcept { return returnPage_; }
+
+    // Buttons off at once (a disabled Finish when Finish is asked for), the
+    // asked ones 50 ms later.
+    void SetWizardButtonsLater(unsigned flags);
+    // The Cancel button's text: string `stringId` ("Close" on the main page).
+    void SetCancelText(std::uint32_t stringId);
+
+    // The first page with template id `dialogId`, or null.
+    ui::PropertyPage* FindPage(int dialogId) const;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    std::vector<std::unique_ptr<ui::PropertyPage>> pages_;
+    wizardkit::DelayedButtons buttons_{wizardkit::kMaintenanceButtons};
+    int returnPage_ = -1;
+};
+
+}  // namespace servicetool

@@ -1,0 +1,59 @@
+// The sheet and the About box in every language, grabbed for the developer's
+// eye: no text cut off, every glyph a real one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "test_app.h"
+#include "sheet.h"
+#include "ui/wizard.h"
+#include "ui_testing/ui_testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ui::testing::WhenModal;
+
+constexpr std::uint16_t kLanguages[] = {1033, 2052, 1036, 1031, 3082, 1040, 1041, 1042, 1049, 1055, 1046};
+
+fs::path Artifact(int id, std::uint16_t language) {
+    fs::create_directories(QZ_ARTIFACTS);
+    return fs::path(QZ_ARTIFACTS) / ("servicetool-" + std::to_string(id) + "-" + std::to_string(language) + ".png");
+}
+
+void ExpectFits(const ui::Wnd& window, std::initializer_list<int> ids, std::uint16_t language) {
+    for (const std::string& o : ui::testing::Overflowing(window)) ADD_FAILURE() << language << ": " << o;
+    for (int id : ids) {
+        ui::Wnd control = window.GetDlgItem(id);
+        ASSERT_FALSE(control.IsNull()) << language << ": " << id;
+        EXPECT_FALSE(control.GetWindowText().empty()) << language << ": " << id;
+        EXPECT_TRUE(ui::testing::RealGlyphs(control)) << language << ": " << id;
+    }
+}
+
+TEST(Screens, SheetAndAboutBoxInEveryLanguage) {
+    servicetool::testing::TestApp app;
+    for (std::uint16_t language : kLanguages) {
+        app.SetLanguage(language);
+        servicetool::CRuloSheet sheet;
+        WhenModal([&](ui::Dialog& d) {
+            sheet.SetCancelText(260);
+            ui::testing::ProcessEvents();
+            EXPECT_FALSE(d.GetWindowText().empty()) << language;
+            ExpectFits(d, {ui::ID_WIZBACK, ui::ID_WIZNEXT, ui::IDCANCEL}, language);
+            EXPECT_TRUE(ui::testing::GrabPng(d, Artifact(sheet.GetActivePage()->templateId(), language)));
+            WhenModal([&](ui::Dialog& about) {
+                EXPECT_FALSE(about.GetWindowText().empty()) << language;
+                ExpectFits(about, {1039, 1040, ui::IDOK}, language);
+                EXPECT_TRUE(ui::testing::GrabPng(about, Artifact(about.templateId(), language)));
+                about.EndDialog(ui::IDOK);
+            });
+            d.SendMessage(ui::WM_SYSCOMMAND, 16);
+            d.EndDialog(ui::IDCANCEL);
+        });
+        sheet.DoModal();
+    }
+}
+
+}  // namespace

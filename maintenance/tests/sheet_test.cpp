@@ -1,0 +1,141 @@
+// The maintenance wizard: its 52 pages in order, moving between them, the
+// delayed buttons, the Cancel text and the About entry of the system menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_app.h"
+#include "sheet.h"
+#include "ui/wizard.h"
+#include "ui_testing/ui_testing.h"
+
+namespace {
+
+using servicetool::CRuloSheet;
+using ui::testing::Modals;
+using ui::testing::WhenModal;
+
+// Runs `f` on the running sheet, then cancels it.
+void OnSheet(CRuloSheet& sheet, const std::function<void(CRuloSheet&)>& f) {
+    WhenModal([&](ui::Dialog&) {
+        f(sheet);
+        sheet.EndDialog(ui::IDCANCEL);
+    });
+    sheet.DoModal();
+}
+
+int ActiveId(const CRuloSheet& sheet) {
+    const ui::PropertyPage* page = sheet.GetActivePage();
+    return page != nullptr ? page->templateId() : -1;
+}
+
+TEST(RuloSheet, PagesInTheWizardOrder) {
+    servicetool::testing::TestApp app;
+    CRuloSheet sheet;
+    const std::vector<int> expected = {
+        101, 512, 159, 160, 161, 162, 163, 164, 103, 104, 105, 106, 107, 108, 109, 517, 112, 113,
+        114, 115, 116, 117, 140, 141, 142, 143, 120, 121, 122, 123, 124, 125, 126, 127, 130, 135,
+        136, 132, 131, 144, 145, 146, 147, 148, 149, 156, 150, 151, 152, 153, 154, 155};
+    std::vector<int> ids;
+    for (int i = 0; i < sheet.GetPageCount(); ++i) ids.push_back(sheet.GetPage(i)->templateId());
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(sheet.GetReturnPage(), -1);
+}
+
+TEST(RuloSheet, NextAndBackFollowTheOrderAndGotoPageFindsById) {
+    servicetool::testing::TestApp app;
+    CRuloSheet sheet;
+    OnSheet(sheet, [](CRuloSheet& s) {
+        EXPECT_EQ(ActiveId(s), 101);
+        s.GotoPage(164);
+        EXPECT_EQ(ActiveId(s), 164);
+        ui::testing::Click(s.GetDlgItem(ui::ID_WIZNEXT));
+        EXPECT_EQ(ActiveId(s), 103);
+        ui::testing::Click(s.GetDlgItem(ui::ID_WIZBACK));
+        EXPECT_EQ(ActiveId(s), 164);
+        s.GotoPage(130);
+        EXPECT_EQ(s.GetActiveIndex(), 34);  // the 35th slot
+        s.GotoPage(999);
+        EXPECT_EQ(s.GetActiveIndex(), 34);
+        EXPECT_EQ(s.FindPage(130), s.GetActivePage());
+        EXPECT_EQ(s.FindPage(999), nullptr);
+    });
+}
+
+TEST(RuloSheet, DelayedButtonsReachTheSheetButtons) {
+    servicetool::testing::TestApp app;
+    CRuloSheet sheet;
+    OnSheet(sheet, [](CRuloSheet& s) {
+        ui::Wnd back = s.GetDlgItem(ui::ID_WIZBACK);
+        ui::Wnd next = s.GetDlgItem(ui::ID_WIZNEXT);
+        s.SetWizardButtonsLater(3);
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return !back.IsWindowEnabled() && !next.IsWindowEnabled(); }));
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return back.IsWindowEnabled() && next.IsWindowEnabled(); }));
+        // Finish asked for: a disabled Finish at once, then an enabled one.
+        ui::Wnd finish = s.GetDlgItem(ui::ID_WIZFINISH);
+        s.SetWizardButtonsLater(4);
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return finish.IsWindowVisible() && !finish.IsWindowEnabled(); }));
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return finish.IsWindowEnabled(); }));
+        EXPECT_FALSE(back.IsWindowEnabled());
+    });
+}
+
+TEST(RuloSheet, CancelTextFromTheTable) {
+    servicetool::testing::TestApp app;
+    CRuloSheet sheet;
+    OnSheet(sheet, [](CRuloSheet& s) {
+        s.SetCancelText(260);
+        EXPECT_EQ(s.GetDlgItem(ui::IDCANCEL).GetWindowText(), u"Close");
+        s.SetCancelText(261);
+        EXPECT_EQ(s.GetDlgItem(ui::IDCANCEL).GetWindowText(), u"Cancel");
+        s.SetCancelText(265);  // no such text: unchanged
+        EXPECT_EQ(s.GetDlgItem(ui::IDCANCEL).GetWindowText(), u"Cancel");
+    });
+}
+
+TEST(RuloSheet, CaptionAndAboutEntryInTheApplicationsLanguage) {
+    servicetool::testing::TestApp app;
+    {
+        CRuloSheet sheet;
+        EXPECT_EQ(sheet.GetTitle(), u"QZK-8n Maintenance");
+        OnSheet(sheet, [](CRuloSheet& s) {
+            const auto& items = s.GetSystemMenu().Items();
+            ASSERT_EQ(items.size(), 2u);
+            EXPECT_EQ(items[0].flags, ui::MF_SEPARATOR);
+            EXPECT_EQ(items[1].flags, ui::MF_STRING);
+            EXPECT_EQ(items[1].id, 16u);
+            EXPECT_EQ(items[1].text, u"About QZK-8n Maintenance...");
+        });
+    }
+    // A language without tables: no text, so no entry.
+    app.SetLanguage(1029);
+    CRuloSheet bare;
+    OnSheet(bare, [](CRuloSheet& s) { EXPECT_TRUE(s.GetSystemMenu().Items().empty()); });
+}
+
+TEST(RuloSheet, SystemCommands16To31OpenTheAboutBox) {
+    servicetool::testing::TestApp app;
+    CRuloSheet sheet;
+    OnSheet(sheet, [&](CRuloSheet& s) {
+        for (ui::UINT command : {16u, 31u}) {
+            int shown = 0;
+            WhenModal([&](ui::Dialog& about) {
+                shown = about.templateId();
+                EXPECT_EQ(about.GetWindowText(), u"QZK-8n Maintenance");
+                EXPECT_EQ(about.GetDlgItem(1039).GetWindowText(), u"QZK-8n Maintenance ver 4.1.0");
+                EXPECT_EQ(ui::Wnd(about).GetWindowText(), u"QZK-8n Maintenance");
+                about.EndDialog(ui::IDOK);
+            });
+            s.SendMessage(ui::WM_SYSCOMMAND, command);
+            EXPECT_EQ(shown, 100) << command;
+            EXPECT_EQ(Modals().Records().back().owner.widget(), s.widget()) << command;
+        }
+        // No answer is queued: a box opening here would fail the test.
+        const std::size_t before = Modals().Records().size();
+        for (ui::UINT command : {15u, 32u}) s.SendMessage(ui::WM_SYSCOMMAND, command);
+        EXPECT_EQ(Modals().Records().size(), before);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The wizard helpers on real windows: texts into controls, the two message
+// boxes with their caption and owner, and the delayed wizard buttons.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "test_app.h"
+#include "platform/resources.h"
+#include "ui/dialog.h"
+#include "ui_testing/ui_testing.h"
+#include "wizardkit/wizardkit.h"
+
+namespace {
+
+using ui::testing::Answer;
+using ui::testing::Modals;
+using ui::testing::WhenModal;
+
+// A window to own boxes and hold controls: the About box's template, nothing
+// of its behaviour.
+class Probe : public ui::Dialog {
+public:
+    Probe() : Dialog(qz::res::ThisModule(), 100) {}
+};
+
+// Runs `f` inside a modal probe, then closes it.
+void InProbe(const std::function<void(ui::Dialog&)>& f) {
+    WhenModal([&](ui::Dialog& d) {
+        f(d);
+        d.EndDialog(ui::IDCANCEL);
+    });
+    Probe probe;
+    probe.DoModal();
+}
+
+TEST(SetLangText2, BothTextsOnTwoLinesOrNothing) {
+    servicetool::testing::TestApp app;
+    InProbe([](ui::Dialog& d) {
+        ui::Wnd label = d.GetDlgItem(1039);
+        EXPECT_EQ(wizardkit::SetLangText2(label, 258, 261), 0);
+        EXPECT_EQ(label.GetWindowText(), u"QZK-8n Maintenance\nCancel");
+        label.SetWindowText(u"before");
+        EXPECT_EQ(wizardkit::SetLangText2(label, 258, 265), wizardkit::kTextMissing);
+        EXPECT_EQ(wizardkit::SetLangText2(label, 265, 258), wizardkit::kTextMissing);
+        EXPECT_EQ(label.GetWindowText(), u"before");
+        EXPECT_EQ(wizardkit::SetLangText2(ui::Wnd(), 258, 261), wizardkit::kControlMissing);
+        EXPECT_EQ(wizardkit::SetLangText2(ui::Wnd(), 258, 265), wizardkit::kTextMissing);
+    });
+}
+
+TEST(ShowWarning, WarningBoxUnderTheProgramCaptionOwnedByTheMainWindowWhenThereIsOne) {
+    servicetool::testing::TestApp app;
+    Answer(ui::ModalAnswer::Ok());
+    EXPECT_EQ(wizardkit::ShowWarning(214, 0), 0);
+    QWidget* main = nullptr;
+    InProbe([&](ui::Dialog& d) {
+        main = d.widget();
+        app.SetMainWnd(&d);
+        Answer(ui::ModalAnswer::Ok());
+        EXPECT_EQ(wizardkit::ShowWarning(225, -223), 0);
+        EXPECT_EQ(wizardkit::ShowWarning(265, -223), wizardkit::kTextMissing);
+        app.SetMainWnd(nullptr);
+    });
+    const auto& boxes = Modals().Records();
+    ASSERT_EQ(boxes.size(), 3u);  // the probe between the two boxes
+    EXPECT_EQ(boxes[0].text, u"QZK-8n Maintenance has already started.");
+    EXPECT_EQ(boxes[0].caption, u"QZK-8n Maintenance");
+    EXPECT_EQ(boxes[0].type, 0x30u);
+    EXPECT_TRUE(boxes[0].owner.IsNull());
+    EXPECT_EQ(boxes[2].text, u"Unrecognized serial no.\nCheck the serial no. and try again. (-223)");
+    EXPECT_EQ(boxes[2].caption, u"QZK-8n Maintenance");
+    EXPECT_EQ(boxes[2].owner.widget(), main);
+}
+
+TEST(ShowInfo, NoIconOwnedByThePageElseTheMainWindowElseNone) {
+    servicetool::testing::TestApp app;
+    Answer(ui::ModalAnswer::Ok());
+    EXPECT_EQ(wizardkit::ShowInfo(258, nullptr), 0);
+    QWidget* main = nullptr;
+    QWidget* page = nullptr;
+    InProbe([&](ui::Dialog& outer) {
+        main = outer.widget();
+        app.SetMainWnd(&outer);
+        InProbe([&](ui::Dialog& inner) {
+            page = inner.widget();
+            Answer(ui::ModalAnswer::Ok());
+            EXPECT_EQ(wizardkit::ShowInfo(261, &inner), 0);
+            Answer(ui::ModalAnswer::Ok());
+            EXPECT_EQ(wizardkit::ShowInfo(260, nullptr), 0);
+            EXPECT_EQ(wizardkit::ShowInfo(265, &inner), wizardkit::kTextMissing);
+        });
+        app.SetMainWnd(nullptr);
+    });
+    std::vector<ui::ModalRequest> boxes;
+    for (const auto& r : Modals().Records()) {
+        if (r.kind == ui::ModalKind::MessageBox) boxes.push_back(r);
+    }
+    ASSERT_EQ(boxes.size(), 3u);
+    const struct {
+        std::u16string_view text;
+        QWidget* owner;
+    } expected[] = {{u"QZK-8n Maintenance", nullptr}, {u"Cancel", page}, {u"Close", main}};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(boxes[i].text, expected[i].text) << i;
+        EXPECT_EQ(boxes[i].owner.widget(), expected[i].owner) << i;
+        EXPECT_EQ(boxes[i].caption, u"QZK-8n Maintenance") << i;
+        EXPECT_EQ(boxes[i].type, static_cast<ui::UINT>(ui::MB_OK)) << i;
+        EXPECT_EQ(boxes[i].icon, 0u) << i;
+    }
+}
+
+// A module whose only text is string 300, holding printf conversions.
+class ConversionsModule {
+public:
+    ConversionsModule() {
+        std::array<std::u16string, qz::res::kStringsPerBlock> entries;
+        entries[qz::res::StringBlockEntry(300)] = u"100%s done %d%n";
+        block_ = qz::res::EncodeStringBlock(entries);
+        resource_ = {qz::res::RT_STRING, *qz::res::StringBlockId(300), 1033, block_.data(), block_.size()};
+    }
+    qz::res::Module& module() { return module_; }
+
+private:
+    std::vector<unsigned char> block_;
+    qz::res::Resource resource_{};
+    qz::res::Module module_{std::span<const qz::res::Resource>(&resource_, 1)};
+};
+
+TEST(ShowWarning, ConversionsInTheTextShowAsTheyStand) {
+    ConversionsModule texts;
+    wizardkit::WizardApp app(texts.module(), u"Other caption");
+    Answer(ui::ModalAnswer::Ok());
+    Answer(ui::ModalAnswer::Ok());
+    EXPECT_EQ(wizardkit::ShowWarning(300, 0), 0);
+    EXPECT_EQ(wizardkit::ShowWarning(300, 7), 0);
+    ASSERT_EQ(Modals().Records().size(), 2u);
+    EXPECT_EQ(Modals().Records()[0].text, u"100%s done %d%n");
+    EXPECT_EQ(Modals().Records()[1].text, u"100%s done %d%n (7)");
+    EXPECT_EQ(Modals().Records()[1].caption, u"Other caption");
+}
+
+// Records the set-wizard-buttons messages that reach it, with their time
+// since the request; every timer goes to the delayed buttons.
+class ButtonsProbe : public ui::Dialog {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Arrival {
+        unsigned flags;
+        Clock::duration after;
+    };
+
+    ButtonsProbe() : Dialog(qz::res::ThisModule(), 100), buttons_(wizardkit::kMaintenanceButtons) {
+        OnMessage(wizardkit::kSetWizButtons, [this](ui::WPARAM, ui::LPARAM flags) {
+            arrivals.push_back({static_cast<unsigned>(flags), Clock::now() - start_});
+            return 0;
+        });
+        OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) {
+            buttons_.OnTimer(*this, static_cast<unsigned>(id));
+            ++timerFires;
+            return 0;
+        });
+    }
+    void Request(unsigned flags) {
+        if (arrivals.empty()) start_ = Clock::now();
+        buttons_.Request(*this, flags);
+    }
+
+    std::vector<Arrival> arrivals;
+    int timerFires = 0;
+
+private:
+    wizardkit::DelayedButtons buttons_;
+    Clock::time_point start_;
+};
+
+std::vector<unsigned> Flags(const std::vector<ButtonsProbe::Arrival>& arrivals) {
+    std::vector<unsigned> out;
+    for (const auto& a : arrivals) out.push_back(a.flags);
+    return out;
+}
+
+TEST(DelayedButtons, ImmediateFlagsThenTheRequestFromItsOwnTimer) {
+    const struct {
+        std::vector<unsigned> requests;  // made one after the other, at once
+        std::vector<unsigned> arrivals;
+    } cases[] = {
+        {{3}, {0, 3}},
+        {{4}, {8, 4}},
+        {{8}, {8, 8}},
+        {{0}, {0, 0}},
+        {{3, 3}, {0, 0, 3}},  // re-armed before it fired: one fire
+        {{3, 4}, {0, 8, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        ButtonsProbe probe;
+        WhenModal([&](ui::Dialog& d) {
+            for (unsigned flags : c.requests) probe.Request(flags);
+            EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return probe.arrivals.size() >= c.arrivals.size(); }));
+            // Nothing more comes: the timers are gone.
+            const int fires = probe.timerFires;
+            ui::testing::ProcessEvents(120);
+            EXPECT_EQ(probe.timerFires, fires);
+            d.EndDialog(ui::IDCANCEL);
+        });
+        probe.DoModal();
+        EXPECT_EQ(Flags(probe.arrivals), c.arrivals) << c.requests.front();
+        // The delayed ones came no sooner than the period.
+        for (std::size_t i = c.requests.size(); i < probe.arrivals.size(); ++i) {
+            EXPECT_GE(probe.arrivals[i].after, std::chrono::milliseconds(50)) << c.requests.front();
+        }
+    }
+}
+
+}  // namespace
