@@ -110,6 +110,7 @@ TEST_F(ProgramTest, SecondCopyEndsAfterItsBoxAndANewOneRunsOnceTheFirstIsGone) {
         EXPECT_EQ(Wait(Start(SERVICETOOL_PATH, "", err)), 0);
         const std::string said = ReadAll(err);
         EXPECT_NE(said.find("no answer for the message box 'QZK-8n Maintenance'"), std::string::npos) << said;
+        EXPECT_NE(said.find("text: QZK-8n Maintenance has already started.\n"), std::string::npos) << said;
         EXPECT_EQ(said.find("dialog"), std::string::npos) << said;  // no sheet
         EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);             // the first runs on
     }
