@@ -370,6 +370,9 @@ void Dialog::SetTimer(UINT id, UINT ms) {
     QPointer<QTimer>& timer = impl_->timers[id];
     if (timer == nullptr) {
         timer = new QTimer(impl_->widget.data());
+        // A window timer never fires before its interval is up; Qt's default
+        // coarse timers may fire up to 5 % early.
+        timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, timer, [impl = impl_.get(), id] { impl->Dispatch(WM_TIMER, id, 0); });
     }
     // Re-arming replaces the running interval.

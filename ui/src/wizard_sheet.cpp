@@ -22,7 +22,9 @@ namespace style = qz::res::style;
 
 // Dialog units of the frame below the pages.
 constexpr int kMargin = 7;
-constexpr int kButtonWidth = 50;
+// Wide enough for the longest label of the eleven languages ("< Précédent")
+// and for the push buttons' least width in the Qt styles (80 px at 96 DPI).
+constexpr int kButtonWidth = 56;
 constexpr int kButtonHeight = 14;
 constexpr int kLineId = 0xFFFF;
 
