@@ -2,6 +2,11 @@
 // delayed buttons, the Cancel text and the About entry of the system menu.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
 #include <string>
 #include <vector>
 
@@ -135,6 +140,36 @@ TEST(RuloSheet, SystemCommands16To31OpenTheAboutBox) {
         const std::size_t before = Modals().Records().size();
         for (ui::UINT command : {15u, 32u}) s.SendMessage(ui::WM_SYSCOMMAND, command);
         EXPECT_EQ(Modals().Records().size(), before);
+    });
+}
+
+TEST(RuloSheet, RightClickOnThePageOffersTheAboutBox) {
+    servicetool::testing::TestApp app;
+    CRuloSheet sheet;
+    OnSheet(sheet, [](CRuloSheet& s) {
+        // The page has no menu of its own: the click reaches the sheet's.
+        QWidget* page = s.GetActivePage()->widget();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), page->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(page, &click);
+        QPointer<QMenu> menu;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMenu*>(w); m != nullptr && m->isVisible()) menu = m;
+        }
+        ASSERT_NE(menu, nullptr);
+        QAction* about = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->text() == QStringLiteral("About QZK-8n Maintenance...")) about = a;
+        }
+        ASSERT_NE(about, nullptr);
+        int shown = 0;
+        WhenModal([&](ui::Dialog& box) {
+            shown = box.templateId();
+            box.EndDialog(ui::IDOK);
+        });
+        about->trigger();
+        menu->close();
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return shown != 0; }));
+        EXPECT_EQ(shown, 100);
     });
 }
 
