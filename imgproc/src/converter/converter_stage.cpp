@@ -5,18 +5,10 @@
 #include "converter/colour_converter.h"
 #include "converter/converter_codes.h"
 #include "converter/separate_line.h"
-#include "lut/lookup_table_stage.h"
 
 namespace rasterprep {
 
 namespace {
-
-// The lookup table the engine built: the production stage's handle; any
-// other table (a stand-in) has none.
-const YMColorLutHandle* HandleOf(const LookupTable& table) {
-    const auto* stage = dynamic_cast<const ColorLutStage*>(&table);
-    return stage != nullptr ? stage->handle() : nullptr;
-}
 
 class ProductionColourConverter final : public ColourConverter {
 public:
@@ -33,7 +25,7 @@ public:
 
     std::int32_t ConvertLine(const LookupTable& table, const ColourLine& line,
                              LineRecord& out) override {
-        return YMSeparateLine(HandleOf(table), line.rgb, line.mask, line.special, line.width, out,
+        return YMSeparateLine(table.Handle(), line.rgb, line.mask, line.special, line.width, out,
                               line.startOffset, line.binaryMode, Converter(), line.slice);
     }
 

@@ -21,7 +21,7 @@ public:
     std::int32_t Release() override;
 
     // The open table; null after Release.
-    const YMColorLutHandle* handle() const { return handle_; }
+    const YMColorLutHandle* Handle() const override { return handle_; }
 
     // The lookup the job needs (YMLutLookup) into lines[0..] at start.
     std::int32_t LookupLine(const std::uint8_t* pixels, std::uint16_t* const lines[],

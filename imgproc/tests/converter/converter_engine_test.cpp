@@ -122,7 +122,7 @@ protected:
             ColorLutStage::Open(LookupTableConfig{&enginePrint_, &records_.job, planes_}, error);
         EXPECT_EQ(error, 0);
         if (!converter || !table) return {};
-        const auto* handle = static_cast<const ColorLutStage&>(*table).handle();
+        const auto* handle = table->Handle();
         auto set = testing::OneLine(kWidth, planes_, 4);
         std::vector<std::vector<std::uint16_t>> out;
         for (int i = 0; i < lines; ++i) {

@@ -66,7 +66,7 @@ TEST_F(ConverterStageTest, ConvertsLinesAsTheLinePipelineDoes) {
     ASSERT_NE(direct, nullptr);
     auto expected = OneLine(6, 5, 4);
     ASSERT_EQ(YMSetTransparentLine(direct.get(), 3, rgb.data()), 0);
-    const auto* handle = static_cast<const ColorLutStage&>(*table).handle();
+    const auto* handle = table->Handle();
     ASSERT_EQ(
         YMSeparateLine(handle, rgb.data(), mask, nullptr, 6, (*expected)[0], 0, 0, direct.get(), 3),
         0);
