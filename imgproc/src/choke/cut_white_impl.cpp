@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "lifecycle/codes.h"
@@ -91,6 +92,15 @@ void CutWhiteImpl::PushLine(const LineRecord* line) {
         }
     }
     rows_.CountNewest();
+}
+
+std::unique_ptr<CutWhite> CutWhiteImpl::Open(const ChokeConfig& config, std::int32_t& error) {
+    error = 0;
+    try {
+        return std::make_unique<CutWhiteImpl>(config.white, config.samples);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool CutWhiteImpl::SeesNoWhite(std::int32_t at, bool incremental) const {

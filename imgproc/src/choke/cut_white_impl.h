@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "choke/cut_white_ellipse.h"
@@ -28,6 +29,11 @@ public:
     // count as 0. Throws std::bad_alloc when the window cannot be held;
     // nothing is allocated afterwards.
     CutWhiteImpl(const YMWhiteParam& white, std::int32_t width);
+
+    // The choke of the engine: the config's white settings and samples per
+    // line; null with `error` at 0 (out of memory) when its window cannot
+    // be held.
+    static std::unique_ptr<CutWhite> Open(const ChokeConfig& config, std::int32_t& error);
 
     // Null, or a line marked blank, is a row without white. In a line the
     // white plane is the last plane; every other plane is colour.

@@ -2,7 +2,7 @@
 // empty entry makes every page that needs it fail to open.
 #include "stages/stage_table.h"
 
-#include "choke/choke_stage.h"
+#include "choke/cut_white_impl.h"
 #include "colourfiles/autosetting.h"
 #include "converter/converter_stage.h"
 #include "encoder/ym_plane_encoder.h"
@@ -26,7 +26,7 @@ StageTable ProductionStages() {
     table.lookupTable = &ColorLutStage::Open;
     table.colourConverter = &MakeProductionColourConverter;
     table.transferReader = &MakeYMTransferReader;
-    table.choke = &MakeProductionChoke;
+    table.choke = &CutWhiteImpl::Open;
     table.preview = &MakeProductionPreview;
     return table;
 }

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "choke/choke_page.h"
-#include "choke/choke_stage.h"
+#include "choke/cut_white_impl.h"
 #include "engine/engine_fixture.h"
 
 namespace rasterprep::testing {
@@ -104,7 +104,7 @@ protected:
         table.halftone = [this](const HalftoneConfig&, std::int32_t&) {
             return std::unique_ptr<HalftoneEngine>(std::make_unique<RecordingHalftone>(recorded));
         };
-        table.choke = &MakeProductionChoke;
+        table.choke = &CutWhiteImpl::Open;
         scope.emplace(std::move(table));
     }
 
