@@ -1,5 +1,5 @@
-// The production stages. Each entry is filled where its stage is built; an
-// empty entry makes every page that needs it fail to open.
+// The production stages: the table a page is made through when no test has
+// put its own in force.
 #include "stages/stage_table.h"
 
 #include "choke/cut_white_impl.h"

@@ -1,7 +1,7 @@
 // The one process-wide table through which every stage of a page is made.
-// Production fills each entry as its stage exists; tests put stand-ins in
-// for the length of a scope. A page open whose stages are not all there
-// fails with kErrStageMissing before it writes anything.
+// Production fills every entry; tests put stand-ins in for the length of a
+// scope, and may leave an entry empty. A page open whose stages are not all
+// there fails with kErrStageMissing before it writes anything.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@
 
 namespace rasterprep {
 
-// A stage the page needs has no production implementation yet.
+// A stage the page needs has an empty entry in the table in force.
 inline constexpr std::int32_t kErrStageMissing = -49;
 
 // Every factory returns the made object, or null with `error` set (a factory
@@ -54,7 +54,7 @@ struct StageTable {
 // The table in force: the innermost ScopedStages, else production.
 const StageTable& Stages();
 
-// The production table: every stage that exists.
+// The production table, every entry filled.
 StageTable ProductionStages();
 
 // Puts `table` in force until the object goes. Scopes nest; not thread-safe
