@@ -3,6 +3,7 @@
 #include <string>
 
 #include "about_dlg.h"
+#include "app.h"
 #include "envhelpers/envhelpers.h"
 #include "maintenance/strings.h"
 #include "page_table.h"
@@ -25,7 +26,11 @@ std::u16string Text(std::uint32_t id) {
 
 }  // namespace
 
-CRuloSheet::CRuloSheet(ui::Wnd* parent) : WizardSheet(qz::res::ThisModule(), Text(IDS_APP_TITLE), parent) {
+CRuloSheet::CRuloSheet(ui::Wnd* parent)
+    : WizardSheet(qz::res::ThisModule(), Text(IDS_APP_TITLE), parent), RequestFacade([] {
+          const CServicetoolApp* app = CServicetoolApp::Current();
+          return app != nullptr && app->IsDemo();
+      }) {
     SetSheetIcon(ui::LoadIcon(qz::res::ThisModule(), kSheetIcon, 16));
     for (const PageRow& row : RuloPageRows()) {
         pages_.push_back(MakeRuloPage(row, *this));

@@ -1,18 +1,20 @@
 // CRuloSheet: the maintenance wizard. It owns the pages (made from the page
 // table), the fonts they share and the origin page; pages move it with
-// GotoPage and set its buttons with SetWizardButtonsLater.
+// GotoPage and set its buttons with SetWizardButtonsLater. It is also the
+// pages' request facade: the procedure state and every printer request.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "request_facade.h"
 #include "ui/wizard.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 
-class CRuloSheet : public ui::WizardSheet {
+class CRuloSheet : public ui::WizardSheet, public RequestFacade {
 public:
     // The caption is string 258 of the application's language.
     explicit CRuloSheet(ui::Wnd* parent = nullptr);
@@ -32,6 +34,10 @@ public:
     void SetWizardButtonsLater(unsigned flags);
     // The Cancel button's text: string `stringId` ("Close" on the main page).
     void SetCancelText(std::uint32_t stringId);
+
+    // The message of a request's result code, owned by the sheet as the
+    // program's main window; nothing for 0.
+    void ShowRequestError(int code) const { servicetool::ShowRequestError(code); }
 
     // The first page with template id `dialogId`, or null.
     ui::PropertyPage* FindPage(int dialogId) const;
