@@ -1,0 +1,116 @@
+// The schematic pictures of the adjustment pages: no words, so that one
+// picture serves every language.
+//   199, 201, 190  the 14 x 16 platen seen from above (the printer's back at
+//                  the top), a white (199) or black (201, 190) letter sheet
+//                  upright on its front right corner;
+//   200, 198, 191  the printed sheet (white or black) and the printer's
+//                  panel with its Print button;
+//   195            blocks 1-9, block 2 the smoothest;
+//   196, 197       a good print (4, 5, 6 smooth, the A line straight) and a
+//                  bad one.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "drawing.h"
+#include "testprint/testprint_patterns.h"
+
+namespace testprint {
+
+namespace {
+
+constexpr Rgb kFace = {240, 240, 240};
+constexpr Rgb kDark = {48, 48, 48};
+constexpr Rgb kPlaten = {150, 150, 150};
+constexpr Rgb kBody = {96, 96, 104};
+constexpr Rgb kWhiteSheet = {255, 255, 255};
+constexpr Rgb kBlackSheet = {24, 24, 24};
+constexpr Rgb kPrintInk = {40, 40, 160};
+constexpr Rgb kWhiteInk = {236, 236, 236};
+constexpr Rgb kButton = {40, 150, 70};
+
+constexpr std::array<int, 9> kIds = {190, 191, 195, 196, 197, 198, 199, 200, 201};
+
+// 140 x 160: 8 pixels to the inch.
+Image PlatenPicture(Rgb sheet) {
+    Image image(140, 160, kFace);
+    image.Fill(10, 4, 120, 12, kBody);  // the printer's back
+    constexpr int px = 14, py = 22, pw = 14 * 8, ph = 16 * 8;
+    image.Fill(px, py, pw, ph, kPlaten);
+    image.Frame(px, py, pw, ph, 2, kDark);
+    constexpr int sw = 68, sh = 88;  // 8.5 x 11 inches
+    const int sx = px + pw - 2 - sw, sy = py + ph - 2 - sh;
+    image.Fill(sx, sy, sw, sh, sheet);
+    image.Frame(sx, sy, sw, sh, 1, kDark);
+    // An arrow from the middle of the platen to the sheet.
+    for (int i = 0; i < 18; ++i) image.Fill(px + 16 + i, py + 30 + i, 3, 3, kDark);
+    image.Fill(px + 30, py + 46, 8, 3, kDark);
+    image.Fill(px + 35, py + 38, 3, 10, kDark);
+    return image;
+}
+
+// 160 x 120: the printed sheet on the left, the panel with the Print button
+// (a triangle on a round green key) on the right.
+Image PrintPicture(Rgb sheet, Rgb ink) {
+    Image image(160, 120, kFace);
+    image.Fill(8, 10, 76, 100, sheet);
+    image.Frame(8, 10, 76, 100, 1, kDark);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) image.Fill(16 + col * 22, 22 + row * 26, 16, 18, ink);
+    }
+    image.Fill(96, 20, 56, 80, kBody);
+    image.Fill(102, 28, 44, 18, {180, 210, 190});  // the panel's display
+    image.Disc(124, 74, 15, kButton);
+    for (int col = 0; col < 12; ++col) {
+        const int half = (12 - col) / 2;
+        image.Fill(119 + col, 74 - half, 1, 2 * half + 1, kFace);
+    }
+    return image;
+}
+
+// 300 x 110: blocks 1-9, block n moved by shift(n) (0 to 3, half the bar
+// period: the roughest), and an A line below that is straight or broken.
+template <typename Shift>
+Image ExamplePrint(Shift shift, bool straightLine) {
+    Image image(300, 110, kWhiteSheet);
+    draw::FiringRow(image, 8, 6, 24, 8, 50, 2, 3, 6, 5, shift, kDark);
+    DrawText(image, 8, 88, "A", 2, kDark);
+    for (int seg = 0; seg < 11; ++seg) {
+        const int y = straightLine || seg % 2 == 0 ? 92 : 96;
+        image.Fill(24 + seg * 24, y, 24, 4, kDark);
+    }
+    return image;
+}
+
+// 300 x 80: blocks 1-9 alone, block 2 the smoothest.
+Image SmoothestExample() {
+    Image image(300, 80, kWhiteSheet);
+    draw::FiringRow(image, 8, 6, 24, 8, 50, 2, 3, 6, 5, [](int n) { return std::min(std::abs(n - 2), 3); },
+                    kDark);
+    return image;
+}
+
+}  // namespace
+
+std::span<const int> PictureIds() { return kIds; }
+
+bool HasPicture(int id) {
+    for (int known : kIds) {
+        if (known == id) return true;
+    }
+    return false;
+}
+
+Image Picture(int id) {
+    switch (id) {
+    case 199: return PlatenPicture(kWhiteSheet);
+    case 190: case 201: return PlatenPicture(kBlackSheet);
+    case 200: return PrintPicture(kWhiteSheet, kPrintInk);
+    case 191: case 198: return PrintPicture(kBlackSheet, kWhiteInk);
+    case 195: return SmoothestExample();
+    case 196: return ExamplePrint([](int n) { return std::abs(n - 5) <= 1 ? 0 : std::abs(n - 5); }, true);
+    default: return ExamplePrint([](int n) { return 2 + std::abs(n - 5) % 2; }, false);
+    }
+}
+
+}  // namespace testprint
