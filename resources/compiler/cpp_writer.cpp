@@ -8,7 +8,7 @@ namespace qzrc {
 
 namespace {
 
-constexpr std::size_t kBytesPerLine = 16;
+constexpr std::size_t kBytesPerLine = 64;
 
 std::string TypeExpression(std::uint16_t type) {
     switch (type) {
@@ -30,14 +30,26 @@ std::string Describe(const ResourceKey& key) {
     return text;
 }
 
+// The bytes as one string literal, a piece of kBytesPerLine bytes to a line:
+// the compiler reads a literal many times faster than a list of numbers,
+// which matters for the megabytes of embedded print jobs. Printable ASCII
+// stands as itself; every other byte is an octal escape, the short form only
+// where no octal digit follows.
 void AppendBytes(std::string& out, const std::vector<unsigned char>& bytes) {
-    char hex[8];
+    char escaped[8];
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out += i % kBytesPerLine == 0 ? "\n    " : " ";
-        std::snprintf(hex, sizeof hex, "0x%02X,", bytes[i]);
-        out += hex;
+        if (i % kBytesPerLine == 0) out += i == 0 ? "\n    \"" : "\"\n    \"";
+        const unsigned char c = bytes[i];
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const bool digitFollows = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '7' &&
+                                  (i + 1) % kBytesPerLine != 0;
+        std::snprintf(escaped, sizeof escaped, digitFollows ? "\\%03o" : "\\%o", c);
+        out += escaped;
     }
-    out += "\n";
+    out += "\"";
 }
 
 }  // namespace
@@ -54,11 +66,13 @@ std::string WriteModuleSource(std::string_view moduleName, const ResourceSet& re
             ++index;
             continue;
         }
+        // One more element for the literal's closing NUL, which is not part
+        // of the resource.
         out += "// " + Describe(key) + "\n";
         out += "alignas(2) constexpr unsigned char kResource" + std::to_string(index++) + "[" +
-               std::to_string(bytes.size()) + "] = {";
+               std::to_string(bytes.size() + 1) + "] =";
         AppendBytes(out, bytes);
-        out += "};\n\n";
+        out += ";\n\n";
     }
 
     if (resources.empty()) {
@@ -68,7 +82,7 @@ std::string WriteModuleSource(std::string_view moduleName, const ResourceSet& re
         index = 0;
         for (const auto& [key, bytes] : resources) {
             const std::string name = "kResource" + std::to_string(index++);
-            const std::string data = bytes.empty() ? "nullptr, 0" : name + ", sizeof " + name;
+            const std::string data = bytes.empty() ? "nullptr, 0" : name + ", " + std::to_string(bytes.size());
             // Names are letters, digits and '_' (checked by their source).
             const std::string named = key.name.empty() ? "" : ", u\"" + key.name + "\"";
             out += "    {" + TypeExpression(key.type) + ", " + std::to_string(key.id) + ", " +
