@@ -96,6 +96,24 @@ std::string Describe(std::uint64_t n, const std::string& address, const Recorded
     }
     if (job.type == static_cast<std::uint8_t>(joblang::JobType::kPrint)) {
         line << ' ' << job.raw.size() << " bytes";
+        // The job name as the panel shows it, up to the first NUL; control
+        // bytes, quotes and backslashes as \xNN so that the line stays one.
+        for (const Item& item : job.items) {
+            if (item.code != joblang::CodeOf(joblang::Command::kJobName)) continue;
+            const auto end = std::find(item.data.begin(), item.data.end(), std::uint8_t{0});
+            line << " name=\"";
+            for (auto it = item.data.begin(); it != end; ++it) {
+                if (*it < 0x20 || *it == 0x7F || *it == '"' || *it == '\\') {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\x%02X", *it);
+                    line << escaped;
+                } else {
+                    line << static_cast<char>(*it);
+                }
+            }
+            line << '"';
+            break;
+        }
     } else {
         char id[16];
         std::snprintf(id, sizeof id, "0x%08X", job.id);
