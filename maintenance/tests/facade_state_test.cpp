@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <mutex>
 
 #include "bidi_testing/usb_sim_fixture.h"
 #include "app.h"
@@ -106,7 +107,7 @@ TEST_F(FacadeTest, InvalidUtf8FromThePrinterBecomesReplacementCharacters) {
 }
 
 TEST_F(FacadeTest, TestPrintSendsTheProgramsOwnJob) {
-    const std::optional<std::span<const std::byte>> found = qz::res::FindYmp(qz::res::ThisModule(), FireColorA);
+    const std::optional<std::span<const std::byte>> found = qz::res::FindYmp(qz::res::ThisModule(), FireWhiteA);
     ASSERT_TRUE(found.has_value());
     const auto* first = reinterpret_cast<const std::uint8_t*>(found->data());
     const Bytes job(first, first + found->size());
@@ -117,6 +118,12 @@ TEST_F(FacadeTest, TestPrintSendsTheProgramsOwnJob) {
     qzsim::Simulator::Options options;
     options.address = qzsim::NextTestAddress();
     options.rawPort = 9100;
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    options.log = [&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        log.push_back(line);
+    };
     qzsim::Simulator printer(options);
     printer.Start();
     world_.SetEchoes({{world_.SimulatorAddress()}, {options.address}});
@@ -124,13 +131,22 @@ TEST_F(FacadeTest, TestPrintSendsTheProgramsOwnJob) {
     world_.SetAdministrator(true);
     facade_.SetPrinter(u"Raw LAN", kLanFlags);
 
-    ASSERT_EQ(facade_.SendTestPrint(FireColorA), 0);
+    ASSERT_EQ(facade_.SendTestPrint(FireWhiteA), 0);
     ASSERT_TRUE(printer.WaitForJobs(1, std::chrono::seconds(10)));
     const std::vector<Bytes> printed = printer.PrintJobs();
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_TRUE(printed[0] == job);
+    {
+        // The printer names the job as its panel shows it.
+        std::lock_guard lock(logMutex);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find(" raw " + options.address + " P " + std::to_string(job.size()) +
+                              " bytes name=\"FIRING CHK WHITE_A\""),
+                  std::string::npos)
+            << log[0];
+    }
 
-    EXPECT_EQ(facade_.SendTestPrint(FireColorB), -1) << "no such job in the program";
+    EXPECT_EQ(facade_.SendTestPrint(static_cast<TestPrintId>(173)), -1) << "no such job in the program";
     printer.Stop();
     EXPECT_EQ(printer.PrintJobs().size(), 1u);
     for (const qzsim::Violation& v : printer.TakeViolations()) ADD_FAILURE() << v.name << " at " << v.offset;

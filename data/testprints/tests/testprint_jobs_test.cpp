@@ -1,34 +1,26 @@
 // The test-print jobs as the maintenance program holds them: every job is
 // embedded, reads back with the print-file reader and the dump tool's checks,
 // names itself with its panel text, uses the inks of its kind, stays small
-// and tells nothing of the machine that built it; a job made again in a fresh
-// machine root is byte for byte the embedded one; and the test-print sender
-// delivers one to the printer, whose log names it.
+// and tells nothing of the machine that built it; and a job made again in a
+// fresh machine root is byte for byte the embedded one.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bidi/rawjob.h"
 #include "joblang/joblang.h"
 #include "jobdump/jobdump.h"
 #include "platform/resources.h"
-#include "platform/root.h"
-#include "platform/text.h"
 #include "platform_testing/temp_root.h"
-#include "printers_testing/printer_world.h"
-#include "sim/simulator.h"
 #include "testprint/testprint_patterns.h"
 #include "reader/ympfile.h"
 
@@ -158,34 +150,6 @@ TEST(TestPrintJobs, MadeAgainInAFreshRootTheJobIsTheEmbeddedOne) {
     const Bytes made((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(made.size(), Embedded(167).size());
     EXPECT_TRUE(made == Embedded(167));
-}
-
-TEST(TestPrintJobs, TheSenderDeliversAJobAndThePrinterLogsItsName) {
-    printers_testing::PrinterWorld world;
-    std::mutex mutex;
-    std::vector<std::string> log;
-    qzsim::Simulator::Options options;
-    options.address = qzsim::NextTestAddress();
-    options.rawPort = 0;
-    options.log = [&](const std::string& line) {
-        std::lock_guard lock(mutex);
-        log.push_back(line);
-    };
-    qzsim::Simulator sim(options);
-    sim.Start();
-    world.SetEchoes({{options.address, std::chrono::milliseconds(0)}});
-    world.Add({u"Shop", u"Kestova QZK-8n", u"IP_shop", qz::Utf8ToUtf16(options.address), std::nullopt});
-
-    ASSERT_EQ(QzBidi::SendResourceJob(u"Shop", std::uint16_t{169}), 0);
-    ASSERT_TRUE(sim.WaitForJobs(1, std::chrono::seconds(20)));
-    ASSERT_EQ(sim.PrintJobs().size(), 1u);
-    EXPECT_TRUE(sim.PrintJobs()[0] == Embedded(169));
-    std::lock_guard lock(mutex);
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find(" P " + std::to_string(Embedded(169).size()) + " bytes name=\"FIRING CHK WHITE_A\""),
-              std::string::npos)
-        << log[0];
-    EXPECT_TRUE(sim.TakeViolations().empty());
 }
 
 }  // namespace
