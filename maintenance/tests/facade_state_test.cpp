@@ -136,8 +136,13 @@ TEST_F(FacadeTest, TestPrintSendsTheProgramsOwnJob) {
     const std::vector<Bytes> printed = printer.PrintJobs();
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_TRUE(printed[0] == job);
+
+    EXPECT_EQ(facade_.SendTestPrint(static_cast<TestPrintId>(173)), -1) << "no such job in the program";
+    printer.Stop();
+    EXPECT_EQ(printer.PrintJobs().size(), 1u);
     {
-        // The printer names the job as its panel shows it.
+        // The printer names the job as its panel shows it. The line is
+        // written after the job is stored: read once the printer stopped.
         std::lock_guard lock(logMutex);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_NE(log[0].find(" raw " + options.address + " P " + std::to_string(job.size()) +
@@ -145,10 +150,6 @@ TEST_F(FacadeTest, TestPrintSendsTheProgramsOwnJob) {
                   std::string::npos)
             << log[0];
     }
-
-    EXPECT_EQ(facade_.SendTestPrint(static_cast<TestPrintId>(173)), -1) << "no such job in the program";
-    printer.Stop();
-    EXPECT_EQ(printer.PrintJobs().size(), 1u);
     for (const qzsim::Violation& v : printer.TakeViolations()) ADD_FAILURE() << v.name << " at " << v.offset;
 }
 
