@@ -65,6 +65,10 @@ constexpr std::string_view kFluidKeys =
     "job.extraInk = 3\n"
     "job.finishingFluid = 2\n";
 
+// The platen holds the pattern, in whole inches of 600 units, as the
+// print-file reader measures its planes.
+int WholeInches(int pixels) { return (pixels + 599) / 600 * 600; }
+
 }  // namespace
 
 std::string_view InkName(Inks inks) {
@@ -101,8 +105,8 @@ std::string JobSettings(const TestPrintJob& job, const Image& image) {
     text += "print.resolution.xMode = 3\n"
             "print.resolution.yMode = 3\n"
             "job.platen.name = \"\"\n"
-            "job.platen.width = " + std::to_string(image.width()) + "\n"
-            "job.platen.height = " + std::to_string(image.height()) + "\n"
+            "job.platen.width = " + std::to_string(WholeInches(image.width())) + "\n"
+            "job.platen.height = " + std::to_string(WholeInches(image.height())) + "\n"
             "job.platen.xOffset = 0\n"
             "job.platen.yOffset = 0\n"
             "job.copies = 1\n"

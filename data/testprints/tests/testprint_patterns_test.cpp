@@ -119,8 +119,11 @@ TEST(Settings, InkSetPlatenAndNameFollowTheJob) {
     const std::string text = JobSettings(colour, image);
     EXPECT_NE(text.find("job.jobName = \"COLOR ADJUSTMENT_COLOR\"\n"), std::string::npos);
     EXPECT_NE(text.find("job.platen.name = \"\"\n"), std::string::npos);
-    EXPECT_NE(text.find("job.platen.width = " + std::to_string(image.width()) + "\n"), std::string::npos);
-    EXPECT_NE(text.find("job.platen.height = " + std::to_string(image.height()) + "\n"), std::string::npos);
+    // The pattern's area in whole inches (600 units each).
+    ASSERT_LE(image.width(), 1200);
+    ASSERT_LE(image.height(), 600);
+    EXPECT_NE(text.find("job.platen.width = 1200\n"), std::string::npos);
+    EXPECT_NE(text.find("job.platen.height = 600\n"), std::string::npos);
     EXPECT_NE(text.find("job.inkSelect = 0\n"), std::string::npos);
     EXPECT_EQ(text.find("extraInk"), std::string::npos);
 
