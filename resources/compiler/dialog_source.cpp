@@ -42,7 +42,7 @@ const std::map<std::string, ClassInfo, std::less<>>& Classes() {
            {"bitmap", style::kBitmap},
            {"icon", style::kIcon},
            {"swatch", style::kSwatch}}}},
-        {"combo", {ControlClass::Combo, {}}},
+        {"combo", {ControlClass::Combo, {{"sort", style::kSort}}}},
         {"edit",
          {ControlClass::Edit,
           {{"readonly", style::kReadOnly}, {"multiline", style::kMultiline}, {"number", style::kNumber}}}},
@@ -53,6 +53,7 @@ const std::map<std::string, ClassInfo, std::less<>>& Classes() {
         {"scrollbar", {ControlClass::ScrollBar, {{"horz", style::kHorz}, {"vert", style::kVert}}}},
         {"trackbar", {ControlClass::Trackbar, {}}},
         {"progress", {ControlClass::Progress, {}}},
+        {"ipaddress", {ControlClass::IPAddress, {}}},
     };
     return classes;
 }

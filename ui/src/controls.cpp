@@ -14,6 +14,7 @@
 #include <QAbstractItemDelegate>
 #include <algorithm>
 
+#include "ipaddress_widget.h"
 #include "qt_text.h"
 #include "widgets.h"
 
@@ -91,17 +92,91 @@ void ComboBox::ResetContent() {
     }
 }
 
+namespace {
+
+// Sorted combos order by a case-insensitive ordinal compare.
+int CompareNoCase(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive); }
+
+bool IsSorted(const QComboBox* c) { return c->property(detail::kSortedProperty).toBool(); }
+
+// Inserts without selecting and without a notification.
+int InsertAt(QComboBox* c, int index, const QString& text) {
+    const QSignalBlocker block(c);
+    const int current = c->currentIndex();
+    c->insertItem(index, text);
+    // Inserting never selects (Qt selects the first entry of an empty combo).
+    c->setCurrentIndex(current < 0 ? -1 : (current >= index ? current + 1 : current));
+    return index;
+}
+
+}  // namespace
+
 int ComboBox::AddString(std::u16string_view text) {
     auto* c = As<QComboBox>(widget_);
     if (c == nullptr) {
         return -1;
     }
-    const QSignalBlocker block(c);
-    const int current = c->currentIndex();
-    c->addItem(ToQString(text));
-    // Adding never selects (Qt selects the first entry of an empty combo).
-    c->setCurrentIndex(current);
-    return c->count() - 1;
+    const QString q = ToQString(text);
+    int index = c->count();
+    if (IsSorted(c)) {
+        // After every entry that compares equal or less.
+        index = 0;
+        while (index < c->count() && CompareNoCase(c->itemText(index), q) <= 0) {
+            ++index;
+        }
+    }
+    return InsertAt(c, index, q);
+}
+
+int ComboBox::InsertString(int index, std::u16string_view text) {
+    auto* c = As<QComboBox>(widget_);
+    if (c == nullptr || index > c->count()) {
+        return -1;
+    }
+    return InsertAt(c, index < 0 ? c->count() : index, ToQString(text));
+}
+
+
+bool ComboBox::SetItemData(int index, std::uintptr_t data) {
+    auto* c = As<QComboBox>(widget_);
+    if (c == nullptr || index < 0 || index >= c->count()) {
+        return false;
+    }
+    c->setItemData(index, QVariant::fromValue<qulonglong>(data));
+    return true;
+}
+
+std::intptr_t ComboBox::GetItemData(int index) const {
+    auto* c = As<QComboBox>(widget_);
+    if (c == nullptr || index < 0 || index >= c->count()) {
+        return -1;
+    }
+    return static_cast<std::intptr_t>(c->itemData(index).toULongLong());
+}
+
+int ComboBox::FindString(int start, std::u16string_view prefix) const {
+    auto* c = As<QComboBox>(widget_);
+    if (c == nullptr || c->count() == 0) {
+        return -1;
+    }
+    const QString q = ToQString(prefix);
+    const int n = c->count();
+    const int first = start < 0 || start >= n ? 0 : start + 1;
+    for (int k = 0; k < n; ++k) {
+        const int i = (first + k) % n;
+        if (c->itemText(i).startsWith(q, Qt::CaseInsensitive)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int ComboBox::SelectString(int start, std::u16string_view prefix) {
+    const int index = FindString(start, prefix);
+    if (index >= 0) {
+        SetCurSel(index);
+    }
+    return index;
 }
 
 int ComboBox::GetCount() const {
@@ -481,6 +556,45 @@ int ProgressCtrl::SetPos(int pos) {
 int ProgressCtrl::GetPos() const {
     auto* p = As<QProgressBar>(widget_);
     return p != nullptr ? std::max(p->value(), p->minimum()) : 0;
+}
+
+// ---- IPAddressCtrl ------------------------------------------------------------
+
+int IPAddressCtrl::GetAddress(std::uint32_t& address) const {
+    auto* ip = dynamic_cast<detail::IPAddressWidget*>(widget_);
+    if (ip == nullptr) {
+        return 0;
+    }
+    address = ip->address();
+    return ip->filledFields();
+}
+
+void IPAddressCtrl::SetAddress(std::uint32_t address) {
+    if (auto* ip = dynamic_cast<detail::IPAddressWidget*>(widget_)) {
+        ip->setAddress(address);
+    }
+}
+
+void IPAddressCtrl::SetAddress(std::uint8_t f0, std::uint8_t f1, std::uint8_t f2, std::uint8_t f3) {
+    SetAddress(static_cast<std::uint32_t>(f0) << 24 | static_cast<std::uint32_t>(f1) << 16 |
+               static_cast<std::uint32_t>(f2) << 8 | f3);
+}
+
+void IPAddressCtrl::ClearAddress() {
+    if (auto* ip = dynamic_cast<detail::IPAddressWidget*>(widget_)) {
+        ip->clear();
+    }
+}
+
+bool IPAddressCtrl::IsBlank() const {
+    auto* ip = dynamic_cast<detail::IPAddressWidget*>(widget_);
+    return ip == nullptr || ip->filledFields() == 0;
+}
+
+void IPAddressCtrl::SetFieldFocus(int field) {
+    if (auto* ip = dynamic_cast<detail::IPAddressWidget*>(widget_)) {
+        ip->setCurrentField(field);
+    }
 }
 
 }  // namespace ui

@@ -43,4 +43,19 @@ void DDX_Check(DataExchange& dx, int id, int& value) {
     }
 }
 
+void DDX_IPAddress(DataExchange& dx, int id, std::uint32_t& value) {
+    IPAddressCtrl item(dx.dialog().GetDlgItem(id).widget());
+    if (item.IsNull()) {
+        return;
+    }
+    if (dx.IsSaving()) {
+        item.GetAddress(value);
+    } else {
+        std::uint32_t now = 0;
+        if (item.GetAddress(now) != 4 || now != value) {
+            item.SetAddress(value);
+        }
+    }
+}
+
 }  // namespace ui

@@ -209,6 +209,7 @@ void DialogWidget::paintEvent(QPaintEvent*) {
 
 void DialogWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    PlaceOwnScrollBar(this);
     const WPARAM type = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
     dialog_.SendMessage(WM_SIZE, type, MakeLParam(width(), height()));
 }

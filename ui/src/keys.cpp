@@ -8,7 +8,7 @@ namespace ui::detail {
 
 namespace {
 
-constexpr std::array<std::pair<int, UINT>, 16> kKeys = {{
+constexpr std::array<std::pair<int, UINT>, 17> kKeys = {{
     {Qt::Key_Backspace, VK_BACK},
     {Qt::Key_Tab, VK_TAB},
     {Qt::Key_Return, VK_RETURN},
@@ -24,6 +24,7 @@ constexpr std::array<std::pair<int, UINT>, 16> kKeys = {{
     {Qt::Key_Down, VK_DOWN},
     {Qt::Key_Delete, VK_DELETE},
     {Qt::Key_Enter, VK_RETURN},  // keypad Enter: one way only
+    {Qt::Key_Backtab, VK_TAB},   // Shift+Tab: one way only
     {Qt::Key_F1, VK_F1},
 }};
 

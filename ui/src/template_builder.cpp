@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "dialog_widget.h"
+#include "ipaddress_widget.h"
 #include "qt_text.h"
 #include "ui/app.h"
 #include "ui/image.h"
@@ -127,6 +128,7 @@ QWidget* MakeControl(const DialogControl& c, const qz::res::Module& module, Dial
         case ControlClass::Combo: {
             auto* combo = new QComboBox(&dialog);
             combo->setEditable(false);
+            combo->setProperty(kSortedProperty, (c.style & style::kSort) != 0);
             // Only a user's choice notifies.
             QObject::connect(combo, &QComboBox::activated, combo, [combo](int) { NotifyCommand(combo, CBN_SELCHANGE); });
             // The template's height includes the dropped list.
@@ -183,6 +185,7 @@ QWidget* MakeControl(const DialogControl& c, const qz::res::Module& module, Dial
         }
         case ControlClass::Trackbar:
             return new Trackbar(rect.width() >= rect.height() ? Qt::Horizontal : Qt::Vertical, &dialog);
+        case ControlClass::IPAddress: return new IPAddressWidget(&dialog);
         case ControlClass::Progress: {
             auto* bar = new QProgressBar(&dialog);
             bar->setRange(0, 100);

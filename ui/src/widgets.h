@@ -17,6 +17,11 @@ namespace ui::detail {
 inline constexpr char kIdProperty[] = "qz_id";
 inline constexpr char kDefaultProperty[] = "qz_default";
 inline constexpr char kStyleProperty[] = "qz_style";
+inline constexpr char kSortedProperty[] = "qz_sorted";       // combo: the template's "sort"
+inline constexpr char kOwnScrollBarName[] = "qz_own_vscroll";  // a dialog's own vertical bar
+
+// Keeps a dialog's own scroll bar at its right edge (after a resize).
+void PlaceOwnScrollBar(QWidget* dialog);
 
 // Sends a control's notification to the dialog it belongs to: WM_COMMAND
 // (id, code) or WM_HSCROLL / WM_VSCROLL (code, pos). Nothing when the

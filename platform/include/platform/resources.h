@@ -119,8 +119,9 @@ enum class ControlClass : std::uint8_t {
     ScrollBar = 6,
     Trackbar = 7,
     Progress = 8,
+    IPAddress = 9,
 };
-inline constexpr std::uint8_t kControlClassCount = 9;
+inline constexpr std::uint8_t kControlClassCount = 10;
 
 // Control styles, one bit each; which apply to which class is the resource
 // compiler's business.
@@ -147,6 +148,7 @@ inline constexpr std::uint32_t kHorz = 1u << 18;      // scrollbar
 inline constexpr std::uint32_t kVert = 1u << 19;      // scrollbar
 inline constexpr std::uint32_t kHidden = 1u << 20;    // every control
 inline constexpr std::uint32_t kDisabled = 1u << 21;  // every control
+inline constexpr std::uint32_t kSort = 1u << 22;      // combo: entries kept sorted
 }  // namespace style
 
 // Dialog styles.

@@ -36,12 +36,25 @@ public:
     Bitmap GetBitmap() const;
 };
 
-// Drop-down list combo box.
+// Drop-down list combo box. With the template style "sort" AddString keeps
+// the entries in case-insensitive ordinal order (a new entry after those
+// equal to it); InsertString puts an entry where it is told, sorted or not.
 class ComboBox : public Wnd {
 public:
     using Wnd::Wnd;
     void ResetContent();
     int AddString(std::u16string_view text);  // index of the new entry
+    // At `index` (-1: at the end); -1 for an index beyond the end.
+    int InsertString(int index, std::u16string_view text);
+    // Each entry's number (0 until set); -1 for no such entry.
+    bool SetItemData(int index, std::uintptr_t data);
+    std::intptr_t GetItemData(int index) const;
+    // The first entry from start + 1 on, wrapping round (start -1: from the
+    // first), whose text begins with `prefix` in any case; -1 when none.
+    int FindString(int start, std::u16string_view prefix) const;
+    // Selects what FindString finds (no CBN_SELCHANGE) and returns its index;
+    // -1 and the selection kept when nothing matches.
+    int SelectString(int start, std::u16string_view prefix);
     int GetCount() const;
     int GetCurSel() const;      // -1 without selection
     int SetCurSel(int index);   // -1 for an index out of range; no CBN_SELCHANGE
@@ -124,6 +137,22 @@ public:
     using Wnd::Wnd;
     void SetReadOnly(bool readOnly = true);
     void SetLimitText(int maxChars);
+};
+
+// Four-field IP-address control (template class "ipaddress"): fields 0-255,
+// '.' or a third digit moves to the next field, a value above 255 becomes
+// 255 when its field is left. The address is a u32 with the first field in
+// its highest byte. Sends EN_CHANGE when a field's text changes.
+class IPAddressCtrl : public Wnd {
+public:
+    using Wnd::Wnd;
+    // The address (blank fields read as 0); returns how many fields are not blank.
+    int GetAddress(std::uint32_t& address) const;
+    void SetAddress(std::uint32_t address);
+    void SetAddress(std::uint8_t f0, std::uint8_t f1, std::uint8_t f2, std::uint8_t f3);
+    void ClearAddress();
+    bool IsBlank() const;
+    void SetFieldFocus(int field);  // 0-3
 };
 
 // Progress bar.

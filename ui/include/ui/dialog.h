@@ -66,6 +66,8 @@ void DDX_Control(DataExchange& dx, int id, Wnd& control);
 void DDX_Text(DataExchange& dx, int id, std::u16string& value);
 // A check box's state, BST_CHECKED or BST_UNCHECKED.
 void DDX_Check(DataExchange& dx, int id, int& value);
+// An IP-address control's address (blank fields read as 0).
+void DDX_IPAddress(DataExchange& dx, int id, std::uint32_t& value);
 
 struct MenuItem {
     UINT flags;  // MF_STRING or MF_SEPARATOR
@@ -129,6 +131,18 @@ public:
     // replaces it. KillTimer returns whether the timer existed.
     void SetTimer(UINT id, UINT ms);
     bool KillTimer(UINT id);
+
+    // ---- The window's own vertical scroll bar (SB_VERT; SB_HORZ is not offered)
+    // At the right edge, shown while the range holds more than a page. It
+    // never moves by itself: every action arrives as WM_VSCROLL with an SB_*
+    // code and lParam 0 (OnScroll(WM_VSCROLL, 0, ...) or OnMessage), and the
+    // handler sets the position. Positions are clamped as ScrollBar's.
+    void SetScrollInfo(int bar, const ScrollInfo& info, bool redraw = true);
+    bool GetScrollInfo(int bar, ScrollInfo& info, UINT mask = SIF_ALL) const;  // false: no bar
+    int GetScrollPos(int bar) const;
+    int SetScrollPos(int bar, int pos, bool redraw = true);  // returns the previous position
+    // Moves every child window and control by (dx, dy); the scroll bar stays.
+    void ScrollWindow(int dx, int dy);
 
     SystemMenu& GetSystemMenu() noexcept { return systemMenu_; }
     const qz::res::Module& module() const noexcept { return module_; }

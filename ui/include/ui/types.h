@@ -121,6 +121,10 @@ inline constexpr UINT CBN_SELCHANGE = 1;
 inline constexpr UINT LBN_SELCHANGE = 1;
 inline constexpr UINT EN_CHANGE = 0x0300;
 
+// ---- Scroll bars of a window (Dialog::SetScrollInfo) --------------------------
+inline constexpr int SB_HORZ = 0;
+inline constexpr int SB_VERT = 1;
+
 // ---- Scroll codes (low word of WM_H/VSCROLL's wParam) -----------------------
 inline constexpr UINT SB_LINEUP = 0;
 inline constexpr UINT SB_LINELEFT = 0;
