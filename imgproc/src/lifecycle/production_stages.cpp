@@ -9,7 +9,7 @@
 #include "engine/ym_engine.h"
 #include "halftone/halftone_stage.h"
 #include "lut/lookup_table_stage.h"
-#include "preview/preview_stage.h"
+#include "preview/ym_preview.h"
 #include "transfer/transfer_reader.h"
 #include "writer/production_job_writer.h"
 
@@ -27,7 +27,7 @@ StageTable ProductionStages() {
     table.colourConverter = &MakeProductionColourConverter;
     table.transferReader = &MakeYMTransferReader;
     table.choke = &CutWhiteImpl::Open;
-    table.preview = &MakeProductionPreview;
+    table.preview = &YMPreview::Open;
     return table;
 }
 

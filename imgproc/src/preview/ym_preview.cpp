@@ -92,6 +92,24 @@ std::int32_t AccumulateYMPreview(YMPreview* preview, const std::uint8_t* rgb,
     return 0;
 }
 
+std::unique_ptr<Preview> YMPreview::Open(const YMJobParam& job, const YMPrintParam& print,
+                                         std::int32_t bandWidth, std::int32_t& error) {
+    error = 0;
+    YMPreview* preview = CreateYMPreview(&job, &print, bandWidth);
+    if (preview == nullptr) preview = new (std::nothrow) YMPreview;
+    return std::unique_ptr<Preview>(preview);
+}
+
+std::int32_t YMPreview::Accumulate(const std::uint8_t* rgb, const std::uint8_t* mask,
+                                   const std::uint8_t* special, std::int32_t firstLine,
+                                   std::int32_t lineCount) {
+    return AccumulateYMPreview(this, rgb, mask, special, firstLine, lineCount);
+}
+
+std::int32_t YMPreview::EncodePng(std::vector<std::uint8_t>& png) {
+    return YMEncodePreviewPng(this, png);
+}
+
 std::int32_t FreeYMPreview(YMPreview* preview) {
     delete preview;
     return 0;

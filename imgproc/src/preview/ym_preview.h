@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imgproc/rasterprep.h"
+#include "stages/preview.h"
 
 namespace rasterprep {
 
@@ -23,7 +25,20 @@ struct PreviewCell {
     std::int64_t coverage = 0;
 };
 
-struct YMPreview {
+// The page preview; its stage calls are the functions below.
+struct YMPreview final : Preview {
+    // The preview of a page. One whose record cannot be made still comes
+    // back without cells: it samples nothing and encodes an empty image, so
+    // the page goes on with an empty preview payload. Null (with `error` 0:
+    // out of memory) only when not even that can be made.
+    static std::unique_ptr<Preview> Open(const YMJobParam& job, const YMPrintParam& print,
+                                         std::int32_t bandWidth, std::int32_t& error);
+
+    std::int32_t Accumulate(const std::uint8_t* rgb, const std::uint8_t* mask,
+                            const std::uint8_t* special, std::int32_t firstLine,
+                            std::int32_t lineCount) override;
+    std::int32_t EncodePng(std::vector<std::uint8_t>& png) override;
+
     std::int32_t bandWidth = 0;     // pixels per band line
     std::int32_t platenWidth = 0;   // 1/600 inch
     std::int32_t platenHeight = 0;

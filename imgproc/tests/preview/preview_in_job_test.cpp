@@ -23,7 +23,6 @@
 #include "kit/stand_ins.h"
 #include "kit/test_machine.h"
 #include "preview/png_decode.h"
-#include "preview/preview_stage.h"
 #include "preview/ym_preview.h"
 
 namespace rasterprep::testing {
@@ -128,33 +127,11 @@ std::vector<std::uint8_t> BandRows(std::int32_t band) {
 
 bool BandIsBlank(std::int32_t band) { return band == 2; }
 
-// A production preview whose encoding fails: the thumbnail width is forced
-// to 0 once it is made.
-class BrokenPreview final : public Preview {
-public:
-    explicit BrokenPreview(YMPreview* preview) : preview_(preview) { preview_->thumbWidth = 0; }
-    ~BrokenPreview() override { FreeYMPreview(preview_); }
-    BrokenPreview(const BrokenPreview&) = delete;
-    BrokenPreview& operator=(const BrokenPreview&) = delete;
-
-    std::int32_t Accumulate(const std::uint8_t* rgb, const std::uint8_t* mask,
-                            const std::uint8_t* special, std::int32_t firstLine,
-                            std::int32_t lineCount) override {
-        return AccumulateYMPreview(preview_, rgb, mask, special, firstLine, lineCount);
-    }
-    std::int32_t EncodePng(std::vector<std::uint8_t>& png) override {
-        return YMEncodePreviewPng(preview_, png);
-    }
-
-private:
-    YMPreview* preview_;
-};
-
 class PreviewInJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         stages.WriteJobLanguage();
-        stages.Edit([](StageTable& t) { t.preview = &MakeProductionPreview; });
+        stages.Edit([](StageTable& t) { t.preview = &YMPreview::Open; });
     }
 
     // Open (keeping the spool as it stands then: the job header), the
@@ -359,7 +336,8 @@ TEST_F(PreviewInJobTest, FailedEncodingGivesTheEmptyRecordAndThePageGoesOn) {
             error = 0;
             YMPreview* preview = CreateYMPreview(&job, &print, bandWidth);
             if (preview == nullptr) return nullptr;
-            return std::make_unique<BrokenPreview>(preview);
+            preview->thumbWidth = 0;  // its encoding fails
+            return std::unique_ptr<Preview>(preview);
         };
     });
     for (std::int32_t target : {1, 2}) {
