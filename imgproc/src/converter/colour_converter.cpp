@@ -6,6 +6,7 @@
 
 #include "colourfiles/colour_file_errors.h"
 #include "converter/converter_codes.h"
+#include "converter/separate_line.h"
 
 namespace rasterprep {
 
@@ -97,7 +98,7 @@ YMColorConverter* InvalidColorConverter() {
 }
 
 bool IsUsableColorConverter(const YMColorConverter* converter) {
-    return converter != nullptr && converter != InvalidColorConverter();
+    return converter != nullptr && converter != InvalidColorConverter() && !converter->released;
 }
 
 YMColorConverter* OpenYMColorConverter(const YMPrintParam& print, int n, int width,
@@ -118,13 +119,10 @@ YMColorConverter* OpenYMColorConverter(const YMPrintParam& print, int n, int wid
 }
 
 std::int32_t CloseYMColorConverter(YMColorConverter* converter) {
-    if (!IsUsableColorConverter(converter)) return kErrConverterClose;
-    const bool hadInkLimit = converter->inkLimit != nullptr;
-    const bool hadCalibration = converter->calibration != nullptr;
+    if (converter == nullptr || converter == InvalidColorConverter()) return kErrConverterClose;
+    const std::int32_t code = converter->Release();
     delete converter;
-    if (!hadInkLimit) return kErrCloseNoInkLimit;
-    if (!hadCalibration) return kErrCloseNoCalibration;
-    return 0;
+    return code;
 }
 
 std::int32_t YMSetTransparentLine(YMColorConverter* converter, int slice, const std::uint8_t* rgb) {
@@ -132,6 +130,56 @@ std::int32_t YMSetTransparentLine(YMColorConverter* converter, int slice, const 
     if (slice < 0 || slice >= kSeparationSlices) return kErrTransparentMissing;
     if (!converter->transparent) return 0;
     return SetTransparentSlot(converter->transparent.get(), slice, rgb);
+}
+
+std::unique_ptr<ColourConverter> YMColorConverter::Open(const ColourConverterConfig& config,
+                                                        std::int32_t& error) {
+    error = 0;
+    if (config.print == nullptr) {
+        error = kErrConverterMissing;
+        return nullptr;
+    }
+    int code = 0;
+    YMColorConverter* converter = OpenYMColorConverter(
+        *config.print, config.channels, config.bandWidth, config.whiteOnly ? 1 : 0, &code);
+    if (!IsUsableColorConverter(converter)) {
+        error = code < 0 ? code : kErrConverterMissing;
+        return nullptr;
+    }
+    return std::unique_ptr<ColourConverter>(converter);
+}
+
+std::int32_t YMColorConverter::RegisterTransparentRow(std::int32_t slice, const std::uint8_t* rgb) {
+    return YMSetTransparentLine(this, slice, rgb);
+}
+
+std::int32_t YMColorConverter::ConvertLine(const LookupTable& table, const ColourLine& line,
+                                           LineRecord& out) {
+    return YMSeparateLine(table.Handle(), line.rgb, line.mask, line.special, line.width, out,
+                          line.startOffset, line.binaryMode, this, line.slice);
+}
+
+std::int32_t YMColorConverter::ApplyCalibration(LineRecord& line, std::int32_t width) {
+    if (released || line.lines16 == nullptr || width > line.samples || line.planes < channels) {
+        return kErrConverterMissing;
+    }
+    return YMApplyCalibration(calibration.get(), line.lines16, width, 0);
+}
+
+std::int32_t YMColorConverter::RawCalibrate() const { return released ? 0 : rawCalibrate; }
+
+std::int32_t YMColorConverter::Release() {
+    if (released) return kErrConverterClose;
+    released = true;
+    const bool hadInkLimit = inkLimit != nullptr;
+    const bool hadCalibration = calibration != nullptr;
+    whiteTable.reset();
+    transparent.reset();
+    inkLimit.reset();
+    calibration.reset();
+    if (!hadInkLimit) return kErrCloseNoInkLimit;
+    if (!hadCalibration) return kErrCloseNoCalibration;
+    return 0;
 }
 
 }  // namespace rasterprep

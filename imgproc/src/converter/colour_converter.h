@@ -11,6 +11,7 @@
 #include "converter/ink_limit.h"
 #include "converter/transparent_colour.h"
 #include "imgproc/rasterprep.h"
+#include "stages/colour_converter.h"
 #include "whitetable/white_table.h"
 
 namespace rasterprep {
@@ -22,7 +23,28 @@ struct WhiteTableFreer {
     void operator()(YMWhiteTable* table) const { FreeYMWhiteTable(table); }
 };
 
-struct YMColorConverter {
+// The colour converter of the engine; its stage calls are the functions
+// below.
+struct YMColorConverter final : ColourConverter {
+    // Opens the converter for the engine: its print record, colour channel
+    // count and band width; a white-only engine makes the converter keep its
+    // own copy of each slice's line, taken before the line turns grey. Null
+    // with `error` set on failure.
+    static std::unique_ptr<ColourConverter> Open(const ColourConverterConfig& config,
+                                                 std::int32_t& error);
+
+    std::int32_t RegisterTransparentRow(std::int32_t slice, const std::uint8_t* rgb) override;
+    std::int32_t ConvertLine(const LookupTable& table, const ColourLine& line,
+                             LineRecord& out) override;
+    // The line must hold the converter's ink planes and `width` samples, else
+    // kErrConverterMissing.
+    std::int32_t ApplyCalibration(LineRecord& line, std::int32_t width) override;
+    std::int32_t RawCalibrate() const override;
+    // Frees all the converter owns; its close code (as CloseYMColorConverter).
+    // The converter is then no longer usable: a second release answers
+    // kErrConverterClose, every other call as for a missing converter.
+    std::int32_t Release() override;
+
     std::unique_ptr<YMCalibration, CalibrationFreer> calibration;
     std::unique_ptr<YMInkLimit> inkLimit;
     std::unique_ptr<YMTransparentColor> transparent;            // white printed only
@@ -36,11 +58,12 @@ struct YMColorConverter {
     std::int32_t inkSetCode = 0;  // as the engine passes it (white only: 1)
     std::int32_t whiteMargin = 0;
     std::int32_t channels = 0;  // n: the colour planes; the white plane is plane n
+    bool released = false;
 };
 
 // The value the building returns on failure (all bits set).
 YMColorConverter* InvalidColorConverter();
-// Neither null nor the failure value.
+// Neither null, the failure value nor released.
 bool IsUsableColorConverter(const YMColorConverter* converter);
 
 // Builds the converter for `n` colour planes (4 or 6) and lines of `width`

@@ -4,7 +4,7 @@
 
 #include "choke/cut_white_impl.h"
 #include "colourfiles/autosetting.h"
-#include "converter/converter_stage.h"
+#include "converter/colour_converter.h"
 #include "encoder/ym_plane_encoder.h"
 #include "engine/ym_engine.h"
 #include "halftone/halftone_stage.h"
@@ -24,7 +24,7 @@ StageTable ProductionStages() {
     table.jobWriter = &MakeProductionJobWriter;
     table.autoSetting = &YMApplyAutoSetting;
     table.lookupTable = &ColorLutStage::Open;
-    table.colourConverter = &MakeProductionColourConverter;
+    table.colourConverter = &YMColorConverter::Open;
     table.transferReader = &MakeYMTransferReader;
     table.choke = &CutWhiteImpl::Open;
     table.preview = &YMPreview::Open;

@@ -1,8 +1,7 @@
-#include "converter/converter_stage.h"
-
 #include <gtest/gtest.h>
 
 #include "colourfile_fixtures/colourfile_fixtures.h"
+#include "converter/colour_converter.h"
 #include "converter/converter_codes.h"
 #include "converter/separate_line.h"
 #include "converter_rig.h"
@@ -96,6 +95,10 @@ TEST_F(ConverterStageTest, CalibrationRawFlagAndRelease) {
     EXPECT_EQ(stage->ApplyCalibration(line, 7), kErrConverterMissing);  // wider than the line
 
     EXPECT_EQ(stage->Release(), 0);
+    // A released converter holds nothing: every call finds it missing.
+    EXPECT_EQ(stage->RawCalibrate(), 0);
+    EXPECT_EQ(stage->ApplyCalibration(line, 4), kErrConverterMissing);
+    EXPECT_EQ(stage->RegisterTransparentRow(0, nullptr), kErrConverterMissing);
     EXPECT_EQ(stage->Release(), kErrConverterClose);
 }
 
