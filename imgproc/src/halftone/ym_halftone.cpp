@@ -1,6 +1,8 @@
 // Creation, reset and release of the halftone engine.
 #include "halftone/ym_halftone.h"
 
+#include "halftone/raw_line.h"
+
 #include <cstdint>
 #include <new>
 
@@ -60,7 +62,7 @@ YMHalftone* Fail(int* error) {
 YMHalftone* InvalidHalftone() { return reinterpret_cast<YMHalftone*>(~std::uintptr_t{0}); }
 
 bool IsUsableHalftone(const YMHalftone* engine) {
-    return engine != nullptr && engine != InvalidHalftone();
+    return engine != nullptr && engine != InvalidHalftone() && !engine->released;
 }
 
 YMHalftone* OpenYMHalftone(HalftoneType type, RESOLUTION resolution, int rawInput, int width,
@@ -91,12 +93,10 @@ YMHalftone* OpenYMHalftone(HalftoneType type, RESOLUTION resolution, int rawInpu
 }
 
 int CloseYMHalftone(YMHalftone* engine) {
-    if (!IsUsableHalftone(engine)) return kErrHalftoneClose;
-    const bool stateMissing =
-        engine->type == RandomThreshold &&
-        !std::holds_alternative<std::unique_ptr<RandomThresholdState>>(engine->state);
+    if (engine == nullptr || engine == InvalidHalftone()) return kErrHalftoneClose;
+    const int code = engine->Release();
     delete engine;
-    return stateMissing ? kErrHalftoneNoState : 0;
+    return code;
 }
 
 int ResetYMHalftone(YMHalftone* engine) {
@@ -111,6 +111,46 @@ int ResetYMHalftone(YMHalftone* engine) {
     }
     engine->fresh = 1;
     return 0;
+}
+
+std::unique_ptr<HalftoneEngine> YMHalftone::Open(const HalftoneConfig& config,
+                                                 std::int32_t& error) {
+    int code = 0;
+    YMHalftone* engine = OpenYMHalftone(
+        static_cast<HalftoneType>(config.type), config.resolution, config.rawInput, config.width,
+        config.planes, config.splitChannel, config.bh13TableFromFile, config.bh13TablePath,
+        static_cast<int>(config.blocks.size()), config.blocks.data(), &code);
+    error = code;
+    if (!IsUsableHalftone(engine)) return nullptr;
+    return std::unique_ptr<HalftoneEngine>(engine);
+}
+
+std::int32_t YMHalftone::Line(const LineRecord& in, LineRecord& out, std::int32_t first,
+                              std::int32_t last) {
+    return YMHalftoneLine(this, &in, &out, first, last);
+}
+
+std::int32_t YMHalftone::LineSplit(const LineRecord& in, LineRecord& out, std::int32_t first,
+                                   std::int32_t last) {
+    return YMHalftoneLineSplit(this, &in, &out, first, last);
+}
+
+std::int32_t YMHalftone::ConvertRawLine(ColourConverter& converter, const std::uint8_t* pixels,
+                                        std::uint16_t* const* lines, std::int32_t pixelCount,
+                                        std::int32_t lineWidth, std::int32_t offset) {
+    return rasterprep::ConvertRawLine(converter, released ? 0 : planes, released ? 0 : splitChannel,
+                                      pixels, lines, pixelCount, lineWidth, offset);
+}
+
+std::int32_t YMHalftone::Reset() { return ResetYMHalftone(this); }
+
+std::int32_t YMHalftone::Release() {
+    if (released) return kErrHalftoneClose;
+    released = true;
+    const bool stateMissing = type == RandomThreshold &&
+                              !std::holds_alternative<std::unique_ptr<RandomThresholdState>>(state);
+    state = std::monostate{};
+    return stateMissing ? kErrHalftoneNoState : 0;
 }
 
 }  // namespace rasterprep

@@ -18,6 +18,7 @@
 #include "imgproc/rasterprep.h"
 #include "lines/line_set.h"
 #include "printmode/block_desc.h"
+#include "stages/halftone.h"
 
 namespace rasterprep {
 
@@ -34,7 +35,26 @@ using HalftoneState =
                  std::unique_ptr<PassThroughState>, std::unique_ptr<ErrdiffState, ErrdiffStateFree>,
                  std::unique_ptr<BH13State, BH13StateFree>>;
 
-struct YMHalftone {
+// The halftone engine of the page; its stage calls are the functions below.
+struct YMHalftone final : HalftoneEngine {
+    // An engine for `config`, or null with `error` set to kErrHalftoneCreate.
+    static std::unique_ptr<HalftoneEngine> Open(const HalftoneConfig& config, std::int32_t& error);
+
+    std::int32_t Line(const LineRecord& in, LineRecord& out, std::int32_t first,
+                      std::int32_t last) override;
+    std::int32_t LineSplit(const LineRecord& in, LineRecord& out, std::int32_t first,
+                           std::int32_t last) override;
+    // ConvertRawLine (raw_line.h) with the engine's planes and first white
+    // channel.
+    std::int32_t ConvertRawLine(ColourConverter& converter, const std::uint8_t* pixels,
+                                std::uint16_t* const* lines, std::int32_t pixelCount,
+                                std::int32_t lineWidth, std::int32_t offset) override;
+    std::int32_t Reset() override;
+    // Frees the state; the close code (as CloseYMHalftone). The engine is
+    // then no longer usable: a second release answers kErrHalftoneClose,
+    // every other call as for a missing engine.
+    std::int32_t Release() override;
+
     HalftoneType type = RandomThreshold;
     HalftoneState state;
     // 1 after creation and after a reset; every line call clears it (from
@@ -46,11 +66,12 @@ struct YMHalftone {
     // What the state was made for: line calls may not be wider.
     std::int32_t width = 0;        // input pixels
     std::int32_t doubleWidth = 0;  // 1: every level gives two dots
+    bool released = false;
 };
 
 // The handle of a failed creation (all bits set).
 YMHalftone* InvalidHalftone();
-// Neither null nor the failed-creation handle.
+// Neither null, the failed-creation handle nor released.
 bool IsUsableHalftone(const YMHalftone* engine);
 
 // Makes an engine for lines of `width` input pixels and `planes` channels.

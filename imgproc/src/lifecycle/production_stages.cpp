@@ -7,7 +7,7 @@
 #include "converter/colour_converter.h"
 #include "encoder/ym_plane_encoder.h"
 #include "engine/ym_engine.h"
-#include "halftone/halftone_stage.h"
+#include "halftone/ym_halftone.h"
 #include "lut/lookup_table_stage.h"
 #include "preview/ym_preview.h"
 #include "transfer/transfer_reader.h"
@@ -20,7 +20,7 @@ StageTable ProductionStages() {
     table.lineSet = [](const LineSetShape& shape) { return std::make_unique<LineSet>(shape); };
     table.engine = [] { return std::unique_ptr<Engine>(std::make_unique<YMEngine>()); };
     table.planeEncoder = &YMPlaneEncoder::Create;
-    table.halftone = &MakeHalftoneEngine;
+    table.halftone = &YMHalftone::Open;
     table.jobWriter = &MakeProductionJobWriter;
     table.autoSetting = &YMApplyAutoSetting;
     table.lookupTable = &ColorLutStage::Open;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "halftone/from2_variable.h"
-#include "halftone/halftone_stage.h"
 #include "halftone_kit.h"
 #include "stages/stage_table.h"
 
