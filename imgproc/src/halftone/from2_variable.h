@@ -3,6 +3,7 @@
 // all depend on the level of the dot being decided.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "halftone/errdiff_state.h"
@@ -15,56 +16,103 @@ public:
     VariableDotStep(const errdiff_f_st_tag&, const ErrdiffTables& tables, std::uint32_t noiseStart)
         : noise_(tables.noise.data()), index_(noiseStart) {}
 
-    // The sums are taken on 64 bits and narrowed back to the 32-bit residual.
-    // For levels up to 0xFF00 every residual stays within +-0x1AA0000, so
-    // this is exactly the 32-bit arithmetic of the method; only levels above
-    // full ink, which make the residuals climb line after line, would
-    // overflow 32 bits, and they then wrap instead.
-    std::uint32_t operator()(std::int32_t before, std::int32_t above, std::uint32_t level,
-                             std::int32_t& residual) {
-        // Neighbour weights: one half each above 512; light levels lean on
-        // the dot before on the line, 3:1 up to 512 and 7:1 up to 32.
-        std::int64_t s;
+    // The dots of one pixel (see errdiff_kernel.h). The level picks its rule
+    // once for the pixel's dots. Neighbour weights: one half each above 512;
+    // light levels lean on the dot before on the line, 3:1 up to 512 and 7:1
+    // up to 32. Full ink and white have rules of their own.
+    template <int kDots, std::ptrdiff_t kStep>
+    [[gnu::always_inline]] inline void Pixel(std::uint32_t level, const std::int32_t* above,
+                                             std::int32_t* cur, std::int32_t& before,
+                                             std::uint32_t& bits) {
         if (level > 512) {
-            s = (std::int64_t{before} + above) >> 1;
+            if (level == kFullLevel) {
+                Full<kDots, kStep>(above, cur, before, bits);
+            } else {
+                Mid<1, kDots, kStep>(level, above, cur, before, bits);
+            }
         } else if (level > 32) {
-            s = (3 * std::int64_t{before} + above) >> 2;
+            Mid<2, kDots, kStep>(level, above, cur, before, bits);
+        } else if (level != 0) {
+            Mid<3, kDots, kStep>(level, above, cur, before, bits);
         } else {
-            s = (7 * std::int64_t{before} + above) >> 3;
+            White<kDots, kStep>(above, cur, before, bits);
         }
-        const std::int64_t v = std::int64_t{level} * 256 + s;
-
-        if (level == kFullLevel) {  // always prints; the noise stays put
-            residual = static_cast<std::int32_t>(v - kFullDot);
-            return 1;
-        }
-        if (level == 0) {
-            // White never prints and takes no noise. A value at or above
-            // -0x30000 drops by 0x950000, which holds off the light dots
-            // after it; a lower one climbs back by 0x40000 a dot.
-            residual = static_cast<std::int32_t>(v < -0x30000 ? v + 0x40000 : v - 0x950000);
-            return 0;
-        }
-        // The threshold rises with the level: noise + M / 320 (0..204) in
-        // 8-bit steps.
-        const std::int64_t t = std::int64_t{noise_[index_] + level / 320} << 16;
-        index_ = (index_ + 1) & 0xFFFu;
-        // The decision itself is close to random, so a branch on it would
-        // mispredict often. Instead the sign of v - t (|v| < 2^32 and
-        // 0 <= t < 2^25, so no overflow), spread over the word by the
-        // arithmetic shift, is the mask of "no dot": all ones below the
-        // threshold, else 0. The full dot comes off v and goes back on
-        // through the mask, which keeps the chain from one dot's residual to
-        // the next short.
-        const std::int64_t noDot = (v - t) >> 63;
-        residual = static_cast<std::int32_t>(v - kFullDot + (kFullDot & noDot));
-        return static_cast<std::uint32_t>(noDot + 1);
     }
 
     void Finish(errdiff_f_st_tag&) const {}
     std::uint32_t NoiseIndex() const { return index_; }
 
 private:
+    // The filtered value of the two neighbours, s = (w before + above) >> k
+    // with w = 2^k - 1: k = 1 gives the halves, 2 the 3:1, 3 the 7:1 weights.
+    // The sums are taken on 64 bits and narrowed back to the 32-bit residual.
+    // For levels up to 0xFF00 every residual stays within +-0x1AA0000, so
+    // this is exactly the 32-bit arithmetic of the method; only levels above
+    // full ink, which make the residuals climb line after line, would
+    // overflow 32 bits, and they then wrap instead.
+    template <int kShift>
+    static std::int64_t Filtered(std::int32_t before, std::int32_t above) {
+        constexpr std::int64_t kBeforeWeight = (std::int64_t{1} << kShift) - 1;
+        return (kBeforeWeight * before + above) >> kShift;
+    }
+
+    // A mid level (neither white nor full ink). The threshold rises with the
+    // level: noise + M / 320 (0..204) in 8-bit steps; M / 320 is worked out
+    // once for the pixel. Every dot moves the noise index on.
+    template <int kShift, int kDots, std::ptrdiff_t kStep>
+    [[gnu::always_inline]] inline void Mid(std::uint32_t level, const std::int32_t* above,
+                                           std::int32_t* cur, std::int32_t& before,
+                                           std::uint32_t& bits) {
+        const std::int64_t base = std::int64_t{level} * 256;
+        const std::uint32_t rise = level / 320;
+#pragma GCC unroll 2
+        for (int d = 0; d < kDots; ++d) {
+            const std::int64_t v = base + Filtered<kShift>(before, above[d * kStep]);
+            const std::int64_t t = std::int64_t{noise_[index_] + rise} << 16;
+            index_ = (index_ + 1) & 0xFFFu;
+            // The decision is close to random, so it must not be a branch:
+            // a select of v or v - full dot (a conditional move) keeps the
+            // chain from one dot's residual to the next at a compare and a
+            // move.
+            const bool dot = v >= t;
+            const std::int32_t residual = static_cast<std::int32_t>(dot ? v - kFullDot : v);
+            cur[d * kStep] = residual;
+            before = residual;
+            bits = (bits << 1) | static_cast<std::uint32_t>(dot);
+        }
+    }
+
+    // Full ink always prints; the noise stays put.
+    template <int kDots, std::ptrdiff_t kStep>
+    [[gnu::always_inline]] inline void Full(const std::int32_t* above, std::int32_t* cur,
+                                            std::int32_t& before, std::uint32_t& bits) {
+        constexpr std::int64_t kBase = std::int64_t{kFullLevel} * 256;
+#pragma GCC unroll 2
+        for (int d = 0; d < kDots; ++d) {
+            const std::int64_t v = kBase + Filtered<1>(before, above[d * kStep]);
+            const auto residual = static_cast<std::int32_t>(v - kFullDot);
+            cur[d * kStep] = residual;
+            before = residual;
+            bits = (bits << 1) | 1u;
+        }
+    }
+
+    // White never prints and takes no noise. A value at or above -0x30000
+    // drops by 0x950000, which holds off the light dots after it; a lower
+    // one climbs back by 0x40000 a dot.
+    template <int kDots, std::ptrdiff_t kStep>
+    [[gnu::always_inline]] inline void White(const std::int32_t* above, std::int32_t* cur,
+                                             std::int32_t& before, std::uint32_t& bits) {
+#pragma GCC unroll 2
+        for (int d = 0; d < kDots; ++d) {
+            const std::int64_t v = Filtered<3>(before, above[d * kStep]);
+            const auto residual = static_cast<std::int32_t>(v < -0x30000 ? v + 0x40000 : v - 0x950000);
+            cur[d * kStep] = residual;
+            before = residual;
+            bits <<= 1;
+        }
+    }
+
     const std::uint8_t* noise_;
     std::uint32_t index_;
 };

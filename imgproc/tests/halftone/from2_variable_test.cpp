@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -316,6 +317,19 @@ constexpr std::uint16_t kVariableEdges[] = {0, 1, 32, 33, 320, 512, 513, 0x7F80,
 TEST(From2VariableTest, KernelsFollowThePlainDotRuleOnEveryWidth) {
     halftone_test::CheckKernelsAgainstPlain<VariableDotStep, PlainVariable>(
         kVariableEdges, 5, PlainVariableOf, &MatchesPlainVariable);
+}
+
+// A pair whose two channels hold their rows the other way round from each
+// other (the pair kernel then walks them one after the other), and a lone
+// channel that starts on its second row.
+TEST(From2VariableTest, KernelsFollowThePlainDotRuleWithRowsOutOfStep) {
+    const auto prepare = [](ErrdiffState& single, ErrdiffState& paired) {
+        for (errdiff_f_st_tag* ch : {&single.channels[0], &paired.channels[1]}) {
+            std::swap(ch->currentRow, ch->previousRow);
+        }
+    };
+    halftone_test::CheckKernelsAgainstPlain<VariableDotStep, PlainVariable>(
+        kVariableEdges, 11, PlainVariableOf, &MatchesPlainVariable, prepare);
 }
 
 // Long lines of every shape: flat at each edge of the rule, ramps, noise,
