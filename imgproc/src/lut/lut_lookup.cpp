@@ -1,11 +1,15 @@
 // The three line lookups. Each keeps the previous pixel and its values on its
 // own stack, so a run of equal pixels costs one interpolation and several
 // threads may look up lines of one table at once.
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
+#include <utility>
 
 #include "lut/lut_lookup.h"
 #include "lut/tetrahedral.h"
+#include "lut/tetrahedral_sse2.h"
 
 namespace rasterprep {
 
@@ -13,6 +17,8 @@ namespace {
 
 constexpr std::uint8_t kWhiteMarker = 254;
 constexpr std::uint16_t kFullInk = 4080;
+// The marker colour as three bytes in one word, red lowest.
+constexpr std::uint32_t kWhiteMarkerRgb = kWhiteMarker * 0x010101u;
 
 bool LinesUsable(const std::uint8_t* pixels, std::uint16_t* const lines[], int count, int start,
                  int channels) {
@@ -22,24 +28,37 @@ bool LinesUsable(const std::uint8_t* pixels, std::uint16_t* const lines[], int c
     return std::all_of(lines, lines + channels, [](const std::uint16_t* l) { return l != nullptr; });
 }
 
+// Lane c of `values` to channel line c at x.
+template <int kChannels, std::size_t... kChannel>
+[[gnu::always_inline]] inline void StoreLanes(__m128i values, std::uint16_t* const* out,
+                                              std::ptrdiff_t x, std::index_sequence<kChannel...>) {
+    ((out[kChannel][x] = static_cast<std::uint16_t>(_mm_extract_epi16(values, kChannel))), ...);
+}
+
 template <bool kWhiteMarkerColour, int kChannels>
 void LookupPixels(const std::uint16_t* grid, const std::uint8_t* pixels,
                   std::uint16_t* const lines[], int count, std::ptrdiff_t start) {
-    std::uint16_t values[kChannels] = {};
-    std::uint8_t previous[3] = {};
+    if (count <= 0) return;  // the lines may then be missing
+    // The lines in locals: the stores of the values may not alias them, but
+    // the compiler then need not prove it.
+    std::uint16_t* out[kChannels];
+    for (int c = 0; c < kChannels; ++c) out[c] = lines[c] + start;
+    // The white marker's values: 0 in every channel but the last.
+    const __m128i marker = _mm_insert_epi16(_mm_setzero_si128(), kFullInk, kChannels - 1);
+    __m128i values = _mm_setzero_si128();
+    std::uint32_t previous = 0;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* p = pixels + 3 * static_cast<std::ptrdiff_t>(i);
-        if (i == 0 || p[0] != previous[0] || p[1] != previous[1] || p[2] != previous[2]) {
-            if (kWhiteMarkerColour && p[0] == kWhiteMarker && p[1] == kWhiteMarker &&
-                p[2] == kWhiteMarker) {
-                std::fill(values, values + kChannels - 1, std::uint16_t{0});
-                values[kChannels - 1] = kFullInk;
+        const std::uint32_t rgb = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+        if (i == 0 || rgb != previous) {
+            if (kWhiteMarkerColour && rgb == kWhiteMarkerRgb) {
+                values = marker;
             } else {
-                lut::InterpolatePixel<kChannels>(p[0], p[1], p[2], values, grid);
+                values = lut::InterpolatePixelSse2<kChannels>(p[0], p[1], p[2], grid);
             }
-            std::memcpy(previous, p, 3);
+            previous = rgb;
         }
-        for (int c = 0; c < kChannels; ++c) lines[c][start + i] = values[c];
+        StoreLanes<kChannels>(values, out, i, std::make_index_sequence<kChannels>{});
     }
 }
 

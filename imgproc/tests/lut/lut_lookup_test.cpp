@@ -191,6 +191,49 @@ TEST(LutLookupLine, EqualsPixelByPixelResults) {
     }
 }
 
+// The line lookups take all channels of a pixel at once; against the pixel
+// kernel for every channel count, on grids over the whole 16-bit range
+// (random, and 65535 everywhere for the largest sums), over pixels made of
+// the bytes at every cell edge (the last cell's far corner included, which
+// reads the grid's last point) and random ones, with the white lookup too.
+TEST(LutLookupLine, EqualsThePixelKernelForEveryChannelCount) {
+    const std::uint8_t edges[] = {0, 1, 15, 16, 17, 127, 128, 239, 240, 241, 253, 254, 255};
+    std::vector<std::uint8_t> pixels;
+    for (std::uint8_t r : edges) {
+        for (std::uint8_t g : edges) {
+            for (std::uint8_t b : edges) pixels.insert(pixels.end(), {r, g, b});
+        }
+    }
+    const std::vector<std::uint8_t> random = RandomPixels(2000, 3);
+    pixels.insert(pixels.end(), random.begin(), random.end());
+    const int count = static_cast<int>(pixels.size() / 3);
+    for (int n = 1; n <= 7; ++n) {
+        std::mt19937 values(static_cast<std::uint32_t>(n));
+        std::vector<std::uint16_t> grids[2] = {std::vector<std::uint16_t>(n * kPoints),
+                                               std::vector<std::uint16_t>(n * kPoints, 65535)};
+        for (auto& v : grids[0]) v = static_cast<std::uint16_t>(values());
+        for (const auto& grid : grids) {
+            SCOPED_TRACE(::testing::Message() << "n " << n << ", grid at " << grid[0]);
+            const YMColorLut table = MakeTable(n, grid);
+            Lines plain(n, count), white(n, count);
+            ASSERT_EQ(YMLutLookupLine(&table, pixels.data(), plain.ptrs.data(), count, 0), 0);
+            ASSERT_EQ(YMLutLookupLineWhite(&table, pixels.data(), white.ptrs.data(), count, 0), 0);
+            for (int i = 0; i < count; ++i) {
+                const std::uint8_t* p = &pixels[3 * static_cast<std::size_t>(i)];
+                std::uint16_t expected[7] = {};
+                YMLutInterpolate(p, expected, table.grid.get(), n);
+                const bool marker = p[0] == 254 && p[1] == 254 && p[2] == 254;
+                for (int c = 0; c < n; ++c) {
+                    ASSERT_EQ(plain.data[c][i], expected[c]) << "pixel " << i << " channel " << c;
+                    const std::uint16_t markerValue = c == n - 1 ? 4080 : 0;
+                    ASSERT_EQ(white.data[c][i], marker ? markerValue : expected[c])
+                        << "white lookup, pixel " << i << " channel " << c;
+                }
+            }
+        }
+    }
+}
+
 TEST(LutLookupLine, WhiteMarkerColourGivesFullWhiteAndNoColour) {
     const int n = 5;
     const YMColorLut table = MakeTable(n, ScrambledGrid(n));
