@@ -1,5 +1,11 @@
 #include "encoder/packbits.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace rasterprep {
 
 namespace {
@@ -24,6 +30,25 @@ public:
         out_[pos_++] = b;
         ++literal_;
         return true;
+    }
+
+    // Up to `count` bytes from p that start no repeat, as the scan's byte
+    // steps would add them one by one: a literal run closes at 128 bytes,
+    // and the scan stops once the output has reached `limit` (the input
+    // length). A step tests the output before it closes a run, so the byte
+    // after a close may land at the limit itself. Returns the bytes taken.
+    std::size_t AddLiterals(const std::uint8_t* p, std::size_t count, std::size_t limit) {
+        std::size_t taken = 0;
+        while (taken < count && pos_ < limit) {
+            if (literal_ == kMaxScanLiteral) CloseLiteral();
+            const std::size_t room = pos_ < limit ? limit - pos_ : 1;
+            const std::size_t k = std::min({count - taken, kMaxScanLiteral - literal_, room});
+            std::memcpy(out_ + pos_, p + taken, k);
+            pos_ += k;
+            literal_ += k;
+            taken += k;
+        }
+        return taken;
     }
 
     // Gives the open literal run its header and reserves the next one.
@@ -63,6 +88,18 @@ private:
     std::size_t literal_ = 0;
 };
 
+// Bit j set when bytes j, j + 1 and j + 2 of p are equal, i.e. when a
+// repeat starts at j (j = 0..15; reads p[0..17]).
+unsigned RepeatStarts(const std::uint8_t* p) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c))));
+}
+
+constexpr std::size_t kScanWidth = 16;  // bytes RepeatStarts tests at once
+
 }  // namespace
 
 std::optional<std::size_t> PackBits(std::span<const std::uint8_t> in, std::uint8_t* out) {
@@ -71,6 +108,17 @@ std::optional<std::size_t> PackBits(std::span<const std::uint8_t> in, std::uint8
 
     std::size_t i = 0;
     while (i + 2 < n && packer.pos() < n) {
+        // Sixteen positions at a time: the bytes before the first that
+        // starts a repeat are literals.
+        if (i + kScanWidth + 2 <= n) {
+            const unsigned starts = RepeatStarts(&in[i]);
+            const std::size_t literals =
+                starts == 0 ? kScanWidth : static_cast<std::size_t>(std::countr_zero(starts));
+            if (literals > 0) {
+                i += packer.AddLiterals(&in[i], literals, n);
+                continue;
+            }
+        }
         const std::uint8_t b = in[i];
         if (b == in[i + 1] && b == in[i + 2]) {
             if (packer.literal() > 0) packer.CloseLiteral();

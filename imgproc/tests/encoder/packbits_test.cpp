@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -103,6 +105,75 @@ TEST(PackBits, RandomLinesDecodeBackByTheReadersRule) {
         EXPECT_LE(packed->size(), n + 1);
         EXPECT_EQ(testing::UnpackBits(*packed), line) << "length " << n << ", round " << round;
     }
+}
+
+// The encoder's rules one byte at a time, as the reference of the encoder,
+// which scans sixteen bytes at once for where repeats start.
+std::optional<Bytes> PlainPackBits(const Bytes& in) {
+    const std::size_t n = in.size();
+    Bytes out;
+    Bytes literal;
+    const auto closeLiteral = [&] {
+        out.push_back(static_cast<std::uint8_t>(literal.size() - 1));
+        out.insert(out.end(), literal.begin(), literal.end());
+        literal.clear();
+    };
+    // The output as the encoder counts it: a header is reserved for the
+    // record being built.
+    const auto written = [&] { return out.size() + 1 + literal.size(); };
+    std::size_t i = 0;
+    while (i + 2 < n && written() < n) {
+        if (in[i] == in[i + 1] && in[i] == in[i + 2]) {
+            if (!literal.empty()) closeLiteral();
+            std::size_t end = i + 3;
+            while (end < n && in[end] == in[i]) ++end;
+            for (std::size_t rest = end - i; rest > 0;) {
+                const std::size_t record = std::min<std::size_t>(rest, 127);
+                out.push_back(static_cast<std::uint8_t>(1 - static_cast<int>(record)));
+                out.push_back(in[i]);
+                rest -= record;
+            }
+            i = end;
+        } else {
+            if (literal.size() == 128) closeLiteral();
+            literal.push_back(in[i++]);
+        }
+    }
+    if (i < n) {
+        if (written() >= n) return std::nullopt;
+        if (!literal.empty() && literal.size() + (n - i) > 127) closeLiteral();
+        literal.insert(literal.end(), in.begin() + static_cast<std::ptrdiff_t>(i), in.end());
+        if (out.size() + 1 + literal.size() > n + 1) return std::nullopt;
+    }
+    if (!literal.empty()) closeLiteral();
+    return out;
+}
+
+// Lines of every length up to 700 bytes, made of literal stretches, repeats
+// of 2 to 300 bytes and near-repeats (two equal bytes), so that repeats start
+// at every place of a sixteen-byte step, literal runs reach 128 and lines end
+// just below, at and above their give-up length.
+TEST(PackBits, EqualsTheByteByByteRules) {
+    std::mt19937 rng(4242);
+    int packedLines = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t n = rng() % 700;
+        const bool mostlyLiteral = round % 2 == 0;
+        Bytes line;
+        while (line.size() < n) {
+            const unsigned kind = mostlyLiteral && rng() % 8 != 0 ? 1 : rng() % 4;
+            const std::size_t length = kind == 0 ? 2 + rng() % 300 : 1 + rng() % (kind == 1 ? 200 : 20);
+            const auto value = static_cast<std::uint8_t>(rng() % 4);
+            for (std::size_t k = 0; k < length && line.size() < n; ++k) {
+                line.push_back(kind == 0 || kind == 3 ? value : static_cast<std::uint8_t>(rng()));
+            }
+        }
+        const auto expected = PlainPackBits(line);
+        ASSERT_EQ(Pack(line), expected) << "length " << n << ", round " << round;
+        packedLines += expected.has_value() ? 1 : 0;
+    }
+    EXPECT_GT(packedLines, 1000);  // both outcomes are well represented
+    EXPECT_LT(packedLines, 3500);
 }
 
 // Lines of 100 bytes at limit 99: a packed line is kept only when its
