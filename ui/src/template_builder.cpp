@@ -23,6 +23,7 @@
 #include "ui/app.h"
 #include "ui/image.h"
 #include "widgets.h"
+#include "wrapping_checkbox.h"
 
 namespace ui::detail {
 
@@ -49,7 +50,11 @@ QWidget* MakeButton(const DialogControl& c, QWidget* parent, QButtonGroup*& radi
     }
     QAbstractButton* button = nullptr;
     if (c.style & style::kCheckbox) {
-        button = new QCheckBox(text, parent);
+        if (c.style & style::kMultiline) {
+            button = new WrappingCheckBox(text, parent);
+        } else {
+            button = new QCheckBox(text, parent);
+        }
     } else if (c.style & style::kRadio) {
         auto* radio = new QRadioButton(text, parent);
         // Radios are exclusive within their group (from one carrying
