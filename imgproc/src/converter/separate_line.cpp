@@ -46,11 +46,31 @@ bool LineFits(const YMColorConverter* converter, const YMColorLutHandle* lut,
     return count == 0 || rgb != nullptr;
 }
 
-void ClearPlanes(LineRecord& line) {
+// Clears every plane over its samples, except planes 0 .. filled - 1 over
+// the pixel range, which the lookup is about to write whole.
+void ClearPlanes(LineRecord& line, int filled, int start, int count) {
     const std::size_t samples = static_cast<std::size_t>(std::max(line.samples, 0));
+    const auto begin = static_cast<std::size_t>(start);
+    const auto end = begin + static_cast<std::size_t>(count);
     for (int p = 0; p < line.planes; ++p) {
-        std::memset(line.lines16[p], 0, samples * sizeof(std::uint16_t));
+        std::uint16_t* plane = line.lines16[p];
+        if (p < filled) {
+            std::memset(plane, 0, begin * sizeof(std::uint16_t));
+            std::memset(plane + end, 0, (samples - end) * sizeof(std::uint16_t));
+        } else {
+            std::memset(plane, 0, samples * sizeof(std::uint16_t));
+        }
     }
+}
+
+// The planes the lookup writes over the whole pixel range: the table's
+// channels for the plain and the white lookup (LineFits has checked that
+// the line has them, and a usable table cannot fail them); none otherwise.
+int PlanesTheLookupFills(const YMColorLutHandle& lut, bool binary) {
+    const YMColorLut* table = lut.table.get();
+    if (binary || !IsUsableLut(table)) return 0;
+    if (lut.white == 0 && lut.blackOnly != 0) return 0;  // the grey lookup
+    return table->channels;
 }
 
 void AddExtraInks(const std::uint8_t* extra, int count, LineRecord& line, int start) {
@@ -104,7 +124,7 @@ std::int32_t YMSeparateLine(const YMColorLutHandle* lut, const std::uint8_t* rgb
     if (!HandlePresent(lut)) return kErrLutHandleMissing;
     const bool binary = binaryMode != 0;
     if (!LineFits(converter, lut, rgb, count, line, start, binary)) return kErrConverterMissing;
-    ClearPlanes(line);
+    ClearPlanes(line, PlanesTheLookupFills(*lut, binary), start, count);
 
     if (!binary) {
         const std::int32_t code = YMLutLookup(lut, rgb, line.lines16, count, start);

@@ -1,5 +1,10 @@
 #include "converter/white_pipeline.h"
 
+#include <cstdint>
+#include <limits>
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "converter/converter_codes.h"
@@ -122,6 +127,53 @@ TEST_F(WhitePipelineTest, WhiteRatioThenMaximumThenMinimum) {
         EXPECT_EQ(white[1], lifted) << code;
         EXPECT_EQ(white[2], 0) << code;
         EXPECT_EQ(white[3], 35719) << code;  // 40000 x 0.89299998879
+    }
+}
+
+// The limits take four values a step; against the rule one value at a time
+// for every 16-bit white value, at ratios that keep the products in 32 bits
+// and ones that leave it (very large, infinite, NaN, negative), both ways of
+// lifting, on a run that does not start or end at a multiple of four.
+TEST_F(WhitePipelineTest, WhiteLimitsFollowTheRuleForEveryValue) {
+    const ConverterPtr converter = rig_.Open(rig_.Print(true));
+    ASSERT_NE(converter, nullptr);
+    const double ratios[] = {0.0,  0.5,  0.89299998879, 1.0,  1.7,     40000.0, 1e6,
+                             1e15, -1.5, -4e4,          1e300, -1e300, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    const auto expected = [](std::uint16_t v, double ratio, std::int64_t maximum,
+                             std::int64_t minimum, bool lift) {
+        const double product = v * ratio;
+        std::int64_t w = 0;
+        if (product >= 9.0e18) {
+            w = std::numeric_limits<std::int64_t>::max();
+        } else if (product <= -9.0e18) {
+            w = std::numeric_limits<std::int64_t>::min();
+        } else if (product == product) {
+            w = static_cast<std::int64_t>(product);
+        }
+        if (w > maximum) w = maximum;
+        else if (lift && w != 0 && w < minimum) w = minimum;
+        return static_cast<std::uint16_t>(w);
+    };
+    std::vector<std::uint16_t> all(65536 + 3);
+    for (const double ratio : ratios) {
+        for (const auto& [code, minimum, maximum] :
+             {std::tuple{2, 26112, 61363}, {1, 26112, 61363}, {2, -5, 70000}, {2, 0, 0}}) {
+            SCOPED_TRACE(::testing::Message() << "ratio " << ratio << ", code " << code << ", minimum "
+                                              << minimum << ", maximum " << maximum);
+            converter->whiteRatio = ratio;
+            converter->inkSetCode = code;
+            converter->whiteMinimum = minimum;
+            converter->whiteMaximum = maximum;
+            for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint16_t>(i + 65000);
+            YMApplyWhiteLimits(*converter, all.data(), 65536, 3);
+            for (std::size_t i = 0; i < 3; ++i) ASSERT_EQ(all[i], 65000 + i);  // before the start
+            for (std::uint32_t v = 0; v < 65536; ++v) {
+                const auto before = static_cast<std::uint16_t>(v + 65003);
+                ASSERT_EQ(all[v + 3], expected(before, ratio, maximum, minimum, code != 1))
+                    << "white " << before;
+            }
+        }
     }
 }
 
