@@ -66,22 +66,29 @@ std::int64_t LimitedWhite(std::int64_t w, std::int64_t maximum, std::int64_t min
 
 void YMApplyWhiteTable(YMWhiteTable& table, const std::uint8_t* rgb, std::uint16_t* white,
                        int count, int start) {
-    // A run of equal pixels looks its colour up once.
-    const std::uint8_t* previous = nullptr;
+    // A run of equal pixels looks its colour up once; a colour seen before
+    // is one read of the cache, here without a call.
+    constexpr std::uint32_t kMarkerRgb = kFullWhiteMarker * 0x010101u;
+    const bool cached = table.cache.Allocated();
+    std::uint32_t previous = 0;
+    bool any = false;
     std::uint32_t percent = 0;
+    std::uint16_t* w = white + start;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* p = rgb + 3 * static_cast<std::ptrdiff_t>(i);
-        if (p[0] == kFullWhiteMarker && p[1] == kFullWhiteMarker && p[2] == kFullWhiteMarker) {
-            continue;
+        const std::uint32_t colour =
+            p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+        if (colour == kMarkerRgb) continue;
+        if (!any || colour != previous) {
+            const int known =
+                cached ? table.cache.Find(WhitePercentCache::IndexOf(p[0], p[1], p[2])) : -1;
+            percent = known >= 0 ? static_cast<std::uint32_t>(known)
+                                 : YMWhitePercent(table, p[0], p[1], p[2]);
+            previous = colour;
+            any = true;
         }
-        if (previous == nullptr || p[0] != previous[0] || p[1] != previous[1] ||
-            p[2] != previous[2]) {
-            percent = YMWhitePercent(table, p[0], p[1], p[2]);
-            previous = p;
-        }
-        const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(start) + i;
-        const std::uint32_t product = percent * white[x];
-        white[x] = static_cast<std::uint16_t>(product > kPercentCap ? kFullInk : product / 100);
+        const std::uint32_t product = percent * w[i];
+        w[i] = static_cast<std::uint16_t>(product > kPercentCap ? kFullInk : product / 100);
     }
 }
 
@@ -114,7 +121,8 @@ void YMApplyWhiteLimits(const YMColorConverter& converter, std::uint16_t* white,
     const __m128i zero = _mm_setzero_si128();
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i v = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + i)), zero);
+        const __m128i packed = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + i));
+        const __m128i v = _mm_unpacklo_epi16(packed, zero);
         const __m128i low = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(v), r));
         const __m128i high =
             _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), r));
@@ -125,8 +133,8 @@ void YMApplyWhiteLimits(const YMColorConverter& converter, std::uint16_t* white,
         }
         const __m128i above = _mm_cmpgt_epi32(t, maxV);
         // Lifted: not above the maximum, non-zero, below the minimum.
-        const __m128i lifted = _mm_andnot_si128(
-            _mm_or_si128(above, _mm_cmpeq_epi32(t, zero)), _mm_and_si128(liftV, _mm_cmplt_epi32(t, minV)));
+        const __m128i lifted = _mm_andnot_si128(_mm_or_si128(above, _mm_cmpeq_epi32(t, zero)),
+                                                _mm_and_si128(liftV, _mm_cmplt_epi32(t, minV)));
         __m128i limited = _mm_or_si128(_mm_and_si128(above, maxV), _mm_andnot_si128(above, t));
         limited = _mm_or_si128(_mm_and_si128(lifted, minV), _mm_andnot_si128(lifted, limited));
         const __m128i low16 = _mm_srai_epi32(_mm_slli_epi32(limited, 16), 16);

@@ -156,7 +156,9 @@ template <Walk kWalk, bool kDoubled, class... Lanes>
         }
         if (rest != 0) {
             const std::int32_t i0 = kPixelsPerByte * fullBytes;
-            for (std::int32_t p = 0; p < restPixels; ++p) (lanes.template Pixel<kWalk>(i0 + p), ...);
+            for (std::int32_t p = 0; p < restPixels; ++p) {
+                (lanes.template Pixel<kWalk>(i0 + p), ...);
+            }
             (lanes.StoreForward(fullBytes, 8 - rest), ...);
         }
     } else {

@@ -106,7 +106,8 @@ private:
 #pragma GCC unroll 2
         for (int d = 0; d < kDots; ++d) {
             const std::int64_t v = Filtered<3>(before, above[d * kStep]);
-            const auto residual = static_cast<std::int32_t>(v < -0x30000 ? v + 0x40000 : v - 0x950000);
+            const auto residual =
+                static_cast<std::int32_t>(v < -0x30000 ? v + 0x40000 : v - 0x950000);
             cur[d * kStep] = residual;
             before = residual;
             bits <<= 1;

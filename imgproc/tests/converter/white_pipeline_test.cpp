@@ -137,8 +137,10 @@ TEST_F(WhitePipelineTest, WhiteRatioThenMaximumThenMinimum) {
 TEST_F(WhitePipelineTest, WhiteLimitsFollowTheRuleForEveryValue) {
     const ConverterPtr converter = rig_.Open(rig_.Print(true));
     ASSERT_NE(converter, nullptr);
-    const double ratios[] = {0.0,  0.5,  0.89299998879, 1.0,  1.7,     40000.0, 1e6,
-                             1e15, -1.5, -4e4,          1e300, -1e300, std::numeric_limits<double>::infinity(),
+    const double ratios[] = {0.0,   0.5,    0.89299998879, 1.0,
+                             1.7,   40000.0, 1e6,          1e15,
+                             -1.5,  -4e4,    1e300,        -1e300,
+                             std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()};
     const auto expected = [](std::uint16_t v, double ratio, std::int64_t maximum,
                              std::int64_t minimum, bool lift) {
@@ -159,13 +161,15 @@ TEST_F(WhitePipelineTest, WhiteLimitsFollowTheRuleForEveryValue) {
     for (const double ratio : ratios) {
         for (const auto& [code, minimum, maximum] :
              {std::tuple{2, 26112, 61363}, {1, 26112, 61363}, {2, -5, 70000}, {2, 0, 0}}) {
-            SCOPED_TRACE(::testing::Message() << "ratio " << ratio << ", code " << code << ", minimum "
-                                              << minimum << ", maximum " << maximum);
+            SCOPED_TRACE(::testing::Message() << "ratio " << ratio << ", code " << code
+                                              << ", minimum " << minimum << ", maximum " << maximum);
             converter->whiteRatio = ratio;
             converter->inkSetCode = code;
             converter->whiteMinimum = minimum;
             converter->whiteMaximum = maximum;
-            for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint16_t>(i + 65000);
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                all[i] = static_cast<std::uint16_t>(i + 65000);
+            }
             YMApplyWhiteLimits(*converter, all.data(), 65536, 3);
             for (std::size_t i = 0; i < 3; ++i) ASSERT_EQ(all[i], 65000 + i);  // before the start
             for (std::uint32_t v = 0; v < 65536; ++v) {

@@ -162,7 +162,8 @@ TEST(PackBits, EqualsTheByteByByteRules) {
         Bytes line;
         while (line.size() < n) {
             const unsigned kind = mostlyLiteral && rng() % 8 != 0 ? 1 : rng() % 4;
-            const std::size_t length = kind == 0 ? 2 + rng() % 300 : 1 + rng() % (kind == 1 ? 200 : 20);
+            const std::size_t length =
+                kind == 0 ? 2 + rng() % 300 : 1 + rng() % (kind == 1 ? 200 : 20);
             const auto value = static_cast<std::uint8_t>(rng() % 4);
             for (std::size_t k = 0; k < length && line.size() < n; ++k) {
                 line.push_back(kind == 0 || kind == 3 ? value : static_cast<std::uint8_t>(rng()));
