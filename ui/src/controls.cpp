@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QAbstractItemDelegate>
 #include <algorithm>
 
@@ -531,7 +533,60 @@ void Edit::SetReadOnly(bool readOnly) {
 
 void Edit::SetLimitText(int maxChars) {
     if (auto* e = As<QLineEdit>(widget_)) {
+        // Qt's own largest limit; typing stops there and an insertion or a
+        // paste is cut to what still fits.
         e->setMaxLength(maxChars > 0 ? maxChars : 32767);
+    }
+}
+
+int Edit::GetLimitText() const {
+    auto* e = As<QLineEdit>(widget_);
+    return e != nullptr ? e->maxLength() : 0;
+}
+
+void Edit::SetSel(int start, int end) {
+    if (auto* e = As<QLineEdit>(widget_)) {
+        const int length = static_cast<int>(e->text().size());
+        if (start < 0) {
+            e->deselect();
+            return;
+        }
+        start = std::min(start, length);
+        end = end < 0 ? length : std::min(end, length);
+        // The anchor at start, the caret at end: the line scrolls to it.
+        e->setSelection(start, end - start);
+        if (start == end) {
+            e->setCursorPosition(end);
+        }
+    } else if (auto* p = As<QPlainTextEdit>(widget_)) {
+        QTextCursor cursor = p->textCursor();
+        if (start < 0) {
+            cursor.clearSelection();
+        } else {
+            const int length = static_cast<int>(p->document()->characterCount()) - 1;  // without the last block's end
+            start = std::min(start, length);
+            end = end < 0 ? length : std::min(end, length);
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+        }
+        p->setTextCursor(cursor);
+        p->ensureCursorVisible();
+    }
+}
+
+void Edit::GetSel(int& start, int& end) const {
+    start = end = 0;
+    if (auto* e = As<QLineEdit>(widget_)) {
+        if (e->hasSelectedText()) {
+            start = static_cast<int>(e->selectionStart());
+            end = static_cast<int>(e->selectionEnd());
+        } else {
+            start = end = e->cursorPosition();
+        }
+    } else if (auto* p = As<QPlainTextEdit>(widget_)) {
+        const QTextCursor cursor = p->textCursor();
+        start = cursor.selectionStart();
+        end = cursor.selectionEnd();
     }
 }
 
@@ -550,6 +605,18 @@ int ProgressCtrl::SetPos(int pos) {
     }
     const int previous = std::max(p->value(), p->minimum());
     p->setValue(std::clamp(pos, p->minimum(), p->maximum()));
+    return previous;
+}
+
+int ProgressCtrl::OffsetPos(int delta) {
+    auto* p = As<QProgressBar>(widget_);
+    if (p == nullptr) {
+        return 0;
+    }
+    const int previous = std::max(p->value(), p->minimum());
+    // In 64 bits, so a large delta cannot wrap round before the clamp.
+    const long long moved = static_cast<long long>(previous) + delta;
+    p->setValue(static_cast<int>(std::clamp<long long>(moved, p->minimum(), p->maximum())));
     return previous;
 }
 

@@ -32,7 +32,10 @@ namespace detail {
 
 void NotifyCommand(QWidget* control, UINT code) {
     DialogWidget* d = DialogOf(control);
-    if (d == nullptr) {
+    // Data exchange sets texts and checks: what that makes controls say is
+    // not the user's doing and is not dispatched (a change handler that
+    // exchanges data is not re-entered by it).
+    if (d == nullptr || DialogAccess::Exchanging(d->dialog())) {
         return;
     }
     const int id = ControlId(control);
@@ -54,6 +57,8 @@ void DialogAccess::Scroll(Dialog& dialog, UINT message, int id, UINT code, int p
 }
 
 bool DialogAccess::Dying(const Dialog& dialog) { return dialog.impl_->dying; }
+
+bool DialogAccess::Exchanging(const Dialog& dialog) { return dialog.impl_->exchanging > 0; }
 
 bool DialogAccess::Enter(Dialog& dialog) {
     auto enter = dialog.impl_->enterKey;
@@ -336,6 +341,11 @@ bool Dialog::UpdateData(bool saveAndValidate) {
         return false;
     }
     DataExchange dx(*this, saveAndValidate);
+    struct Exchanging {
+        int& depth;
+        explicit Exchanging(int& d) : depth(d) { ++depth; }
+        ~Exchanging() { --depth; }
+    } exchanging(impl_->exchanging);
     DoDataExchange(dx);
     return true;
 }

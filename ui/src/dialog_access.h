@@ -14,6 +14,8 @@ public:
     // Remembers a control bound by DDX_Control, to detach it when the window goes.
     static void Bind(Dialog& dialog, Wnd& control);
     static bool Dying(const Dialog& dialog);
+    // While the dialog runs UpdateData its controls' WM_COMMAND notifications are dropped.
+    static bool Exchanging(const Dialog& dialog);
     static bool PreTranslate(Dialog& dialog, UINT message, WPARAM wParam, LPARAM lParam = 0) {
         return dialog.PreTranslateMessage(message, wParam, lParam);
     }

@@ -61,6 +61,7 @@ struct Dialog::Impl {
     bool running = false;
     bool ended = false;
     bool dying = false;
+    int exchanging = 0;  // > 0 while UpdateData runs: control notifications are dropped
     int result = IDCANCEL;
     std::vector<CommandEntry> commands;
     std::vector<ScrollEntry> scrolls;

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "dialog_widget.h"
+#include "edit_widget.h"
 #include "ipaddress_widget.h"
 #include "qt_text.h"
 #include "ui/app.h"
@@ -144,6 +145,7 @@ QWidget* MakeControl(const DialogControl& c, const qz::res::Module& module, Dial
             if (c.style & style::kMultiline) {
                 auto* edit = new QPlainTextEdit(ToQString(c.text), &dialog);
                 edit->setReadOnly((c.style & style::kReadOnly) != 0);
+                WireEditNotifications(edit);
                 return edit;
             }
             auto* edit = new QLineEdit(ToQString(c.text), &dialog);
@@ -151,6 +153,7 @@ QWidget* MakeControl(const DialogControl& c, const qz::res::Module& module, Dial
             if (c.style & style::kNumber) {
                 edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
             }
+            WireEditNotifications(edit);
             return edit;
         }
         case ControlClass::ListBox: {

@@ -4,7 +4,8 @@
 //
 // Notifications reach the dialog's message map: BN_CLICKED (buttons, check
 // boxes, radios), CBN_SELCHANGE and LBN_SELCHANGE (only for a user's choice,
-// never for SetCurSel), WM_HSCROLL / WM_VSCROLL (scroll bars, trackbars).
+// never for SetCurSel), EN_CHANGE and EN_KILLFOCUS (edits), WM_HSCROLL /
+// WM_VSCROLL (scroll bars, trackbars). None while the dialog runs UpdateData.
 #pragma once
 
 #include <string>
@@ -131,12 +132,25 @@ public:
     // The client rectangle is the rows' viewport (without header and borders).
 };
 
-// Single-line or multi-line edit; text through Get/SetWindowText.
+// Single-line or multi-line edit; text through Get/SetWindowText. Sends
+// EN_CHANGE after every change of its text, typed, pasted or set (none when
+// a text is set to what it already was), and EN_KILLFOCUS whenever the focus
+// leaves it.
 class Edit : public Wnd {
 public:
     using Wnd::Wnd;
     void SetReadOnly(bool readOnly = true);
+    // Single-line edits: at most maxChars UTF-16 units (0: the largest
+    // limit); typing stops at the limit and a paste is cut to what fits.
     void SetLimitText(int maxChars);
+    int GetLimitText() const;
+    // Selects from start to end with the caret at `end`, scrolled into view.
+    // end -1: the end of the text; start -1: no selection, the caret stays.
+    // Positions beyond the text count as its end.
+    void SetSel(int start, int end);
+    // The selection as [start, end); both the caret position when nothing
+    // is selected.
+    void GetSel(int& start, int& end) const;
 };
 
 // Four-field IP-address control (template class "ipaddress"): fields 0-255,
@@ -161,6 +175,9 @@ public:
     using Wnd::Wnd;
     void SetRange(int min, int max);
     int SetPos(int pos);  // returns the previous position
+    // Moves the position by delta, clamped to the range (never wraps);
+    // returns the previous position.
+    int OffsetPos(int delta);
     int GetPos() const;
 };
 

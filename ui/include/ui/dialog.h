@@ -116,7 +116,22 @@ public:
     // which a self-deleting dialog must not be touched).
     void DestroyWindow();
 
+    // Runs DoDataExchange. Meanwhile the notifications of the dialog's
+    // controls (EN_CHANGE, BN_CLICKED ...) are not dispatched.
     bool UpdateData(bool saveAndValidate = true);
+
+    // ---- Focus and buttons
+    // Moves the focus to the next / previous tab stop of this dialog (child
+    // dialogs' controls included), in template order, round from the last
+    // to the first: shown, enabled controls that take the focus, of a radio
+    // group only its checked button (the first while none is). An edit's
+    // whole text is selected.
+    void NextDlgCtrl() const;
+    void PrevDlgCtrl() const;
+    // Focuses `control`, selecting an edit's whole text.
+    void GotoDlgCtrl(const Wnd& control) const;
+    // The first checked button of the ids first..last (in id order); 0 when none is.
+    int GetCheckedRadioButton(int first, int last) const;
 
     // Dispatches now through the message map (then the default processing).
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -13,8 +13,13 @@
 //
 // The procedure receives the control's mouse and key messages (WM_MOUSEMOVE,
 // button downs, ups and double clicks with MK_* flags and the point in the
-// control's client coordinates; WM_KEYDOWN / WM_KEYUP with VK_* codes) and
-// whatever SendMessageW sends to the control. A message that reaches the
+// control's client coordinates; WM_KEYDOWN / WM_KEYUP with VK_* codes; after
+// a key-down that types, one WM_CHAR per typed UTF-16 unit, Ctrl+letter as
+// its control character (Ctrl+V 0x16), Backspace 0x08, never for Tab, Enter
+// and Esc, which stay the dialog's keys) and whatever SendMessageW sends to
+// the control. The dialog's PreTranslateMessage sees a key before the
+// procedure does. A WM_CHAR that is not passed on is not typed; one passed
+// on with another character types that one. A message that reaches the
 // control's own procedure (the first one GetWindowLongPtrW reports) gets the
 // control's usual behaviour; a message the procedure does not pass on is
 // swallowed. Putting the first procedure back ends the subclassing.

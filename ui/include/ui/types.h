@@ -119,7 +119,8 @@ inline constexpr UINT SC_CLOSE = 0xF060;
 inline constexpr UINT BN_CLICKED = 0;
 inline constexpr UINT CBN_SELCHANGE = 1;
 inline constexpr UINT LBN_SELCHANGE = 1;
-inline constexpr UINT EN_CHANGE = 0x0300;
+inline constexpr UINT EN_KILLFOCUS = 0x0200;  // an edit lost the focus
+inline constexpr UINT EN_CHANGE = 0x0300;     // an edit's text changed (typed or set)
 
 // ---- Scroll bars of a window (Dialog::SetScrollInfo) --------------------------
 inline constexpr int SB_HORZ = 0;
