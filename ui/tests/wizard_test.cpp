@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QTest>
 #include <QWidget>
 #include <atomic>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/resources.h"
+#include "ui/hooks.h"
 #include "ui/hwnd.h"
 #include "ui/ui.h"
 #include "ui_testing/ui_testing.h"
@@ -46,6 +48,7 @@ public:
     std::function<void()> onInit;
     std::function<void()> onNext;
     std::function<void(int)> onTimer;
+    std::function<bool(ui::UINT, ui::WPARAM)> preTranslate;  // true swallows
 
     bool OnSetActive() override {
         Log("Set");
@@ -90,6 +93,9 @@ protected:
         return true;
     }
     void DoDataExchange(ui::DataExchange& dx) override { ui::DDX_Text(dx, 1000, text); }
+    bool PreTranslateMessage(ui::UINT message, ui::WPARAM wParam, ui::LPARAM) override {
+        return preTranslate && preTranslate(message, wParam);
+    }
 
 private:
     void Log(const char* what) { journal_.push_back(std::string(1, name_) + "." + what); }
@@ -302,6 +308,89 @@ TEST(Wizard, EnterPressesTheShownNextOrFinishWhenEnabled) {
     });
     EXPECT_EQ(result, ui::ID_WIZFINISH);
     EXPECT_EQ(sheet.journal, (Journal{"A.Finish"}));
+}
+
+// Template 217 as a child panel of page A: an option button, a static and a
+// push button; it leaves every key to the page and the sheet.
+class PanelOnPage : public ui::Dialog {
+public:
+    PanelOnPage() : Dialog(qz::res::ThisModule(), 217) {}
+};
+
+void AddPanel(TestSheet& sheet, PanelOnPage& panel) {
+    RecordingPage& a = sheet.page('A');
+    a.onInit = [&a, &panel] {
+        ASSERT_TRUE(panel.CreateChild(a));
+        panel.MoveWindow(200, 0, 150, 130);
+    };
+}
+
+TEST(WizardKeys, EnterOnAChildPanelsOptionButtonPressesTheSheetsNext) {
+    TestSheet sheet;
+    PanelOnPage panel;
+    AddPanel(sheet, panel);
+    int pushed = 0;
+    RunSheet(sheet, [&] {
+        QObject::connect(qobject_cast<QAbstractButton*>(panel.GetDlgItem(1202).widget()), &QAbstractButton::clicked,
+                         [&pushed] { ++pushed; });
+        // The panel's push button takes Enter itself.
+        panel.GetDlgItem(1202).SetFocus();
+        sheet.ClearJournal();
+        ui::testing::KeyClick(panel.GetDlgItem(1202), ui::VK_RETURN);
+        EXPECT_EQ(pushed, 1);
+        EXPECT_TRUE(sheet.journal.empty());
+
+        panel.GetDlgItem(1200).SetFocus();
+        ui::testing::KeyClick(panel.GetDlgItem(1200), ui::VK_RETURN);
+        EXPECT_EQ(sheet.journal, (Journal{"A.Next", "A.Kill", "B.Init", "B.Set"}));
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_EQ(pushed, 1);
+    });
+}
+
+TEST(WizardKeys, ShiftTabIsReadThroughGetKeyStateOfTheKeyBeingHandled) {
+    TestSheet sheet;
+    PanelOnPage panel;
+    AddPanel(sheet, panel);
+    std::vector<bool> shifted;  // per Tab key-down the page saw
+    sheet.page('A').preTranslate = [&](ui::UINT message, ui::WPARAM key) {
+        if (message != ui::WM_KEYDOWN || key != ui::VK_TAB) return false;
+        shifted.push_back(ui::GetKeyState(ui::VK_SHIFT) < 0);
+        return true;
+    };
+    RunSheet(sheet, [&] {
+        QWidget* edit = sheet.page('A').GetDlgItem(1000).widget();
+        QWidget* option = panel.GetDlgItem(1200).widget();
+        QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::keyClick(option, Qt::Key_Backtab, Qt::ShiftModifier);  // from the panel, through the page
+        // The key's own modifiers count, not the keyboard's state now.
+        ui::SetAsyncKeyStateForTesting(ui::kTestShift);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_LT(ui::GetKeyState(ui::VK_SHIFT), 0) << "outside a key, the current state";
+        ui::SetAsyncKeyStateForTesting(-1);
+    });
+    EXPECT_EQ(shifted, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST(WizardKeys, AButtonReleaseOnAStaticReachesThePageOnce) {
+    TestSheet sheet;
+    PanelOnPage panel;
+    AddPanel(sheet, panel);
+    std::vector<ui::UINT> releases;
+    sheet.page('A').preTranslate = [&](ui::UINT message, ui::WPARAM) {
+        if (message == ui::WM_LBUTTONUP || message == ui::WM_RBUTTONUP) releases.push_back(message);
+        return false;
+    };
+    RunSheet(sheet, [&] {
+        QWidget* pageStatic = sheet.page('A').GetDlgItem(1002).widget();
+        QWidget* panelStatic = panel.GetDlgItem(1201).widget();
+        QTest::mouseClick(pageStatic, Qt::LeftButton, Qt::NoModifier, pageStatic->rect().center());
+        QTest::mouseClick(pageStatic, Qt::RightButton, Qt::NoModifier, pageStatic->rect().center());
+        QTest::mouseClick(panelStatic, Qt::LeftButton, Qt::NoModifier, panelStatic->rect().center());
+        QTest::mouseClick(pageStatic, Qt::MiddleButton, Qt::NoModifier, pageStatic->rect().center());
+    });
+    EXPECT_EQ(releases, (std::vector<ui::UINT>{ui::WM_LBUTTONUP, ui::WM_RBUTTONUP, ui::WM_LBUTTONUP}));
 }
 
 TEST(Wizard, EscCloseBoxAndScriptCancelDoNothingWhileCancelIsDisabled) {
