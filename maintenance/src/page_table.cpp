@@ -1,6 +1,7 @@
 #include "page_table.h"
 
 #include "blank_pages.h"
+#include "firing.h"
 
 namespace servicetool {
 namespace {
@@ -14,7 +15,9 @@ namespace {
 constexpr PageRow kRows[] = {
     {101, nullptr},
     {512, nullptr}, {159, nullptr}, {160, nullptr}, {161, nullptr}, {162, nullptr}, {163, nullptr}, {164, nullptr},
-    {103, nullptr}, {104, nullptr}, {105, nullptr}, {106, nullptr}, {107, nullptr}, {108, nullptr}, {109, nullptr},
+    {103, MakePage<CFire0Page>}, {104, MakePage<CFire1Page>}, {105, MakePage<CFire2Page>},
+    {106, MakePage<CFire3Page>}, {107, MakePage<CFire4Page>}, {108, MakePage<CFire5Page>},
+    {109, MakePage<CFire6Page>},
     {517, nullptr}, {112, nullptr}, {113, nullptr}, {114, nullptr}, {115, nullptr}, {116, nullptr}, {117, nullptr},
     {140, nullptr}, {141, nullptr}, {142, nullptr}, {143, nullptr},
     {120, nullptr}, {121, nullptr},

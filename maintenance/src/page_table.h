@@ -21,6 +21,12 @@ struct PageRow {
     PageMaker make;  // null: a blank page
 };
 
+// The maker of a page class constructed with its sheet.
+template <class Page>
+std::unique_ptr<ui::PropertyPage> MakePage(CRuloSheet& sheet) {
+    return std::make_unique<Page>(sheet);
+}
+
 // The 52 rows.
 std::span<const PageRow> RuloPageRows();
 

@@ -57,8 +57,9 @@ TEST(RuloSheet, NextAndBackFollowTheOrderAndGotoPageFindsById) {
         EXPECT_EQ(ActiveId(s), 164);
         ui::testing::Click(s.GetDlgItem(ui::ID_WIZNEXT));
         EXPECT_EQ(ActiveId(s), 103);
+        s.GotoPage(148);
         ui::testing::Click(s.GetDlgItem(ui::ID_WIZBACK));
-        EXPECT_EQ(ActiveId(s), 164);
+        EXPECT_EQ(ActiveId(s), 147);
         s.GotoPage(130);
         EXPECT_EQ(s.GetActiveIndex(), 34);  // the 35th slot
         s.GotoPage(999);

@@ -1,0 +1,38 @@
+#include "adjust.h"
+#include "sheet.h"
+
+namespace servicetool::adjust {
+
+ResetPrintPage::ResetPrintPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form)
+    : AdjustPage(sheet, dialogId, texts), form_(form) {}
+
+bool ResetPrintPage::OnSetActive() {
+    const bool result = AdjustPage::OnSetActive();
+    if (form_.reset == ResetRule::WhenBoxChecked) SetChecked(kResetBox, false);
+    Sheet().SetWizardButtonsLater(kBackNext);
+    OnActivate();
+    return result;
+}
+
+ui::LRESULT ResetPrintPage::OnWizardBack() {
+    if (form_.backRecordsOrigin) Sheet().SetReturnPage(templateId());
+    return form_.backPage;
+}
+
+ui::LRESULT ResetPrintPage::OnWizardNext() {
+    const bool reset = form_.reset == ResetRule::Always ||
+                       (form_.reset == ResetRule::WhenBoxChecked && IsChecked(kResetBox));
+    if (reset) {
+        if (const int code = Reset(); code != 0) {
+            Sheet().ShowRequestError(code);
+            return -1;
+        }
+    }
+    if (const int code = Sheet().SendTestPrint(PrintId()); code != 0) {
+        Sheet().ShowRequestError(code);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace servicetool::adjust

@@ -1,0 +1,49 @@
+#include "adjust.h"
+#include "sheet.h"
+
+namespace servicetool::adjust {
+
+ResultPage::ResultPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form)
+    : AdjustPage(sheet, dialogId, texts), form_(form) {
+    OnCommand(kYesOption, ui::BN_CLICKED, [this] { Answer(true); });
+    OnCommand(kNoOption, ui::BN_CLICKED, [this] { Answer(false); });
+    OnCommand(kReadjustButton, ui::BN_CLICKED, [this] { Restart(form_.valuePage); });
+    OnCommand(kRestartButton, ui::BN_CLICKED, [this] { Restart(form_.restartPage); });
+    OnCommand(kExampleButton, ui::BN_CLICKED, [this] { OpenExample(); });
+}
+
+bool ResultPage::OnSetActive() {
+    const bool result = AdjustPage::OnSetActive();
+    Sheet().SetWizardButtonsLater(kBack);
+    SetChecked(kYesOption, false);
+    SetChecked(kNoOption, false);
+    GetDlgItem(kReadjustButton).ShowWindow(ui::SW_HIDE);
+    GetDlgItem(form_.clickNextLabel).ShowWindow(ui::SW_HIDE);
+    OnActivate();
+    return result;
+}
+
+// Next shows only after Yes; Enter cannot reach it otherwise, and the check
+// keeps it so.
+ui::LRESULT ResultPage::OnWizardNext() { return IsChecked(kYesOption) ? Complete() : -1; }
+
+void ResultPage::Answer(bool yes) {
+    Buttons(yes ? kBackNext : kBack);
+    GetDlgItem(kReadjustButton).ShowWindow(yes ? ui::SW_HIDE : ui::SW_SHOW);
+    GetDlgItem(form_.clickNextLabel).ShowWindow(yes ? ui::SW_SHOW : ui::SW_HIDE);
+}
+
+void ResultPage::Buttons(unsigned flags) {
+    if (form_.answersAtOnce) {
+        Sheet().SetWizardButtons(flags);
+    } else {
+        Sheet().SetWizardButtonsLater(flags);
+    }
+}
+
+void ResultPage::Restart(std::uint16_t page) {
+    Sheet().SetReturnPage(templateId());
+    Sheet().GotoPage(page);
+}
+
+}  // namespace servicetool::adjust

@@ -1,0 +1,27 @@
+#include "adjust.h"
+
+#include "envhelpers/envhelpers_ui.h"
+#include "maintenance/strings.h"
+#include "sheet.h"
+#include "wizardkit/wizardkit.h"
+
+namespace servicetool::adjust {
+
+void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, [[maybe_unused]] CRuloSheet* sheet) {
+    for (const TextRow& row : rows) {
+        const ui::Wnd control = dialog.GetDlgItem(row.control);
+        if (row.second != 0) {
+            wizardkit::SetLangText2(control, row.text, row.second);
+        } else {
+            SetLangText(control, row.text);
+        }
+    }
+}
+
+void ShowControls(ui::Dialog& dialog, std::span<const int> ids, bool show) {
+    for (int id : ids) dialog.GetDlgItem(id).ShowWindow(show ? ui::SW_SHOW : ui::SW_HIDE);
+}
+
+void SetDoneText(const ui::Wnd& status, bool done) { SetLangText(status, done ? IDS_DONE : IDS_NOT_DONE); }
+
+}  // namespace servicetool::adjust

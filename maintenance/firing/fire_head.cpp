@@ -1,0 +1,30 @@
+// What the firing pages show for the current head.
+#include "fire_head.h"
+
+#include "maintenance/strings.h"
+#include "sheet.h"
+
+namespace servicetool::firing {
+namespace {
+
+// By head group (colour, white, FF).
+constexpr HeadTexts kGroups[] = {
+    {IDS_PLACE_WHITE_PAPER_PORTRAIT, 199, {IDS_FIRE_PANEL_COLOR_A, IDS_FIRE_PANEL_COLOR_B}, 200,
+     IDS_REPRINT_WHITE_PAPER, u"CMYK (1 - 9)"},
+    {IDS_PLACE_BLACK_PAPER_PORTRAIT_WHITE, 201, {IDS_FIRE_PANEL_WHITE_A, IDS_FIRE_PANEL_WHITE_B}, 198,
+     IDS_REPRINT_BLACK_PAPER_WHITE, u"W (1 - 9)"},
+    {IDS_PLACE_BLACK_PAPER_PORTRAIT_FF, 190, {IDS_FIRE_PANEL_FF_A, IDS_FIRE_PANEL_FF_B}, 191,
+     IDS_REPRINT_BLACK_PAPER_FF, u"FF (1 - 9)"},
+};
+
+}  // namespace
+
+const HeadTexts& TextsOf(const CRuloSheet& sheet) {
+    if (sheet.FireHeadIsColor()) return kGroups[0];
+    if (sheet.FireHeadIsWhite()) return kGroups[1];
+    return kGroups[2];
+}
+
+std::uint32_t PanelText(const CRuloSheet& sheet) { return TextsOf(sheet).panel[sheet.FireHeadIsA() ? 0 : 1]; }
+
+}  // namespace servicetool::firing

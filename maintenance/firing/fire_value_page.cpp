@@ -1,0 +1,59 @@
+// Page 107: the number of the smoothest pattern, written as the firing value.
+#include <array>
+#include <string>
+
+#include "fire_head.h"
+#include "firing.h"
+#include "maintenance/strings.h"
+#include "sheet.h"
+#include "ui/controls.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+// Only 1029 shows; the other three stay at "5" and write 0.
+constexpr std::array<int, 4> kLists = {1029, 1030, 1031, 1032};
+constexpr int kLabel = 1025;
+constexpr int kNeutral = 4;  // "5"
+
+constexpr TextRow kTexts[] = {
+    {1124, IDS_STEP_5, true},
+    {1125, IDS_FIRE_VALUE_HEADING},
+    {1126, IDS_FIND_SMOOTHEST},
+    {1127, IDS_CLICK_NEXT},
+    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
+};
+
+}  // namespace
+
+CFire4Page::CFire4Page(CRuloSheet& sheet)
+    : ValuePage(sheet, 107, kTexts, {.resultPage = 109, .instructionPage = 106}) {}
+
+void CFire4Page::OnActivate() { GetDlgItem(kLabel).SetWindowText(firing::TextsOf(Sheet()).valueLabel); }
+
+void CFire4Page::ResetValues() {
+    for (int id : kLists) {
+        ui::ComboBox list(GetDlgItem(id).widget());
+        list.ResetContent();
+        for (char16_t digit = u'1'; digit <= u'9'; ++digit) list.AddString(std::u16string(1, digit));
+        list.SetCurSel(kNeutral);
+    }
+}
+
+// Index s of pattern s + 1; pattern 5 is the value the head has now, so the
+// value written is 4 - s (the sheet doubles it: pattern 1 gives +8, 9 gives -8).
+int CFire4Page::WriteValues() {
+    std::array<int, 4> s{};
+    for (std::size_t i = 0; i < kLists.size(); ++i) s[i] = ui::ComboBox(GetDlgItem(kLists[i]).widget()).GetCurSel();
+    const auto [s29, s30, s31, s32] = s;
+    return Sheet().WriteFiring(4 - s31, 4 - s32, 4 - s30, 4 - s29);
+}
+
+void CFire4Page::OpenExample() {
+    CFireExam1Dlg example(this);
+    example.DoModal();
+}
+
+}  // namespace servicetool

@@ -1,0 +1,81 @@
+// The maintenance sheet on a printer for the procedure pages' tests: the
+// queue "LAN" of the emulated spooler on a TCP/IP port to an in-process
+// simulator (requests on its framed port, print jobs on its raw port), the program elevated, and a sheet that records every wizard
+// button message it gets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "printers_testing/printer_world.h"
+#include "sheet.h"
+#include "test_app.h"
+#include "ui/wizard.h"
+
+namespace servicetool::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One wizard-button message: its flags and whether the 50 ms delay brought it.
+struct Posted {
+    unsigned flags;
+    bool delayed;
+    bool operator==(const Posted&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Posted& p);
+// "0", "1 d" and so on.
+Posted At(unsigned flags);
+Posted Later(unsigned flags);
+
+// The sheet with its delayed buttons as the program has them, each button
+// message recorded; the buttons follow Back (1) and Next (2).
+class SpySheet : public CRuloSheet {
+public:
+    SpySheet();
+
+    // Every button message since the last call, up to the moment when every
+    // delay already running has passed.
+    std::vector<Posted> Settle();
+
+    int ActiveId() const;
+    ui::Dialog& Active() const;
+    bool BackEnabled() const;
+    bool NextEnabled() const;
+    // Clicks Next (Back) once the sheet has enabled it.
+    void Next();
+    void Back();
+
+private:
+    std::vector<Posted> posted_;
+    bool marked_ = false;
+};
+
+class SheetTest : public ::testing::Test {
+protected:
+    SheetTest();
+
+    // Runs `steps` on the running sheet with printer LAN of kind `flags`,
+    // then closes the sheet.
+    void Run(const std::function<void(SpySheet&)>& steps, std::uint32_t flags = 0x20000100);
+
+    qzsim::Simulator& sim() { return printer_; }
+    // The jobs the simulator recorded since the last call.
+    std::vector<qzsim::RecordedJob> NewJobs();
+    // Waits until the simulator holds `count` jobs in all.
+    bool WaitForJobs(std::size_t count);
+
+    printers_testing::PrinterWorld world_;
+    TestApp app_;
+
+private:
+    // With its raw print port, where the spooler delivers the check patterns.
+    static qzsim::Simulator::Options PrinterOptions();
+    qzsim::Simulator printer_{PrinterOptions()};
+    std::size_t seen_ = 0;
+};
+
+}  // namespace servicetool::testing
