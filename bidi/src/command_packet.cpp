@@ -1,5 +1,6 @@
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 #include "bidi/command.h"
 #include "bidi/error.h"
@@ -29,43 +30,63 @@ std::size_t CommandPacket::ExpectedReplies() const {
 
 std::vector<std::uint8_t> CommandPacket::Serialize() const { return detail::SerializeRequest(*this, 0); }
 
-std::vector<std::uint8_t> detail::SerializeRequest(const CommandPacket& packet, std::size_t headroom) {
-    std::size_t itemBytes = 0;
-    for (const Command& item : packet.items) {
-        if (item.data.size() > std::numeric_limits<std::uint32_t>::max()) {
-            throw Error::InvalidParameter();
-        }
-        itemBytes += kSharpHeaderSize + item.data.size();
-    }
-    const std::size_t body = kLeadInZeros + kStartCommandSize + itemBytes + kEndCommandSize +
-                             kRequestTailZeros;
+std::size_t detail::SharpCommandSize(std::size_t dataLength) {
+    if (dataLength > std::numeric_limits<std::uint32_t>::max()) throw Error::InvalidParameter();
+    return kSharpHeaderSize + dataLength;
+}
+
+detail::RequestWriter::RequestWriter(const CommandPacket& frame, std::size_t itemBytes, std::size_t headroom)
+    : endCode_(frame.endCode), endId_(frame.endId) {
+    const std::size_t body = kLeadInZeros + kStartCommandSize + itemBytes + kEndCommandSize + kRequestTailZeros;
     const std::size_t total = body + (kRequestAlignment - body % kRequestAlignment);
 
-    // Zero-filled at once; only the commands are written over it.
-    std::vector<std::uint8_t> out(headroom + total, 0);
-    std::uint8_t* p = out.data() + headroom + kLeadInZeros;
+    // Zero-filled at once; only the commands and the item data are written over it.
+    out_.assign(headroom + total, 0);
+    std::uint8_t* p = out_.data() + headroom + kLeadInZeros;
     std::memcpy(p, kEscapeIntroducer.data(), kEscapeIntroducer.size());
     p[kEscapeIntroducer.size()] = kStartCommandByte;
-    p[kStartCodeOffset] = packet.startCode;
-    p[kJobTypeOffset] = packet.jobType;
-    PutBe32(p + kStartStampOffset, packet.transactionId);
-    p += kStartCommandSize;
+    p[kStartCodeOffset] = frame.startCode;
+    p[kJobTypeOffset] = frame.jobType;
+    PutBe32(p + kStartStampOffset, frame.transactionId);
+    next_ = p + kStartCommandSize;
+    itemsEnd_ = next_ + itemBytes;
+}
 
-    for (const Command& item : packet.items) {
-        p[0] = kSharp;
-        p[1] = kSharp;
-        PutBe16(p + kSharpCodeOffset, item.code);
-        PutBe32(p + kSharpLengthOffset, static_cast<std::uint32_t>(item.data.size()));
-        p += kSharpHeaderSize;
-        if (!item.data.empty()) std::memcpy(p, item.data.data(), item.data.size());
-        p += item.data.size();
+std::uint8_t* detail::RequestWriter::AddItem(std::uint16_t code, std::size_t length) {
+    const std::size_t size = SharpCommandSize(length);
+    if (size > static_cast<std::size_t>(itemsEnd_ - next_)) {
+        throw std::logic_error("RequestWriter: more item bytes than named");
     }
+    std::uint8_t* p = next_;
+    p[0] = kSharp;
+    p[1] = kSharp;
+    PutBe16(p + kSharpCodeOffset, code);
+    PutBe32(p + kSharpLengthOffset, static_cast<std::uint32_t>(length));
+    next_ += size;
+    return p + kSharpHeaderSize;
+}
 
+std::vector<std::uint8_t> detail::RequestWriter::Finish() {
+    if (next_ != itemsEnd_) throw std::logic_error("RequestWriter: fewer item bytes than named");
+    std::uint8_t* p = next_;
     std::memcpy(p, kEscapeIntroducer.data(), kEscapeIntroducer.size());
     p[kEscapeIntroducer.size()] = kEndCommandByte;
-    p[kEndCodeOffset] = packet.endCode;
-    PutBe32(p + kEndStampOffset, packet.endId);
-    return out;
+    p[kEndCodeOffset] = endCode_;
+    PutBe32(p + kEndStampOffset, endId_);
+    next_ = itemsEnd_ = nullptr;
+    return std::move(out_);
+}
+
+std::vector<std::uint8_t> detail::SerializeRequest(const CommandPacket& packet, std::size_t headroom) {
+    // Every length is checked before anything is allocated.
+    std::size_t itemBytes = 0;
+    for (const Command& item : packet.items) itemBytes += SharpCommandSize(item.data.size());
+    RequestWriter writer(packet, itemBytes, headroom);
+    for (const Command& item : packet.items) {
+        std::uint8_t* data = writer.AddItem(item.code, item.data.size());
+        if (!item.data.empty()) std::memcpy(data, item.data.data(), item.data.size());
+    }
+    return writer.Finish();
 }
 
 void detail::PutFrameHeader(std::uint8_t* header, std::size_t length) {

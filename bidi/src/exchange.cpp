@@ -59,28 +59,37 @@ private:
 
 thread_local std::unique_ptr<char[]> ReceiveBuffer::spare_;
 
-void WriteAll(Stream& stream, const std::vector<std::uint8_t>& bytes) {
-    if (!stream.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
-        throw Error::Communication();
+// Writes the request with one Write: over TCP with the frame header filled
+// into its headroom, over USB without it. Taken by value, so the bytes are
+// released once written, before any answer is read.
+void WriteRequest(Stream& stream, std::vector<std::uint8_t> framed, bool withFrameHeader) {
+    const std::size_t length = framed.size() - joblang::kFrameHeaderSize;
+    const std::uint8_t* first = framed.data() + joblang::kFrameHeaderSize;
+    if (withFrameHeader) {
+        detail::PutFrameHeader(framed.data(), length);
+        first = framed.data();
     }
+    const std::size_t size = static_cast<std::size_t>(framed.data() + framed.size() - first);
+    if (!stream.Write(first, static_cast<std::uint32_t>(size))) throw Error::Communication();
 }
 
-// The reading half of one exchange; `readJobs(src, R)` reads response jobs
-// and adds the counted items to R.
-template <class ReadUsb, class ReadNetwork>
-void Converse(Connector& connector, const CommandPacket& request, ReadUsb&& readUsb,
+// One exchange: `framedRequest()` gives the request bytes after
+// joblang::kFrameHeaderSize bytes of headroom, once the stream is open;
+// `readUsb(src, R)` and `readNetwork(src, R)` read response jobs and add the
+// counted items to R until `expected` have come.
+template <class FramedRequest, class ReadUsb, class ReadNetwork>
+void Converse(Connector& connector, std::size_t expected, FramedRequest&& framedRequest, ReadUsb&& readUsb,
               ReadNetwork&& readNetwork) {
     if (!connector.IsConnected()) throw Error::Offline();
     const ProtocolType type = connector.GetProtocolType();
     if (type != ProtocolType::Usb && type != ProtocolType::Network) {
         throw std::domain_error("Invalid protocol type.");
     }
-    const std::size_t expected = request.ExpectedReplies();
     try {
         if (type == ProtocolType::Usb) {
             try {
                 const std::unique_ptr<Stream> stream = connector.OpenUsbStream();
-                WriteAll(*stream, request.Serialize());
+                WriteRequest(*stream, framedRequest(), false);
                 std::size_t size = connector.GetReadBufferSize();
                 if (size == 0) size = kDefaultUsbReadSize;
                 BasicInputStream<char> in(*stream, size);
@@ -94,13 +103,7 @@ void Converse(Connector& connector, const CommandPacket& request, ReadUsb&& read
         } else {
             const std::unique_ptr<Stream> stream =
                 connector.OpenNetworkStream(joblang::kBidiTcpPort);
-            {
-                // Framed in place: the request bytes follow the header directly.
-                std::vector<std::uint8_t> framed =
-                    detail::SerializeRequest(request, joblang::kFrameHeaderSize);
-                detail::PutFrameHeader(framed.data(), framed.size() - joblang::kFrameHeaderSize);
-                WriteAll(*stream, framed);
-            }
+            WriteRequest(*stream, framedRequest(), true);
             const ReceiveBuffer buffer;
             BasicInputStream<char> in(*stream, buffer.span());
             if (expected == 0) return;
@@ -113,18 +116,18 @@ void Converse(Connector& connector, const CommandPacket& request, ReadUsb&& read
     }
 }
 
-}  // namespace
-
-std::vector<CommandPacket> Exchange(Connector& connector, const CommandPacket& request) {
+// The matching response jobs of one exchange, collected.
+template <class FramedRequest>
+std::vector<CommandPacket> Collect(Connector& connector, std::uint32_t id, std::size_t expected,
+                                   FramedRequest&& framedRequest) {
     std::vector<CommandPacket> answers;
-    const std::uint32_t id = request.transactionId;
     auto keep = [&](CommandPacket&& job, std::size_t& received) {
         if (job.transactionId != id) return;
         received += job.items.size();
         answers.push_back(std::move(job));
     };
     Converse(
-        connector, request,
+        connector, expected, framedRequest,
         [&](detail::StreamSource& src, std::size_t& received) {
             keep(detail::ParseJobCollecting(src), received);
         },
@@ -137,6 +140,22 @@ std::vector<CommandPacket> Exchange(Connector& connector, const CommandPacket& r
     return answers;
 }
 
+// The request bytes of a packet after the frame header's headroom.
+auto FramedBytesOf(const CommandPacket& request) {
+    return [&request] { return detail::SerializeRequest(request, joblang::kFrameHeaderSize); };
+}
+
+}  // namespace
+
+std::vector<CommandPacket> Exchange(Connector& connector, const CommandPacket& request) {
+    return Collect(connector, request.transactionId, request.ExpectedReplies(), FramedBytesOf(request));
+}
+
+std::vector<CommandPacket> detail::ExchangeSerialized(Connector& connector, SerializedRequest request) {
+    return Collect(connector, request.transactionId, request.expectedReplies,
+                   [&request] { return std::move(request.framed); });
+}
+
 void ExchangeEach(Connector& connector, const CommandPacket& request, const ItemHandler& handler) {
     const std::uint32_t id = request.transactionId;
     auto readJob = [&](detail::StreamSource& src, std::size_t& received) {
@@ -146,7 +165,7 @@ void ExchangeEach(Connector& connector, const CommandPacket& request, const Item
             ++received;
         });
     };
-    Converse(connector, request, readJob,
+    Converse(connector, request.ExpectedReplies(), FramedBytesOf(request), readJob,
              [&](detail::StreamSource& src, std::size_t& received) {
                  ReadFrameHeader(src);  // the length is not used: one job per frame
                  readJob(src, received);

@@ -19,12 +19,11 @@ Command RequestItem(RequestCode code, Bytes payload) {
 
 Command StatusItem() { return RequestItem(RequestCode::Status, Bytes(kMinimumPayload, 0)); }
 
-Bytes RunPacket(const Printer& printer, ResponseCode answer,
-                const std::function<CommandPacket(std::uint32_t transactionId)>& build) {
-    const std::uint32_t id = NewTransactionId();
-    const std::unique_ptr<communications::Connector> connector = printer.Connect();
-    const CommandPacket request = build(id);
-    std::vector<CommandPacket> replies = Exchange(*connector, request);
+namespace {
+
+// The payload of the first item with the wanted code, in the order the
+// answers came; none is 1006.
+Bytes FirstItem(std::vector<CommandPacket>& replies, ResponseCode answer) {
     const auto code = static_cast<std::uint16_t>(answer);
     for (CommandPacket& reply : replies) {
         for (Command& item : reply.items) {
@@ -32,6 +31,25 @@ Bytes RunPacket(const Printer& printer, ResponseCode answer,
         }
     }
     throw Error::InvalidResponse();
+}
+
+}  // namespace
+
+Bytes RunPacket(const Printer& printer, ResponseCode answer,
+                const std::function<CommandPacket(std::uint32_t transactionId)>& build) {
+    const std::uint32_t id = NewTransactionId();
+    const std::unique_ptr<communications::Connector> connector = printer.Connect();
+    const CommandPacket request = build(id);
+    std::vector<CommandPacket> replies = Exchange(*connector, request);
+    return FirstItem(replies, answer);
+}
+
+Bytes RunSerialized(const Printer& printer, ResponseCode answer,
+                    const std::function<SerializedRequest(std::uint32_t transactionId)>& build) {
+    const std::uint32_t id = NewTransactionId();
+    const std::unique_ptr<communications::Connector> connector = printer.Connect();
+    std::vector<CommandPacket> replies = ExchangeSerialized(*connector, build(id));
+    return FirstItem(replies, answer);
 }
 
 Bytes RunRequest(const Printer& printer, ResponseCode answer,

@@ -13,6 +13,7 @@
 #include "bidi/command.h"
 #include "bidi/printer.h"
 #include "bidi/requests.h"
+#include "request_bytes.h"
 
 namespace QzBidi::detail {
 
@@ -35,6 +36,11 @@ Command StatusItem();
 // transaction id; it runs after the connection is made.
 Bytes RunPacket(const Printer& printer, ResponseCode answer,
                 const std::function<CommandPacket(std::uint32_t transactionId)>& build);
+
+// The same with `build` writing the request bytes itself, for a request
+// whose items are too large to hold as items and again as bytes.
+Bytes RunSerialized(const Printer& printer, ResponseCode answer,
+                    const std::function<SerializedRequest(std::uint32_t transactionId)>& build);
 
 // The same with `build` making the request's items.
 Bytes RunRequest(const Printer& printer, ResponseCode answer,
