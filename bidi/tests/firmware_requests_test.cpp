@@ -1,14 +1,20 @@
 // The three firmware functions of the C interface against the simulator over
 // TCP: what they send, how they read scripted answers, and records refused
-// before anything reaches the printer.
+// before anything reaches the printer. The update's bytes on both transports
+// against the item encoder's, through a scripted connector.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bidi/firmware_requests.h"
 #include "bidi/qzbidi.h"
+#include "bidi_testing/scripted_connector.h"
+#include "platform_testing/test_clock.h"
 #include "sim_queue_fixture.h"
 
 namespace QzBidi::firmware_c_test {
@@ -133,6 +139,67 @@ TEST_F(FirmwareFunctionsTest, VersionAnswers) {
     sim().SetAnswer(27, 48, WithStatus(0, 16));
     EXPECT_EQ(Versions(error), "");
     EXPECT_EQ(error.code, 1006);
+}
+
+// A printer whose one request goes to a scripted connector.
+class ScriptedPrinter final : public Printer {
+public:
+    explicit ScriptedPrinter(std::unique_ptr<testing::ScriptedConnector> connector)
+        : connector_(std::move(connector)) {}
+    const std::string& GetName() const override { return name_; }
+    std::unique_ptr<communications::Connector> Connect() const override { return std::move(connector_); }
+
+private:
+    std::string name_ = "scripted";
+    mutable std::unique_ptr<testing::ScriptedConnector> connector_;
+};
+
+// The update writes its request straight from the records; the bytes on the
+// wire are those of the item encoder's packet, framed over TCP, bare over USB.
+TEST(FirmwareUpdateBytes, AsTheItemEncoderWritesThem) {
+    qz::testing::TestClock clock;
+    clock.advance(std::chrono::milliseconds(0x1020304));
+    const qz::ScopedClockOverride useClock(clock);
+    const std::uint32_t id = NewTransactionId();
+
+    Bytes odd(4093), large(std::size_t{1} << 20);
+    for (std::size_t i = 0; i < odd.size(); ++i) odd[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i >> 3);
+    const Bytes five = {1, 2, 3, 4, 5};
+    const qzbidi_firmware_part_tag partFive = {1, 0, 0x01000000, 5, five.data()};
+    const qzbidi_firmware_part_tag partOdd = {6, 0, static_cast<std::int32_t>(0x80000001u), 4093, odd.data()};
+    const qzbidi_firmware_part_tag partLarge = {7, 0, 0x01020003, static_cast<std::uint32_t>(large.size()),
+                                                large.data()};
+    const struct {
+        const char* what;
+        std::vector<qzbidi_firmware_part_tag> parts;
+        std::size_t requestSize;
+    } cases[] = {
+        {"no part", {}, 10240},
+        {"one 5-byte part", {partFive}, 10240},
+        {"three parts, one of 1 MiB", {partFive, partLarge, partOdd}, 1064960},
+        // Items of 5712 bytes: the length before the padding is 10240 already.
+        {"padding of a whole unit", {{2, 0, 0, 5672, large.data()}}, 20480},
+    };
+    for (const auto& c : cases) {
+        for (const auto type : {communications::ProtocolType::Usb, communications::ProtocolType::Network}) {
+            SCOPED_TRACE(std::string(c.what) + (type == communications::ProtocolType::Usb ? " over USB" : " over TCP"));
+            auto connector = std::make_unique<testing::ScriptedConnector>();
+            const std::shared_ptr<testing::ScriptedConnector::State> state = connector->shared_state();
+            state->protocolType = static_cast<int>(type);
+            const CommandPacket answer = CommandPacket::Request(id, {Command{48, Bytes(16, 0), false}});
+            const Bytes job = answer.Serialize();
+            connector->Reply(type == communications::ProtocolType::Usb ? job : AddNetworkFrameHeader(job));
+            const ScriptedPrinter printer(std::move(connector));
+            UpdateFirmware(printer, c.parts.data(), c.parts.size());
+
+            const Bytes expected = MakeFirmwarePartCommand(id, c.parts.data(), c.parts.size()).Serialize();
+            ASSERT_EQ(state->written.size(), 1u);
+            EXPECT_EQ(state->written[0].size(), c.requestSize + (type == communications::ProtocolType::Usb ? 0 : 8));
+            EXPECT_TRUE(state->written[0] ==
+                        (type == communications::ProtocolType::Usb ? expected : AddNetworkFrameHeader(expected)));
+        }
+    }
 }
 
 TEST_F(FirmwareFunctionsTest, NullHandleAndNullRecord) {

@@ -1,6 +1,8 @@
 // The firmware updater's requests: status, the update with every part in one
 // request, and the version table.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -43,6 +45,13 @@ constexpr std::size_t kStatusAnswer = detail::kSettingAnswer;
 // The longest request a 32-bit frame length carries.
 constexpr std::uint64_t kMaxRequestBytes = 0xFFFFFFFFu;
 
+// 1000 unless the record is one the printer takes: part id 1-8, flag 0,
+// size 1 to kMaxPartSize, data present. No data byte is read.
+void CheckPart(const qzbidi_firmware_part_tag& part) {
+    detail::Require(part.part_id >= kFirstPartId && part.part_id <= kLastPartId && part.flag == 0 &&
+                    part.size != 0 && part.size <= kMaxPartSize && part.data != nullptr);
+}
+
 // The serialised size of [Status, parts...], padded, in 64 bits; stops
 // counting once the limit is passed, so a huge count ends early.
 bool FitsOneRequest(const qzbidi_firmware_part_tag* parts, std::uint64_t count) {
@@ -55,6 +64,25 @@ bool FitsOneRequest(const qzbidi_firmware_part_tag* parts, std::uint64_t count) 
     }
     total += kRequestAlignment - total % kRequestAlignment;
     return total <= kMaxRequestBytes;
+}
+
+// The bytes of a part item's data before the part's own data, and after it.
+using PartHead = std::array<std::uint8_t, kPartDataOffset>;
+using PartSum = std::array<std::uint8_t, kPartSumSize>;
+
+PartHead HeadOf(const qzbidi_firmware_part_tag& part) {
+    PartHead head{};
+    head[kPartIdOffset] = static_cast<std::uint8_t>(part.part_id);
+    head[kPartFlagOffset] = part.flag;
+    joblang::PutBe32(head.data() + kPartSizeOffset, part.size);
+    joblang::PutBe32(head.data() + kPartVersionOffset, static_cast<std::uint32_t>(part.version));
+    return head;
+}
+
+PartSum SumOf(std::span<const std::uint8_t> data) {
+    PartSum sum{};
+    joblang::PutBe32(sum.data(), WordSum(data));
+    return sum;
 }
 
 std::size_t IndexOf(FirmwareComponentId id) {
@@ -77,22 +105,16 @@ std::uint32_t& FirmwareVersionRecord::operator[](FirmwareComponentId id) { retur
 std::uint32_t FirmwareVersionRecord::operator[](FirmwareComponentId id) const { return versions.at(IndexOf(id)); }
 
 std::vector<std::uint8_t> EncodeFirmwarePart(const qzbidi_firmware_part_tag& part) {
-    detail::Require(part.part_id >= kFirstPartId && part.part_id <= kLastPartId && part.flag == 0 &&
-                    part.size != 0 && part.size <= kMaxPartSize && part.data != nullptr);
+    CheckPart(part);
     const std::span<const std::uint8_t> data(part.data, part.size);
-    std::uint8_t head[kPartDataOffset] = {};
-    head[kPartIdOffset] = static_cast<std::uint8_t>(part.part_id);
-    head[kPartFlagOffset] = part.flag;
-    joblang::PutBe32(head + kPartSizeOffset, part.size);
-    joblang::PutBe32(head + kPartVersionOffset, static_cast<std::uint32_t>(part.version));
-    std::uint8_t sum[kPartSumSize];
-    joblang::PutBe32(sum, WordSum(data));
+    const PartHead head = HeadOf(part);
+    const PartSum sum = SumOf(data);
     // Each byte written once: no zero fill ahead of the copy.
     std::vector<std::uint8_t> packet;
     packet.reserve(std::size_t{part.size} + kPartOverhead);
-    packet.insert(packet.end(), head, head + kPartDataOffset);
+    packet.insert(packet.end(), head.begin(), head.end());
     packet.insert(packet.end(), data.begin(), data.end());
-    packet.insert(packet.end(), sum, sum + kPartSumSize);
+    packet.insert(packet.end(), sum.begin(), sum.end());
     return packet;
 }
 
@@ -113,6 +135,43 @@ CommandPacket MakeFirmwarePartCommand(std::uint32_t transactionId, const qzbidi_
     }
     return CommandPacket::Request(transactionId, std::move(items));
 }
+
+namespace {
+
+// The request of MakeFirmwarePartCommand in its wire form, written straight
+// from the records: each part's head, data and sum go to their place in the
+// request, so the data is copied once (an item of its own would be a second
+// copy as large as the parts). Every record is checked before the buffer is
+// made.
+detail::SerializedRequest SerializeFirmwarePartCommand(std::uint32_t transactionId,
+                                                       const qzbidi_firmware_part_tag* parts, std::uint64_t count) {
+    detail::Require(count == 0 || parts != nullptr);
+    detail::Require(FitsOneRequest(parts, count));
+    const Command status = detail::StatusItem();
+    std::size_t itemBytes = detail::SharpCommandSize(status.data.size());
+    for (std::uint64_t i = 0; i < count; ++i) {
+        CheckPart(parts[i]);
+        itemBytes += detail::SharpCommandSize(std::size_t{parts[i].size} + kPartOverhead);
+    }
+    const CommandPacket frame = CommandPacket::Request(transactionId);
+    detail::RequestWriter writer(frame, itemBytes, joblang::kFrameHeaderSize);
+    std::memcpy(writer.AddItem(status.code, status.data.size()), status.data.data(), status.data.size());
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const qzbidi_firmware_part_tag& part = parts[i];
+        const std::span<const std::uint8_t> data(part.data, part.size);
+        std::uint8_t* out = writer.AddItem(static_cast<std::uint16_t>(RequestCode::FirmwarePart),
+                                           data.size() + kPartOverhead);
+        const PartHead head = HeadOf(part);
+        const PartSum sum = SumOf(data);
+        std::memcpy(out, head.data(), head.size());
+        std::memcpy(out + kPartDataOffset, data.data(), data.size());
+        std::memcpy(out + kPartDataOffset + data.size(), sum.data(), sum.size());
+    }
+    // The status item's answer is the one expected; the parts expect none.
+    return {writer.Finish(), transactionId, 1};
+}
+
+}  // namespace
 
 CommandPacket MakeFirmwareVersionsCommand(std::uint32_t transactionId) {
     return CommandPacket::Request(transactionId,
@@ -172,8 +231,9 @@ std::uint32_t GetPrinterStatus(const Printer& printer) {
 }
 
 void UpdateFirmware(const Printer& printer, const qzbidi_firmware_part_tag* parts, std::uint64_t count) {
-    const Bytes reply = CheckedStatusAnswer(detail::RunPacket(
-        printer, ResponseCode::Status, [&](std::uint32_t id) { return MakeFirmwarePartCommand(id, parts, count); }));
+    const Bytes reply = CheckedStatusAnswer(detail::RunSerialized(printer, ResponseCode::Status, [&](std::uint32_t id) {
+        return SerializeFirmwarePartCommand(id, parts, count);
+    }));
     ThrowStatus(StatusWordOf(reply));
 }
 
