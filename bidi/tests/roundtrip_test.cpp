@@ -252,5 +252,35 @@ TEST_F(SimChecksTest, FirmwarePartsUpdateTheirComponentsAndTheLogNamesFields) {
               "SetClock value=0x2E1556C0");
 }
 
+TEST_F(SimChecksTest, RecordedPartsAreViewsOfTheReceivedRequest) {
+    const Bytes sound = {6, 0, 0, 0, 0, 0, 0, 5, 0x02, 0x01, 0x00, 0x07, 1, 2, 3, 4, 5, 0x06, 0x02, 0x03, 0x04};
+    Bytes badSum = sound;
+    badSum.back() = 0x05;
+    EXPECT_EQ(Send({Command{22, Bytes(8, 0)}, Command{26, sound}, Command{26, badSum}}),
+              (std::vector<std::string>{qzsim::rule::kFirmwarePart}));
+    const std::vector<qzsim::RecordedJob> jobs = sim().Jobs();
+    ASSERT_FALSE(jobs.empty());
+    const qzsim::SharedBytes& raw = jobs.back().raw;
+    sim().WithPrinter([&](qzsim::PrinterModel& m) {
+        ASSERT_EQ(m.firmwareParts.size(), 2u);
+        // A sound part is its announced size; a part with a bad sum is all
+        // that lies between its header and its end.
+        const Bytes expected[] = {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6, 2, 3, 5}};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const qzsim::SharedBytes& bytes = m.firmwareParts[i].bytes;
+            EXPECT_TRUE(bytes == expected[i]) << i;
+            EXPECT_TRUE(bytes.data() >= raw.data() && bytes.data() + bytes.size() <= raw.data() + raw.size()) << i;
+        }
+        // Handed to the printer outside a received request, a part keeps a copy.
+        std::vector<qzsim::Violation> violations;
+        m.BeginRequest();
+        m.Answer(qzsim::Item{26, sound, 8}, 0, violations);
+        m.EndRequest(0);
+        EXPECT_TRUE(violations.empty());
+        ASSERT_EQ(m.firmwareParts.size(), 3u);
+        EXPECT_TRUE(m.firmwareParts[2].bytes == expected[0]);
+    });
+}
+
 }  // namespace
 }  // namespace QzBidi

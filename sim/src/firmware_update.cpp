@@ -53,8 +53,7 @@ void PrinterModel::ReceivePart(const Item& request, detail::ItemCheck& c) {
     const std::vector<std::uint8_t>& d = request.data;
     if (d.size() > kPartHeader) {
         const std::size_t available = d.size() - kPartHeader - (sound ? 4 : 0);
-        const std::size_t n = sound ? std::size_t{size} : available;
-        r.bytes.assign(d.begin() + kPartHeader, d.begin() + static_cast<std::ptrdiff_t>(kPartHeader + n));
+        r.bytes = ItemBytes(request, kPartHeader, sound ? std::size_t{size} : available);
     }
     firmwareParts.push_back(std::move(r));
     if (!sound) return;
@@ -83,9 +82,22 @@ std::map<std::uint16_t, std::uint32_t> PrinterModel::ApplyPart(const RecordedFir
     return changed;
 }
 
-void PrinterModel::BeginRequest() {
+SharedBytes PrinterModel::ItemBytes(const Item& item, std::size_t offset, std::size_t count) const {
+    using namespace joblang;
+    const std::size_t at = item.offset;
+    const bool found = at <= received_.size() && received_.size() - at >= kSharpHeaderSize + item.data.size() &&
+                       received_[at] == kSharp && received_[at + 1] == kSharp &&
+                       LoadBe16(received_.data() + at + kSharpCodeOffset) == item.code &&
+                       LoadBe32(received_.data() + at + kSharpLengthOffset) == item.data.size();
+    if (found) return received_.Slice(at + kSharpHeaderSize + offset, count);
+    const auto first = item.data.begin() + static_cast<std::ptrdiff_t>(offset);
+    return SharedBytes(std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(count)));
+}
+
+void PrinterModel::BeginRequest(SharedBytes received) {
     partsInRequest_ = false;
     staged_.clear();
+    received_ = std::move(received);
 }
 
 void PrinterModel::EndRequest(std::uint32_t answeredStatus) {
@@ -94,6 +106,7 @@ void PrinterModel::EndRequest(std::uint32_t answeredStatus) {
         awaitingRestart_ = true;
     }
     staged_.clear();
+    received_ = {};
 }
 
 std::map<std::uint16_t, std::uint32_t> PrinterModel::Restart() {

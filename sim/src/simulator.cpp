@@ -243,8 +243,10 @@ void Simulator::ServeRaw(int fd, std::uint64_t connection) {
     RecordedJob job;
     job.transport = "raw";
     job.connection = connection;
-    ReadGrowing(fd, job.raw, static_cast<std::size_t>(-1));
-    if (job.raw.empty()) return;
+    std::vector<std::uint8_t> bytes;
+    ReadGrowing(fd, bytes, static_cast<std::size_t>(-1));
+    if (bytes.empty()) return;
+    job.raw = SharedBytes(std::move(bytes));
     DecodedJob decoded = DecodeJob(job.raw);
     job.type = decoded.type;
     job.id = decoded.id;
@@ -275,7 +277,9 @@ void Simulator::ServeFramed(int fd, std::uint64_t connection) {
     }
     if (header[2] != 0 || header[3] != 0) job.violations.push_back({rule::kFrameReserved, 2});
     const std::size_t length = LoadBe32(header + kFrameLengthOffset);
-    const bool complete = ReadGrowing(fd, job.raw, length) == length;
+    std::vector<std::uint8_t> bytes;
+    const bool complete = ReadGrowing(fd, bytes, length) == length;
+    job.raw = SharedBytes(std::move(bytes));
     if (!complete) job.violations.push_back({rule::kFrameShort, kFrameHeaderSize + job.raw.size()});
 
     DecodedJob decoded = DecodeJob(job.raw);
@@ -322,7 +326,7 @@ std::vector<Item> Simulator::AnswerItems(const RecordedJob& job, std::vector<Vio
     std::vector<Item> out;
     const std::size_t base = joblang::kFrameHeaderSize;
     printer_.CheckItemList(job.items, base, violations);
-    printer_.BeginRequest();
+    printer_.BeginRequest(job.raw);
     const bool awaitingRestart = printer_.AwaitingRestart();
     for (const Item& request : job.items) {
         // The printer state checks and applies every item; a scripted answer
@@ -496,7 +500,7 @@ std::vector<std::vector<std::uint8_t>> Simulator::PrintJobs() const {
     std::lock_guard lock(mutex_);
     std::vector<std::vector<std::uint8_t>> out;
     for (const RecordedJob& job : jobs_) {
-        if (job.type == static_cast<std::uint8_t>(joblang::JobType::kPrint)) out.push_back(job.raw);
+        if (job.type == static_cast<std::uint8_t>(joblang::JobType::kPrint)) out.emplace_back(job.raw.begin(), job.raw.end());
     }
     return out;
 }

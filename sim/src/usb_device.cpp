@@ -187,7 +187,7 @@ qz::usb::EndpointServer::Device::OutResult UsbPrinterDevice::Out(std::span<const
         DecodedJob decoded = DecodeJob(raw);
         RecordedJob job;
         job.transport = "usb";
-        job.raw = std::move(raw);
+        job.raw = SharedBytes(std::move(raw));
         job.type = decoded.type;
         job.id = decoded.id;
         job.items = std::move(decoded.items);
@@ -286,7 +286,7 @@ qz::usb::EndpointServer::Device::OutResult UsbPrinterDevice::Out(std::span<const
             UsbPrintJob print{job, records, p.zeros, 0};
             RecordedJob recorded;
             recorded.transport = "usb";
-            recorded.raw = std::move(job);
+            recorded.raw = SharedBytes(std::move(job));
             recorded.type = type;
             recorded.items = std::move(records);
             printJobs_.push_back(std::move(print));

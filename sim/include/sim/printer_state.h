@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/codec.h"
+#include "sim/shared_bytes.h"
 
 namespace qzsim {
 
@@ -121,7 +122,7 @@ struct RecordedFirmwarePart {
     std::uint32_t version = 0;
     std::uint32_t size = 0;
     bool sumOk = false;  // size field and word sum both right
-    std::vector<std::uint8_t> bytes;  // the part's data as received
+    SharedBytes bytes;  // the part's data as received, a view of the request's bytes
 };
 
 // Answers broken on purpose (beyond the framing faults of the simulator).
@@ -181,8 +182,10 @@ public:
     std::vector<RecordedFirmwarePart> firmwareParts;
 
     // Around each request: parts staged by its items take effect (or wait
-    // for the restart) when its answer's status word is known.
-    void BeginRequest();
+    // for the restart) when its answer's status word is known. `received`
+    // holds the request's bytes as decoded (item offsets point into them):
+    // a recorded part views its data there instead of copying it.
+    void BeginRequest(SharedBytes received = {});
     void EndRequest(std::uint32_t answeredStatus);
     // An update is waiting for the restart: every answer carries
     // afterUpdateStatus.
@@ -195,6 +198,9 @@ public:
 
 private:
     void ReceivePart(const Item& request, detail::ItemCheck& check);
+    // `count` bytes of an item's data from `offset`: a view of the received
+    // request when the item is found at its offset there, else a copy.
+    SharedBytes ItemBytes(const Item& item, std::size_t offset, std::size_t count) const;
     // Applies one valid part to the version table; returns what changed.
     std::map<std::uint16_t, std::uint32_t> ApplyPart(const RecordedFirmwarePart& part);
 
@@ -202,6 +208,7 @@ private:
     bool partsInRequest_ = false;
     std::vector<std::size_t> staged_;   // indices into firmwareParts
     std::vector<std::size_t> pending_;  // the same, waiting for the restart
+    SharedBytes received_;              // of the request being answered
     bool awaitingRestart_ = false;
 };
 

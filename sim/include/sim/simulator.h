@@ -21,6 +21,7 @@
 
 #include "sim/codec.h"
 #include "sim/printer_state.h"
+#include "sim/shared_bytes.h"
 
 namespace qzsim {
 
@@ -54,7 +55,7 @@ struct Faults {
 struct RecordedJob {
     std::string transport;  // "tcp" (framed, port 48000) or "raw" (raw print port)
     std::uint64_t connection = 0;
-    std::vector<std::uint8_t> raw;  // the job's bytes as received (frame payload)
+    SharedBytes raw;  // the job's bytes as received (frame payload); recorded firmware parts view them
     std::uint8_t type = 0;
     std::uint32_t id = 0;
     std::vector<Item> items;
