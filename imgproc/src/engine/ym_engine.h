@@ -50,16 +50,22 @@ public:
                             std::int32_t altFlag) override;
     std::int32_t DrainChoke(const PageOutput& output, std::int32_t altFlag) override;
 
-    LineRecord* WorkingLine() override;
-    LineSet* OutputLine() override { return outputLine_.get(); }
-    std::int32_t EngineWidth() const override { return engineWidth_; }
-    ColourConverter* Converter() override { return converter_.get(); }
-    HalftoneEngine* Halftone() override { return halftone_.get(); }
+    std::int32_t RawLine(const std::uint8_t* pixels, std::int32_t width, PlaneEncoder& encoder,
+                         std::int32_t altFlag) override;
 
     // Internal controls, never reached through the exports.
     void SetRunOptions(const EngineRunOptions& options);
     void SetStageTimers(bool on) { timersOn_ = on; }
     const StageTimes& stageTimes() const { return times_; }
+
+    // The working line (the first record of the window, 16-bit), the
+    // one-line output set (8-bit), the samples of the window lines and the
+    // engine's converter and halftone engine; null where missing.
+    LineRecord* WorkingLine();
+    LineSet* OutputLine() { return outputLine_.get(); }
+    std::int32_t EngineWidth() const { return engineWidth_; }
+    ColourConverter* Converter() { return converter_.get(); }
+    HalftoneEngine* Halftone() { return halftone_.get(); }
 
     std::int32_t windowSize() const { return windowSize_; }
     std::int32_t writeIndex() const { return writeIndex_; }

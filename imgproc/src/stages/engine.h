@@ -2,7 +2,8 @@
 // engine, the lookup table, the white choke and its window of lines, and
 // runs the four stages of every band: colour separation, white choke,
 // halftoning with line ordering, and output to the plane encoders. The page
-// end drains the lines the choke window still holds.
+// end drains the lines the choke window still holds; a raw-input page runs
+// its lines through the engine one at a time.
 #pragma once
 
 #include <cstdint>
@@ -83,14 +84,14 @@ public:
     // Page end: chokes, halftones and writes the lines still in the window.
     virtual std::int32_t DrainChoke(const PageOutput& output, std::int32_t altFlag) = 0;
 
-    // Raw input: the working line (the first record of the window, 16-bit),
-    // the one-line output set (8-bit), the samples of the window lines, and
-    // the converter and halftone engine (null when missing).
-    virtual LineRecord* WorkingLine() = 0;
-    virtual LineSet* OutputLine() = 0;
-    virtual std::int32_t EngineWidth() const = 0;
-    virtual ColourConverter* Converter() = 0;
-    virtual HalftoneEngine* Halftone() = 0;
+    // Raw input: one line of `width` four-byte pixels (null for a blank
+    // line), centred on the engine line (cropped about its centre when
+    // wider), converted by the halftone engine's raw conversion, halftoned
+    // over every plane and written through `encoder`. kErrRawNoEngine
+    // without the halftone engine or the engine's lines, kErrRawNoConverter
+    // without the converter, else 0 or the first failure.
+    virtual std::int32_t RawLine(const std::uint8_t* pixels, std::int32_t width,
+                                 PlaneEncoder& encoder, std::int32_t altFlag) = 0;
 };
 
 }  // namespace rasterprep

@@ -5,6 +5,7 @@
 #include "engine/ym_engine.h"
 #include "kit/record_presets.h"
 #include "kit/stand_ins.h"
+#include "lifecycle/codes.h"
 #include "lifecycle/plane_layout.h"
 #include "stages/stage_table.h"
 
@@ -58,6 +59,21 @@ TEST_F(EngineSetUpTest, BuildsTheStagesInOrder) {
     EXPECT_EQ(stages.log(), (std::vector<std::string>{"halftone.Release", "converter.Release",
                                                       "lookup.Release"}));
     EXPECT_EQ(engine.Release(), -40);
+}
+
+// A raw line needs the halftone engine and the engine's lines: an engine
+// never set up, or released, has none.
+TEST_F(EngineSetUpTest, RawLineWithoutStagesIsMinus44) {
+    std::int32_t code = 0;
+    const auto encoder = Stages().planeEncoder(PlaneEncoderConfig{}, code);
+    ASSERT_NE(encoder, nullptr);
+    const std::uint8_t pixel[4] = {};
+    YMEngine engine;
+    EXPECT_EQ(engine.RawLine(pixel, 1, *encoder, 0), kErrRawNoEngine);
+    ASSERT_EQ(SetUp(engine), 0);
+    EXPECT_EQ(engine.Release(), 0);
+    EXPECT_EQ(engine.RawLine(pixel, 1, *encoder, 0), kErrRawNoEngine);
+    EXPECT_EQ(stages.Count("encoder[0].EncodeLine"), 0u);
 }
 
 TEST_F(EngineSetUpTest, WindowFollowsTheLargerVerticalRadius) {

@@ -24,7 +24,6 @@ struct StandIns::State {
     std::vector<std::string> log;
     std::vector<Rule> rules;
     AutoValues autoValues;
-    bool engineConverter = true;
     bool jobLanguage = false;
 
     // Logs the call and applies the rules that match it: 0, a code, or a throw.
@@ -442,12 +441,9 @@ public:
             print.white.whiteScale, " minWhiteScale=", print.white.minWhiteScale, " whiteLevels=",
             print.white.whiteLevels, " whiteCapacity=", print.white.whiteCapacity));
         if (code < 0) return code;
-        width_ = s.engineWidth;
         const StageTable& stages = Stages();
-        if (state_->engineConverter) {
-            converter_ = stages.colourConverter(ColourConverterConfig{&print, s.channels, s.bandWidth, s.whiteOnly}, code);
-            if (!converter_) return code;
-        }
+        converter_ = stages.colourConverter(ColourConverterConfig{&print, s.channels, s.bandWidth, s.whiteOnly}, code);
+        if (!converter_) return code;
         HalftoneConfig halftone;
         halftone.type = print.halftoneType;
         halftone.width = s.engineWidth;
@@ -512,15 +508,15 @@ public:
         return state_->Call(Line("engine.DrainChoke alt=", altFlag, " encoders=", output.encoders.size()));
     }
 
-    LineRecord* WorkingLine() override { return window_ ? &(*window_)[0] : nullptr; }
-    LineSet* OutputLine() override { return output_.get(); }
-    std::int32_t EngineWidth() const override { return width_; }
-    ColourConverter* Converter() override { return converter_.get(); }
-    HalftoneEngine* Halftone() override { return halftone_.get(); }
+    // A raw line is logged with its first pixel, not converted.
+    std::int32_t RawLine(const std::uint8_t* pixels, std::int32_t width, PlaneEncoder&,
+                         std::int32_t altFlag) override {
+        return state_->Call(Line("engine.RawLine width=", width, " alt=", altFlag, " first=",
+                                 Bytes(pixels, 4)));
+    }
 
 private:
     std::shared_ptr<State> state_;
-    std::int32_t width_ = 0;
     bool blankBand_ = false;
     std::unique_ptr<ColourConverter> converter_;
     std::unique_ptr<HalftoneEngine> halftone_;
@@ -707,8 +703,6 @@ void StandIns::Edit(const std::function<void(StageTable&)>& edit) {
 }
 
 AutoValues& StandIns::autoValues() { return state_->autoValues; }
-
-void StandIns::SetEngineConverter(bool present) { state_->engineConverter = present; }
 
 void StandIns::WriteJobLanguage(bool on) { state_->jobLanguage = on; }
 

@@ -56,8 +56,6 @@ public:
     void Edit(const std::function<void(StageTable&)>& edit);
 
     AutoValues& autoValues();
-    // The stand-in engine makes a colour converter (on by default).
-    void SetEngineConverter(bool present);
 
     // Off by default: the writer and the encoders write short text records.
     // On: the writer hands every record to the production job-language

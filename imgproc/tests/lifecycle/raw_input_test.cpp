@@ -1,4 +1,6 @@
-// Raw input: the raw file printed at open instead of bands.
+// Raw input: the raw file printed at open instead of bands, through the
+// production engine's raw-line call over stand-in stages.
+#include "engine/ym_engine.h"
 #include "kit/test_files.h"
 #include "lifecycle/codes.h"
 #include "lifecycle/raw_input.h"
@@ -9,6 +11,14 @@ namespace {
 
 class RawInputTest : public PageTest {
 protected:
+    RawInputTest() { UseProductionEngine(stages); }
+
+    static void UseProductionEngine(kit::StandIns& standIns) {
+        standIns.Edit([](StageTable& t) {
+            t.engine = [] { return std::unique_ptr<Engine>(std::make_unique<YMEngine>()); };
+        });
+    }
+
     // A raw page: colour only, 4 planes, so a file line is 4 x width bytes.
     void UseRawFile(std::int32_t fileLines, std::int32_t rawWidth, std::int32_t lineCount) {
         const auto path = machine.Scratch("page.raw");
@@ -77,8 +87,10 @@ TEST_F(RawInputTest, RawLineIsCentredOrCroppedOnTheEngineLine) {
                       "halftone.ConvertRawLine pixels=" + std::to_string(c.pixels) +
                       " width=" + std::to_string(c.engineWidth) + " offset=" + std::to_string(c.offset) +
                       " first=" + Pixel(0, c.firstPixel) + " last=" + Pixel(0, c.firstPixel + c.pixels - 1)});
-        EXPECT_NE(stages.Log("engine.SetUp")[0].find("engineWidth=" + std::to_string(c.engineWidth)),
-                  std::string::npos);
+        // The engine's window line is that wide.
+        EXPECT_EQ(stages.Count("lineSet lines=1 samples=" + std::to_string(c.engineWidth) +
+                               " planes=4 wide=1"),
+                  1u);
         EXPECT_EQ(CloseYMImgProcessParam(handle), 0);
     }
 }
@@ -117,7 +129,7 @@ TEST_F(RawInputTest, NothingToPrintStillConsumesThePage) {
         const YMHandle handle = OpenPage();
         EXPECT_EQ(stages.Count("halftone."), 1u);   // made, never called
         EXPECT_EQ(Band(handle, 0, 8), 0);
-        EXPECT_EQ(stages.Count("engine.SeparateBand"), 0u);
+        EXPECT_EQ(stages.Count("converter.ConvertLine"), 0u);
         EXPECT_EQ(CloseYMImgProcessParam(handle), 0);
     }
 }
@@ -134,14 +146,15 @@ TEST_F(RawInputTest, PageWithoutGraphicsBlockWritesNoRawLine) {
 }
 
 TEST_F(RawInputTest, EmptyRawPathGivesAnOrdinaryBandPage) {
+    kit::StandIns local;  // the stand-in engine, which logs its calls
     UseRawFile(2, 60, 2);
     records.print.rawPath[0] = '\0';
     records.print.resolution.xMode = 3;
     const YMHandle handle = OpenPage();
-    EXPECT_EQ(stages.Count("halftone.Line"), 0u);
-    EXPECT_NE(stages.Log("engine.SetUp")[0].find("engineWidth=100"), std::string::npos);
+    EXPECT_EQ(local.Count("engine.RawLine"), 0u);
+    EXPECT_NE(local.Log("engine.SetUp")[0].find("engineWidth=100"), std::string::npos);
     EXPECT_EQ(Band(handle, 0, 4), 0);
-    EXPECT_EQ(stages.Count("engine.SeparateBand"), 1u);
+    EXPECT_EQ(local.Count("engine.SeparateBand"), 1u);
     EXPECT_EQ(CloseYMImgProcessParam(handle), 0);
 }
 
@@ -154,6 +167,7 @@ TEST_F(RawInputTest, FailuresEndTheOpen) {
                          Case{"encoder[0].EncodeLine", 28800}}) {
         SCOPED_TRACE(c.fail);
         kit::StandIns local;
+        UseProductionEngine(local);
         UseRawFile(3, 60, 3);
         local.Fail(c.fail, -142, c.occurrence);
         EXPECT_EQ(Open(), -1);
@@ -162,11 +176,26 @@ TEST_F(RawInputTest, FailuresEndTheOpen) {
     }
 }
 
-TEST_F(RawInputTest, EngineWithoutConverterIsMinus66) {
-    UseRawFile(2, 60, 2);
-    stages.SetEngineConverter(false);
+// The page hands the engine every line of the file, then blank lines, with
+// the raw width and the start flags; the engine's failure ends the open.
+TEST_F(RawInputTest, EngineTakesEachFileLineThenBlankLines) {
+    kit::StandIns local;  // the stand-in engine, which logs its calls
+    UseRawFile(3, 60, 2);
+    records.job.altStartFlags = 1;
+    const YMHandle handle = OpenPage();
+    const auto lines = local.Log("engine.RawLine");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRawPageLines));
+    EXPECT_EQ(lines[0], "engine.RawLine width=60 alt=1 first=" + Pixel(0, 0));
+    EXPECT_EQ(lines[1], "engine.RawLine width=60 alt=1 first=" + Pixel(1, 0));
+    EXPECT_EQ(lines[2], "engine.RawLine width=60 alt=1 first=null");
+    EXPECT_EQ(lines.back(), "engine.RawLine width=60 alt=1 first=null");
+    EXPECT_EQ(CloseYMImgProcessParam(handle), 0);
+
+    local.ClearLog();
+    local.Fail("engine.RawLine", kErrRawNoConverter, 2);
     EXPECT_EQ(Open(), -1);
     EXPECT_EQ(error, kErrRawNoConverter);
+    EXPECT_EQ(local.Count("engine.RawLine"), 2u);
 }
 
 TEST_F(RawInputTest, RecordWithoutEngineIsMinus44) {
