@@ -31,10 +31,10 @@
 
 #include "band_pixels.h"
 #include "buffered_file.h"
-#include "engine/engine_of_handle.h"
-#include "engine/page_timers.h"
 #include "headline_page.h"
 #include "job_sink.h"
+#include "lifecycle/engine_of_handle.h"
+#include "lifecycle/page_timers.h"
 #include "sha256.h"
 #include "temp_files.h"
 

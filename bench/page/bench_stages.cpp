@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_of_handle.h"
 #include "engine/plane_ranges.h"
 #include "engine/raster_lines.h"
 #include "headline_page.h"
+#include "lifecycle/engine_of_handle.h"
 #include "lifecycle/plane_layout.h"
 #include "lifecycle/process_record.h"
 #include "stages/stage_table.h"

@@ -1,7 +1,7 @@
 #include "engine_controls.h"
 
-#include "engine/engine_of_handle.h"
-#include "engine/page_timers.h"
+#include "lifecycle/engine_of_handle.h"
+#include "lifecycle/page_timers.h"
 
 namespace qzraster {
 namespace {

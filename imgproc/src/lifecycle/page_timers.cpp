@@ -1,9 +1,9 @@
-#include "engine/page_timers.h"
+#include "lifecycle/page_timers.h"
 
 #include <memory>
 
-#include "engine/engine_of_handle.h"
 #include "lifecycle/codes.h"
+#include "lifecycle/engine_of_handle.h"
 #include "lifecycle/page.h"
 
 namespace rasterprep {

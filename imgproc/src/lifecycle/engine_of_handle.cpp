@@ -1,4 +1,4 @@
-#include "engine/engine_of_handle.h"
+#include "lifecycle/engine_of_handle.h"
 
 #include "lifecycle/process_record.h"
 
