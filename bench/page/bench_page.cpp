@@ -31,6 +31,7 @@
 
 #include "band_pixels.h"
 #include "buffered_file.h"
+#include "engine/ym_engine.h"
 #include "headline_page.h"
 #include "job_sink.h"
 #include "lifecycle/engine_of_handle.h"
@@ -161,7 +162,7 @@ JobResult RunJob(const qzraster::Settings& settings, const PageCase& c,
         return OpenYMImgProcessParam(&settings.job, &settings.print, width, &sink,
                                      &qzraster::JobSink::Callback, &error);
     });
-    rasterprep::YMEngine* engine = rasterprep::EngineOfHandle(handle);
+    rasterprep::Engine* engine = rasterprep::EngineOfHandle(handle);
     if (engine == nullptr) {
         if (handle != 0 && handle != -1) CloseYMImgProcessParam(handle);
         result.error = "the open failed: error " + std::to_string(error);

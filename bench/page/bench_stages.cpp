@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/plane_ranges.h"
+#include "engine/ym_engine.h"
 #include "engine/raster_lines.h"
 #include "headline_page.h"
 #include "lifecycle/engine_of_handle.h"
@@ -38,7 +39,7 @@ namespace {
 
 using rasterprep::LineSet;
 using rasterprep::ProcessRecord;
-using rasterprep::YMEngine;
+using rasterprep::Engine;
 
 // Takes every write and keeps nothing: the stages are timed, not the file.
 std::int32_t NullSink(const void*, std::uint32_t, void*, std::int32_t, std::int32_t, std::int32_t) {
@@ -65,9 +66,12 @@ public:
         std::int32_t error = 0;
         handle_ = OpenPage(settings_, error);
         engine_ = rasterprep::EngineOfHandle(handle_);
-        if (engine_ == nullptr) return;
+        if (engine_ == nullptr ||
+            !engine_->SetRunOptions({rasterprep::ThreadPolicy::kSerial, false, nullptr})) {
+            engine_ = nullptr;
+            return;
+        }
         record_ = reinterpret_cast<ProcessRecord*>(handle_);
-        engine_->SetRunOptions({rasterprep::ThreadPolicy::kSerial, false, nullptr});
 
         const std::int32_t warmTop = top_ >= kBandLines ? top_ - kBandLines : top_;
         std::vector<std::uint8_t> warm;
@@ -92,7 +96,7 @@ public:
 
     bool ok() const { return engine_ != nullptr; }
     YMHandle handle() const { return handle_; }
-    YMEngine& engine() { return *engine_; }
+    Engine& engine() { return *engine_; }
     ProcessRecord& record() { return *record_; }
     std::int32_t lines() const { return lines_; }
     std::int32_t top() const { return top_; }
@@ -119,7 +123,7 @@ private:
     qzraster::Settings settings_;
     qzsample::SampleDesign design_;
     YMHandle handle_ = -1;
-    YMEngine* engine_ = nullptr;
+    Engine* engine_ = nullptr;
     ProcessRecord* record_ = nullptr;
     std::int32_t top_ = 0;
     std::int32_t lines_ = 0;
@@ -184,7 +188,7 @@ void BM_Halftone(benchmark::State& state) {
     config.type = type;
     config.resolution = print.resolution;
     config.rawInput = print.rawInput;
-    config.width = page.engine().EngineWidth();
+    config.width = record.bandWidth;  // the engine width of a page of bands
     config.planes = record.planeCount;
     config.splitChannel = record.channelCount;
     config.bh13TableFromFile = print.bh13TableFromFile;

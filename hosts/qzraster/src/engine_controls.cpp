@@ -1,5 +1,6 @@
 #include "engine_controls.h"
 
+#include "engine/ym_engine.h"
 #include "lifecycle/engine_of_handle.h"
 #include "lifecycle/page_timers.h"
 
@@ -7,10 +8,12 @@ namespace qzraster {
 namespace {
 
 bool Configure(YMHandle handle, bool serial, bool timers) {
-    rasterprep::YMEngine* engine = rasterprep::EngineOfHandle(handle);
-    if (engine == nullptr) return false;
-    engine->SetRunOptions({serial ? rasterprep::ThreadPolicy::kSerial : rasterprep::ThreadPolicy::kParallel,
-                           timers, nullptr});
+    rasterprep::Engine* engine = rasterprep::EngineOfHandle(handle);
+    if (engine == nullptr ||
+        !engine->SetRunOptions({serial ? rasterprep::ThreadPolicy::kSerial : rasterprep::ThreadPolicy::kParallel,
+                                timers, nullptr})) {
+        return false;
+    }
     return rasterprep::SetPageTimers(handle, timers);
 }
 

@@ -155,10 +155,11 @@ LineRecord* YMEngine::WorkingLine() {
     return window_ && window_->size() > 0 ? &(*window_)[0] : nullptr;
 }
 
-void YMEngine::SetRunOptions(const EngineRunOptions& options) {
+bool YMEngine::SetRunOptions(const EngineRunOptions& options) {
     runner_.SetPolicy(options.policy);
     runner_.SetObserver(options.observer);
     timersOn_ = options.stageTimers;
+    return true;
 }
 
 }  // namespace rasterprep

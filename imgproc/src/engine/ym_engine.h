@@ -54,8 +54,15 @@ public:
                          std::int32_t altFlag) override;
 
     // Internal controls, never reached through the exports.
-    void SetRunOptions(const EngineRunOptions& options);
-    void SetStageTimers(bool on) { timersOn_ = on; }
+    bool SetRunOptions(const EngineRunOptions& options) override;
+    bool SetStageTimers(bool on) override {
+        timersOn_ = on;
+        return true;
+    }
+    bool ReadStageTimes(StageTimes& times) const override {
+        times = times_;
+        return true;
+    }
     const StageTimes& stageTimes() const { return times_; }
 
     // The working line (the first record of the window, 16-bit), the

@@ -4,10 +4,9 @@
 
 namespace rasterprep {
 
-YMEngine* EngineOfHandle(YMHandle handle) {
+Engine* EngineOfHandle(YMHandle handle) {
     if (handle == 0 || handle == -1) return nullptr;
-    const auto* record = reinterpret_cast<const ProcessRecord*>(handle);
-    return dynamic_cast<YMEngine*>(record->engine.get());
+    return reinterpret_cast<const ProcessRecord*>(handle)->engine.get();
 }
 
 }  // namespace rasterprep

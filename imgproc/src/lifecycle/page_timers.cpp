@@ -18,18 +18,17 @@ ProcessRecord* RecordOf(YMHandle handle) {
 }  // namespace
 
 bool SetPageTimers(YMHandle handle, bool on) {
-    YMEngine* engine = EngineOfHandle(handle);
-    if (engine == nullptr) return false;
-    engine->SetStageTimers(on);
+    Engine* engine = EngineOfHandle(handle);
+    if (engine == nullptr || !engine->SetStageTimers(on)) return false;
     RecordOf(handle)->timersOn = on;
     return true;
 }
 
 bool ReadPageTimes(YMHandle handle, StageTimes& times) {
-    const YMEngine* engine = EngineOfHandle(handle);
-    if (engine == nullptr) return false;
+    const Engine* engine = EngineOfHandle(handle);
+    StageTimes band;
+    if (engine == nullptr || !engine->ReadStageTimes(band)) return false;
     const ProcessRecord& record = *RecordOf(handle);
-    const StageTimes& band = engine->stageTimes();
     times.open = record.times.open;
     times.separation = band.separation;
     times.choke = band.choke;

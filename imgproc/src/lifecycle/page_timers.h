@@ -12,8 +12,8 @@ namespace rasterprep {
 // Turns the timers of the page behind `handle` on or off: the preview
 // accumulation, the page end, and the band stages and drain of its engine.
 // The open is timed always (once per page; no handle exists before it).
-// False for no handle (0 or -1) or when the page's engine is not the
-// production engine.
+// False for no handle (0 or -1) or when the page's engine has no stage
+// timers (it is not the production engine).
 bool SetPageTimers(YMHandle handle, bool on);
 
 // The page's stage times so far, all but the close; false as above.

@@ -18,6 +18,11 @@
 
 namespace rasterprep {
 
+// How the production engine runs its bands (engine/ym_engine.h), and the
+// times of a page's stages (engine/stage_timers.h).
+struct EngineRunOptions;
+struct StageTimes;
+
 // What the engine is set up with. The records are the page's copies (the
 // print record with ink-set code 1 when the engine is white only); they
 // outlive the engine, so it may keep pointers to them.
@@ -92,6 +97,14 @@ public:
     // without the converter, else 0 or the first failure.
     virtual std::int32_t RawLine(const std::uint8_t* pixels, std::int32_t width,
                                  PlaneEncoder& encoder, std::int32_t altFlag) = 0;
+
+    // Controls for tools and benchmarks, never reached through the exports:
+    // how the bands run, the stage timers, and the times of the band stages
+    // and the drain so far. An engine without them (a stand-in) takes none
+    // and answers false.
+    virtual bool SetRunOptions(const EngineRunOptions&) { return false; }
+    virtual bool SetStageTimers(bool) { return false; }
+    virtual bool ReadStageTimes(StageTimes&) const { return false; }
 };
 
 }  // namespace rasterprep

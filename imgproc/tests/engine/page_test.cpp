@@ -124,11 +124,16 @@ TEST_F(EnginePageTest, HandleReachesItsProductionEngine) {
     EXPECT_EQ(EngineOfHandle(-1), nullptr);
     EXPECT_EQ(CloseYMImgProcessParam(handle), 0);
 
-    // A page on the kit's stand-in engine has no production engine to reach.
+    // A page on the kit's stand-in engine reaches it, but it takes no run
+    // options and has no stage timers.
     kit::StandIns standIn;
     const YMHandle other = Open();
     ASSERT_NE(other, -1);
-    EXPECT_EQ(EngineOfHandle(other), nullptr);
+    ASSERT_NE(EngineOfHandle(other), nullptr);
+    EXPECT_FALSE(EngineOfHandle(other)->SetRunOptions(EngineRunOptions{}));
+    EXPECT_FALSE(SetPageTimers(other, true));
+    StageTimes times;
+    EXPECT_FALSE(ReadPageTimes(other, times));
     EXPECT_EQ(CloseYMImgProcessParam(other), 0);
 }
 
