@@ -7,15 +7,14 @@
 #include <cstdlib>
 
 #include "dialog_widget.h"
+#include "qt_colour.h"
 #include "ui/wnd.h"
 
 namespace ui {
 
 namespace {
 
-QColor ToQColor(COLORREF c) {
-    return QColor(static_cast<int>(GetRValue(c)), static_cast<int>(GetGValue(c)), static_cast<int>(GetBValue(c)));
-}
+using detail::ToQColor;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <QStylePainter>
 
 #include "dialog_widget.h"
+#include "qt_colour.h"
 #include "qt_text.h"
 #include "ui/app.h"
 
@@ -21,7 +22,7 @@ namespace {
 constexpr char kOwnerDrawProperty[] = "qz_ownerdraw";
 constexpr int kItemDataRole = Qt::UserRole + 1;
 
-QColor ToQColor(COLORREF c) { return QColor(static_cast<int>(GetRValue(c)), static_cast<int>(GetGValue(c)), static_cast<int>(GetBValue(c))); }
+using detail::ToQColor;
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 Rect FromQRect(const QRect& r) { return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
