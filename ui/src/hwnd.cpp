@@ -16,6 +16,7 @@
 #include "post_queue.h"
 #include "platform/winerror.h"
 #include "qt_text.h"
+#include "static_label.h"
 #include "subclass.h"
 #include "ui/app.h"
 #include "widgets.h"
@@ -404,7 +405,7 @@ HWND CreateStaticW(HWND parent, std::u16string_view text, std::uint32_t style, i
     if (p == nullptr) {
         return nullptr;
     }
-    auto* label = new QLabel(p);
+    auto* label = new detail::StaticLabel(p);
     label->setProperty(detail::kIdProperty, id);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

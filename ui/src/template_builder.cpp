@@ -15,12 +15,12 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
-#include <cmath>
 
 #include "dialog_widget.h"
 #include "edit_widget.h"
 #include "ipaddress_widget.h"
 #include "qt_text.h"
+#include "static_label.h"
 #include "ui/app.h"
 #include "ui/image.h"
 #include "widgets.h"
@@ -86,7 +86,7 @@ QWidget* MakeStatic(const DialogControl& c, const qz::res::Module& module, QWidg
         line->setFrameShadow(QFrame::Sunken);
         return line;
     }
-    auto* label = new QLabel(parent);
+    auto* label = new StaticLabel(parent);
     label->setTextFormat(Qt::PlainText);
     if (c.style & (style::kBitmap | style::kIcon)) {
         QImage picture;
@@ -212,10 +212,8 @@ void BuildFromTemplate(DialogWidget& dialog, const qz::res::Module& module,
     const Rect client = DialogUnitsToPixels(Rect{0, 0, t.width, t.height});
     dialog.setWindowTitle(ToQString(t.caption));
     if (t.fontSize != 0) {
-        // Points at 96 logical pixels per inch, scaled like the layout.
-        QFont font = dialog.font();
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(t.fontSize * 4.0 / 3.0 * ScreenScale()))));
-        dialog.setFont(font);
+        // Points at the screen's logical pixels per inch; the controls inherit it.
+        Wnd(&dialog).SetFont(Font{FontHeightFromPoints(t.fontSize)});
     }
 
     std::uint32_t ws = 0;

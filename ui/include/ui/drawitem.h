@@ -39,9 +39,6 @@ inline constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
 inline constexpr int COLOR_HIGHLIGHT = 13;
 inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
 
-inline constexpr int TRANSPARENT = 1;
-inline constexpr int OPAQUE = 2;
-
 inline constexpr UINT DT_LEFT = 0x0000;
 inline constexpr UINT DT_CENTER = 0x0001;
 inline constexpr UINT DT_RIGHT = 0x0002;

@@ -202,6 +202,10 @@ inline constexpr std::uint32_t WS_EX_ACCEPTFILES = 0x00000010;
 inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
 
+// ---- Background modes (SetBkMode) ---------------------------------------------
+inline constexpr int TRANSPARENT = 1;  // the background stays unpainted
+inline constexpr int OPAQUE = 2;       // the background is filled first
+
 // ---- Buttons ----------------------------------------------------------------
 inline constexpr int BST_UNCHECKED = 0;
 inline constexpr int BST_CHECKED = 1;

@@ -5,6 +5,7 @@
 #include "ui/controls.h"
 #include "ui/dc.h"
 #include "ui/dialog.h"
+#include "ui/font.h"
 #include "ui/image.h"
 #include "ui/modal.h"
 #include "ui/types.h"

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ui/font.h"
 #include "ui/image.h"
 #include "ui/types.h"
 
@@ -40,6 +41,13 @@ public:
     // a combo's edit text. Setting an identical text does nothing.
     void SetWindowText(std::u16string_view text);
     std::u16string GetWindowText() const;
+
+    // ---- Font (see ui/font.h) --------------------------------------------------
+    // The control keeps a copy of the description and redraws with it.
+    void SetFont(const Font& font, bool redraw = true);
+    // The description last set, else the template's font of its dialog, else
+    // a description of the font it shows; a null handle gives Font{}.
+    Font GetFont() const;
 
     // ---- State -------------------------------------------------------------
     bool ShowWindow(int cmd);  // SW_*; returns whether it was visible before
