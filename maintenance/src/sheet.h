@@ -35,6 +35,12 @@ public:
     // The Cancel button's text: string `stringId` ("Close" on the main page).
     void SetCancelText(std::uint32_t stringId);
 
+    // The fonts every page shares, derived once from the first control
+    // handed in: step titles take the bold font, red warnings the large bold.
+    void SetBoldFont(ui::Wnd control) { fonts_.SetBoldFont(control); }
+    void SetLargeBoldFont(ui::Wnd control) { fonts_.SetLargeBoldFont(control); }
+    void SetSmallFont(ui::Wnd control) { fonts_.SetSmallFont(control); }
+
     // The message of a request's result code, owned by the sheet as the
     // program's main window; nothing for 0.
     void ShowRequestError(int code) const { servicetool::ShowRequestError(code); }
@@ -48,6 +54,7 @@ protected:
 private:
     std::vector<std::unique_ptr<ui::PropertyPage>> pages_;
     wizardkit::DelayedButtons buttons_{wizardkit::kMaintenanceButtons};
+    wizardkit::CFontSize fonts_;
     int returnPage_ = -1;
 };
 

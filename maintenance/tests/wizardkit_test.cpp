@@ -142,6 +142,34 @@ TEST(ShowWarning, ConversionsInTheTextShowAsTheyStand) {
     EXPECT_EQ(Modals().Records()[1].caption, u"Other caption");
 }
 
+TEST(CFontSize, TheFirstControlsFontServesEveryLaterCall) {
+    const struct {
+        int first, small, large;
+    } cases[] = {{-12, -11, -15}, {12, 11, 15}};
+    for (const auto& c : cases) {
+        InProbe([&](ui::Dialog& d) {
+            ui::Wnd first = d.GetDlgItem(1039);
+            ui::Wnd later = d.GetDlgItem(1040);
+            ui::Wnd ok = d.GetDlgItem(ui::IDOK);
+            first.SetFont(ui::Font{c.first});
+            later.SetFont(ui::Font{-20});
+            wizardkit::CFontSize fonts;
+            fonts.SetBoldFont(ui::Wnd());  // no control: nothing made from it
+            EXPECT_FALSE(fonts.IsMade());
+
+            fonts.SetSmallFont(first);
+            EXPECT_EQ(first.GetFont(), (ui::Font{c.small, ui::FW_NORMAL})) << c.first;
+            // A later control of another size gets the fonts of the first.
+            fonts.SetBoldFont(later);
+            EXPECT_EQ(later.GetFont(), (ui::Font{c.first, ui::FW_SEMIBOLD})) << c.first;
+            fonts.SetLargeBoldFont(ok);
+            EXPECT_EQ(ok.GetFont(), (ui::Font{c.large, ui::FW_SEMIBOLD})) << c.first;
+            fonts.SetLargeBoldFont(first);
+            EXPECT_EQ(first.GetFont(), (ui::Font{c.large, ui::FW_SEMIBOLD})) << c.first;
+        });
+    }
+}
+
 // Records the set-wizard-buttons messages that reach it, with their time
 // since the request; every timer goes to the delayed buttons.
 class ButtonsProbe : public ui::Dialog {

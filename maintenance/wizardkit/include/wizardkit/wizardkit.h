@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "ui/app.h"
+#include "ui/font.h"
 #include "ui/types.h"
+#include "ui/wnd.h"
 #include "wizardkit/startup.h"
 
 namespace ui {
 class Dialog;
-class Wnd;
 }  // namespace ui
 
 namespace wizardkit {
@@ -81,6 +82,36 @@ public:
 
 private:
     DelayedButtonPolicy policy_;
+};
+
+// The three fonts pages derive from a control's font: small (height one unit
+// nearer to zero), bold (weight 600) and large bold (weight 600, height three
+// units further from zero). They are made once, from the font of the first
+// control handed in; every later call, whatever control it passes, gives the
+// same three. A null control changes nothing and makes nothing.
+class CFontSize {
+public:
+    CFontSize() = default;
+    virtual ~CFontSize() = default;
+
+    void SetSmallFont(ui::Wnd control);
+    void SetBoldFont(ui::Wnd control);
+    void SetLargeBoldFont(ui::Wnd control);
+
+    // Makes the fonts from `controlFont` unless they are made already.
+    void CreateFonts(const ui::Font& controlFont);
+    bool IsMade() const noexcept { return made_ != 0; }
+    const ui::Font& SmallFont() const noexcept { return small_; }
+    const ui::Font& BoldFont() const noexcept { return bold_; }
+    const ui::Font& LargeBoldFont() const noexcept { return largeBold_; }
+
+private:
+    void Give(ui::Wnd& control, const ui::Font CFontSize::*font);
+
+    int made_ = 0;
+    ui::Font small_;
+    ui::Font bold_;
+    ui::Font largeBold_;
 };
 
 // An About box's picture control grows by the screen's horizontal logical
