@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -69,21 +70,106 @@ TEST(RuloSheet, NextAndBackFollowTheOrderAndGotoPageFindsById) {
     });
 }
 
-TEST(RuloSheet, DelayedButtonsReachTheSheetButtons) {
+// The program's sheet, recording each set-wizard-buttons message it applies:
+// the flags, when, and what its real buttons show afterwards.
+class RecordingSheet : public CRuloSheet {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Applied {
+        unsigned flags;
+        Clock::time_point at;
+        unsigned shown;
+    };
+    static constexpr ui::UINT kSettled = ui::WM_APP + 77;
+
+    RecordingSheet() {
+        OnMessage(ui::PSM_SETWIZBUTTONS, [this](ui::WPARAM, ui::LPARAM flags) {
+            const ui::LRESULT result = Default();
+            applied.push_back({static_cast<unsigned>(flags), Clock::now(), Shown()});
+            return result;
+        });
+        OnMessage(kSettled, [this](ui::WPARAM, ui::LPARAM) {
+            settled = true;
+            return 0;
+        });
+    }
+
+    // The flags the buttons show: Back enabled 1; Finish in Next's place 4
+    // when enabled, 8 when not; else Next enabled 2.
+    unsigned Shown() const {
+        const ui::Wnd finish = GetDlgItem(ui::ID_WIZFINISH);
+        unsigned flags = GetDlgItem(ui::ID_WIZBACK).IsWindowEnabled() ? 1u : 0u;
+        if (!finish.widget()->isHidden()) return flags | (finish.IsWindowEnabled() ? 4u : 8u);
+        return flags | (GetDlgItem(ui::ID_WIZNEXT).IsWindowEnabled() ? 2u : 0u);
+    }
+
+    std::vector<Applied> applied;
+    bool settled = false;
+};
+
+TEST(RuloSheet, DelayedButtonsReachTheRealButtons) {
+    using namespace std::chrono_literals;
+    const struct {
+        std::vector<unsigned> requests;  // one right after the other
+        std::vector<unsigned> applied;
+    } cases[] = {
+        {{3}, {0, 3}},
+        {{4}, {8, 4}},
+        {{8}, {8, 8}},
+        {{0}, {0, 0}},
+        {{3, 3}, {0, 0, 3}},  // re-armed before it fired: one delayed 3
+    };
+    servicetool::testing::TestApp app;
+    RecordingSheet sheet;
+    OnSheet(sheet, [&](CRuloSheet&) {
+        // Whatever the first page asked for is dropped: its timers killed,
+        // its posted flags applied before the marker posted after them.
+        for (ui::UINT id = 0; id < 16; ++id) sheet.KillTimer(id);
+        sheet.PostMessage(RecordingSheet::kSettled);
+        ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return sheet.settled; }));
+
+        for (const auto& c : cases) {
+            const std::size_t from = sheet.applied.size();
+            RecordingSheet::Clock::time_point lastRequest;
+            for (unsigned flags : c.requests) {
+                lastRequest = RecordingSheet::Clock::now();
+                sheet.SetWizardButtonsLater(flags);
+            }
+            // Waits on arrivals, never on time: a loaded machine only makes it slower.
+            ASSERT_TRUE(ui::testing::ProcessEventsUntil(
+                [&] { return sheet.applied.size() >= from + c.applied.size(); }));
+            std::vector<unsigned> flags;
+            std::vector<unsigned> shown;
+            for (std::size_t i = from; i < sheet.applied.size(); ++i) {
+                flags.push_back(sheet.applied[i].flags);
+                shown.push_back(sheet.applied[i].shown);
+            }
+            EXPECT_EQ(flags, c.applied) << c.requests.front();
+            EXPECT_EQ(shown, c.applied) << c.requests.front();
+            // The request itself comes from its timer, no sooner than 50 ms
+            // after the last request armed it, and the timer is gone.
+            EXPECT_GE(sheet.applied.back().at - lastRequest, 50ms) << c.requests.front();
+            EXPECT_FALSE(sheet.KillTimer(c.requests.back())) << c.requests.front();
+        }
+    });
+    // Nothing came late: a second fire would have shown in a later case.
+    EXPECT_EQ(sheet.applied.size(), 11u);
+}
+
+TEST(RuloSheet, PagesShareOneSetOfDerivedFonts) {
     servicetool::testing::TestApp app;
     CRuloSheet sheet;
     OnSheet(sheet, [](CRuloSheet& s) {
         ui::Wnd back = s.GetDlgItem(ui::ID_WIZBACK);
         ui::Wnd next = s.GetDlgItem(ui::ID_WIZNEXT);
-        s.SetWizardButtonsLater(3);
-        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return !back.IsWindowEnabled() && !next.IsWindowEnabled(); }));
-        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return back.IsWindowEnabled() && next.IsWindowEnabled(); }));
-        // Finish asked for: a disabled Finish at once, then an enabled one.
-        ui::Wnd finish = s.GetDlgItem(ui::ID_WIZFINISH);
-        s.SetWizardButtonsLater(4);
-        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return finish.IsWindowVisible() && !finish.IsWindowEnabled(); }));
-        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return finish.IsWindowEnabled(); }));
-        EXPECT_FALSE(back.IsWindowEnabled());
+        back.SetFont(ui::Font{-12});
+        next.SetFont(ui::Font{-20});
+        s.SetBoldFont(back);
+        s.SetSmallFont(next);
+        s.SetLargeBoldFont(s.GetDlgItem(ui::IDCANCEL));
+        EXPECT_EQ(back.GetFont(), (ui::Font{-12, ui::FW_SEMIBOLD}));
+        EXPECT_EQ(next.GetFont(), (ui::Font{-11, ui::FW_NORMAL}));
+        EXPECT_EQ(s.GetDlgItem(ui::IDCANCEL).GetFont(), (ui::Font{-15, ui::FW_SEMIBOLD}));
     });
 }
 

@@ -67,6 +67,10 @@ bool DialogAccess::Enter(Dialog& dialog) {
 
 void DialogAccess::SetEnter(Dialog& dialog, std::function<bool()> enter) { dialog.impl_->enterKey = std::move(enter); }
 
+void DialogAccess::SetDefault(Dialog& dialog, UINT message, std::function<LRESULT(WPARAM, LPARAM)> handler) {
+    dialog.impl_->defaults[message] = std::move(handler);
+}
+
 // ---- Dispatch ----------------------------------------------------------------
 
 LRESULT Dialog::Impl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -150,7 +154,12 @@ LRESULT Dialog::Impl::DefaultFor(const Current& c) {
         case WM_CLOSE:
             // A dialog's close means Cancel.
             return Dispatch(WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), IDCANCEL);
-        default: return 0;
+        default:
+            if (const auto it = defaults.find(c.message); it != defaults.end()) {
+                auto handler = it->second;
+                return handler(c.wParam, c.lParam);
+            }
+            return 0;
     }
 }
 

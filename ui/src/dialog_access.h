@@ -22,6 +22,8 @@ public:
     // The window's own Enter (see Dialog::Impl::enterKey); false: none.
     static bool Enter(Dialog& dialog);
     static void SetEnter(Dialog& dialog, std::function<bool()> enter);
+    // The default processing of `message` (see Dialog::Impl::defaults).
+    static void SetDefault(Dialog& dialog, UINT message, std::function<LRESULT(WPARAM, LPARAM)> handler);
 };
 
 }  // namespace ui

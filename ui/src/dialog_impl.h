@@ -68,6 +68,9 @@ struct Dialog::Impl {
     std::vector<SysCommandEntry> sysCommands;
     std::function<void(const std::vector<std::u16string>&)> drop;
     std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> messages;
+    // The window's own processing of messages no map entry took, or that an
+    // entry passed on with Default() (a wizard applies PSM_SETWIZBUTTONS).
+    std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> defaults;
     std::vector<Current> current;  // the messages being dispatched, innermost last
     std::map<UINT, QPointer<QTimer>> timers;
     std::vector<Wnd*> bound;

@@ -98,7 +98,9 @@ WizardSheet::WizardSheet(const qz::res::Module& module, std::u16string caption, 
     OnCommand(ID_WIZNEXT, BN_CLICKED, [this] { Navigate(Travel::Forward); });
     OnCommand(ID_WIZFINISH, BN_CLICKED, [this] { Finish(); });
     OnCommand(IDCANCEL, BN_CLICKED, [this] { Cancel(); });
-    OnMessage(PSM_SETWIZBUTTONS, [this](WPARAM, LPARAM flags) {
+    // The sheet's own processing: a derived sheet's entry for the message
+    // sees the flags first and applies them with Default().
+    DialogAccess::SetDefault(*this, PSM_SETWIZBUTTONS, [this](WPARAM, LPARAM flags) {
         ApplyButtons(flags);
         return 0;
     });

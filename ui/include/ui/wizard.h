@@ -24,7 +24,9 @@
 // handler and it applies after the handler. Back is enabled with
 // PSWIZB_BACK; PSWIZB_FINISH (enabled) or PSWIZB_DISABLEDFINISH (disabled)
 // shows Finish in place of Next, else Next shows, enabled with PSWIZB_NEXT.
-// Until the first PSM_SETWIZBUTTONS, Back and Next are enabled.
+// Until the first PSM_SETWIZBUTTONS, Back and Next are enabled. Applying the
+// flags is the sheet's default processing: a derived sheet's map entry for
+// PSM_SETWIZBUTTONS sees them first and applies them by calling Default().
 //
 // The sheet's title is the active page's template caption when it has one,
 // else the sheet's caption. The button labels are the layer's own, in the
