@@ -133,6 +133,11 @@ public:
             return 0;
         });
     }
+    // An entry that sees `message` first and passes it on to the sheet's
+    // own processing while `f` returns true.
+    void Intercept(ui::UINT message, std::function<bool(ui::LPARAM)> f) {
+        OnMessage(message, [this, f = std::move(f)](ui::WPARAM, ui::LPARAM l) { return f(l) ? Default() : 0; });
+    }
 };
 
 // Runs the sheet with `body` inside its modal loop; the sheet is cancelled
@@ -252,6 +257,26 @@ TEST(Wizard, ButtonFlagsApplyWhenDispatched) {
             ProcessEventsUntil([&] { return sheet.Buttons() == expected; }, 2000);
             EXPECT_EQ(sheet.Buttons(), expected);
         }
+    });
+}
+
+TEST(Wizard, ADerivedSheetSeesButtonFlagsFirstAndAppliesThemWithDefault) {
+    TestSheet sheet;
+    std::vector<std::pair<ui::LPARAM, std::string>> seen;  // the flags, and the buttons then
+    bool passOn = true;
+    sheet.Intercept(ui::PSM_SETWIZBUTTONS, [&](ui::LPARAM flags) {
+        seen.emplace_back(flags, sheet.Buttons());
+        return passOn;
+    });
+    RunSheet(sheet, [&] {
+        sheet.SetWizardButtons(ui::PSWIZB_BACK);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return seen.size() == 1; }));
+        EXPECT_EQ(seen[0], (std::pair<ui::LPARAM, std::string>{ui::PSWIZB_BACK, "on/on/-"}));
+        EXPECT_EQ(sheet.Buttons(), "on/off/-");
+        passOn = false;  // kept from the sheet: the buttons stay
+        sheet.SetWizardButtons(ui::PSWIZB_FINISH);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return seen.size() == 2; }));
+        EXPECT_EQ(sheet.Buttons(), "on/off/-");
     });
 }
 
