@@ -59,22 +59,30 @@ private:
     // A mid level (neither white nor full ink). The threshold rises with the
     // level: noise + M / 320 (0..204) in 8-bit steps; M / 320 is worked out
     // once for the pixel. Every dot moves the noise index on.
+    //
+    // The residual chain runs from one dot's residual to the next; it is
+    // kept short by moving everything else off it. The level term joins the
+    // neighbour above before the shift: with y = w before + (above +
+    // (M x 256 << k)), v = M x 256 + ((w before + above) >> k) = y >> k
+    // exactly, as the added term is a multiple of 2^k. And v >= t, t a
+    // whole number, holds exactly when y >= t << k, so the compare reads y
+    // beside the shift instead of after it.
     template <int kShift, int kDots, std::ptrdiff_t kStep>
     [[gnu::always_inline]] inline void Mid(std::uint32_t level, const std::int32_t* above,
                                            std::int32_t* cur, std::int32_t& before,
                                            std::uint32_t& bits) {
-        const std::int64_t base = std::int64_t{level} * 256;
+        constexpr std::int64_t kBeforeWeight = (std::int64_t{1} << kShift) - 1;
+        const std::int64_t base = (std::int64_t{level} * 256) << kShift;
         const std::uint32_t rise = level / 320;
 #pragma GCC unroll 2
         for (int d = 0; d < kDots; ++d) {
-            const std::int64_t v = base + Filtered<kShift>(before, above[d * kStep]);
-            const std::int64_t t = std::int64_t{noise_[index_] + rise} << 16;
+            const std::int64_t y = kBeforeWeight * before + (above[d * kStep] + base);
+            const std::int64_t v = y >> kShift;
+            const std::int64_t t = std::int64_t{noise_[index_] + rise} << (16 + kShift);
             index_ = (index_ + 1) & 0xFFFu;
             // The decision is close to random, so it must not be a branch:
-            // a select of v or v - full dot (a conditional move) keeps the
-            // chain from one dot's residual to the next at a compare and a
-            // move.
-            const bool dot = v >= t;
+            // a select of v or v - full dot (a conditional move).
+            const bool dot = y >= t;
             const std::int32_t residual = static_cast<std::int32_t>(dot ? v - kFullDot : v);
             cur[d * kStep] = residual;
             before = residual;
@@ -86,10 +94,12 @@ private:
     template <int kDots, std::ptrdiff_t kStep>
     [[gnu::always_inline]] inline void Full(const std::int32_t* above, std::int32_t* cur,
                                             std::int32_t& before, std::uint32_t& bits) {
-        constexpr std::int64_t kBase = std::int64_t{kFullLevel} * 256;
+        // As in Mid: the level term joins the neighbour above before the
+        // shift.
+        constexpr std::int64_t kBase = (std::int64_t{kFullLevel} * 256) << 1;
 #pragma GCC unroll 2
         for (int d = 0; d < kDots; ++d) {
-            const std::int64_t v = kBase + Filtered<1>(before, above[d * kStep]);
+            const std::int64_t v = (std::int64_t{before} + (above[d * kStep] + kBase)) >> 1;
             const auto residual = static_cast<std::int32_t>(v - kFullDot);
             cur[d * kStep] = residual;
             before = residual;
