@@ -28,7 +28,7 @@ void BlockTracker::Observe(const Item& item) {
         ++block.lfCount;
         const auto payload = item.payload();
         if (block.firstLinePending && payload.size() >= jl::kLfLine + 2) {
-            block.firstLine = Be16(&payload[jl::kLfLine]);
+            block.firstLine = LoadBe16(&payload[jl::kLfLine]);
         }
     } else if (jl::IsRasterCode(item.code)) {
         ++block.rasterCount;

@@ -6,21 +6,14 @@
 #include <span>
 #include <string>
 
+#include "joblang/joblang.h"
+
 namespace jobdump {
 
-inline std::uint16_t Be16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-
-inline std::uint32_t Be32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-           std::uint32_t{p[3]};
-}
-
-inline std::uint32_t Le32(const std::uint8_t* p) {
-    return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 |
-           std::uint32_t{p[0]};
-}
+// The byte-order loads are the job language's own.
+using joblang::LoadBe16;
+using joblang::LoadBe32;
+using joblang::LoadLe32;
 
 // The record read as big-endian 32-bit words and summed modulo 2^32; a last,
 // partial word counts as if padded with zero bytes.

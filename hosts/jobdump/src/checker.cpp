@@ -114,7 +114,7 @@ void Checker::ObserveSharp(const Item& item, const BlockTracker& blocks,
         if (!inBlock) {
             Fail(item.offset, 3, "graphics end outside a block");
         } else if (p.size() >= jl::kGeFirstLine + 2) {
-            const unsigned first = Be16(&p[jl::kGeFirstLine]);
+            const unsigned first = LoadBe16(&p[jl::kGeFirstLine]);
             if (first != blocks.last().firstLine) {
                 Fail(item.offset, 4,
                      Format("graphics end first=%u, the block's first line is %" PRIu32, first,
@@ -144,10 +144,10 @@ void Checker::ObserveSharp(const Item& item, const BlockTracker& blocks,
             Fail(item.offset, 8, Format("checksum command of %zu bytes", p.size()));
         } else if (!previousSum) {
             Fail(item.offset, 8, "checksum command without a record before it");
-        } else if (Be32(&p[jl::kChecksumSum]) != *previousSum) {
+        } else if (LoadBe32(&p[jl::kChecksumSum]) != *previousSum) {
             Fail(item.offset, 8,
                  Format("checksum sum 0x%08" PRIx32 ", the record before it sums to 0x%08" PRIx32,
-                        Be32(&p[jl::kChecksumSum]), *previousSum));
+                        LoadBe32(&p[jl::kChecksumSum]), *previousSum));
         }
     }
 }
@@ -163,10 +163,10 @@ void Checker::ObserveEnd(const Item& item, const BlockTracker& blocks) {
         !std::equal(stamp_.begin(), stamp_.end(), &item.record[jl::kEndStampOffset])) {
         Fail(item.offset, 5,
              Format("end stamp %" PRIu32 ", start stamp %" PRIu32,
-                    Le32(&item.record[jl::kEndStampOffset]), Le32(stamp_.data())));
+                    LoadLe32(&item.record[jl::kEndStampOffset]), LoadLe32(stamp_.data())));
     }
     if (directoryOffset_) {
-        const unsigned trailer = Be16(&item.record[jl::kEndTrailerOffset]);
+        const unsigned trailer = LoadBe16(&item.record[jl::kEndTrailerOffset]);
         const std::uint64_t distance = item.offset - *directoryOffset_;
         if (trailer != distance) {
             Fail(item.offset, 5,
@@ -197,20 +197,20 @@ void Checker::FinishDirectory(const BlockTracker& blocks) {
                         HexOf({e + jl::kDirHeader, jl::kGraphicsStartPayload}).c_str(), i,
                         HexOf(b.header).c_str()));
         }
-        if (Be32(e + jl::kDirBytes) != b.bytes) {
+        if (LoadBe32(e + jl::kDirBytes) != b.bytes) {
             Fail(*directoryOffset_, 4,
                  Format("entry %zu bytes=%" PRIu32 ", block %zu has %" PRIu64, i,
-                        Be32(e + jl::kDirBytes), i, b.bytes));
+                        LoadBe32(e + jl::kDirBytes), i, b.bytes));
         }
-        if (Be16(e + jl::kDirFirstLine) != b.firstLine) {
+        if (LoadBe16(e + jl::kDirFirstLine) != b.firstLine) {
             Fail(*directoryOffset_, 4,
                  Format("entry %zu first=%u, block %zu starts at line %" PRIu32, i,
-                        Be16(e + jl::kDirFirstLine), i, b.firstLine));
+                        LoadBe16(e + jl::kDirFirstLine), i, b.firstLine));
         }
-        if (Be32(e + jl::kDirLfCount) != b.lfCount) {
+        if (LoadBe32(e + jl::kDirLfCount) != b.lfCount) {
             Fail(*directoryOffset_, 4,
                  Format("entry %zu lf=%" PRIu32 ", block %zu has %" PRIu32, i,
-                        Be32(e + jl::kDirLfCount), i, b.lfCount));
+                        LoadBe32(e + jl::kDirLfCount), i, b.lfCount));
         }
     }
 }

@@ -84,7 +84,7 @@ void AppendHexField(std::string& out, Bytes bytes) {
 // One dot entry: channel:large/medium/small.
 void AppendDotEntry(std::string& out, const std::uint8_t* entry) {
     Appendf(out, "%u:%" PRIu32 "/%" PRIu32 "/%" PRIu32, entry[jl::kDotChannel],
-            Be32(entry + jl::kDotLarge), Be32(entry + jl::kDotMedium), Be32(entry + jl::kDotSmall));
+            LoadBe32(entry + jl::kDotLarge), LoadBe32(entry + jl::kDotMedium), LoadBe32(entry + jl::kDotSmall));
 }
 
 void AppendDots(std::string& out, Bytes p, std::size_t entries) {
@@ -124,7 +124,7 @@ void AppendPng(std::string& out, Bytes p) {
         out += " png=invalid";
         return;
     }
-    Appendf(out, " png=%" PRIu32 "x%" PRIu32, Be32(&p[kPngWidth]), Be32(&p[kPngHeight]));
+    Appendf(out, " png=%" PRIu32 "x%" PRIu32, LoadBe32(&p[kPngWidth]), LoadBe32(&p[kPngHeight]));
 }
 
 // The fields of a sharp command. Returns false when the payload is too short
@@ -137,19 +137,19 @@ bool AppendSharpFields(std::string& out, const Item& item, const ListingContext&
     if (jl::IsRasterCode(code)) {
         if (p.size() < jl::kRasterPrefixSize) return false;
         AppendRasterPlane(out, code);
-        Appendf(out, " lead=%u trail=%u data=%zu", Be16(&p[0]), Be16(&p[2]),
+        Appendf(out, " lead=%u trail=%u data=%zu", LoadBe16(&p[0]), LoadBe16(&p[2]),
                 p.size() - jl::kRasterPrefixSize);
         return true;
     }
     switch (static_cast<C>(code)) {
     case C::kPlaten:
         if (p.size() < 10) return false;
-        Appendf(out, " w=%u h=%u x=%d y=%d", Be16(&p[2]), Be16(&p[4]),
-                static_cast<std::int16_t>(Be16(&p[6])), static_cast<std::int16_t>(Be16(&p[8])));
+        Appendf(out, " w=%u h=%u x=%d y=%d", LoadBe16(&p[2]), LoadBe16(&p[4]),
+                static_cast<std::int16_t>(LoadBe16(&p[6])), static_cast<std::int16_t>(LoadBe16(&p[8])));
         return true;
     case C::kPrintCount:
         if (p.size() < 2) return false;
-        Appendf(out, " copies=%u", Be16(&p[0]));
+        Appendf(out, " copies=%u", LoadBe16(&p[0]));
         return true;
     case C::kHeadMoveMode:
     case C::kCompress:
@@ -174,7 +174,7 @@ bool AppendSharpFields(std::string& out, const Item& item, const ListingContext&
     case C::kDriverSettings:
         AppendHexField(out, p);
         if (p.size() >= kSettingsTime + 4) {
-            const std::uint32_t time = Le32(&p[kSettingsTime]);
+            const std::uint32_t time = LoadLe32(&p[kSettingsTime]);
             Appendf(out, " time=%" PRIu32 " utc=", time);
             AppendUtc(out, time);
         }
@@ -187,9 +187,9 @@ bool AppendSharpFields(std::string& out, const Item& item, const ListingContext&
         return true;
     case C::kChecksum: {
         if (p.size() < jl::kChecksumPayload) return false;
-        const std::uint32_t sum = Be32(&p[jl::kChecksumSum]);
+        const std::uint32_t sum = LoadBe32(&p[jl::kChecksumSum]);
         const bool ok = context.previousSum && *context.previousSum == sum;
-        Appendf(out, " number=%" PRIu32 " sum=0x%08" PRIx32 " ok=%s", Be32(&p[jl::kChecksumNumber]),
+        Appendf(out, " number=%" PRIu32 " sum=0x%08" PRIx32 " ok=%s", LoadBe32(&p[jl::kChecksumNumber]),
                 sum, ok ? "yes" : "no");
         return true;
     }
@@ -198,15 +198,15 @@ bool AppendSharpFields(std::string& out, const Item& item, const ListingContext&
         Appendf(out, " color=%u white=%u pass=%u repeats=%u packbits=%u dir=%u", p[jl::kGsColour],
                 p[jl::kGsWhiteMode], p[jl::kGsPassCode], p[jl::kGsLayerRepeats],
                 p[jl::kGsPackBits], p[jl::kGsDirection]);
-        Appendf(out, " xdpi=%u ydpi=%u layeropt=%u pauseflag=%u span=%u", Be16(&p[jl::kGsXDpi]),
-                Be16(&p[jl::kGsYDpi]), p[jl::kGsLayerOption], p[jl::kGsPauseFlag],
+        Appendf(out, " xdpi=%u ydpi=%u layeropt=%u pauseflag=%u span=%u", LoadBe16(&p[jl::kGsXDpi]),
+                LoadBe16(&p[jl::kGsYDpi]), p[jl::kGsLayerOption], p[jl::kGsPauseFlag],
                 p[jl::kGsSpan]);
         Appendf(out, " dotmodes=%u passval=%u tag=%u", p[jl::kGsDotModes], p[jl::kGsPassValue],
                 p[jl::kGsLayerTag]);
         return true;
     case C::kGraphicsEnd: {
         if (p.size() < jl::kGeFirstLine + 2) return false;
-        Appendf(out, " first=%u", Be16(&p[jl::kGeFirstLine]));
+        Appendf(out, " first=%u", LoadBe16(&p[jl::kGeFirstLine]));
         const auto& blocks = context.blocks.blocks();
         if (options.brief && !blocks.empty() && blocks.back().ended) {
             const BlockTally& b = blocks.back();
@@ -220,8 +220,8 @@ bool AppendSharpFields(std::string& out, const Item& item, const ListingContext&
         if (entries == 0) return false;
         AppendDots(out, p, entries);
         if (p.size() >= jl::kDotCountPayload) {
-            Appendf(out, " white=%" PRIu32 " colour=%" PRIu32, Be32(&p[jl::kDotCountWhiteTotal]),
-                    Be32(&p[jl::kDotCountColourTotal]));
+            Appendf(out, " white=%" PRIu32 " colour=%" PRIu32, LoadBe32(&p[jl::kDotCountWhiteTotal]),
+                    LoadBe32(&p[jl::kDotCountColourTotal]));
         }
         return true;
     }
@@ -231,7 +231,7 @@ bool AppendSharpFields(std::string& out, const Item& item, const ListingContext&
                                                                           : jl::kSpecialInkTotal;
         if (p.size() < total + 4) return false;
         AppendDots(out, p, 2);
-        Appendf(out, " total=%" PRIu32, Be32(&p[total]));
+        Appendf(out, " total=%" PRIu32, LoadBe32(&p[total]));
         return true;
     }
     case C::kStreamDirectory:
@@ -239,7 +239,7 @@ bool AppendSharpFields(std::string& out, const Item& item, const ListingContext&
         return true;
     case C::kLineFeed:
         if (p.size() < jl::kLfLine + 2) return false;
-        Appendf(out, " line=%u", Be16(&p[jl::kLfLine]));
+        Appendf(out, " line=%u", LoadBe16(&p[jl::kLfLine]));
         return true;
     case C::kPreview:
         AppendPng(out, p);
@@ -247,15 +247,15 @@ bool AppendSharpFields(std::string& out, const Item& item, const ListingContext&
     case C::kDriverVersion:
         if (p.size() < jl::kDriverVersionPayload) return false;
         Appendf(out, " kind=%u host=0x%08" PRIx32 " second=0x%08" PRIx32 " ui=0x%08" PRIx32,
-                p[kVersionKind], Be32(&p[kVersionHost]), Be32(&p[kVersionSecond]),
-                Be32(&p[kVersionUi]));
+                p[kVersionKind], LoadBe32(&p[kVersionHost]), LoadBe32(&p[kVersionSecond]),
+                LoadBe32(&p[kVersionUi]));
         return true;
     case C::kDriverPcInfo:
         if (p.size() <= kPcFlag) return false;
         Appendf(out, " server=%u os=%u.%u cpu=", p[kPcServer], p[kPcOsMajor], p[kPcOsMinor]);
         AppendText(out, p.subspan(kPcCpu, kPcCpuSize));
-        Appendf(out, " mem=%u/%u/%u flag=%u", Be16(&p[kPcTotalMb]), Be16(&p[kPcAvailMb]),
-                Be16(&p[kPcVirtMb]), p[kPcFlag]);
+        Appendf(out, " mem=%u/%u/%u flag=%u", LoadBe16(&p[kPcTotalMb]), LoadBe16(&p[kPcAvailMb]),
+                LoadBe16(&p[kPcVirtMb]), p[kPcFlag]);
         return true;
     case C::kEmpty:
         return true;
@@ -274,10 +274,10 @@ void AppendStart(std::string& out, Bytes r) {
     }
     if (type != static_cast<std::uint8_t>(jl::JobType::kPrint)) {
         // Other jobs carry an identifier where print jobs have their stamp.
-        Appendf(out, " id=0x%08" PRIx32, Be32(&r[jl::kStartStampOffset]));
+        Appendf(out, " id=0x%08" PRIx32, LoadBe32(&r[jl::kStartStampOffset]));
         return;
     }
-    const std::uint32_t stamp = Le32(&r[jl::kStartStampOffset]);
+    const std::uint32_t stamp = LoadLe32(&r[jl::kStartStampOffset]);
     Appendf(out, " stamp=%" PRIu32 " utc=", stamp);
     AppendUtc(out, stamp);
     Appendf(out, " ink=0x%02x blocks=%u layers=%u target=%u", r[jl::kInkConfigOffset],
@@ -301,7 +301,7 @@ void AppendDirectoryEntries(std::string& out, Bytes p) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* e = &p[i * jl::kDirectoryEntrySize];
         Appendf(out, "%sentry %zu bytes=%" PRIu32 " first=%u lf=%" PRIu32 " header=", kIndent, i,
-                Be32(e + jl::kDirBytes), Be16(e + jl::kDirFirstLine), Be32(e + jl::kDirLfCount));
+                LoadBe32(e + jl::kDirBytes), LoadBe16(e + jl::kDirFirstLine), LoadBe32(e + jl::kDirLfCount));
         AppendHex(out, Bytes(e + jl::kDirHeader, jl::kGraphicsStartPayload));
         out += '\n';
     }
@@ -343,8 +343,8 @@ void FormatItem(const Item& item, const ListingContext& context, const DumpOptio
         AppendStart(out, item.record);
         break;
     case ItemKind::kEnd:
-        Appendf(out, "end stamp=%" PRIu32 " trailer=%u", Le32(&item.record[jl::kEndStampOffset]),
-                Be16(&item.record[jl::kEndTrailerOffset]));
+        Appendf(out, "end stamp=%" PRIu32 " trailer=%u", LoadLe32(&item.record[jl::kEndStampOffset]),
+                LoadBe16(&item.record[jl::kEndTrailerOffset]));
         break;
     case ItemKind::kSharp: {
         Appendf(out, "#0x%04x ", item.code);

@@ -87,8 +87,8 @@ const Item& Splitter::ReadSharp(std::uint64_t offset) {
         return Fail(offset, "sharp command header cut short");
     }
     if (held_[1] != jl::kSharp) return Fail(offset, "sharp command without its second '#'");
-    const std::uint16_t code = Be16(&held_[jl::kSharpCodeOffset]);
-    const std::uint32_t length = Be32(&held_[jl::kSharpLengthOffset]);
+    const std::uint16_t code = LoadBe16(&held_[jl::kSharpCodeOffset]);
+    const std::uint32_t length = LoadBe32(&held_[jl::kSharpLengthOffset]);
     // The empty command carries no payload whatever its length field says:
     // readers take the bytes after its header as top-level bytes.
     if (code != jl::CodeOf(jl::Command::kEmpty)) {

@@ -53,8 +53,8 @@ void AppendChecksumAfterPreview(std::string& out, std::span<const std::uint8_t> 
         AppendHex(out, payload);
         return;
     }
-    Appendf(out, " number=%" PRIu32, Be32(&payload[jl::kChecksumNumber]));
-    const bool right = previousSum && Be32(&payload[jl::kChecksumSum]) == *previousSum;
+    Appendf(out, " number=%" PRIu32, LoadBe32(&payload[jl::kChecksumNumber]));
+    const bool right = previousSum && LoadBe32(&payload[jl::kChecksumSum]) == *previousSum;
     out += right ? " sum=ok" : " sum=wrong";
 }
 
@@ -132,7 +132,7 @@ DumpStatus ListJobStable(std::istream& in, std::ostream& out) {
             if (!endOffset) {
                 endOffset = item.offset;
                 trailerRight = directoryOffset &&
-                               Be16(&item.record[jl::kEndTrailerOffset]) == item.offset - *directoryOffset;
+                               LoadBe16(&item.record[jl::kEndTrailerOffset]) == item.offset - *directoryOffset;
             }
             text += " hex=";
             AppendHex(text, item.record.first(jl::kEndTrailerOffset));

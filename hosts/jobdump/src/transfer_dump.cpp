@@ -61,7 +61,7 @@ private:
         if (!AllZero(item.record.subspan(tf::kPlatenOffset + 1))) {
             Fail(item.offset, 1, "header bytes 12-15 are not zero");
         }
-        const unsigned width = Be16(&item.record[tf::kWidthOffset]);
+        const unsigned width = LoadBe16(&item.record[tf::kWidthOffset]);
         if (width < 1 || width > static_cast<unsigned>(tf::kMaxWidth)) {
             text.clear();
             Appendf(text, "width %u, the writer makes 1 to %d", width, tf::kMaxWidth);
@@ -126,7 +126,7 @@ void FormatItem(const TransferItem& item, const DumpOptions& options, std::strin
     switch (item.kind) {
     case TransferKind::kHeader:
         Appendf(out, "#0x%04x transfer len=%" PRIu32 " width=%u resolution=%u platen=%u\n",
-                tf::kHeaderCode, item.length, Be16(&item.record[tf::kWidthOffset]),
+                tf::kHeaderCode, item.length, LoadBe16(&item.record[tf::kWidthOffset]),
                 item.record[tf::kResolutionOffset], item.record[tf::kPlatenOffset]);
         break;
     case TransferKind::kLineFeed:

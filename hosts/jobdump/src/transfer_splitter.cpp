@@ -84,12 +84,12 @@ const TransferItem& TransferSplitter::ReadHeader(std::uint64_t offset) {
         return Fail(offset, rasterprep::kErrTransferHeader,
                     Format("transfer header cut short: %zu of %zu bytes", got, tf::kHeaderSize));
     }
-    width_ = Be16(&held_[tf::kWidthOffset]);
+    width_ = LoadBe16(&held_[tf::kWidthOffset]);
     item_ = TransferItem{};
     item_.kind = TransferKind::kHeader;
     item_.offset = offset;
     item_.record = held_;
-    item_.length = Be32(&held_[joblang::kSharpLengthOffset]);
+    item_.length = LoadBe32(&held_[joblang::kSharpLengthOffset]);
     expect_ = Expect::kLineFeed;
     return item_;
 }
@@ -105,12 +105,12 @@ const TransferItem& TransferSplitter::ReadLineFeed(std::uint64_t offset) {
         return Fail(offset, tf::kErrLineFeed,
                     "LF record expected, found " + FirstBytes(held_));
     }
-    line_ = Be16(&held_[tf::kLineOffset]);
+    line_ = LoadBe16(&held_[tf::kLineOffset]);
     item_ = TransferItem{};
     item_.kind = TransferKind::kLineFeed;
     item_.offset = offset;
     item_.record = held_;
-    item_.length = Be32(&held_[joblang::kSharpLengthOffset]);
+    item_.length = LoadBe32(&held_[joblang::kSharpLengthOffset]);
     item_.line = line_;
     expect_ = Expect::kMask;
     return item_;
@@ -131,9 +131,9 @@ const TransferItem& TransferSplitter::ReadMask(std::uint64_t offset) {
     m.kind = TransferKind::kMask;
     m.offset = offset;
     m.line = line_;
-    m.length = Be32(&held_[joblang::kSharpLengthOffset]);
-    m.left = Be16(&held_[tf::kLeftOffset]);
-    m.right = Be16(&held_[tf::kRightOffset]);
+    m.length = LoadBe32(&held_[joblang::kSharpLengthOffset]);
+    m.left = LoadBe16(&held_[tf::kLeftOffset]);
+    m.right = LoadBe16(&held_[tf::kRightOffset]);
     // Signed and 64-bit: left + right may exceed the width.
     m.span = std::int64_t{width_} - m.left - m.right;
     if (m.length < tf::kMaskPrefix) {
