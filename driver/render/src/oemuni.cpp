@@ -7,6 +7,7 @@
 
 #include "../pagepath.h"
 #include "drvcommon/oemdev.h"
+#include "drvrender/jobrecords.h"
 #include "hooks.h"
 #include "module.h"
 
@@ -27,17 +28,6 @@ constexpr win::DWORD kCmdPlatenFirst = 200;
 
 bool IsResolutionCommand(win::DWORD id) {
     return id == 100 || id == 105 || id == 108 || id == 110 || id == 111;
-}
-
-// OEMDEV.resolution to the image library's modes.
-RESOLUTION ResolutionModes(std::int32_t resolution) {
-    switch (resolution) {
-        case 1:
-        case 4: return {3, 3};
-        case 2: return {3, 4};
-        case 3: return {3, 0};
-        default: return {0, 0};
-    }
 }
 
 // OEMDEV.resolution of the device object's private block (which need not be

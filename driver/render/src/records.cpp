@@ -14,7 +14,15 @@ constexpr std::uint8_t kInkColorWhite = 2;
 
 bool WhiteUsed(const YMJobSettings& s) { return s.inkSelect == kInkWhite || s.inkSelect == kInkColorWhite; }
 
-RESOLUTION ResolutionModes(std::uint8_t resolution) {
+// A NUL-terminated copy of at most size - 1 bytes into a zeroed field.
+void CopyText(char* field, std::size_t size, const char* text, std::size_t length) {
+    std::memset(field, 0, size);
+    std::memcpy(field, text, std::min(length, size - 1));
+}
+
+}  // namespace
+
+RESOLUTION ResolutionModes(std::int32_t resolution) {
     switch (resolution) {
         case 1:
         case 4: return {3, 3};
@@ -23,14 +31,6 @@ RESOLUTION ResolutionModes(std::uint8_t resolution) {
         default: return {0, 0};
     }
 }
-
-// A NUL-terminated copy of at most size - 1 bytes into a zeroed field.
-void CopyText(char* field, std::size_t size, const char* text, std::size_t length) {
-    std::memset(field, 0, size);
-    std::memcpy(field, text, std::min(length, size - 1));
-}
-
-}  // namespace
 
 void FixedJobValues(YMJobParam& job) {
     job.compression = 1;

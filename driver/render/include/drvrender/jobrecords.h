@@ -50,6 +50,10 @@ struct OpenContext {
     std::string pluginDirectory; // ANSI, with its trailing separator
 };
 
+// OEMDEV.resolution to the image library's x and y modes: 1 and 4 give
+// (3, 3), 2 gives (3, 4), 3 gives (3, 0), anything else (0, 0).
+RESOLUTION ResolutionModes(std::int32_t resolution);
+
 // The values every record the plug-in builds carries whatever the device
 // mode: the job's compression 1 with limit 99, head move mode 1 and white
 // blocks 1; the white record's option value, choke and white margin 1; the
