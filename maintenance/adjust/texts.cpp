@@ -7,7 +7,7 @@
 
 namespace servicetool::adjust {
 
-void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, [[maybe_unused]] CRuloSheet* sheet) {
+void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, CRuloSheet* sheet) {
     for (const TextRow& row : rows) {
         const ui::Wnd control = dialog.GetDlgItem(row.control);
         if (row.second != 0) {
@@ -15,6 +15,7 @@ void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, [[maybe_unused]
         } else {
             SetLangText(control, row.text);
         }
+        if (row.bold && sheet != nullptr && !control.IsNull()) sheet->SetBoldFont(control);
     }
 }
 

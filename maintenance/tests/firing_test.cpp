@@ -431,6 +431,8 @@ TEST_F(SheetTest, FiringExamples) {
             EXPECT_EQ(TextOf(d, 1140), Text(334));
             EXPECT_EQ(TextOf(d, 1141), Text(335));
             EXPECT_EQ(TextOf(d, 1), u"Close");
+            EXPECT_GT(d.GetDlgItem(1142).widget()->font().weight(), d.GetDlgItem(1140).widget()->font().weight());
+            EXPECT_GT(d.GetDlgItem(1143).widget()->font().weight(), d.GetDlgItem(1141).widget()->font().weight());
             d.EndDialog(ui::IDOK);
         });
         Click(result.GetDlgItem(1019));

@@ -28,15 +28,13 @@ SpySheet::SpySheet() {
         PostMessage(ui::PSM_SETWIZBUTTONS, kFromTimer, static_cast<ui::LPARAM>(id));
         return 0;
     });
-    OnMessage(ui::PSM_SETWIZBUTTONS, [this](ui::WPARAM from, ui::LPARAM flags) {
+    OnMessage(ui::PSM_SETWIZBUTTONS, [this](ui::WPARAM from, ui::LPARAM flags) -> ui::LRESULT {
         if (flags == kMarker) {
             marked_ = true;
             return 0;
         }
         posted_.push_back({static_cast<unsigned>(flags), from == kFromTimer});
-        GetDlgItem(ui::ID_WIZBACK).EnableWindow((flags & 1) != 0);
-        GetDlgItem(ui::ID_WIZNEXT).EnableWindow((flags & 2) != 0);
-        return 0;
+        return Default();
     });
 }
 

@@ -32,7 +32,7 @@ Posted At(unsigned flags);
 Posted Later(unsigned flags);
 
 // The sheet with its delayed buttons as the program has them, each button
-// message recorded; the buttons follow Back (1) and Next (2).
+// message recorded before the sheet applies it.
 class SpySheet : public CRuloSheet {
 public:
     SpySheet();
