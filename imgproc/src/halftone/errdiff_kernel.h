@@ -3,13 +3,15 @@
 // comes in as its dot step.
 //
 // A dot step is a class constructed from (channel, tables, noiseStart) with
-//   template <int kDots, std::ptrdiff_t kStep>
+//   template <int kDots, std::ptrdiff_t kStep, bool kAlone>
 //   void Pixel(level, const int32* above, int32* cur, int32& before, uint32& bits)
 //       decides the kDots dots (1, or 2 in double width) that take the level
 //       of one pixel, in walk order: dot d reads above[d * kStep], writes its
 //       residual to cur[d * kStep] and comes in as the next lower bit of
 //       `bits` (bits = bits << 1 | dot); `before` is the residual of the dot
-//       decided just before, and is left holding the pixel's last residual
+//       decided just before, and is left holding the pixel's last residual;
+//       kAlone says the lane is walked alone, so that its residual chain
+//       bounds it, rather than beside another lane
 //   void Finish(errdiff_f_st_tag&)                               end of line
 //   std::uint32_t NoiseIndex()                                   where it stands
 // Taking a pixel at a time lets a step sort the level into its rule once for
@@ -90,14 +92,15 @@ struct ErrdiffLane {
 
     // Pixel i: its dots are kDots i .. kDots i + kDots - 1; dot x of a row
     // is element 2x. Left to right the pixel's first dot is its lowest.
-    template <Walk kWalk>
+    // kAlone: no other lane is walked beside this one (see the dot step).
+    template <Walk kWalk, bool kAlone>
     [[gnu::always_inline]] inline void Pixel(std::int32_t i) {
         constexpr std::ptrdiff_t kStep = kWalk == Walk::kLeftToRight ? 2 : -2;
         const std::ptrdiff_t first = kWalk == Walk::kLeftToRight
                                          ? std::ptrdiff_t{kDots} * i
                                          : std::ptrdiff_t{kDots} * i + (kDots - 1);
         std::int32_t* cell = cur + 2 * first;
-        step.template Pixel<kDots, kStep>(levels[i], cell + kAbove, cell, before, bits);
+        step.template Pixel<kDots, kStep, kAlone>(levels[i], cell + kAbove, cell, before, bits);
     }
 
     // Left to right: the byte's dots came in from its top bit down; a last
@@ -145,19 +148,20 @@ template <Walk kWalk, bool kDoubled, class... Lanes>
     const std::int32_t fullBytes = dots / 8;
     const std::int32_t rest = dots % 8;
     const std::int32_t restPixels = kDoubled ? rest / 2 : rest;
+    constexpr bool kAlone = sizeof...(Lanes) == 1;
     if constexpr (kWalk == Walk::kLeftToRight) {
         for (std::int32_t b = 0; b < fullBytes; ++b) {
             const std::int32_t i0 = kPixelsPerByte * b;
 #pragma GCC unroll 8
             for (std::int32_t p = 0; p < kPixelsPerByte; ++p) {
-                (lanes.template Pixel<kWalk>(i0 + p), ...);
+                (lanes.template Pixel<kWalk, kAlone>(i0 + p), ...);
             }
             (lanes.StoreForward(b), ...);
         }
         if (rest != 0) {
             const std::int32_t i0 = kPixelsPerByte * fullBytes;
             for (std::int32_t p = 0; p < restPixels; ++p) {
-                (lanes.template Pixel<kWalk>(i0 + p), ...);
+                (lanes.template Pixel<kWalk, kAlone>(i0 + p), ...);
             }
             (lanes.StoreForward(fullBytes, 8 - rest), ...);
         }
@@ -165,7 +169,7 @@ template <Walk kWalk, bool kDoubled, class... Lanes>
         if (rest != 0) {
             const std::int32_t i0 = kPixelsPerByte * fullBytes;
             for (std::int32_t p = restPixels - 1; p >= 0; --p) {
-                (lanes.template Pixel<kWalk>(i0 + p), ...);
+                (lanes.template Pixel<kWalk, kAlone>(i0 + p), ...);
             }
             (lanes.StoreBackward(fullBytes), ...);
         }
@@ -173,7 +177,7 @@ template <Walk kWalk, bool kDoubled, class... Lanes>
             const std::int32_t i0 = kPixelsPerByte * b;
 #pragma GCC unroll 8
             for (std::int32_t p = kPixelsPerByte - 1; p >= 0; --p) {
-                (lanes.template Pixel<kWalk>(i0 + p), ...);
+                (lanes.template Pixel<kWalk, kAlone>(i0 + p), ...);
             }
             (lanes.StoreBackward(b), ...);
         }

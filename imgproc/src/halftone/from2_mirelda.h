@@ -23,7 +23,7 @@ public:
     // The dots of one pixel (see errdiff_kernel.h), v = the mean of the two
     // neighbours + M x 256; 64-bit sums narrowed to the residual, as in
     // VariableDotStep. The level picks its rule once for the pixel's dots.
-    template <int kDots, std::ptrdiff_t kStep>
+    template <int kDots, std::ptrdiff_t kStep, bool kAlone>
     [[gnu::always_inline]] inline void Pixel(std::uint32_t level, const std::int32_t* above,
                                              std::int32_t* cur, std::int32_t& before,
                                              std::uint32_t& bits) {

@@ -20,7 +20,7 @@ public:
     // once for the pixel's dots. Neighbour weights: one half each above 512;
     // light levels lean on the dot before on the line, 3:1 up to 512 and 7:1
     // up to 32. Full ink and white have rules of their own.
-    template <int kDots, std::ptrdiff_t kStep>
+    template <int kDots, std::ptrdiff_t kStep, bool kAlone>
     [[gnu::always_inline]] inline void Pixel(std::uint32_t level, const std::int32_t* above,
                                              std::int32_t* cur, std::int32_t& before,
                                              std::uint32_t& bits) {
@@ -28,12 +28,12 @@ public:
             if (level == kFullLevel) {
                 Full<kDots, kStep>(above, cur, before, bits);
             } else {
-                Mid<1, kDots, kStep>(level, above, cur, before, bits);
+                Mid<1, kDots, kStep, kAlone>(level, above, cur, before, bits);
             }
         } else if (level > 32) {
-            Mid<2, kDots, kStep>(level, above, cur, before, bits);
+            Mid<2, kDots, kStep, kAlone>(level, above, cur, before, bits);
         } else if (level != 0) {
-            Mid<3, kDots, kStep>(level, above, cur, before, bits);
+            Mid<3, kDots, kStep, kAlone>(level, above, cur, before, bits);
         } else {
             White<kDots, kStep>(above, cur, before, bits);
         }
@@ -66,23 +66,33 @@ private:
     // (M x 256 << k)), v = M x 256 + ((w before + above) >> k) = y >> k
     // exactly, as the added term is a multiple of 2^k. And v >= t, t a
     // whole number, holds exactly when y >= t << k, so the compare reads y
-    // beside the shift instead of after it.
-    template <int kShift, int kDots, std::ptrdiff_t kStep>
+    // beside the shift instead of after it. That pays where the chain bounds
+    // the walk, a lane walked alone; two lanes walked together overlap their
+    // chains and are bound by the instructions they issue, and there the
+    // plain order, which keeps fewer values live, is the faster.
+    template <int kShift, int kDots, std::ptrdiff_t kStep, bool kAlone>
     [[gnu::always_inline]] inline void Mid(std::uint32_t level, const std::int32_t* above,
                                            std::int32_t* cur, std::int32_t& before,
                                            std::uint32_t& bits) {
         constexpr std::int64_t kBeforeWeight = (std::int64_t{1} << kShift) - 1;
-        const std::int64_t base = (std::int64_t{level} * 256) << kShift;
+        const std::int64_t base = std::int64_t{level} * 256;
+        const std::int64_t scaledBase = base << kShift;
         const std::uint32_t rise = level / 320;
 #pragma GCC unroll 2
         for (int d = 0; d < kDots; ++d) {
-            const std::int64_t y = kBeforeWeight * before + (above[d * kStep] + base);
-            const std::int64_t v = y >> kShift;
-            const std::int64_t t = std::int64_t{noise_[index_] + rise} << (16 + kShift);
+            std::int64_t v;
+            bool dot;
+            if constexpr (kAlone) {
+                const std::int64_t y = kBeforeWeight * before + (above[d * kStep] + scaledBase);
+                v = y >> kShift;
+                dot = y >= (std::int64_t{noise_[index_] + rise} << (16 + kShift));
+            } else {
+                v = base + Filtered<kShift>(before, above[d * kStep]);
+                dot = v >= (std::int64_t{noise_[index_] + rise} << 16);
+            }
             index_ = (index_ + 1) & 0xFFFu;
             // The decision is close to random, so it must not be a branch:
             // a select of v or v - full dot (a conditional move).
-            const bool dot = y >= t;
             const std::int32_t residual = static_cast<std::int32_t>(dot ? v - kFullDot : v);
             cur[d * kStep] = residual;
             before = residual;
@@ -94,12 +104,10 @@ private:
     template <int kDots, std::ptrdiff_t kStep>
     [[gnu::always_inline]] inline void Full(const std::int32_t* above, std::int32_t* cur,
                                             std::int32_t& before, std::uint32_t& bits) {
-        // As in Mid: the level term joins the neighbour above before the
-        // shift.
-        constexpr std::int64_t kBase = (std::int64_t{kFullLevel} * 256) << 1;
+        constexpr std::int64_t kBase = std::int64_t{kFullLevel} * 256;
 #pragma GCC unroll 2
         for (int d = 0; d < kDots; ++d) {
-            const std::int64_t v = (std::int64_t{before} + (above[d * kStep] + kBase)) >> 1;
+            const std::int64_t v = kBase + Filtered<1>(before, above[d * kStep]);
             const auto residual = static_cast<std::int32_t>(v - kFullDot);
             cur[d * kStep] = residual;
             before = residual;
