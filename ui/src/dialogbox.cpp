@@ -116,6 +116,8 @@ HWND SetFocus(HWND hwnd) {
     return previous;
 }
 
+HWND GetFocus() { return HwndOf(Wnd(QApplication::focusWidget())); }
+
 bool SetForegroundWindow(HWND hwnd) {
     QWidget* w = Widget(hwnd);
     return w != nullptr && Wnd(w).SetForegroundWindow();

@@ -57,6 +57,8 @@ bool BringWindowToTop(HWND hwnd);
 HWND SetActiveWindow(HWND hwnd);
 // Keyboard focus to `hwnd`; the handle that had it (null when none).
 HWND SetFocus(HWND hwnd);
+// The handle of the window or control that has the keyboard focus; null when none.
+HWND GetFocus();
 // Brings the top-level window `hwnd` lies in to the front and activates it.
 bool SetForegroundWindow(HWND hwnd);
 // The active top-level window's handle; null when none is active.
