@@ -1,7 +1,11 @@
 #include "page_table.h"
 
 #include "blank_pages.h"
+#include "clock_page.h"
 #include "firing.h"
+#include "log_pages.h"
+#include "network_pages.h"
+#include "vrating_pages.h"
 
 namespace servicetool {
 namespace {
@@ -19,13 +23,13 @@ constexpr PageRow kRows[] = {
     {106, MakePage<CFire3Page>}, {107, MakePage<CFire4Page>}, {108, MakePage<CFire5Page>},
     {109, MakePage<CFire6Page>},
     {517, nullptr}, {112, nullptr}, {113, nullptr}, {114, nullptr}, {115, nullptr}, {116, nullptr}, {117, nullptr},
-    {140, nullptr}, {141, nullptr}, {142, nullptr}, {143, nullptr},
-    {120, nullptr}, {121, nullptr},
-    {122, nullptr}, {123, nullptr},
+    {140, MakePage<CIp1Page>}, {141, MakePage<CIp2Page>}, {142, MakePage<CIp3Page>}, {143, MakePage<CIp4Page>},
+    {120, MakePage<CLog1Page>}, {121, MakePage<CLog2Page>},
+    {122, MakePage<CVRating1Page>}, {123, MakePage<CVRating2Page>},
     {124, nullptr}, {125, nullptr}, {126, nullptr}, {127, nullptr}, {130, nullptr}, {135, nullptr}, {136, nullptr},
     {132, nullptr},
     {131, nullptr},
-    {144, nullptr},
+    {144, MakePage<CLocalTimeSetting1Page>},
     {145, nullptr}, {146, nullptr},
     {147, nullptr}, {148, nullptr}, {149, nullptr},
     {156, nullptr},

@@ -1,0 +1,74 @@
+#include "maintenance/strings.h"
+#include "network_pages.h"
+#include "page_kit.h"
+#include "sheet.h"
+#include "wizardkit/wizardkit.h"
+
+namespace servicetool {
+namespace {
+
+// The printer's own refusals of an address.
+constexpr int kAddressRefused = 12;
+constexpr int kGatewayRefused = 13;
+
+}  // namespace
+
+CIp1Page::CIp1Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kIp1PageId), sheet_(sheet) {}
+
+CIp1Page::~CIp1Page() = default;
+
+void CIp1Page::DoDataExchange(ui::DataExchange& dx) {
+    ui::DDX_IPAddress(dx, kIpAddressCtrl, ipAddress_);
+    ui::DDX_IPAddress(dx, kSubnetMaskCtrl, subnetMask_);
+    ui::DDX_IPAddress(dx, kGatewayCtrl, defaultGateway_);
+}
+
+bool CIp1Page::OnInitDialog() {
+    PropertyPage::OnInitDialog();
+    sheet_.SetBoldFont(GetDlgItem(kIp1StepTitle));
+    SetPageTexts(*this, {{kIp1StepTitle, IDS_STEP_2},
+                         {kIp1Heading, IDS_IP_MANUAL_HEADING},
+                         {kIp1Heading + 1, IDS_IP_MANUAL_TEXT},
+                         {kIp1Heading + 2, IDS_IP_ADDRESS},
+                         {kIp1Heading + 3, IDS_IP_SUBNET_MASK},
+                         {kIp1Heading + 4, IDS_IP_DEFAULT_GATEWAY}});
+    return true;
+}
+
+bool CIp1Page::OnSetActive() {
+    sheet_.SetWizardButtonsLater(kBack | kNext);
+    sheet_.GetNetworkSettings(ipAddress_, subnetMask_, defaultGateway_);
+    UpdateData(false);
+    return true;
+}
+
+ui::LRESULT CIp1Page::OnWizardBack() {
+    sheet_.SetReturnPage(kIp1PageId);
+    if (const int result = sheet_.ReadIpMethod(); result != 0) {
+        sheet_.ShowRequestError(result);
+        return -1;
+    }
+    return kIp3PageId;
+}
+
+ui::LRESULT CIp1Page::OnWizardNext() {
+    sheet_.SetReturnPage(kIp1PageId);
+    UpdateData(true);
+    switch (const int result = sheet_.WriteIpAddress(ipAddress_, subnetMask_, defaultGateway_)) {
+        case 0:
+            wizardkit::ShowInfo(IDS_IP_COMPLETE, this);
+            return kMainPageId;
+        case kAddressRefused:
+            wizardkit::ShowInfo(IDS_IP_ADDRESS_REFUSED, &sheet_);
+            return -1;
+        case kGatewayRefused:
+            wizardkit::ShowInfo(IDS_IP_GATEWAY_REFUSED, &sheet_);
+            return -1;
+        default:
+            sheet_.ShowRequestError(result);
+            return -1;
+    }
+}
+
+
+}  // namespace servicetool

@@ -1,0 +1,49 @@
+#include "maintenance/strings.h"
+#include "network_pages.h"
+#include "page_kit.h"
+#include "sheet.h"
+
+namespace servicetool {
+
+CIp3Page::CIp3Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kIp3PageId), sheet_(sheet) {}
+
+CIp3Page::~CIp3Page() = default;
+
+bool CIp3Page::OnInitDialog() {
+    PropertyPage::OnInitDialog();
+    sheet_.SetBoldFont(GetDlgItem(kIp3StepTitle));
+    SetPageTexts(*this, {{kIp3StepTitle, IDS_STEP_1},
+                         {kIp3Heading, IDS_IP_METHOD_HEADING},
+                         {kManualOption, IDS_IP_METHOD_MANUAL},
+                         {kAutomaticOption, IDS_IP_METHOD_AUTOMATIC}});
+    return true;
+}
+
+bool CIp3Page::OnSetActive() {
+    sheet_.SetWizardButtonsLater(kBack | kNext);
+    const bool automatic = sheet_.GetIpMethod() != 0;
+    ui::Button(GetDlgItem(kManualOption).widget()).SetCheck(automatic ? ui::BST_UNCHECKED : ui::BST_CHECKED);
+    ui::Button(GetDlgItem(kAutomaticOption).widget()).SetCheck(automatic ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    return PropertyPage::OnSetActive();
+}
+
+ui::LRESULT CIp3Page::OnWizardBack() { return kMainPageId; }
+
+ui::LRESULT CIp3Page::OnWizardNext() {
+    const bool automatic = ui::Button(GetDlgItem(kAutomaticOption).widget()).GetCheck() == ui::BST_CHECKED;
+    // A printer that refuses the method must not be told a host name or an
+    // address as if it had taken it.
+    if (const int result = sheet_.WriteIpMethod(automatic ? 1 : 0); result != 0) {
+        sheet_.ShowRequestError(result);
+        return -1;
+    }
+    const int result = automatic ? sheet_.ReadHostName() : sheet_.ReadNetworkSettings();
+    if (result != 0) {
+        sheet_.ShowRequestError(result);
+        return -1;
+    }
+    return automatic ? kIp4PageId : kIp1PageId;
+}
+
+
+}  // namespace servicetool

@@ -1,0 +1,93 @@
+#include <cstdio>
+
+#include "envhelpers/envhelpers.h"
+#include "log_pages.h"
+#include "maintenance/procedure_texts.h"
+#include "maintenance/strings.h"
+#include "page_kit.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "platform/userdirs.h"
+#include "sheet.h"
+#include "ui/modal.h"
+#include "wizardkit/wizardkit.h"
+
+namespace servicetool {
+namespace {
+
+constexpr int kLog1Id = 120;
+
+// Creates the file empty (or empties it) and closes it again.
+bool CreateEmptyFile(const std::u16string& path) {
+    std::FILE* file = std::fopen(qz::Utf16ToUtf8(path).c_str(), "wb");
+    if (file == nullptr) return false;
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+CLog1Page::CLog1Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kLog1Id), sheet_(sheet) {
+    OnCommand(kLogBrowseButton, ui::BN_CLICKED, [this] { OnBrowse(); });
+}
+
+CLog1Page::~CLog1Page() = default;
+
+void CLog1Page::DoDataExchange(ui::DataExchange& dx) { ui::DDX_Text(dx, kLogFolderEdit, folder_); }
+
+bool CLog1Page::OnInitDialog() {
+    PropertyPage::OnInitDialog();
+    sheet_.SetBoldFont(GetDlgItem(kLog1StepTitle));
+    SetPageTexts(*this, {{kLog1StepTitle, IDS_STEP_1},
+                         {kLog1Heading, IDS_LOG_TITLE},
+                         {kLog1Text, IDS_LOG_INSTRUCTIONS},
+                         {kLogBrowseButton, IDS_BROWSE}});
+    return true;
+}
+
+bool CLog1Page::OnSetActive() {
+    sheet_.SetWizardButtonsLater(kBack | kNext);
+    folder_ = !sheet_.GetLogFolder().empty() ? sheet_.GetLogFolder() : qz::DocumentsFolder();
+    UpdateData(false);
+    return true;
+}
+
+void CLog1Page::OnBrowse() {
+    UpdateData(true);
+    std::u16string title;
+    LoadLangString(IDS_LOG_BROWSE_TITLE, title);
+    const std::optional<std::u16string> chosen = ui::BrowseForFolder(this, title, folder_);
+    if (!chosen) return;
+    folder_ = maintenance::EnsureTrailingBackslash(*chosen);
+    sheet_.SetLogFolder(folder_);
+    UpdateData(false);
+}
+
+ui::LRESULT CLog1Page::OnWizardBack() {
+    sheet_.SetReturnPage(kLog1Id);
+    return kMainPageId;
+}
+
+ui::LRESULT CLog1Page::OnWizardNext() {
+    std::u16string code;
+    std::u16string serial;
+    std::u16string mac;
+    if (const int result = sheet_.ReadPrinterInfo(code, serial, mac); result != 0) {
+        sheet_.ShowRequestError(result);
+        return -1;
+    }
+    // A folder typed into the edit serves this file only; Browse remembers.
+    UpdateData(true);
+    folder_ = maintenance::EnsureTrailingBackslash(folder_);
+    const std::u16string path = maintenance::MakeLogFileName(folder_, serial, qz::CurrentClock().now());
+
+    ui::LRESULT next = 0;
+    if (!IsDemoMode() && !CreateEmptyFile(path)) {
+        wizardkit::ShowInfo(IDS_LOG_CANNOT_CREATE, this);
+        next = -1;
+    }
+    sheet_.SetLogFilePath(path);
+    return next;
+}
+
+
+}  // namespace servicetool

@@ -1,0 +1,169 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+#include "envhelpers/envhelpers.h"
+#include "envhelpers/envhelpers_ui.h"
+#include "log_pages.h"
+#include "maintenance/strings.h"
+#include "page_kit.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "sheet.h"
+
+namespace servicetool {
+namespace {
+
+constexpr int kLog2Id = 121;
+// The demo download pauses 1 ms every 64 chunks so the bar visibly moves.
+constexpr int kDemoPauseEvery = 64;
+// The download's result when the file could not be opened.
+constexpr int kNoFile = -1;
+
+class StdioLogFile final : public LogFile {
+public:
+    explicit StdioLogFile(std::FILE* file) : file_(file) {}
+    ~StdioLogFile() override {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    bool Write(std::span<const unsigned char> bytes) override {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+    }
+    bool Close() override {
+        std::FILE* file = std::exchange(file_, nullptr);
+        return file != nullptr && std::fclose(file) == 0;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+}  // namespace
+
+std::unique_ptr<LogFile> OpenLogFile(const std::u16string& path) {
+    std::FILE* file = std::fopen(qz::Utf16ToUtf8(path).c_str(), "wb");
+    if (file == nullptr) return nullptr;
+    return std::make_unique<StdioLogFile>(file);
+}
+
+CLog2Page::CLog2Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kLog2Id), sheet_(sheet) {
+    OnMessage(WM_LOGPROGRESS, [this](ui::WPARAM w, ui::LPARAM l) {
+        OnLogProgress(w, l);
+        return 0;
+    });
+}
+
+CLog2Page::~CLog2Page() {
+    stop_ = true;
+    JoinWorker();
+}
+
+void CLog2Page::DoDataExchange(ui::DataExchange& dx) { ui::DDX_Control(dx, kLogProgressBar, progress_); }
+
+bool CLog2Page::OnInitDialog() {
+    PropertyPage::OnInitDialog();
+    sheet_.SetBoldFont(GetDlgItem(kLog2StepTitle));
+    SetPageTexts(*this, {{kLog2StepTitle, IDS_STEP_2}, {kLog2Heading, IDS_LOG_TITLE_2}});
+    return true;
+}
+
+bool CLog2Page::OnSetActive() {
+    JoinWorker();  // a worker of an earlier activation has posted its end already
+    sheet_.SetWizardButtonsLater(0);
+    sheet_.GetDlgItem(ui::IDCANCEL).EnableWindow(false);
+    SetLangText(GetDlgItem(kLogStateText), IDS_LOG_READING);
+
+    writeFailed_ = false;
+    stop_ = false;
+    file_.reset();
+    if (!IsDemoMode()) {
+        file_ = openFile_(sheet_.GetLogFilePath());
+        if (!file_) {
+            EndDownload(kNoFile);
+            return true;
+        }
+    }
+    progress_.SetRange(0, LOG_PROGRESS_STEPS);
+    progress_.SetPos(0);
+    hwnd_ = ui::HwndOf(*this);
+    worker_ = std::thread([this] { LogThreadProc(); });
+    return true;
+}
+
+int CLog2Page::LogThreadProc() {
+    int result = 0;
+    if (file_) {
+        result = sheet_.DownloadLog(&CLog2Page::LogChunkCallback, this);
+    } else {
+        qz::Clock& clock = qz::CurrentClock();
+        for (int step = 0; step < LOG_PROGRESS_STEPS && !stop_; ++step) {
+            Post(0, kLogStep);
+            if (step % kDemoPauseEvery == 0) clock.sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    Post(static_cast<ui::WPARAM>(result), kLogEnd);
+    return result;
+}
+
+bool CLog2Page::LogChunkCallback(void* context, const unsigned char* data, std::size_t length) {
+    auto* page = static_cast<CLog2Page*>(context);
+    if (page->writeFailed_ || page->stop_) return false;
+    if (page->file_ && !page->file_->Write({data, length})) {
+        // A short write leaves a cut log: nothing more goes to the file, and
+        // the end reports the failure whatever the download's own result.
+        page->writeFailed_ = true;
+        return false;
+    }
+    page->Post(0, kLogStep);
+    return true;
+}
+
+void CLog2Page::Post(ui::WPARAM wParam, ui::LPARAM lParam) const {
+    ui::PostMessageW(hwnd_, WM_LOGPROGRESS, wParam, lParam);
+}
+
+void CLog2Page::OnLogProgress(ui::WPARAM wParam, ui::LPARAM lParam) {
+    if (lParam == kLogStep) {
+        progress_.OffsetPos(1);
+        return;
+    }
+    // The end is the worker's last post: it has nothing left to do.
+    JoinWorker();
+    EndDownload(static_cast<int>(static_cast<std::intptr_t>(wParam)));
+}
+
+void CLog2Page::EndDownload(int result) {
+    bool written = !writeFailed_;
+    if (file_) {
+        written = file_->Close() && written;
+        file_.reset();
+    }
+    sheet_.SetWizardButtonsLater(kBack | kNext);
+    sheet_.GetDlgItem(ui::IDCANCEL).EnableWindow(true);
+    if (result != 0 || !written) {
+        progress_.SetPos(0);
+        SetLangText(GetDlgItem(kLogStateText), IDS_LOG_FAILED);
+        return;
+    }
+    progress_.SetPos(LOG_PROGRESS_STEPS);
+    std::u16string done;
+    LoadLangString(IDS_LOG_SUCCESS, done);
+    GetDlgItem(kLogStateText).SetWindowText(sheet_.GetLogFilePath() + done);
+}
+
+void CLog2Page::JoinWorker() {
+    if (worker_.joinable()) worker_.join();
+}
+
+ui::LRESULT CLog2Page::OnWizardBack() {
+    sheet_.SetReturnPage(kLog2Id);
+    return 0;  // page 120, the one before
+}
+
+ui::LRESULT CLog2Page::OnWizardNext() { return kMainPageId; }
+
+void CLog2Page::OnCancel() {}
+
+
+}  // namespace servicetool

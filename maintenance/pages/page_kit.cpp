@@ -1,0 +1,17 @@
+#include "page_kit.h"
+
+#include "app.h"
+#include "envhelpers/envhelpers_ui.h"
+
+namespace servicetool {
+
+bool IsDemoMode() {
+    const CServicetoolApp* app = CServicetoolApp::Current();
+    return app != nullptr && app->IsDemo();
+}
+
+void SetPageTexts(const ui::Dialog& page, std::initializer_list<std::pair<int, std::uint32_t>> texts) {
+    for (const auto& [id, stringId] : texts) SetLangText(page.GetDlgItem(id), stringId);
+}
+
+}  // namespace servicetool

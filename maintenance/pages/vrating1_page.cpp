@@ -1,0 +1,70 @@
+#include <array>
+
+#include "maintenance/strings.h"
+#include "page_kit.h"
+#include "sheet.h"
+#include "vrating_pages.h"
+
+namespace servicetool {
+namespace {
+
+// The ratings a head keeps when the printer tells none (demo mode).
+constexpr std::array<int, kHeadChoiceCount> kPresetRatings{6, 6, 9, 9, 12, 12};
+constexpr int kFirstFFHead = 4;
+
+}  // namespace
+
+CVRating1Page::CVRating1Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kVRating1PageId), sheet_(sheet) {}
+
+CVRating1Page::~CVRating1Page() = default;
+
+bool CVRating1Page::OnInitDialog() {
+    PropertyPage::OnInitDialog();
+    sheet_.SetBoldFont(GetDlgItem(kVRating1StepTitle));
+    SetPageTexts(*this, {{kVRating1StepTitle, IDS_STEP_1},
+                         {kVRating1Heading, IDS_VR_SELECT_HEADING},
+                         {kVRating1Text, IDS_VR_SELECT_TEXT}});
+    for (HeadChoice head = 0; head < kHeadChoiceCount; ++head) {
+        SetPageTexts(*this, {{kFirstHeadOption + head, maintenance::HeadNameString(head)}});
+    }
+    return true;
+}
+
+bool CVRating1Page::OnSetActive() {
+    sheet_.SetWizardButtonsLater(kBack | kNext);
+    const bool ff = sheet_.HasFFHeads();
+    for (HeadChoice head = kFirstFFHead; head < kHeadChoiceCount; ++head) {
+        GetDlgItem(kFirstHeadOption + head).ShowWindow(ff ? ui::SW_SHOW : ui::SW_HIDE);
+        GetDlgItem(kFirstHeadStatus + head).ShowWindow(ff ? ui::SW_SHOW : ui::SW_HIDE);
+    }
+    const int count = sheet_.GetHeadPairCount();
+    const auto& done = sheet_.VRatingDone();
+    HeadChoice first = 0;
+    while (first < count && done[first] != 0) ++first;
+    if (first == count) first = 0;
+    for (HeadChoice head = 0; head < kHeadChoiceCount; ++head) {
+        ui::Button(GetDlgItem(kFirstHeadOption + head).widget())
+            .SetCheck(head == first ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+        if (head < count) {
+            SetPageTexts(*this, {{kFirstHeadStatus + head, done[head] != 0 ? IDS_DONE : IDS_NOT_DONE}});
+        }
+    }
+    return PropertyPage::OnSetActive();
+}
+
+ui::LRESULT CVRating1Page::OnWizardBack() { return kMainPageId; }
+
+ui::LRESULT CVRating1Page::OnWizardNext() {
+    std::array<int, kHeadChoiceCount> ratings = kPresetRatings;
+    if (const int result = sheet_.ReadHeadVRatings(ratings); result != 0) {
+        sheet_.ShowRequestError(result);
+        return -1;
+    }
+    sheet_.SetHeadVRatings(ratings);
+    const int checked = GetCheckedRadioButton(kFirstHeadOption, kFirstHeadOption + kHeadChoiceCount - 1);
+    sheet_.SetVRatingHead(checked != 0 ? checked - kFirstHeadOption : 0);
+    return kVRating2PageId;
+}
+
+
+}  // namespace servicetool
