@@ -1,0 +1,308 @@
+// The log download: the folder and the file's name on page 120, the download
+// on a worker into the file on page 121.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "log_pages.h"
+#include "platform/text.h"
+#include "procedure_fixture.h"
+#include "sim/printer_state.h"
+#include "ui/controls.h"
+#include "ui/hwnd.h"
+#include "ui_testing/ui_testing.h"
+
+namespace servicetool::testing {
+namespace {
+
+using ui::ModalAnswer;
+using ui::testing::Answer;
+
+constexpr std::int64_t k20251213_1845 = 1765651500;  // 2025-12-13 18:45:00 UTC
+
+Bytes ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::filesystem::path PathOf(const std::u16string& text) { return std::filesystem::path(qz::Utf16ToUtf8(text)); }
+
+// The file seam: writes go to the real file, counted, from a thread noted;
+// one write can be held until the test lets it go, and writes can fail from
+// a chosen one on.
+struct Seam {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int writes = 0;
+    int holdAt = 0;    // 0: none
+    int failFrom = 0;  // 0: none
+    bool holding = false;
+    bool released = false;
+    std::thread::id writer;
+};
+
+class SeamFile final : public LogFile {
+public:
+    SeamFile(Seam& seam, std::unique_ptr<LogFile> real) : seam_(seam), real_(std::move(real)) {}
+    bool Write(std::span<const unsigned char> bytes) override {
+        std::unique_lock lock(seam_.mutex);
+        const int n = ++seam_.writes;
+        seam_.writer = std::this_thread::get_id();
+        if (n == seam_.holdAt) {
+            seam_.holding = true;
+            seam_.changed.notify_all();
+            seam_.changed.wait(lock, [&] { return seam_.released; });
+        }
+        if (seam_.failFrom != 0 && n >= seam_.failFrom) return false;
+        return real_->Write(bytes);
+    }
+    bool Close() override { return real_->Close(); }
+
+private:
+    Seam& seam_;
+    std::unique_ptr<LogFile> real_;
+};
+
+class LogPages : public ProcedureTest {
+protected:
+    LogPages() { clock_.set(k20251213_1845); }
+
+    void UseSeam(ProcSheet& s) {
+        static_cast<CLog2Page*>(s.FindPage(121))->SetFileOpener([this](const std::u16string& path) {
+            std::unique_ptr<LogFile> real = OpenLogFile(path);
+            return real ? std::make_unique<SeamFile>(seam_, std::move(real)) : nullptr;
+        });
+    }
+    qzsim::LogSettings SetLog(std::size_t chunks, std::uint32_t chunkSize) {
+        qzsim::LogSettings log;
+        log.size = chunks * chunkSize;
+        log.chunkSize = chunkSize;
+        sim().WithPrinter([&](qzsim::PrinterModel& m) { m.state.log = log; });
+        return log;
+    }
+    void Release() {
+        std::lock_guard lock(seam_.mutex);
+        seam_.released = true;
+        seam_.changed.notify_all();
+    }
+    bool Holding() {
+        std::lock_guard lock(seam_.mutex);
+        return seam_.holding;
+    }
+    static int Bar(const ProcSheet& s) { return ui::ProgressCtrl(s.FindPage(121)->GetDlgItem(kLogProgressBar).widget()).GetPos(); }
+    static std::u16string State(const ProcSheet& s) { return s.FindPage(121)->GetDlgItem(kLogStateText).GetWindowText(); }
+    // Waits for the end of the download: Cancel comes back.
+    static void WaitForEnd(ProcSheet& s) {
+        ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return s.CancelEnabled(); }, 60000));
+        s.Settle();
+    }
+    // From the main page to page 121 with Next on 120.
+    void StartDownload(ProcSheet& s) {
+        s.SetReturnPage(101);
+        s.GotoPage(120);
+        ASSERT_EQ(s.ActiveId(), 120);
+        s.Next();
+        ASSERT_EQ(s.ActiveId(), 121);
+    }
+
+    Seam seam_;
+};
+
+TEST_F(LogPages, FolderFromTheDocumentsOrBrowseAndTheFileNamedFromTheSerial) {
+    sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.serialNumber = "A0000000"; });
+    std::filesystem::create_directories(Dir() / "x");
+    std::filesystem::create_directories(Dir() / "y");
+    const std::u16string d = qz::Utf8ToUtf16(Dir().string());
+    Run([&](ProcSheet& s) {
+        s.SetReturnPage(101);
+        s.GotoPage(120);
+        ui::Wnd edit = s.Active().GetDlgItem(kLogFolderEdit);
+        EXPECT_EQ(edit.GetWindowText(), Docs());
+
+        // Browse: the picker starts at the folder text; its choice is kept.
+        Answer(ModalAnswer::File(d + u"/x"));
+        ui::testing::Click(s.Active().GetDlgItem(kLogBrowseButton));
+        const auto& picker = ui::testing::Modals().Records().back();
+        EXPECT_EQ(picker.kind, ui::ModalKind::Folder);
+        EXPECT_EQ(picker.caption, Text(342));
+        EXPECT_EQ(picker.text, Docs());
+        EXPECT_EQ(picker.owner.widget(), s.Active().widget());
+        EXPECT_EQ(edit.GetWindowText(), d + u"/x/");
+        EXPECT_EQ(s.GetLogFolder(), d + u"/x/");
+        Answer(ModalAnswer::Cancel());
+        ui::testing::Click(s.Active().GetDlgItem(kLogBrowseButton));
+        EXPECT_EQ(edit.GetWindowText(), d + u"/x/");
+
+        // Back to the main page and in again: the browsed folder.
+        s.Back();
+        EXPECT_EQ(s.ActiveId(), 101);
+        EXPECT_EQ(s.GetReturnPage(), 120);
+        s.GotoPage(120);
+        EXPECT_EQ(edit.GetWindowText(), d + u"/x/");
+
+        // A typed folder serves this file only. The file is made empty.
+        edit.SetWindowText(d + u"/y");
+        const std::u16string expected = d + u"/y/QZK-8n_xxxx0000_251213_1845.log";
+        { std::ofstream(PathOf(expected)) << "old content"; }
+        UseSeam(s);
+        seam_.holdAt = 1;  // keeps the download from overwriting it
+        s.Next();
+        EXPECT_EQ(s.ActiveId(), 121);
+        EXPECT_EQ(s.GetLogFilePath(), expected);
+        EXPECT_EQ(s.GetLogFolder(), d + u"/x/");
+        ASSERT_TRUE(std::filesystem::exists(PathOf(expected)));
+        Release();
+        WaitForEnd(s);
+    });
+}
+
+TEST_F(LogPages, FileThatCannotBeMadeOrPrinterThatDoesNotAnswerKeepsPage120) {
+    const std::u16string d = qz::Utf8ToUtf16(Dir().string());
+    Run([&](ProcSheet& s) {
+        s.GotoPage(120);
+        ui::Wnd edit = s.Active().GetDlgItem(kLogFolderEdit);
+        edit.SetWindowText(d + u"/missing");
+        Answer(ModalAnswer::Ok());
+        s.Next();
+        EXPECT_EQ(s.ActiveId(), 120);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].text, Text(343));
+        EXPECT_EQ(Boxes()[0].icon, 0u);
+        EXPECT_EQ(Boxes()[0].owner.widget(), s.Active().widget());
+
+        edit.SetWindowText(Docs());
+        sim().QueueAnswer(108, 60, Bytes(16, 0));
+        Answer(ModalAnswer::Ok());
+        s.Next();
+        EXPECT_EQ(s.ActiveId(), 120);
+        ASSERT_EQ(Boxes().size(), 2u);
+        EXPECT_EQ(Boxes()[1].text, Text(217, 1006));
+        EXPECT_EQ(Boxes()[1].owner.widget(), s.widget());
+        EXPECT_TRUE(std::filesystem::is_empty(PathOf(Docs())));
+    });
+}
+
+TEST_F(LogPages, DownloadOnAWorkerIntoTheFile) {
+    const qzsim::LogSettings log = SetLog(300, 64);
+    sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.logOrder = qzsim::ChunkOrder::kShuffled; });
+    Run([&](ProcSheet& s) {
+        UseSeam(s);
+        seam_.holdAt = 150;
+        StartDownload(s);
+        // While it runs: no buttons, no Cancel, Esc and the close box refused.
+        ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return Holding(); }));
+        s.Settle();
+        EXPECT_FALSE(s.BackEnabled());
+        EXPECT_FALSE(s.NextEnabled());
+        EXPECT_FALSE(s.CancelEnabled());
+        ui::testing::KeyClick(s, ui::VK_ESCAPE);
+        s.SendMessage(ui::WM_SYSCOMMAND, ui::SC_CLOSE);
+        ui::testing::ProcessEvents();
+        EXPECT_TRUE(s.IsModalRunning());
+        EXPECT_EQ(State(s), Text(345));
+        EXPECT_NE(seam_.writer, std::this_thread::get_id());
+        Release();
+
+        WaitForEnd(s);
+        EXPECT_EQ(seam_.writes, 300);
+        EXPECT_EQ(Bar(s), LOG_PROGRESS_STEPS);
+        EXPECT_EQ(State(s), s.GetLogFilePath() + u"\nA Log File was successfully created. Thanks for your cooperation.");
+        EXPECT_TRUE(s.BackEnabled());
+        EXPECT_TRUE(s.NextEnabled());
+        EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), qzsim::GenerateLog(log));
+
+        // Back to 120, whose Next downloads again into a new name.
+        const std::u16string first = s.GetLogFilePath();
+        s.Back();
+        EXPECT_EQ(s.ActiveId(), 120);
+        EXPECT_EQ(s.GetReturnPage(), 121);
+        clock_.advance(std::chrono::minutes(1));
+        s.Next();
+        ASSERT_EQ(s.ActiveId(), 121);
+        EXPECT_NE(s.GetLogFilePath(), first);
+        WaitForEnd(s);
+        EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), qzsim::GenerateLog(log));
+        s.Next();
+        EXPECT_EQ(s.ActiveId(), 101);
+    });
+    EXPECT_TRUE(sim().TakeViolations().empty());
+}
+
+TEST_F(LogPages, MoreChunksThanStepsKeepTheBarFull) {
+    SetLog(42100, 16);
+    Run([&](ProcSheet& s) {
+        UseSeam(s);
+        seam_.holdAt = 42100;
+        StartDownload(s);
+        ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return Holding(); }, 120000));
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return Bar(s) == LOG_PROGRESS_STEPS; }, 60000));
+        Release();
+        WaitForEnd(s);
+        EXPECT_EQ(Bar(s), LOG_PROGRESS_STEPS);
+        EXPECT_NE(State(s), Text(347));
+    });
+}
+
+TEST_F(LogPages, FailuresShowTheMessageAndKeepWhatArrived) {
+    const qzsim::LogSettings log = SetLog(10, 64);
+    const Bytes whole = qzsim::GenerateLog(log);
+    Run([&](ProcSheet& s) {
+        // No last chunk: the download fails; what came stays in the file.
+        sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.logNoLast = true; });
+        StartDownload(s);
+        WaitForEnd(s);
+        EXPECT_EQ(Bar(s), 0);
+        EXPECT_EQ(State(s), Text(347));
+        EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), whole);
+        sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.logNoLast = false; });
+
+        // Writes failing from the third chunk: a cut log is not a success.
+        s.Back();
+        UseSeam(s);
+        seam_.failFrom = 3;
+        NewOps();
+        s.Next();
+        ASSERT_EQ(s.ActiveId(), 121);
+        WaitForEnd(s);
+        EXPECT_EQ(Bar(s), 0);
+        EXPECT_EQ(State(s), Text(347));
+        EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), Bytes(whole.begin(), whole.begin() + 2 * 64));
+        const std::vector<Op> ops = NewOps();
+        ASSERT_FALSE(ops.empty());
+        EXPECT_EQ(ops.back().code, 35) << "the download was asked for once and ran to its end";
+
+        // The file gone before page 121 opens it: no request, no worker.
+        s.SetLogFilePath(qz::Utf8ToUtf16((Dir() / "gone" / "x.log").string()));
+        seam_.writes = 0;
+        s.GotoPage(121);
+        EXPECT_EQ(State(s), Text(347));
+        EXPECT_TRUE(s.CancelEnabled());
+        s.Settle();
+        EXPECT_TRUE(s.BackEnabled());
+        EXPECT_TRUE(s.NextEnabled());
+        EXPECT_TRUE(NewOps().empty());
+        EXPECT_EQ(seam_.writes, 0);
+    });
+}
+
+TEST_F(LogPages, DemoRunsTheBarWithoutAFile) {
+    app_.SetDemo();
+    Run([&](ProcSheet& s) {
+        UseSeam(s);
+        StartDownload(s);
+        WaitForEnd(s);
+        EXPECT_EQ(Bar(s), LOG_PROGRESS_STEPS);
+        EXPECT_EQ(State(s), s.GetLogFilePath() + Text(346));
+        EXPECT_EQ(seam_.writes, 0);
+        EXPECT_FALSE(std::filesystem::exists(PathOf(s.GetLogFilePath())));
+    });
+    EXPECT_TRUE(NewOps().empty());
+}
+
+}  // namespace
+}  // namespace servicetool::testing
