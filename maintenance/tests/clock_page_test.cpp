@@ -21,7 +21,7 @@ class ClockPage : public ProcedureTest {};
 
 TEST_F(ClockPage, NextSendsThePcsTimeAndARefusalKeepsThePage) {
     clock_.set(k20000101_0001);
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         s.SetReturnPage(101);
         s.GotoPage(kClockPageId);
         ASSERT_EQ(s.ActiveId(), kClockPageId);
@@ -29,21 +29,21 @@ TEST_F(ClockPage, NextSendsThePcsTimeAndARefusalKeepsThePage) {
 
         sim().QueueAnswer(128, 80, Refusal(19));
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), kClockPageId) << "the user corrects the PC's clock and tries again";
         EXPECT_EQ(NewOps(), (std::vector<Op>{{128, HexBytes("00 00 00 3C 00 00 00 00")}}));
 
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);
         EXPECT_EQ(NewOps(), (std::vector<Op>{{128, HexBytes("00 00 00 3C 00 00 00 00")}}));
 
         const auto boxes = Boxes();
         ASSERT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(boxes[0].text, Text(224, 19));
+        EXPECT_EQ(boxes[0].text, LangText(224, 19));
         EXPECT_EQ(boxes[0].icon, ui::MB_ICONWARNING);
         EXPECT_EQ(boxes[0].owner.widget(), s.widget());
-        EXPECT_EQ(boxes[1].text, Text(483));
+        EXPECT_EQ(boxes[1].text, LangText(483));
         EXPECT_EQ(boxes[1].icon, 0u);
         EXPECT_EQ(boxes[1].owner.widget(), page.widget());
     });
@@ -53,7 +53,7 @@ TEST_F(ClockPage, NextSendsThePcsTimeAndARefusalKeepsThePage) {
 TEST_F(ClockPage, ShowsTheLocalTimeAndTicksEverySecond) {
     clock_.set(k20000101_0001 + 9 * 3600 + 4 * 60 + 59);  // 09:05:59 UTC
     clock_.set_utc_offset(std::chrono::hours(0));
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         s.GotoPage(kClockPageId);
         const ui::Wnd time = s.Active().GetDlgItem(kClockText);
         EXPECT_EQ(time.GetWindowText(), u"09:05");
@@ -71,7 +71,7 @@ TEST_F(ClockPage, ShowsTheLocalTimeAndTicksEverySecond) {
 }
 
 TEST_F(ClockPage, WarningIsLargeBoldAndRed) {
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         s.GotoPage(kClockPageId);
         ui::Dialog& page = s.Active();
         const ui::Wnd warning = page.GetDlgItem(kClockWarning);
@@ -98,13 +98,13 @@ TEST_F(ClockPage, WarningIsLargeBoldAndRed) {
 
 TEST_F(ClockPage, DemoModeSucceedsWithoutAPrinter) {
     app_.SetDemo();
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         s.GotoPage(kClockPageId);
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].text, Text(483));
+        EXPECT_EQ(Boxes()[0].text, LangText(483));
     });
     EXPECT_TRUE(NewOps().empty());
 }

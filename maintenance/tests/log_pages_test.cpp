@@ -72,7 +72,7 @@ class LogPages : public ProcedureTest {
 protected:
     LogPages() { clock_.set(k20251213_1845); }
 
-    void UseSeam(ProcSheet& s) {
+    void UseSeam(SpySheet& s) {
         static_cast<CLog2Page*>(s.FindPage(121))->SetFileOpener([this](const std::u16string& path) {
             std::unique_ptr<LogFile> real = OpenLogFile(path);
             return real ? std::make_unique<SeamFile>(seam_, std::move(real)) : nullptr;
@@ -94,19 +94,19 @@ protected:
         std::lock_guard lock(seam_.mutex);
         return seam_.holding;
     }
-    static int Bar(const ProcSheet& s) { return ui::ProgressCtrl(s.FindPage(121)->GetDlgItem(kLogProgressBar).widget()).GetPos(); }
-    static std::u16string State(const ProcSheet& s) { return s.FindPage(121)->GetDlgItem(kLogStateText).GetWindowText(); }
+    static int Bar(const SpySheet& s) { return ui::ProgressCtrl(s.FindPage(121)->GetDlgItem(kLogProgressBar).widget()).GetPos(); }
+    static std::u16string State(const SpySheet& s) { return s.FindPage(121)->GetDlgItem(kLogStateText).GetWindowText(); }
     // Waits for the end of the download: Cancel comes back.
-    static void WaitForEnd(ProcSheet& s) {
-        ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return s.CancelEnabled(); }, 60000));
+    static void WaitForEnd(SpySheet& s) {
+        ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return CancelEnabled(s); }, 60000));
         s.Settle();
     }
     // From the main page to page 121 with Next on 120.
-    void StartDownload(ProcSheet& s) {
+    void StartDownload(SpySheet& s) {
         s.SetReturnPage(101);
         s.GotoPage(120);
         ASSERT_EQ(s.ActiveId(), 120);
-        s.Next();
+        PressNext(s);
         ASSERT_EQ(s.ActiveId(), 121);
     }
 
@@ -118,7 +118,7 @@ TEST_F(LogPages, FolderFromTheDocumentsOrBrowseAndTheFileNamedFromTheSerial) {
     std::filesystem::create_directories(Dir() / "x");
     std::filesystem::create_directories(Dir() / "y");
     const std::u16string d = qz::Utf8ToUtf16(Dir().string());
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         s.SetReturnPage(101);
         s.GotoPage(120);
         ui::Wnd edit = s.Active().GetDlgItem(kLogFolderEdit);
@@ -129,7 +129,7 @@ TEST_F(LogPages, FolderFromTheDocumentsOrBrowseAndTheFileNamedFromTheSerial) {
         ui::testing::Click(s.Active().GetDlgItem(kLogBrowseButton));
         const auto& picker = ui::testing::Modals().Records().back();
         EXPECT_EQ(picker.kind, ui::ModalKind::Folder);
-        EXPECT_EQ(picker.caption, Text(342));
+        EXPECT_EQ(picker.caption, LangText(342));
         EXPECT_EQ(picker.text, Docs());
         EXPECT_EQ(picker.owner.widget(), s.Active().widget());
         EXPECT_EQ(edit.GetWindowText(), d + u"/x/");
@@ -139,7 +139,7 @@ TEST_F(LogPages, FolderFromTheDocumentsOrBrowseAndTheFileNamedFromTheSerial) {
         EXPECT_EQ(edit.GetWindowText(), d + u"/x/");
 
         // Back to the main page and in again: the browsed folder.
-        s.Back();
+        PressBack(s);
         EXPECT_EQ(s.ActiveId(), 101);
         EXPECT_EQ(s.GetReturnPage(), 120);
         s.GotoPage(120);
@@ -151,7 +151,7 @@ TEST_F(LogPages, FolderFromTheDocumentsOrBrowseAndTheFileNamedFromTheSerial) {
         { std::ofstream(PathOf(expected)) << "old content"; }
         UseSeam(s);
         seam_.holdAt = 1;  // keeps the download from overwriting it
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 121);
         EXPECT_EQ(s.GetLogFilePath(), expected);
         EXPECT_EQ(s.GetLogFolder(), d + u"/x/");
@@ -163,25 +163,25 @@ TEST_F(LogPages, FolderFromTheDocumentsOrBrowseAndTheFileNamedFromTheSerial) {
 
 TEST_F(LogPages, FileThatCannotBeMadeOrPrinterThatDoesNotAnswerKeepsPage120) {
     const std::u16string d = qz::Utf8ToUtf16(Dir().string());
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         s.GotoPage(120);
         ui::Wnd edit = s.Active().GetDlgItem(kLogFolderEdit);
         edit.SetWindowText(d + u"/missing");
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 120);
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].text, Text(343));
+        EXPECT_EQ(Boxes()[0].text, LangText(343));
         EXPECT_EQ(Boxes()[0].icon, 0u);
         EXPECT_EQ(Boxes()[0].owner.widget(), s.Active().widget());
 
         edit.SetWindowText(Docs());
         sim().QueueAnswer(108, 60, Bytes(16, 0));
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 120);
         ASSERT_EQ(Boxes().size(), 2u);
-        EXPECT_EQ(Boxes()[1].text, Text(217, 1006));
+        EXPECT_EQ(Boxes()[1].text, LangText(217, 1006));
         EXPECT_EQ(Boxes()[1].owner.widget(), s.widget());
         EXPECT_TRUE(std::filesystem::is_empty(PathOf(Docs())));
     });
@@ -190,7 +190,7 @@ TEST_F(LogPages, FileThatCannotBeMadeOrPrinterThatDoesNotAnswerKeepsPage120) {
 TEST_F(LogPages, DownloadOnAWorkerIntoTheFile) {
     const qzsim::LogSettings log = SetLog(300, 64);
     sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.logOrder = qzsim::ChunkOrder::kShuffled; });
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         UseSeam(s);
         seam_.holdAt = 150;
         StartDownload(s);
@@ -199,12 +199,12 @@ TEST_F(LogPages, DownloadOnAWorkerIntoTheFile) {
         s.Settle();
         EXPECT_FALSE(s.BackEnabled());
         EXPECT_FALSE(s.NextEnabled());
-        EXPECT_FALSE(s.CancelEnabled());
+        EXPECT_FALSE(CancelEnabled(s));
         ui::testing::KeyClick(s, ui::VK_ESCAPE);
         s.SendMessage(ui::WM_SYSCOMMAND, ui::SC_CLOSE);
         ui::testing::ProcessEvents();
         EXPECT_TRUE(s.IsModalRunning());
-        EXPECT_EQ(State(s), Text(345));
+        EXPECT_EQ(State(s), LangText(345));
         EXPECT_NE(seam_.writer, std::this_thread::get_id());
         Release();
 
@@ -218,16 +218,16 @@ TEST_F(LogPages, DownloadOnAWorkerIntoTheFile) {
 
         // Back to 120, whose Next downloads again into a new name.
         const std::u16string first = s.GetLogFilePath();
-        s.Back();
+        PressBack(s);
         EXPECT_EQ(s.ActiveId(), 120);
         EXPECT_EQ(s.GetReturnPage(), 121);
         clock_.advance(std::chrono::minutes(1));
-        s.Next();
+        PressNext(s);
         ASSERT_EQ(s.ActiveId(), 121);
         EXPECT_NE(s.GetLogFilePath(), first);
         WaitForEnd(s);
         EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), qzsim::GenerateLog(log));
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);
     });
     EXPECT_TRUE(sim().TakeViolations().empty());
@@ -235,7 +235,7 @@ TEST_F(LogPages, DownloadOnAWorkerIntoTheFile) {
 
 TEST_F(LogPages, MoreChunksThanStepsKeepTheBarFull) {
     SetLog(42100, 16);
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         UseSeam(s);
         seam_.holdAt = 42100;
         StartDownload(s);
@@ -244,33 +244,33 @@ TEST_F(LogPages, MoreChunksThanStepsKeepTheBarFull) {
         Release();
         WaitForEnd(s);
         EXPECT_EQ(Bar(s), LOG_PROGRESS_STEPS);
-        EXPECT_NE(State(s), Text(347));
+        EXPECT_NE(State(s), LangText(347));
     });
 }
 
 TEST_F(LogPages, FailuresShowTheMessageAndKeepWhatArrived) {
     const qzsim::LogSettings log = SetLog(10, 64);
     const Bytes whole = qzsim::GenerateLog(log);
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         // No last chunk: the download fails; what came stays in the file.
         sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.logNoLast = true; });
         StartDownload(s);
         WaitForEnd(s);
         EXPECT_EQ(Bar(s), 0);
-        EXPECT_EQ(State(s), Text(347));
+        EXPECT_EQ(State(s), LangText(347));
         EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), whole);
         sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.logNoLast = false; });
 
         // Writes failing from the third chunk: a cut log is not a success.
-        s.Back();
+        PressBack(s);
         UseSeam(s);
         seam_.failFrom = 3;
         NewOps();
-        s.Next();
+        PressNext(s);
         ASSERT_EQ(s.ActiveId(), 121);
         WaitForEnd(s);
         EXPECT_EQ(Bar(s), 0);
-        EXPECT_EQ(State(s), Text(347));
+        EXPECT_EQ(State(s), LangText(347));
         EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), Bytes(whole.begin(), whole.begin() + 2 * 64));
         const std::vector<Op> ops = NewOps();
         ASSERT_FALSE(ops.empty());
@@ -280,8 +280,8 @@ TEST_F(LogPages, FailuresShowTheMessageAndKeepWhatArrived) {
         s.SetLogFilePath(qz::Utf8ToUtf16((Dir() / "gone" / "x.log").string()));
         seam_.writes = 0;
         s.GotoPage(121);
-        EXPECT_EQ(State(s), Text(347));
-        EXPECT_TRUE(s.CancelEnabled());
+        EXPECT_EQ(State(s), LangText(347));
+        EXPECT_TRUE(CancelEnabled(s));
         s.Settle();
         EXPECT_TRUE(s.BackEnabled());
         EXPECT_TRUE(s.NextEnabled());
@@ -292,12 +292,12 @@ TEST_F(LogPages, FailuresShowTheMessageAndKeepWhatArrived) {
 
 TEST_F(LogPages, DemoRunsTheBarWithoutAFile) {
     app_.SetDemo();
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         UseSeam(s);
         StartDownload(s);
         WaitForEnd(s);
         EXPECT_EQ(Bar(s), LOG_PROGRESS_STEPS);
-        EXPECT_EQ(State(s), s.GetLogFilePath() + Text(346));
+        EXPECT_EQ(State(s), s.GetLogFilePath() + LangText(346));
         EXPECT_EQ(seam_.writes, 0);
         EXPECT_FALSE(std::filesystem::exists(PathOf(s.GetLogFilePath())));
     });

@@ -14,8 +14,8 @@ namespace {
 using ui::ModalAnswer;
 using ui::testing::Answer;
 
-ui::Button Option(const ProcSheet& s, int id) { return ui::Button(s.Active().GetDlgItem(id).widget()); }
-std::uint32_t AddressIn(const ProcSheet& s, int id) {
+ui::Button Option(const SpySheet& s, int id) { return ui::Button(s.Active().GetDlgItem(id).widget()); }
+std::uint32_t AddressIn(const SpySheet& s, int id) {
     std::uint32_t address = 0;
     ui::IPAddressCtrl(s.Active().GetDlgItem(id).widget()).GetAddress(address);
     return address;
@@ -34,7 +34,7 @@ protected:
     }
 
     // As the main page starts the procedure: the method read, then page 142.
-    void Start(ProcSheet& s) {
+    void Start(SpySheet& s) {
         ASSERT_EQ(s.ReadIpMethod(), 0);
         s.SetReturnPage(101);
         s.GotoPage(kIp3PageId);
@@ -44,11 +44,11 @@ protected:
 };
 
 TEST_F(NetworkPages, ManualAddressWrittenAndTheRefusalsShown) {
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         Start(s);
         EXPECT_EQ(Option(s, kManualOption).GetCheck(), ui::BST_CHECKED);
         EXPECT_EQ(Option(s, kAutomaticOption).GetCheck(), ui::BST_UNCHECKED);
-        s.Next();
+        PressNext(s);
         ASSERT_EQ(s.ActiveId(), kIp1PageId);
         EXPECT_EQ(NewOps(), (std::vector<Op>{{76, HexBytes("00 00 00 00 00 00 00 00")},
                                              {28, HexBytes("00 00 80 11 00 00 00 00")}}));
@@ -64,11 +64,11 @@ TEST_F(NetworkPages, ManualAddressWrittenAndTheRefusalsShown) {
         for (const std::uint8_t code : {12, 13, 1}) {
             sim().QueueAnswer(65, 45, Refusal(code));
             Answer(ModalAnswer::Ok());
-            s.Next();
+            PressNext(s);
             EXPECT_EQ(s.ActiveId(), kIp1PageId) << int{code};
         }
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);
         const Op written{65, HexBytes("C0 A8 00 0A FF FF FF 00 C0 A8 00 FE")};
         EXPECT_EQ(NewOps(), (std::vector<Op>{written, written, written, written}));
@@ -76,14 +76,14 @@ TEST_F(NetworkPages, ManualAddressWrittenAndTheRefusalsShown) {
 
         const auto boxes = Boxes();
         ASSERT_EQ(boxes.size(), 4u);
-        EXPECT_EQ(boxes[0].text, Text(378));
+        EXPECT_EQ(boxes[0].text, LangText(378));
         EXPECT_EQ(boxes[0].icon, 0u);
         EXPECT_EQ(boxes[0].owner.widget(), s.widget());
-        EXPECT_EQ(boxes[1].text, Text(379));
+        EXPECT_EQ(boxes[1].text, LangText(379));
         EXPECT_EQ(boxes[1].icon, 0u);
-        EXPECT_EQ(boxes[2].text, Text(223, 1));
+        EXPECT_EQ(boxes[2].text, LangText(223, 1));
         EXPECT_EQ(boxes[2].icon, ui::MB_ICONWARNING);
-        EXPECT_EQ(boxes[3].text, Text(509));
+        EXPECT_EQ(boxes[3].text, LangText(509));
         EXPECT_EQ(boxes[3].icon, 0u);
         EXPECT_EQ(boxes[3].owner.widget(), s.FindPage(kIp1PageId)->widget());
     });
@@ -91,11 +91,11 @@ TEST_F(NetworkPages, ManualAddressWrittenAndTheRefusalsShown) {
 }
 
 TEST_F(NetworkPages, AutomaticMethodWrittenBeforeTheHostNamePage) {
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         Start(s);
         Option(s, kManualOption).SetCheck(ui::BST_UNCHECKED);
         Option(s, kAutomaticOption).SetCheck(ui::BST_CHECKED);
-        s.Next();
+        PressNext(s);
         ASSERT_EQ(s.ActiveId(), kIp4PageId);
         EXPECT_EQ(NewOps(), (std::vector<Op>{{76, HexBytes("00 00 00 01 00 00 00 00")}, {75, Bytes(8, 0)}}));
         sim().WithPrinter([](qzsim::PrinterModel& m) { EXPECT_EQ(m.state.ipAddressMethod, 1u); });
@@ -117,112 +117,112 @@ TEST_F(NetworkPages, AutomaticMethodWrittenBeforeTheHostNamePage) {
         edit.SetWindowText(u"printer1");
 
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);
         Bytes name = HexBytes("70 72 69 6E 74 65 72 31");
         name.resize(32, 0);
         EXPECT_EQ(NewOps(), (std::vector<Op>{{74, name}}));
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].text, Text(509));
+        EXPECT_EQ(Boxes()[0].text, LangText(509));
         EXPECT_EQ(Boxes()[0].owner.widget(), s.FindPage(kIp4PageId)->widget());
     });
     EXPECT_TRUE(sim().TakeViolations().empty());
 }
 
 TEST_F(NetworkPages, RefusedMethodStopsThePage) {
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         Start(s);
         Option(s, kManualOption).SetCheck(ui::BST_UNCHECKED);
         Option(s, kAutomaticOption).SetCheck(ui::BST_CHECKED);
         sim().QueueAnswer(76, 65, Refusal(1));
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), kIp3PageId);
         EXPECT_EQ(NewOps(), (std::vector<Op>{{76, HexBytes("00 00 00 01 00 00 00 00")}})) << "no read follows";
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].text, Text(223, 1));
+        EXPECT_EQ(Boxes()[0].text, LangText(223, 1));
         EXPECT_EQ(Boxes()[0].owner.widget(), s.widget());
     });
 }
 
 TEST_F(NetworkPages, BackReadsTheMethodAndAFailedReadStays) {
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         Start(s);
-        s.Next();
+        PressNext(s);
         ASSERT_EQ(s.ActiveId(), kIp1PageId);
         NewOps();
-        s.Back();
+        PressBack(s);
         EXPECT_EQ(s.ActiveId(), kIp3PageId);
         EXPECT_EQ(NewOps(), (std::vector<Op>{{77, Bytes(8, 0)}}));
         EXPECT_EQ(s.GetReturnPage(), kIp1PageId);
 
         Option(s, kManualOption).SetCheck(ui::BST_UNCHECKED);
         Option(s, kAutomaticOption).SetCheck(ui::BST_CHECKED);
-        s.Next();
+        PressNext(s);
         ASSERT_EQ(s.ActiveId(), kIp4PageId);
         EXPECT_EQ(Option(s, kAutomaticOption).GetCheck(), ui::BST_UNCHECKED) << "not a page of 143";
         NewOps();
         sim().QueueAnswer(77, 66, Refusal(1));
         Answer(ModalAnswer::Ok());
-        s.Back();
+        PressBack(s);
         EXPECT_EQ(s.ActiveId(), kIp4PageId);
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].text, Text(223, 1));
-        s.Back();
+        EXPECT_EQ(Boxes()[0].text, LangText(223, 1));
+        PressBack(s);
         EXPECT_EQ(s.ActiveId(), kIp3PageId);
         EXPECT_EQ(Option(s, kAutomaticOption).GetCheck(), ui::BST_CHECKED) << "the method read back";
-        s.Back();
+        PressBack(s);
         EXPECT_EQ(s.ActiveId(), 101);
     });
 }
 
 TEST_F(NetworkPages, ConfirmationPageReturnsToItsOrigin) {
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         s.SetReturnPage(kIp1PageId);
         s.GotoPage(kIp2PageId);
         ASSERT_EQ(s.ActiveId(), kIp2PageId);
-        EXPECT_EQ(s.Active().GetDlgItem(kIp2StepTitle).GetWindowText(), Text(229));
-        EXPECT_EQ(s.Active().GetDlgItem(kIp2Heading).GetWindowText(), Text(380));
-        EXPECT_EQ(s.Active().GetDlgItem(kIp2Text).GetWindowText(), Text(381));
-        s.Back();
+        EXPECT_EQ(s.Active().GetDlgItem(kIp2StepTitle).GetWindowText(), LangText(229));
+        EXPECT_EQ(s.Active().GetDlgItem(kIp2Heading).GetWindowText(), LangText(380));
+        EXPECT_EQ(s.Active().GetDlgItem(kIp2Text).GetWindowText(), LangText(381));
+        PressBack(s);
         EXPECT_EQ(s.ActiveId(), kIp1PageId);
         EXPECT_EQ(NewOps(), (std::vector<Op>{{28, HexBytes("00 00 80 11 00 00 00 00")}}));
 
         s.SetReturnPage(kIp4PageId);
         s.GotoPage(kIp2PageId);
-        s.Back();
+        PressBack(s);
         EXPECT_EQ(s.ActiveId(), kIp4PageId);
         EXPECT_EQ(NewOps(), (std::vector<Op>{{75, Bytes(8, 0)}}));
         s.GotoPage(kIp2PageId);
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);
     });
 }
 
 TEST_F(NetworkPages, DemoModeShowsTheDefaultsAndEveryNextSucceeds) {
     app_.SetDemo();
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         s.GotoPage(kIp3PageId);
-        s.Next();
+        PressNext(s);
         ASSERT_EQ(s.ActiveId(), kIp1PageId);
         EXPECT_EQ(AddressIn(s, kIpAddressCtrl), 0xC0A80000u);
         EXPECT_EQ(AddressIn(s, kSubnetMaskCtrl), 0xFFFFFF00u);
         EXPECT_EQ(AddressIn(s, kGatewayCtrl), 0xC0A800FEu);
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);
 
         s.GotoPage(kIp3PageId);
         Option(s, kManualOption).SetCheck(ui::BST_UNCHECKED);
         Option(s, kAutomaticOption).SetCheck(ui::BST_CHECKED);
-        s.Next();
+        PressNext(s);
         ASSERT_EQ(s.ActiveId(), kIp4PageId);
         EXPECT_EQ(s.Active().GetDlgItem(kHostNameEdit).GetWindowText(), u"QZK-8n");
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);
         ASSERT_EQ(Boxes().size(), 2u);
-        EXPECT_EQ(Boxes()[1].text, Text(509));
+        EXPECT_EQ(Boxes()[1].text, LangText(509));
     });
     EXPECT_TRUE(NewOps().empty());
 }

@@ -11,15 +11,6 @@
 #include "ui_testing/ui_testing.h"
 
 namespace servicetool::testing {
-namespace {
-
-// A timer of the test's own that outlasts every 50 ms button delay armed
-// before it: when it fires, those have fired.
-constexpr unsigned kMarker = 0x5E771E;
-constexpr unsigned kMarkerMs = 80;
-
-}  // namespace
-
 Bytes HexBytes(const std::string& text) {
     Bytes bytes;
     std::istringstream in(text);
@@ -28,7 +19,7 @@ Bytes HexBytes(const std::string& text) {
     return bytes;
 }
 
-std::u16string Text(std::uint32_t id, int code) {
+std::u16string LangText(std::uint32_t id, int code) {
     std::u16string text;
     LoadLangString(id, text);
     if (code != 0) text += qz::Utf8ToUtf16(" (" + std::to_string(code) + ")");
@@ -47,47 +38,18 @@ std::ostream& operator<<(std::ostream& out, const Op& op) {
     return out;
 }
 
-ProcSheet::ProcSheet() {
-    // The sheet's own timer handler: every timer is a button delay whose id
-    // is the flags. The marker is the test's.
-    OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) {
-        KillTimer(static_cast<ui::UINT>(id));
-        if (id == kMarker) {
-            marked_ = true;
-        } else {
-            PostMessage(ui::PSM_SETWIZBUTTONS, 0, static_cast<ui::LPARAM>(id));
-        }
-        return 0;
-    });
+bool CancelEnabled(const SpySheet& s) { return s.GetDlgItem(ui::IDCANCEL).IsWindowEnabled(); }
+
+void PressNext(SpySheet& s) {
+    s.Settle();
+    ASSERT_TRUE(s.NextEnabled()) << "on " << s.ActiveId();
+    ui::testing::Click(s.GetDlgItem(ui::ID_WIZNEXT));
 }
 
-void ProcSheet::Settle() {
-    marked_ = false;
-    SetTimer(kMarker, kMarkerMs);
-    ASSERT_TRUE(ui::testing::ProcessEventsUntil([this] { return marked_; }));
-    ui::testing::ProcessEvents();  // the posted button messages
-}
-
-int ProcSheet::ActiveId() const {
-    const ui::PropertyPage* page = GetActivePage();
-    return page != nullptr ? page->templateId() : -1;
-}
-
-ui::Dialog& ProcSheet::Active() const { return *GetActivePage(); }
-bool ProcSheet::BackEnabled() const { return GetDlgItem(ui::ID_WIZBACK).IsWindowEnabled(); }
-bool ProcSheet::NextEnabled() const { return GetDlgItem(ui::ID_WIZNEXT).IsWindowEnabled(); }
-bool ProcSheet::CancelEnabled() const { return GetDlgItem(ui::IDCANCEL).IsWindowEnabled(); }
-
-void ProcSheet::Next() {
-    Settle();
-    ASSERT_TRUE(NextEnabled()) << "on " << ActiveId();
-    ui::testing::Click(GetDlgItem(ui::ID_WIZNEXT));
-}
-
-void ProcSheet::Back() {
-    Settle();
-    ASSERT_TRUE(BackEnabled()) << "on " << ActiveId();
-    ui::testing::Click(GetDlgItem(ui::ID_WIZBACK));
+void PressBack(SpySheet& s) {
+    s.Settle();
+    ASSERT_TRUE(s.BackEnabled()) << "on " << s.ActiveId();
+    ui::testing::Click(s.GetDlgItem(ui::ID_WIZBACK));
 }
 
 ProcedureTest::ProcedureTest() {
@@ -117,8 +79,8 @@ ProcedureTest::~ProcedureTest() {
 
 std::u16string ProcedureTest::Docs() const { return qz::Utf8ToUtf16((dir_ / "Docs").string()); }
 
-void ProcedureTest::Run(const std::function<void(ProcSheet&)>& steps, std::uint32_t flags) {
-    ProcSheet sheet;
+void ProcedureTest::Run(const std::function<void(SpySheet&)>& steps, std::uint32_t flags) {
+    SpySheet sheet;
     app_.SetMainWnd(&sheet);
     sheet.SetPrinter(u"LAN", flags);
     ui::testing::WhenModal([&](ui::Dialog&) {

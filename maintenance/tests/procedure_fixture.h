@@ -1,7 +1,7 @@
 // The maintenance sheet on a printer for the procedure pages' tests: the
 // queue "LAN" of the emulated spooler on a TCP/IP port to an in-process
-// simulator, a test clock, a documents folder of the test's own, and a
-// sheet whose delayed wizard buttons can be waited for.
+// simulator, a test clock, a documents folder of the test's own, the sheet
+// with its delayed wizard buttons recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,18 +19,17 @@
 #include "platform_testing/test_clock.h"
 #include "printers_testing/printer_world.h"
 #include "sheet.h"
+#include "sheet_fixture.h"
 #include "test_app.h"
 #include "ui/modal.h"
 
 namespace servicetool::testing {
 
-using Bytes = std::vector<std::uint8_t>;
-
 // "C0 A8 00 0A" as bytes.
 Bytes HexBytes(const std::string& text);
 
 // Text `id` of the current language; with a code, as a box shows it: "text (code)".
-std::u16string Text(std::uint32_t id, int code = 0);
+std::u16string LangText(std::uint32_t id, int code = 0);
 // A 16-byte answer whose status word is `code`.
 Bytes Refusal(std::uint8_t code);
 
@@ -42,26 +41,12 @@ struct Op {
 };
 std::ostream& operator<<(std::ostream& out, const Op& op);
 
-// The sheet as the program has it, plus a wait for its delayed buttons.
-class ProcSheet : public CRuloSheet {
-public:
-    ProcSheet();
-
-    // Returns once every button change already asked for has been applied.
-    void Settle();
-
-    int ActiveId() const;
-    ui::Dialog& Active() const;
-    bool BackEnabled() const;
-    bool NextEnabled() const;
-    bool CancelEnabled() const;
-    // Settles, then clicks Next (Back), which must be enabled.
-    void Next();
-    void Back();
-
-private:
-    bool marked_ = false;
-};
+// The sheet's Cancel button is enabled.
+bool CancelEnabled(const SpySheet& s);
+// Waits for every button change asked for, then clicks Next (Back), which
+// must be enabled.
+void PressNext(SpySheet& s);
+void PressBack(SpySheet& s);
 
 class ProcedureTest : public ::testing::Test {
 protected:
@@ -72,7 +57,7 @@ protected:
     ~ProcedureTest() override;
 
     // Runs `steps` on the running sheet (printer LAN), then closes it.
-    void Run(const std::function<void(ProcSheet&)>& steps, std::uint32_t flags = kLocalFlags);
+    void Run(const std::function<void(SpySheet&)>& steps, std::uint32_t flags = kLocalFlags);
 
     qzsim::Simulator& sim() { return world_.Simulator(); }
     // The request items (status items left out) received since the last call.

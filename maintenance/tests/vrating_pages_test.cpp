@@ -39,16 +39,16 @@ protected:
             std::copy(ratings.begin(), ratings.end(), data.begin() + qzsim::block::kVRatings);
         });
     }
-    static CVRating2Page& Page123(const ProcSheet& s) { return *static_cast<CVRating2Page*>(s.FindPage(123)); }
-    static ui::Edit Serial(const ProcSheet& s) { return ui::Edit(s.FindPage(123)->GetDlgItem(kSerialEdit).widget()); }
-    static ui::ComboBox Ratings(const ProcSheet& s) {
+    static CVRating2Page& Page123(const SpySheet& s) { return *static_cast<CVRating2Page*>(s.FindPage(123)); }
+    static ui::Edit Serial(const SpySheet& s) { return ui::Edit(s.FindPage(123)->GetDlgItem(kSerialEdit).widget()); }
+    static ui::ComboBox Ratings(const SpySheet& s) {
         return ui::ComboBox(s.FindPage(123)->GetDlgItem(kRatingList).widget());
     }
-    static std::u16string Rating(const ProcSheet& s) {
+    static std::u16string Rating(const SpySheet& s) {
         const ui::ComboBox list = Ratings(s);
         return list.GetCurSel() < 0 ? u"none" : list.GetLBText(list.GetCurSel());
     }
-    static ui::Button HeadOption(const ProcSheet& s, int head) {
+    static ui::Button HeadOption(const SpySheet& s, int head) {
         return ui::Button(s.FindPage(122)->GetDlgItem(kFirstHeadOption + head).widget());
     }
     static bool Focused(const ui::Wnd& control) { return ui::GetFocus() == ui::HwndOf(control); }
@@ -59,11 +59,11 @@ protected:
         return start == 0 && end == static_cast<int>(edit.GetWindowText().size());
     }
     // Page 122 with head `head` checked, then Next to 123.
-    void ToHead(ProcSheet& s, int head) {
+    void ToHead(SpySheet& s, int head) {
         if (s.ActiveId() != 122) s.GotoPage(122);
         ASSERT_EQ(s.ActiveId(), 122);
         for (int h = 0; h < 6; ++h) HeadOption(s, h).SetCheck(h == head ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-        s.Next();
+        PressNext(s);
         ASSERT_EQ(s.ActiveId(), 123);
         NewOps();
     }
@@ -90,7 +90,7 @@ TEST_F(VRatingPages, SerialNormalisedAndCheckedAgainstTheHead) {
         {std::u16string(249, u' ') + u"6CA1234", 0, -223},
         {std::u16string(248, u' ') + u"6CA1234", 0, 0},
     };
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         ToHead(s, 0);
         for (const auto& row : table) {
             SCOPED_TRACE(qz::Utf16ToUtf8(row.typed) + " head " + std::to_string(row.head));
@@ -109,16 +109,16 @@ TEST_F(VRatingPages, SerialNormalisedAndCheckedAgainstTheHead) {
 }
 
 TEST_F(VRatingPages, WrongSerialRefusedBeforeAnyRequest) {
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         ToHead(s, 3);
         ui::Edit serial = Serial(s);
         serial.SetWindowText(u"6CA1234");
         Answer(ModalAnswer::Ok());
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 123);
         EXPECT_TRUE(NewOps().empty());
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].text, Text(225, -223));
+        EXPECT_EQ(Boxes()[0].text, LangText(225, -223));
         EXPECT_EQ(Boxes()[0].icon, ui::MB_ICONWARNING);
         EXPECT_TRUE(Focused(serial));
         EXPECT_TRUE(AllSelected(serial));
@@ -126,38 +126,38 @@ TEST_F(VRatingPages, WrongSerialRefusedBeforeAnyRequest) {
         // White head B with rating 12.
         serial.SetWindowText(u"6wa1234");
         Ratings(s).SetCurSel(11);
-        s.Next();
+        PressNext(s);
         EXPECT_EQ(s.ActiveId(), 122);
         EXPECT_EQ(NewOps(), (std::vector<Op>{SerialOp(1, 1, "6WA1234"), RatingOp(1, 1, 12)}));
     });
 }
 
 TEST_F(VRatingPages, RatingListShowsTheStoredRatingAndNeverSendsZero) {
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         ToHead(s, 0);
         const ui::ComboBox list = Ratings(s);
         ASSERT_EQ(list.GetCount(), 17);
         for (int i = 0; i < 17; ++i) EXPECT_EQ(list.GetLBText(i), qz::Utf8ToUtf16(std::to_string(i + 1)));
         EXPECT_EQ(Rating(s), u"3");
-        s.Back();
+        PressBack(s);
         ToHead(s, 5);
         EXPECT_EQ(Rating(s), u"17");
 
         // Ratings the list does not hold show its own "9", and 9 is sent.
         SetStoredRatings({0, 18, 7, 9, 11, 17});
         for (const int head : {0, 1}) {
-            s.Back();
+            PressBack(s);
             ToHead(s, head);
             EXPECT_EQ(Rating(s), u"9") << head;
             Serial(s).SetWindowText(u"6CA1234");
-            s.Next();
+            PressNext(s);
             EXPECT_EQ(NewOps(), (std::vector<Op>{SerialOp(0, head, "6CA1234"), RatingOp(0, head, 9)}));
         }
     });
 }
 
 TEST_F(VRatingPages, PastedRatingAndEnterMoveBetweenSerialAndList) {
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         ToHead(s, 0);
         ui::Edit serial = Serial(s);
         const ui::ComboBox list = Ratings(s);
@@ -191,7 +191,7 @@ TEST_F(VRatingPages, PastedRatingAndEnterMoveBetweenSerialAndList) {
 }
 
 TEST_F(VRatingPages, EveryHeadInTurnThenBackToTheMainPage) {
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         s.SetReturnPage(101);
         s.GotoPage(122);
         for (int head = 0; head < 6; ++head) {
@@ -200,9 +200,9 @@ TEST_F(VRatingPages, EveryHeadInTurnThenBackToTheMainPage) {
             const ui::Dialog& list = *s.FindPage(122);
             for (int h = 0; h < 6; ++h) {
                 EXPECT_EQ(HeadOption(s, h).GetCheck(), h == head ? ui::BST_CHECKED : ui::BST_UNCHECKED) << h;
-                EXPECT_EQ(list.GetDlgItem(kFirstHeadStatus + h).GetWindowText(), Text(h < head ? 239 : 240)) << h;
+                EXPECT_EQ(list.GetDlgItem(kFirstHeadStatus + h).GetWindowText(), LangText(h < head ? 239 : 240)) << h;
             }
-            s.Next();
+            PressNext(s);
             ASSERT_EQ(s.ActiveId(), 123);
             EXPECT_EQ(NewOps(), (std::vector<Op>{{28, HexBytes("00 00 80 16 00 00 00 00")}}));
             // Back only, an empty serial, until the user types.
@@ -216,19 +216,19 @@ TEST_F(VRatingPages, EveryHeadInTurnThenBackToTheMainPage) {
             EXPECT_TRUE(s.NextEnabled());
             ui::testing::TypeText(Serial(s), u"A1234");
             if (head == 5) Answer(ModalAnswer::Ok());
-            s.Next();
+            PressNext(s);
             EXPECT_EQ(NewOps().size(), 2u);
         }
         EXPECT_EQ(s.ActiveId(), 101);
         ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].text, Text(410));
+        EXPECT_EQ(Boxes()[0].text, LangText(410));
         EXPECT_EQ(Boxes()[0].owner.widget(), s.FindPage(123)->widget());
     });
 }
 
 TEST_F(VRatingPages, FourHeadsWithoutFFAndFailuresKeepThePage) {
     Run(
-        [&](ProcSheet& s) {
+        [&](SpySheet& s) {
             s.GotoPage(122);
             const ui::Dialog& list = *s.FindPage(122);
             for (const int id : {1015, 1016, 1005, 1006}) EXPECT_FALSE(list.GetDlgItem(id).IsWindowVisible()) << id;
@@ -237,10 +237,10 @@ TEST_F(VRatingPages, FourHeadsWithoutFFAndFailuresKeepThePage) {
             // A failed read: its message, page 122 stays.
             sim().QueueAnswer(28, 7, Refusal(1));
             Answer(ModalAnswer::Ok());
-            s.Next();
+            PressNext(s);
             EXPECT_EQ(s.ActiveId(), 122);
             ASSERT_EQ(Boxes().size(), 1u);
-            EXPECT_EQ(Boxes()[0].text, Text(223, 1));
+            EXPECT_EQ(Boxes()[0].text, LangText(223, 1));
 
             for (int head = 0; head < 4; ++head) {
                 ToHead(s, head);
@@ -249,24 +249,24 @@ TEST_F(VRatingPages, FourHeadsWithoutFFAndFailuresKeepThePage) {
                     // The serial goes out, the rating is refused: both again.
                     sim().QueueAnswer(49, 52, Refusal(7));
                     Answer(ModalAnswer::Ok());
-                    s.Next();
+                    PressNext(s);
                     EXPECT_EQ(s.ActiveId(), 123);
-                    EXPECT_EQ(Boxes().back().text, Text(221, 7));
+                    EXPECT_EQ(Boxes().back().text, LangText(221, 7));
                     EXPECT_EQ(NewOps().size(), 2u);
                 }
                 if (head == 3) Answer(ModalAnswer::Ok());
-                s.Next();
+                PressNext(s);
                 EXPECT_EQ(NewOps().size(), 2u);
             }
             EXPECT_EQ(s.ActiveId(), 101) << "four heads are all";
-            EXPECT_EQ(Boxes().back().text, Text(410));
+            EXPECT_EQ(Boxes().back().text, LangText(410));
         },
         0x40000000);
 }
 
 TEST_F(VRatingPages, DemoPresetsAndSampleSerials) {
     app_.SetDemo();
-    Run([&](ProcSheet& s) {
+    Run([&](SpySheet& s) {
         const std::u16string serials[] = {u"6CA1234", u"6CA1234", u"6WA1234", u"6WA1234", u"6CA1234", u"6CA1234"};
         const char16_t* ratings[] = {u"6", u"6", u"9", u"9", u"12", u"12"};
         for (int head = 0; head < 6; ++head) {
@@ -275,7 +275,7 @@ TEST_F(VRatingPages, DemoPresetsAndSampleSerials) {
             EXPECT_TRUE(s.NextEnabled());
             EXPECT_EQ(Serial(s).GetWindowText(), serials[head]);
             EXPECT_EQ(Rating(s), ratings[head]);
-            s.Back();
+            PressBack(s);
         }
     });
     EXPECT_TRUE(NewOps().empty());
