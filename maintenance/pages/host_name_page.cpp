@@ -49,14 +49,7 @@ bool CIp4Page::OnSetActive() {
     return PropertyPage::OnSetActive();
 }
 
-ui::LRESULT CIp4Page::OnWizardBack() {
-    sheet_.SetReturnPage(kIp4PageId);
-    if (const int result = sheet_.ReadIpMethod(); result != 0) {
-        sheet_.ShowRequestError(result);
-        return -1;
-    }
-    return kIp3PageId;
-}
+ui::LRESULT CIp4Page::OnWizardBack() { return BackToMethodPage(sheet_, kIp4PageId); }
 
 ui::LRESULT CIp4Page::OnWizardNext() {
     sheet_.SetReturnPage(kIp4PageId);

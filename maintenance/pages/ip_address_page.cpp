@@ -42,14 +42,7 @@ bool CIp1Page::OnSetActive() {
     return true;
 }
 
-ui::LRESULT CIp1Page::OnWizardBack() {
-    sheet_.SetReturnPage(kIp1PageId);
-    if (const int result = sheet_.ReadIpMethod(); result != 0) {
-        sheet_.ShowRequestError(result);
-        return -1;
-    }
-    return kIp3PageId;
-}
+ui::LRESULT CIp1Page::OnWizardBack() { return BackToMethodPage(sheet_, kIp1PageId); }
 
 ui::LRESULT CIp1Page::OnWizardNext() {
     sheet_.SetReturnPage(kIp1PageId);

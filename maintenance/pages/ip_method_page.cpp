@@ -46,4 +46,13 @@ ui::LRESULT CIp3Page::OnWizardNext() {
 }
 
 
+ui::LRESULT BackToMethodPage(CRuloSheet& sheet, int fromPage) {
+    sheet.SetReturnPage(fromPage);
+    if (const int result = sheet.ReadIpMethod(); result != 0) {
+        sheet.ShowRequestError(result);
+        return -1;
+    }
+    return kIp3PageId;
+}
+
 }  // namespace servicetool

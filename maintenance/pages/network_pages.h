@@ -110,6 +110,10 @@ private:
     CRuloSheet& sheet_;
 };
 
+// Back from the address or host-name page `fromPage`: the method read
+// again, then the method page; a failed read shows its message and stays.
+ui::LRESULT BackToMethodPage(CRuloSheet& sheet, int fromPage);
+
 // The host-name edit's procedure: of the typed characters only '-', '.',
 // digits, ASCII letters and Backspace reach the edit; every other message
 // goes to the edit's own procedure.
