@@ -94,7 +94,8 @@ bool CLog2Page::OnSetActive() {
 int CLog2Page::LogThreadProc() {
     int result = 0;
     if (file_) {
-        result = sheet_.DownloadLog(&CLog2Page::LogChunkCallback, this);
+        result = download_ ? download_(&CLog2Page::LogChunkCallback, this)
+                           : sheet_.DownloadLog(&CLog2Page::LogChunkCallback, this);
     } else {
         qz::Clock& clock = qz::CurrentClock();
         for (int step = 0; step < LOG_PROGRESS_STEPS && !stop_; ++step) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bidi/qzbidi.h"
 #include "ui/controls.h"
 #include "ui/hwnd.h"
 #include "ui/wizard.h"
@@ -77,6 +78,10 @@ using LogFileOpener = std::function<std::unique_ptr<LogFile>(const std::u16strin
 // The C stream on the file.
 std::unique_ptr<LogFile> OpenLogFile(const std::u16string& path);
 
+// Runs the download: the chunks to `callback` with `context`, in order, on
+// the calling thread; the result code.
+using LogDownloader = std::function<int(qzbidi_log_callback callback, void* context)>;
+
 class CLog2Page : public ui::PropertyPage {
 public:
     explicit CLog2Page(CRuloSheet& sheet);
@@ -85,6 +90,9 @@ public:
 
     // Tests replace how the file is opened.
     void SetFileOpener(LogFileOpener opener) { openFile_ = std::move(opener); }
+    // Benchmarks replace where the chunks come from (default: the printer,
+    // through the sheet).
+    void SetDownloader(LogDownloader download) { download_ = std::move(download); }
 
     // The library's chunk callback (context: the page), on the worker: writes
     // the chunk and posts a step. After a failed write nothing more is
@@ -113,6 +121,7 @@ private:
 
     CRuloSheet& sheet_;
     LogFileOpener openFile_ = OpenLogFile;
+    LogDownloader download_;
     ui::ProgressCtrl progress_;
     std::unique_ptr<LogFile> file_;
     ui::HWND hwnd_ = nullptr;  // taken on the user-interface thread for the worker's posts
