@@ -18,6 +18,18 @@ namespace fs = std::filesystem;
 
 namespace qz {
 
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::uint32_t ErrorFromErrno(int error) {
     switch (error) {
         case ENOENT:
@@ -72,17 +84,6 @@ std::uint32_t MissingError(const fs::path& path) {
     const fs::path parent = path.parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec)) return win::ERROR_PATH_NOT_FOUND;
     return win::ERROR_FILE_NOT_FOUND;
-}
-
-bool WriteAllTo(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -160,7 +161,7 @@ BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL failIfExists) {
             break;
         }
         if (n == 0) break;
-        if (!WriteAllTo(out, buffer.data(), static_cast<std::size_t>(n))) {
+        if (!qz::WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
             ok = false;
             error = errno;
         }
@@ -291,7 +292,7 @@ bool ExclusiveFile::Write(const void* data, std::size_t size) {
         win::SetLastError(win::ERROR_INVALID_HANDLE);
         return false;
     }
-    if (!WriteAllTo(fd_, static_cast<const char*>(data), size)) {
+    if (!qz::WriteAll(fd_, data, size)) {
         win::SetLastError(errno == ENOSPC ? win::ERROR_GEN_FAILURE : ErrorFromErrno(errno));
         return false;
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/fileops.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/winerror.h"
@@ -351,18 +352,6 @@ std::uint32_t ErrorFromErrno(int error) {
                                                                    : win::ERROR_REGISTRY_IO_FAILED;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Writes `text` to a temporary file beside `file` and renames it over
 // `file`: a reader sees the old hive or the new one, never a part.
 std::uint32_t ReplaceFile(const std::filesystem::path& file, std::string_view text) {
@@ -370,7 +359,7 @@ std::uint32_t ReplaceFile(const std::filesystem::path& file, std::string_view te
     FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) return ErrorFromErrno(errno);
     std::uint32_t rc = win::ERROR_SUCCESS;
-    if (!WriteAll(fd.get(), text) || ::fchmod(fd.get(), 0644) != 0 || ::fsync(fd.get()) != 0) {
+    if (!WriteAll(fd.get(), text.data(), text.size()) || ::fchmod(fd.get(), 0644) != 0 || ::fsync(fd.get()) != 0) {
         rc = ErrorFromErrno(errno);
     }
     if (::close(fd.release()) != 0 && rc == win::ERROR_SUCCESS) rc = ErrorFromErrno(errno);

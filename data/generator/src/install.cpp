@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fileops.h"
 #include "refdata/refdata.h"
 
 namespace qzdata {
@@ -17,26 +18,13 @@ std::string Failure(const std::string& what, const std::filesystem::path& path, 
     return what + " " + path.string() + ": " + std::strerror(error);
 }
 
-bool WriteAll(int fd, const Bytes& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string InstallOne(const std::filesystem::path& dir, const RefFile& file) {
     const std::filesystem::path target = dir / file.name;
     std::string temp = (dir / ("." + file.name + ".XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return Failure("cannot create a temporary file for", target, errno);
     // Data files are for every user of the machine to read.
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, file.bytes);
+    bool ok = ::fchmod(fd, 0644) == 0 && qz::WriteAll(fd, file.bytes.data(), file.bytes.size());
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -23,20 +23,6 @@ namespace {
 constexpr char16_t kFolder[] = u"\\Kestova";
 constexpr char16_t kPrefix[] = u"KSY";
 
-// Writes all of `size` bytes to `fd`.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Writes all of `a`, then all of `b`, gathered into as few calls as it takes.
 bool WriteAll(int fd, const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize) {
     iovec pieces[2] = {{const_cast<std::uint8_t*>(a), aSize}, {const_cast<std::uint8_t*>(b), bSize}};
@@ -96,7 +82,7 @@ bool BlockFile::Create() {
 }
 
 bool BlockFile::FlushBuffer() {
-    if (!failed_ && !buffer_.empty() && !WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    if (!failed_ && !buffer_.empty() && !qz::WriteAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
     buffer_.clear();
     return !failed_;
 }

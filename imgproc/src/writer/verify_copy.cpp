@@ -9,27 +9,10 @@
 #include <string>
 
 #include "joblang/joblang.h"
+#include "platform/fileops.h"
 #include "platform/root.h"
 
 namespace rasterprep {
-
-namespace {
-
-// Writes all of `bytes`; false on any failure.
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, bytes, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 VerifyCopy::VerifyCopy()
     : VerifyCopy(qz::OsPath(qz::CommonAppDataDir() + u"\\Kestova\\prndata.dat")) {}
@@ -51,8 +34,8 @@ void VerifyCopy::Append(std::span<const std::uint8_t> head, std::span<const std:
         static constexpr std::array<std::uint8_t, joblang::kRecordAlignment> kZeros{};
         const std::size_t length = head.size() + body.size();
         const std::size_t padding = joblang::PaddedSize(length) - length;
-        (void)(WriteAll(fd, head.data(), head.size()) && WriteAll(fd, body.data(), body.size()) &&
-               WriteAll(fd, kZeros.data(), padding));
+        (void)(qz::WriteAll(fd, head.data(), head.size()) && qz::WriteAll(fd, body.data(), body.size()) &&
+               qz::WriteAll(fd, kZeros.data(), padding));
     }
     ::close(fd);  // also drops the lock
 }

@@ -81,6 +81,10 @@ private:
     int fd_ = -1;
 };
 
+// Writes all `size` bytes to the descriptor, again after an interruption;
+// false when a write fails (errno tells why) or writes nothing.
+bool WriteAll(int fd, const void* data, std::size_t size);
+
 // The Windows error for an errno value of a file operation.
 std::uint32_t ErrorFromErrno(int error);
 

@@ -12,6 +12,7 @@
 #include "faults.h"
 #include "host_printer.h"
 #include "jobs.h"
+#include "platform/fileops.h"
 #include "platform/text.h"
 
 namespace qz::spooler {
@@ -53,19 +54,6 @@ HistoryEntry DeletedEntry(const JobRecord& job) {
     entry.status = job.status | win::JOB_STATUS_DELETING;
     entry.controls = job.controls;
     return entry;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -164,7 +152,7 @@ BOOL WritePrinter(HANDLE printer, const void* bytes, DWORD size, DWORD* written)
         if (!hit->written) return Fail(hit->error);
         count = std::min(size, *hit->written);
     }
-    if (!WriteAll(data->document->fd, static_cast<const std::uint8_t*>(bytes), count)) {
+    if (!qz::WriteAll(data->document->fd, bytes, count)) {
         return Fail(qz::spooler::err::kDiskFull);
     }
     data->document->bytes += count;

@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "monitors.h"
 #include "port_entries.h"
+#include "platform/fileops.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -44,19 +45,6 @@ int OpenOutput(const LocalPort& port, const std::string& name, int flags) {
     int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
     if (fd < 0) win::SetLastError(win::ERROR_ACCESS_DENIED);
     return fd;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, win::DWORD size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<win::DWORD>(n);
-    }
-    return true;
 }
 
 win::BOOL OpenPort(char16_t* name, win::HANDLE* handle) {
