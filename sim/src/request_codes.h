@@ -1,5 +1,10 @@
 // Request and answer codes as the printer knows them, and the item checker
 // the request handlers share.
+//
+// The simulator reads the protocol on its own, as the printer does: these
+// codes are written from the printer's side and never taken from the client
+// library's headers, so a code the two sides read differently fails the
+// exchanges between them instead of agreeing with itself.
 #pragma once
 
 #include <cstddef>
