@@ -118,6 +118,7 @@ TEST_F(LogPages, FolderFromTheDocumentsOrBrowseAndTheFileNamedFromTheSerial) {
     std::filesystem::create_directories(Dir() / "x");
     std::filesystem::create_directories(Dir() / "y");
     const std::u16string d = qz::Utf8ToUtf16(Dir().string());
+    clock_.set_utc_offset(std::chrono::hours(1));  // the name keeps UTC
     Run([&](SpySheet& s) {
         s.SetReturnPage(101);
         s.GotoPage(120);

@@ -1,6 +1,10 @@
 // The network settings pages: the method, then the address or the host name.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
 #include "network_pages.h"
 #include "procedure_fixture.h"
 #include "sim/printer_state.h"
@@ -114,6 +118,9 @@ TEST_F(NetworkPages, AutomaticMethodWrittenBeforeTheHostNamePage) {
         EXPECT_EQ(edit.GetWindowText(), u"a.b-cZ9");
         ui::testing::KeyClick(edit, ui::VK_BACK);
         EXPECT_EQ(edit.GetWindowText(), u"a.b-cZ");
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QTest::keyClick(edit.widget(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit.GetWindowText(), u"a.b-cZ") << "Ctrl+V types a control character, which is dropped";
         edit.SetWindowText(u"printer1");
 
         Answer(ModalAnswer::Ok());
