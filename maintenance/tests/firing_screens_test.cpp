@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "page_probe.h"
 #include "sheet_fixture.h"
 #include "test_app.h"
 #include "ui/wizard.h"
@@ -15,45 +16,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using ui::testing::WhenModal;
-
-constexpr std::uint16_t kFiringLanguages[] = {1033, 2052, 1036, 1031, 3082, 1040, 1041, 1042, 1049, 1055, 1046};
-
-fs::path FiringArtifact(int id, std::uint16_t language) {
-    fs::create_directories(QZ_ARTIFACTS);
-    return fs::path(QZ_ARTIFACTS) / ("servicetool-" + std::to_string(id) + "-" + std::to_string(language) + ".png");
-}
-
-// Overflowing covers one-line texts; a wrapping label must also hold all its
-// lines.
-void ExpectFiringFits(const ui::Wnd& window, std::uint16_t language, int id) {
-    for (const std::string& o : ui::testing::Overflowing(window)) ADD_FAILURE() << language << " " << id << ": " << o;
-    for (QLabel* label : window.widget()->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->text().isEmpty()) continue;
-        const int control = ui::Wnd(label).GetDlgCtrlID();
-        EXPECT_TRUE(ui::testing::RealGlyphs(ui::Wnd(label))) << language << " " << id << ": " << control;
-        if (label->wordWrap()) {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height())
-                << language << " " << id << ": " << control << " " << label->text().toStdString();
-        }
-    }
-}
-
-void GrabExample(ui::Dialog& page, std::uint16_t language) {
-    WhenModal([&](ui::Dialog& example) {
-        ui::testing::ProcessEvents();
-        EXPECT_EQ(example.GetWindowText(), u"QZK-8n Maintenance") << language;
-        ExpectFiringFits(example, language, example.templateId());
-        EXPECT_TRUE(ui::testing::GrabPng(example, FiringArtifact(example.templateId(), language)));
-        example.EndDialog(ui::IDOK);
-    });
-    ui::testing::SendClicked(page, 1019);
-}
 
 TEST(FiringScreens, PagesAndExamplesInEveryLanguage) {
     servicetool::testing::TestApp app;
-    for (std::uint16_t language : kFiringLanguages) {
+    for (std::uint16_t language : servicetool::testing::kScreenLanguages) {
         app.SetLanguage(language);
         servicetool::testing::SpySheet sheet;
         WhenModal([&](ui::Dialog& d) {
@@ -71,9 +38,9 @@ TEST(FiringScreens, PagesAndExamplesInEveryLanguage) {
                     sheet.Settle();
                 }
                 ui::testing::ProcessEvents();
-                ExpectFiringFits(d, language, id);
-                EXPECT_TRUE(ui::testing::GrabPng(d, FiringArtifact(id, language)));
-                if (id == 107 || id == 109) GrabExample(*page, language);
+                servicetool::testing::ExpectFits(d, language, id);
+                EXPECT_TRUE(ui::testing::GrabPng(d, servicetool::testing::ScreenArtifact(id, language)));
+                if (id == 107 || id == 109) servicetool::testing::GrabExample(*page, language);
             }
             d.EndDialog(ui::IDCANCEL);
         });

@@ -10,6 +10,7 @@
 
 #include "envhelpers/envhelpers.h"
 #include "facade_fixture.h"
+#include "page_probe.h"
 #include "sheet_fixture.h"
 #include "platform/resources.h"
 #include "platform/spooler.h"
@@ -25,47 +26,6 @@ using ui::testing::Click;
 using ui::testing::Modals;
 
 constexpr char16_t kAllDone[] = u"All combinations of firing adjustment are done.\nGo back to the Main Menu.";
-
-std::u16string Text(std::uint32_t id) {
-    std::u16string text;
-    LoadLangString(id, text);
-    return text;
-}
-
-std::u16string TextOf(const ui::Dialog& page, int id) { return page.GetDlgItem(id).GetWindowText(); }
-bool Checked(const ui::Dialog& page, int id) {
-    return ui::Button(page.GetDlgItem(id).widget()).GetCheck() == ui::BST_CHECKED;
-}
-bool Visible(const ui::Dialog& page, int id) { return page.GetDlgItem(id).IsWindowVisible(); }
-int Selected(const ui::Dialog& page, int id) { return ui::ComboBox(page.GetDlgItem(id).widget()).GetCurSel(); }
-
-Bytes Embedded(std::uint16_t id) {
-    const auto found = qz::res::FindYmp(qz::res::ThisModule(), id);
-    if (!found) return {};
-    const auto* first = reinterpret_cast<const std::uint8_t*>(found->data());
-    return Bytes(first, first + found->size());
-}
-
-// The request's item after the status item, whose code must be `code`.
-Bytes Payload(const qzsim::RecordedJob& job, std::uint16_t code) {
-    if (job.items.size() != 2) {
-        ADD_FAILURE() << job.items.size() << " items";
-        return {};
-    }
-    EXPECT_EQ(job.items[0].code, 22);
-    EXPECT_EQ(job.items[0].data, Bytes(8, 0));
-    EXPECT_EQ(job.items[1].code, code);
-    return job.items[1].data;
-}
-
-// Pixels as the control shows them.
-bool Shows(const ui::Dialog& page, int control, std::uint16_t bitmap) {
-    const ui::Bitmap shown = ui::Static(page.GetDlgItem(control).widget()).GetBitmap();
-    const ui::Bitmap expected = ui::LoadBitmap(qz::res::ThisModule(), bitmap);
-    if (shown.IsNull() || expected.IsNull()) return false;
-    return shown.image()->convertToFormat(QImage::Format_RGB32) ==
-           expected.image()->convertToFormat(QImage::Format_RGB32);
-}
 
 // From the main page into the procedure, the box checked, on 104.
 void Start(SpySheet& s) {

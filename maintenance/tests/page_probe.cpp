@@ -1,0 +1,92 @@
+#include "page_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+
+#include "envhelpers/envhelpers.h"
+#include "platform/resources.h"
+#include "ui/controls.h"
+#include "ui/image.h"
+#include "ui_testing/ui_testing.h"
+
+namespace servicetool::testing {
+
+std::u16string Text(std::uint32_t id) {
+    std::u16string text;
+    LoadLangString(id, text);
+    return text;
+}
+
+std::u16string TextOf(const ui::Dialog& page, int id) { return page.GetDlgItem(id).GetWindowText(); }
+
+bool Checked(const ui::Dialog& page, int id) {
+    return ui::Button(page.GetDlgItem(id).widget()).GetCheck() == ui::BST_CHECKED;
+}
+
+bool Visible(const ui::Dialog& page, int id) { return page.GetDlgItem(id).IsWindowVisible(); }
+
+int Selected(const ui::Dialog& page, int id) { return ui::ComboBox(page.GetDlgItem(id).widget()).GetCurSel(); }
+
+void Select(const ui::Dialog& page, int id, int index) { ui::ComboBox(page.GetDlgItem(id).widget()).SetCurSel(index); }
+
+Bytes Embedded(std::uint16_t id) {
+    const auto found = qz::res::FindYmp(qz::res::ThisModule(), id);
+    if (!found) return {};
+    const auto* first = reinterpret_cast<const std::uint8_t*>(found->data());
+    return Bytes(first, first + found->size());
+}
+
+Bytes Payload(const qzsim::RecordedJob& job, std::uint16_t code) {
+    if (job.items.size() != 2) {
+        ADD_FAILURE() << job.items.size() << " items";
+        return {};
+    }
+    EXPECT_EQ(job.items[0].code, 22);
+    EXPECT_EQ(job.items[0].data, Bytes(8, 0));
+    EXPECT_EQ(job.items[1].code, code);
+    return job.items[1].data;
+}
+
+bool Shows(const ui::Dialog& page, int control, std::uint16_t bitmap) {
+    const ui::Bitmap shown = ui::Static(page.GetDlgItem(control).widget()).GetBitmap();
+    const ui::Bitmap expected = ui::LoadBitmap(qz::res::ThisModule(), bitmap);
+    if (shown.IsNull() || expected.IsNull()) return false;
+    return shown.image()->convertToFormat(QImage::Format_RGB32) ==
+           expected.image()->convertToFormat(QImage::Format_RGB32);
+}
+
+std::filesystem::path ScreenArtifact(int id, std::uint16_t language) {
+    std::filesystem::create_directories(QZ_ARTIFACTS);
+    return std::filesystem::path(QZ_ARTIFACTS) /
+           ("servicetool-" + std::to_string(id) + "-" + std::to_string(language) + ".png");
+}
+
+// Overflowing covers one-line texts; a wrapping label must also hold all its
+// lines.
+void ExpectFits(const ui::Wnd& window, std::uint16_t language, int id) {
+    for (const std::string& o : ui::testing::Overflowing(window)) ADD_FAILURE() << language << " " << id << ": " << o;
+    for (QLabel* label : window.widget()->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const int control = ui::Wnd(label).GetDlgCtrlID();
+        EXPECT_TRUE(ui::testing::RealGlyphs(ui::Wnd(label))) << language << " " << id << ": " << control;
+        if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                << language << " " << id << ": " << control << " " << label->text().toStdString();
+        }
+    }
+}
+
+void GrabExample(ui::Dialog& page, std::uint16_t language) {
+    ui::testing::WhenModal([&](ui::Dialog& example) {
+        ui::testing::ProcessEvents();
+        EXPECT_EQ(example.GetWindowText(), u"QZK-8n Maintenance") << language;
+        ExpectFits(example, language, example.templateId());
+        EXPECT_TRUE(ui::testing::GrabPng(example, ScreenArtifact(example.templateId(), language)));
+        example.EndDialog(ui::IDOK);
+    });
+    ui::testing::SendClicked(page, 1019);
+}
+
+}  // namespace servicetool::testing
