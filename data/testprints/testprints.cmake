@@ -2,7 +2,7 @@
 # time, for the programs that embed them: their ids, where they land, and the
 # target that makes them (qz_testprints).
 set(QZ_TESTPRINT_IDS 167 168 169 170 171 172 175 176 179 180 181 515 516 520 521 522 523)
-set(QZ_TESTPRINT_PICTURE_IDS 190 191 195 196 197 198 199 200 201)
+set(QZ_TESTPRINT_PICTURE_IDS 182 183 194 190 191 195 196 197 198 199 200 201)
 set(QZ_TESTPRINT_DIR ${CMAKE_BINARY_DIR}/testprints)
 set(QZ_TESTPRINT_YMP_FILES)
 foreach(id IN LISTS QZ_TESTPRINT_IDS)

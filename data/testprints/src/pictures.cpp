@@ -7,10 +7,15 @@
 //                  panel with its Print button;
 //   195            blocks 1-9, block 2 the smoothest;
 //   196, 197       a good print (4, 5, 6 smooth, the A line straight) and a
-//                  bad one.
+//                  bad one;
+//   182            a white letter sheet in landscape on the front centre of
+//                  the platen;
+//   183            a printed white sheet (colour patches) and the panel;
+//   194            density patches -4 ... +4, "0" the most uniform.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
 
 #include "drawing.h"
 #include "testprint/testprint_patterns.h"
@@ -29,15 +34,23 @@ constexpr Rgb kPrintInk = {40, 40, 160};
 constexpr Rgb kWhiteInk = {236, 236, 236};
 constexpr Rgb kButton = {40, 150, 70};
 
-constexpr std::array<int, 9> kIds = {190, 191, 195, 196, 197, 198, 199, 200, 201};
+constexpr std::array<int, 12> kIds = {182, 183, 190, 191, 194, 195, 196, 197, 198, 199, 200, 201};
 
-// 140 x 160: 8 pixels to the inch.
-Image PlatenPicture(Rgb sheet) {
+// The 14 x 16 platen at 8 pixels to the inch, in pictures of 140 x 160 seen
+// from above.
+constexpr int px = 14, py = 22, pw = 14 * 8, ph = 16 * 8;  // the platen
+
+Image EmptyPlaten() {
     Image image(140, 160, kFace);
     image.Fill(10, 4, 120, 12, kBody);  // the printer's back
-    constexpr int px = 14, py = 22, pw = 14 * 8, ph = 16 * 8;
     image.Fill(px, py, pw, ph, kPlaten);
     image.Frame(px, py, pw, ph, 2, kDark);
+    return image;
+}
+
+// A letter sheet upright on the platen's front right corner.
+Image PlatenPicture(Rgb sheet) {
+    Image image = EmptyPlaten();
     constexpr int sw = 68, sh = 88;  // 8.5 x 11 inches
     const int sx = px + pw - 2 - sw, sy = py + ph - 2 - sh;
     image.Fill(sx, sy, sw, sh, sheet);
@@ -46,6 +59,38 @@ Image PlatenPicture(Rgb sheet) {
     for (int i = 0; i < 18; ++i) image.Fill(px + 16 + i, py + 30 + i, 3, 3, kDark);
     image.Fill(px + 30, py + 46, 8, 3, kDark);
     image.Fill(px + 35, py + 38, 3, 10, kDark);
+    return image;
+}
+
+// 140 x 160: a white letter sheet lying landscape at the front centre of the
+// platen.
+Image LandscapePlatenPicture() {
+    Image image = EmptyPlaten();
+    constexpr int sw = 88, sh = 68;  // 11 x 8.5 inches
+    const int sx = px + (pw - sw) / 2, sy = py + ph - 2 - sh;
+    image.Fill(sx, sy, sw, sh, kWhiteSheet);
+    image.Frame(sx, sy, sw, sh, 1, kDark);
+    // An arrow down the middle of the platen to the sheet.
+    image.Fill(px + pw / 2 - 1, py + 10, 3, 34, kDark);
+    for (int i = 0; i < 6; ++i) image.Fill(px + pw / 2 - 6 + i, py + 38 + i, 13 - 2 * i, 1, kDark);
+    return image;
+}
+
+// 300 x 80: nine density patches -4 ... +4, each of fine bands in two tones
+// whose difference grows with the distance from 0; patch "0" is flat.
+Image DensityExample() {
+    Image image(300, 80, kWhiteSheet);
+    constexpr int w = 24, gap = 8;
+    for (int n = -4; n <= 4; ++n) {
+        const int left = 8 + (n + 4) * (w + gap);
+        draw::CentredText(image, left, w, 6, n > 0 ? "+" + std::to_string(n) : std::to_string(n), 2, kDark);
+        const int step = 16 * std::abs(n);
+        const auto tone = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+        const Rgb light = {tone(110 + step), tone(110 + step), tone(190 + step / 2)};
+        const Rgb dark = {tone(110 - step), tone(110 - step), tone(190 - step / 2)};
+        for (int band = 0; band < 10; ++band) image.Fill(left, 28 + band * 5, w, 5, band % 2 == 0 ? light : dark);
+        image.Frame(left, 28, w, 50, 1, kDark);
+    }
     return image;
 }
 
@@ -103,6 +148,9 @@ bool HasPicture(int id) {
 
 Image Picture(int id) {
     switch (id) {
+    case 182: return LandscapePlatenPicture();
+    case 183: return PrintPicture(kWhiteSheet, kPrintInk);
+    case 194: return DensityExample();
     case 199: return PlatenPicture(kWhiteSheet);
     case 190: case 201: return PlatenPicture(kBlackSheet);
     case 200: return PrintPicture(kWhiteSheet, kPrintInk);

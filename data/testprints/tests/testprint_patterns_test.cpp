@@ -139,7 +139,7 @@ TEST(Settings, InkSetPlatenAndNameFollowTheJob) {
 
 TEST(Pictures, SheetColourAndExamplesDiffer) {
     std::set<int> ids(PictureIds().begin(), PictureIds().end());
-    EXPECT_EQ(ids, (std::set<int>{190, 191, 195, 196, 197, 198, 199, 200, 201}));
+    EXPECT_EQ(ids, (std::set<int>{182, 183, 190, 191, 194, 195, 196, 197, 198, 199, 200, 201}));
     EXPECT_FALSE(HasPicture(204));
     // The sheet lies on the front right corner of the platen.
     auto sheetPixel = [](int id) { return Picture(id).At(110, 140); };
@@ -150,6 +150,14 @@ TEST(Pictures, SheetColourAndExamplesDiffer) {
     EXPECT_EQ(Picture(198).At(40, 15), (Rgb{24, 24, 24}));
     EXPECT_NE(Picture(196).rgb(), Picture(197).rgb());
     EXPECT_NE(Picture(195).rgb(), Picture(196).rgb());
+    // The landscape sheet lies at the front centre; the platen shows beside it.
+    EXPECT_EQ(Picture(182).At(70, 140), (Rgb{255, 255, 255}));
+    EXPECT_EQ(Picture(182).At(20, 140), (Rgb{150, 150, 150}));
+    // Density patches: "0" (the fifth) is one tone, "-4" and "+4" are banded.
+    const Image density = Picture(194);
+    EXPECT_EQ(density.At(140, 32), density.At(140, 37));
+    EXPECT_NE(density.At(12, 32), density.At(12, 37));
+    EXPECT_NE(density.At(270, 32), density.At(270, 37));
 }
 
 TEST(Writers, PpmAndPngCarryThePixels) {
