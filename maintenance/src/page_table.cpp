@@ -2,6 +2,7 @@
 
 #include "blank_pages.h"
 #include "clock_page.h"
+#include "colour.h"
 #include "firing.h"
 #include "log_pages.h"
 #include "network_pages.h"
@@ -18,7 +19,9 @@ namespace {
 // schedule (147-149); same-colour head position (156, 150-155).
 constexpr PageRow kRows[] = {
     {101, nullptr},
-    {512, nullptr}, {159, nullptr}, {160, nullptr}, {161, nullptr}, {162, nullptr}, {163, nullptr}, {164, nullptr},
+    {512, MakePage<CColor0Page>}, {159, MakePage<CColor1Page>}, {160, MakePage<CColor2Page>},
+    {161, MakePage<CColor3Page>}, {162, MakePage<CColor4Page>}, {163, MakePage<CColor5Page>},
+    {164, MakePage<CColor6Page>},
     {103, MakePage<CFire0Page>}, {104, MakePage<CFire1Page>}, {105, MakePage<CFire2Page>},
     {106, MakePage<CFire3Page>}, {107, MakePage<CFire4Page>}, {108, MakePage<CFire5Page>},
     {109, MakePage<CFire6Page>},

@@ -1,0 +1,16 @@
+// The colour adjustment's example print.
+#include "colour.h"
+#include "maintenance/strings.h"
+
+namespace servicetool {
+namespace {
+
+constexpr adjust::TextRow kTexts[] = {
+    {1139, IDS_COLOR_EXAMPLE},
+};
+
+}  // namespace
+
+CColorExam1Dlg::CColorExam1Dlg(ui::Wnd* parent) : ExampleDialog(165, kTexts, parent) {}
+
+}  // namespace servicetool

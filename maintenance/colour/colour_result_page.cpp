@@ -1,0 +1,48 @@
+// Page 164: the confirmation print's result; Next after "Yes" marks the pair
+// done and ends the procedure, or offers the other pair.
+#include "colour.h"
+#include "maintenance/strings.h"
+#include "sheet.h"
+#include "wizardkit/wizardkit.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+constexpr TextRow kTexts[] = {
+    {1132, IDS_STEP_6, true},
+    {1133, IDS_CONFIRM_RESULT},
+    {1134, IDS_RESULT_NEAR_ZERO_QUESTION},
+    {1135, IDS_PLATEN_HEIGHT_NOTE},  // stays hidden
+    {1137, IDS_RESTART_STEP_2_CAPTION, true},
+    {1138, IDS_CLICK_NEXT},
+    {adjust::kYesOption, IDS_YES},
+    {adjust::kNoOption, IDS_NO},
+    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
+    {adjust::kRestartButton, IDS_RETURN_TO_STEP_2},
+    {adjust::kReadjustButton, IDS_READJUST},
+};
+
+}  // namespace
+
+CColor6Page::CColor6Page(CRuloSheet& sheet)
+    : ResultPage(sheet, 164, kTexts,
+                 {.clickNextLabel = 1138, .answersAtOnce = true, .valuePage = 162, .restartPage = 160}) {}
+
+ui::LRESULT CColor6Page::Complete() {
+    CRuloSheet& sheet = Sheet();
+    sheet.MarkColorDone();
+    if (sheet.IsColorDone()) {
+        wizardkit::ShowInfo(IDS_COLOR_COMPLETE, this);
+        return adjust::kMainPage;
+    }
+    return 512;
+}
+
+void CColor6Page::OpenExample() {
+    CColorExam1Dlg example(this);
+    example.DoModal();
+}
+
+}  // namespace servicetool
