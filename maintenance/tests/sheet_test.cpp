@@ -54,10 +54,10 @@ TEST(RuloSheet, NextAndBackFollowTheOrderAndGotoPageFindsById) {
     CRuloSheet sheet;
     OnSheet(sheet, [](CRuloSheet& s) {
         EXPECT_EQ(ActiveId(s), 101);
-        s.GotoPage(164);
-        EXPECT_EQ(ActiveId(s), 164);
+        s.GotoPage(136);
+        EXPECT_EQ(ActiveId(s), 136);
         ui::testing::Click(s.GetDlgItem(ui::ID_WIZNEXT));
-        EXPECT_EQ(ActiveId(s), 103);
+        EXPECT_EQ(ActiveId(s), 132);
         s.GotoPage(148);
         ui::testing::Click(s.GetDlgItem(ui::ID_WIZBACK));
         EXPECT_EQ(ActiveId(s), 147);
