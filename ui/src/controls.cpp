@@ -2,6 +2,7 @@
 #include "ui/controls.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -60,7 +61,13 @@ int Button::GetCheck() const {
 void Button::SetCheck(int check) {
     if (auto* b = As<QAbstractButton>(widget_); b != nullptr && b->isCheckable()) {
         const QSignalBlocker block(b);
+        // An exclusive group keeps its checked radio otherwise; a radio
+        // unchecked by its program leaves its group with none checked.
+        QButtonGroup* group = b->group();
+        const bool release = group != nullptr && group->exclusive() && check != BST_CHECKED;
+        if (release) group->setExclusive(false);
         b->setChecked(check == BST_CHECKED);
+        if (release) group->setExclusive(true);
     }
 }
 

@@ -251,6 +251,14 @@ TEST(Template, RadiosAreExclusiveWithinTheirGroupOnly) {
         EXPECT_EQ(a.GetCheck(), ui::BST_UNCHECKED);
         EXPECT_EQ(b.GetCheck(), ui::BST_CHECKED);
         EXPECT_EQ(c.GetCheck(), ui::BST_CHECKED) << "C starts a group of its own";
+        // The program may leave a group with none checked; the group stays
+        // exclusive.
+        b.SetCheck(ui::BST_UNCHECKED);
+        EXPECT_EQ(a.GetCheck(), ui::BST_UNCHECKED);
+        EXPECT_EQ(b.GetCheck(), ui::BST_UNCHECKED);
+        a.SetCheck(ui::BST_CHECKED);
+        b.SetCheck(ui::BST_CHECKED);
+        EXPECT_EQ(a.GetCheck(), ui::BST_UNCHECKED);
         d.EndDialog(ui::IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), ui::IDOK);
