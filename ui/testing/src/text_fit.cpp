@@ -30,6 +30,16 @@ std::vector<std::string> Overflowing(const ui::Wnd& top) {
         if (!w->isVisible()) continue;
         const QString text = ControlText(w);
         if (text.isEmpty() || text.contains(QLatin1Char('\n'))) continue;
+        // A label that wraps its words needs the height of its lines at its
+        // own width; its size hint is only a preferred shape.
+        if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height()) {
+                out.push_back(text.toStdString() + " needs height " + std::to_string(needed) + " has " +
+                              std::to_string(label->height()));
+            }
+            continue;
+        }
         if (w->sizeHint().width() > w->width()) {
             out.push_back(text.toStdString() + " needs " + std::to_string(w->sizeHint().width()) + " has " +
                           std::to_string(w->width()));

@@ -54,7 +54,8 @@ bool GrabPng(const ui::Wnd& wnd, const std::filesystem::path& path);
 
 // Every visible single-line label (one without a picture) and button below
 // `top` whose text needs more room than the control has (its size hint is
-// wider), as "TEXT needs N has M".
+// wider), as "TEXT needs N has M"; and every label that wraps its words and
+// needs more lines than its height holds, as "TEXT needs height N has M".
 std::vector<std::string> Overflowing(const ui::Wnd& top);
 // Whether the text of a label or button is drawn with real glyphs: none
 // missing (index 0 draws a box) and as many different glyphs as different
