@@ -5,6 +5,7 @@
 #include "colour.h"
 #include "firing.h"
 #include "log_pages.h"
+#include "main_page.h"
 #include "network_pages.h"
 #include "vrating_pages.h"
 
@@ -18,7 +19,7 @@ namespace {
 // clock (144); white-ink circulation schedule (145, 146); humidification
 // schedule (147-149); same-colour head position (156, 150-155).
 constexpr PageRow kRows[] = {
-    {101, nullptr},
+    {101, MakePage<CMainPage>},
     {512, MakePage<CColor0Page>}, {159, MakePage<CColor1Page>}, {160, MakePage<CColor2Page>},
     {161, MakePage<CColor3Page>}, {162, MakePage<CColor4Page>}, {163, MakePage<CColor5Page>},
     {164, MakePage<CColor6Page>},

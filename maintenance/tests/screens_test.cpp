@@ -1,12 +1,15 @@
-// The sheet and the About box in every language, grabbed for the developer's
-// eye: no text cut off, every glyph a real one.
+// The sheet on its main page and the About box in every language, grabbed
+// for the developer's eye: no text cut off, every glyph a real one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "test_app.h"
+#include "main_page.h"
+#include "main_page_ids.h"
+#include "platform_testing/temp_root.h"
 #include "sheet.h"
+#include "test_app.h"
 #include "ui/wizard.h"
 #include "ui_testing/ui_testing.h"
 
@@ -32,16 +35,22 @@ void ExpectFits(const ui::Wnd& window, std::initializer_list<int> ids, std::uint
     }
 }
 
-TEST(Screens, SheetAndAboutBoxInEveryLanguage) {
+TEST(Screens, SheetWithItsMainPageAndAboutBoxInEveryLanguage) {
+    const qz::testing::TempRoot machine;  // no printers
     servicetool::testing::TestApp app;
     for (std::uint16_t language : kLanguages) {
         app.SetLanguage(language);
         servicetool::CRuloSheet sheet;
         WhenModal([&](ui::Dialog& d) {
-            sheet.SetCancelText(260);
             ui::testing::ProcessEvents();
             EXPECT_FALSE(d.GetWindowText().empty()) << language;
             ExpectFits(d, {ui::ID_WIZBACK, ui::ID_WIZNEXT, ui::IDCANCEL}, language);
+            ASSERT_EQ(sheet.GetActivePage()->templateId(), servicetool::kMainPageTemplate);
+            auto& page = static_cast<servicetool::CMainPage&>(*sheet.GetActivePage());
+            ExpectFits(page, {1056, 1057, 1058, 1043}, language);
+            ExpectFits(page.Panel(), {1045, 1046, 1047, 1048, 1049, 1050, 1051, 1052, 1053, 1054, 1055, 1059, 1060,
+                                      1061, 1062, 1063, 1064, 1065, 1066, 1067, 1068, 1069},
+                       language);
             EXPECT_TRUE(ui::testing::GrabPng(d, Artifact(sheet.GetActivePage()->templateId(), language)));
             WhenModal([&](ui::Dialog& about) {
                 EXPECT_FALSE(about.GetWindowText().empty()) << language;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform_testing/temp_root.h"
 #include "test_app.h"
 #include "sheet.h"
 #include "ui/wizard.h"
@@ -22,8 +23,10 @@ using servicetool::CRuloSheet;
 using ui::testing::Modals;
 using ui::testing::WhenModal;
 
-// Runs `f` on the running sheet, then cancels it.
+// Runs `f` on the running sheet, then cancels it. The main page lists the
+// printers of a machine of its own.
 void OnSheet(CRuloSheet& sheet, const std::function<void(CRuloSheet&)>& f) {
+    const qz::testing::TempRoot machine;
     WhenModal([&](ui::Dialog&) {
         f(sheet);
         sheet.EndDialog(ui::IDCANCEL);
@@ -56,6 +59,9 @@ TEST(RuloSheet, NextAndBackFollowTheOrderAndGotoPageFindsById) {
         EXPECT_EQ(ActiveId(s), 101);
         s.GotoPage(136);
         EXPECT_EQ(ActiveId(s), 136);
+        // This page sets no buttons of its own.
+        s.SetWizardButtonsLater(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+        ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return s.GetDlgItem(ui::ID_WIZNEXT).IsWindowEnabled(); }));
         ui::testing::Click(s.GetDlgItem(ui::ID_WIZNEXT));
         EXPECT_EQ(ActiveId(s), 132);
         s.GotoPage(148);
