@@ -294,8 +294,11 @@ TEST_F(MainPageTest, WithoutPrintersOnlySearchAndCloseWork) {
         EXPECT_TRUE(Option(kOptionIpAddress).IsWindowEnabled());
         EXPECT_TRUE(ProcessEventsUntil([&] { return !Enabled(ui::ID_WIZNEXT); }));
         EXPECT_FALSE(Enabled(ui::ID_WIZBACK));
+        // No entry reads as every kind bit: the IP choice moves away.
+        Check(kOptionIpAddress);
         ui::testing::Click(page.GetDlgItem(kSearchButton));
         EXPECT_EQ(List().GetCount(), 0);
+        EXPECT_EQ(Option(kOptionHeadReplacement).GetCheck(), ui::BST_CHECKED);
         ui::testing::ProcessEvents();
         EXPECT_FALSE(Enabled(ui::ID_WIZNEXT));
         EXPECT_FALSE(Enabled(ui::ID_WIZBACK));
