@@ -127,12 +127,14 @@ TEST(RuloSheet, DelayedButtonsReachTheRealButtons) {
     };
     servicetool::testing::TestApp app;
     RecordingSheet sheet;
+    std::size_t settledAt = 0;
     OnSheet(sheet, [&](CRuloSheet&) {
         // Whatever the first page asked for is dropped: its timers killed,
         // its posted flags applied before the marker posted after them.
         for (ui::UINT id = 0; id < 16; ++id) sheet.KillTimer(id);
         sheet.PostMessage(RecordingSheet::kSettled);
         ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return sheet.settled; }));
+        settledAt = sheet.applied.size();
 
         for (const auto& c : cases) {
             const std::size_t from = sheet.applied.size();
@@ -159,7 +161,7 @@ TEST(RuloSheet, DelayedButtonsReachTheRealButtons) {
         }
     });
     // Nothing came late: a second fire would have shown in a later case.
-    EXPECT_EQ(sheet.applied.size(), 11u);
+    EXPECT_EQ(sheet.applied.size() - settledAt, 11u);
 }
 
 TEST(RuloSheet, PagesShareOneSetOfDerivedFonts) {
