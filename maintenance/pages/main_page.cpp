@@ -86,6 +86,9 @@ bool CMainPage::OnInitDialog() {
     PropertyPage::OnInitDialog();
     CreatePanelChild();
 
+    sheet_.SetBoldFont(GetDlgItem(kSelectItemText));
+    for (int i = 0; i < kDescriptionCount; ++i) sheet_.SetSmallFont(panel_.GetDlgItem(kFirstDescription + i));
+
     SetLangText(GetDlgItem(kPowerText), IDS_MAIN_PRINTER_ON);
     SetLangText(GetDlgItem(kSelectPrinterText), IDS_MAIN_SELECT_PRINTER);
     SetLangText(GetDlgItem(kSelectItemText), IDS_MAIN_SELECT_ITEM);

@@ -44,6 +44,18 @@ void PrintTo(const Entry& e, std::ostream* os) { *os << qz::Utf16ToUtf8(e.name) 
 const std::vector<Entry> kListed = {{u"LAN", 0x20000100}, {u"shop a", 0x40000100}, {u"Shop B", 0x40000100}};
 const std::vector<Entry> kVirtualOnly = {{u"Virtual printer", 0x40000100}};
 
+// The program's sheet, noting the wizard-button flags it applies.
+class ButtonsSheet : public CRuloSheet {
+public:
+    ButtonsSheet() {
+        OnMessage(ui::PSM_SETWIZBUTTONS, [this](ui::WPARAM, ui::LPARAM flags) {
+            applied.push_back(static_cast<unsigned>(flags));
+            return Default();
+        });
+    }
+    std::vector<unsigned> applied;
+};
+
 // The machine of the main page's tests and a sheet to run on it.
 class MainPageTest : public ::testing::Test {
 protected:
@@ -125,7 +137,7 @@ protected:
     printers_testing::PrinterWorld world_;
     std::unique_ptr<qzsim::UsbPrinterDevice> usb_;
     TestApp app_;
-    std::unique_ptr<CRuloSheet> sheet_ = std::make_unique<CRuloSheet>();
+    std::unique_ptr<ButtonsSheet> sheet_ = std::make_unique<ButtonsSheet>();
 };
 
 // The language monitor no longer knows the printer, so it is not offered.
@@ -152,9 +164,9 @@ TEST_F(MainPageTest, FirstActivationListsTheSupportedPrinters) {
         EXPECT_FALSE(page.Panel().GetDlgItem(kIpAddressDescription).IsWindowEnabled());
         // Next at once from the printer's kind, all off from the activation,
         // then Next from the timer.
-        EXPECT_TRUE(ProcessEventsUntil([&] { return !Enabled(ui::ID_WIZNEXT); }));
-        EXPECT_FALSE(Enabled(ui::ID_WIZBACK));
-        EXPECT_TRUE(ProcessEventsUntil([&] { return Enabled(ui::ID_WIZNEXT); }));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return sheet_->applied.size() >= 3; }));
+        EXPECT_EQ(sheet_->applied, (std::vector<unsigned>{2, 0, 2}));
+        EXPECT_TRUE(Enabled(ui::ID_WIZNEXT));
         EXPECT_FALSE(Enabled(ui::ID_WIZBACK));
         EXPECT_EQ(CancelText(), u"Close");
         EXPECT_TRUE(Enabled(ui::IDCANCEL));
@@ -320,14 +332,19 @@ TEST_F(MainPageTest, SearchWithCtrlAndShiftShowsOnlyTheVirtualPrinter) {
 
         sheet.SetWizardButtons(0);
         ASSERT_TRUE(ProcessEventsUntil([&] { return !Enabled(ui::ID_WIZNEXT); }));
+        const std::size_t before = sheet_->applied.size();
         ui::SetAsyncKeyStateForTesting(ui::kTestControl | ui::kTestShift);
         ui::testing::SendClicked(page, kSearchButton);
         ui::SetAsyncKeyStateForTesting(-1);
         EXPECT_TRUE(app_.IsDemo());
         EXPECT_EQ(Entries(), kVirtualOnly);
         EXPECT_EQ(Selected(), u"Virtual printer");
+        // Next at once, from the choice and from the search, without a delay.
         ui::testing::ProcessEvents();
-        EXPECT_TRUE(Enabled(ui::ID_WIZNEXT)) << "Next at once, without the delay";
+        EXPECT_EQ(std::vector<unsigned>(sheet_->applied.begin() + static_cast<std::ptrdiff_t>(before),
+                                        sheet_->applied.end()),
+                  (std::vector<unsigned>{2, 2}));
+        EXPECT_TRUE(Enabled(ui::ID_WIZNEXT));
 
         // Later plain searches keep demo mode; a procedure asks no printer.
         ui::testing::SendClicked(page, kSearchButton);
@@ -447,6 +464,19 @@ TEST_F(MainPageTest, EnterOnAnOptionIsTheSheetsNextAndEscClosesIt) {
         EXPECT_FALSE(sheet.IsModalRunning());
     });
     EXPECT_EQ(result, ui::IDCANCEL);
+}
+
+TEST_F(MainPageTest, TheHeadingIsBoldAndTheDescriptionsSmall) {
+    MakeWorld(World::Empty);
+    OnSheet([&](CRuloSheet&, CMainPage& page) {
+        const ui::Font normal = page.GetDlgItem(kSelectPrinterText).GetFont();
+        ASSERT_LT(normal.height, 0);
+        EXPECT_EQ(page.GetDlgItem(kSelectItemText).GetFont(), ui::Font(normal.height, ui::FW_SEMIBOLD));
+        for (int id = kFirstDescription; id < kFirstDescription + kDescriptionCount; ++id) {
+            EXPECT_EQ(page.Panel().GetDlgItem(id).GetFont(), ui::Font(normal.height + 1)) << id;
+        }
+        EXPECT_EQ(Option(kOptionFiring).GetFont(), normal);
+    });
 }
 
 }  // namespace
