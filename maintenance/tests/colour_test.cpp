@@ -67,6 +67,7 @@ Bytes Status(std::uint8_t code) {
 // preset as done.
 TEST_F(ColourTest, ColourPairFromTheMainPage) {
     Run([&](SpySheet& s) {
+        s.Settle();  // what the main page asked for
         s.ResetProgress();
         s.SetReturnPage(101);
         s.GotoPage(159);
