@@ -10,6 +10,8 @@
 
 #include "envhelpers/envhelpers.h"
 #include "facade_fixture.h"
+#include "main_page.h"
+#include "main_page_ids.h"
 #include "page_probe.h"
 #include "sheet_fixture.h"
 #include "platform/resources.h"
@@ -27,10 +29,20 @@ using ui::testing::Modals;
 
 constexpr char16_t kAllDone[] = u"All combinations of firing adjustment are done.\nGo back to the Main Menu.";
 
+// On the main page the user chooses the firing adjustment and presses Next.
+void StartFromMainPage(SpySheet& s) {
+    ASSERT_EQ(s.ActiveId(), 101);
+    CMainPanelDlg& panel = static_cast<CMainPage*>(s.FindPage(101))->Panel();
+    for (int id = kOptionHeadReplacement; id <= kOptionHumidification; ++id) {
+        ui::Button(panel.GetDlgItem(id).widget()).SetCheck(id == kOptionFiring ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    }
+    s.Next();
+    ASSERT_EQ(s.ActiveId(), 103);
+}
+
 // From the main page into the procedure, the box checked, on 104.
 void Start(SpySheet& s) {
-    s.SetReturnPage(101);
-    s.GotoPage(103);
+    StartFromMainPage(s);
     Click(s.Active().GetDlgItem(1181));
     s.Next();
     ASSERT_EQ(s.ActiveId(), 104);
@@ -130,10 +142,10 @@ TEST_F(SheetTest, FiringNavigationAndButtons) {
         // From the main page: the box cleared, Back only after the delay.
         s.SetReturnPage(101);
         s.GotoPage(103);
-        s.Settle();
         ui::Button(s.Active().GetDlgItem(1181).widget()).SetCheck(ui::BST_CHECKED);
-        s.SetReturnPage(101);
-        s.GotoPage(103);
+        s.GotoPage(101);
+        s.Settle();
+        StartFromMainPage(s);
         EXPECT_FALSE(Checked(s.Active(), 1181));
         EXPECT_EQ(s.Settle(), (std::vector<Posted>{At(0), Later(1)}));
         Click(s.Active().GetDlgItem(1181));
@@ -216,6 +228,7 @@ TEST_F(SheetTest, FiringNavigationAndButtons) {
         EXPECT_TRUE(Checked(s.Active(), 1014));
         s.Back();
         EXPECT_EQ(s.ActiveId(), 109);
+        EXPECT_FALSE(Checked(s.Active(), 1018)) << "cleared on every activation";
         EXPECT_FALSE(Visible(s.Active(), 1021));
 
         // Next after a done head: the next head not done, and the Done mark.
