@@ -11,7 +11,13 @@
 //   182            a white letter sheet in landscape on the front centre of
 //                  the platen;
 //   183            a printed white sheet (colour patches) and the panel;
-//   194            density patches -4 ... +4, "0" the most uniform.
+//   194            density patches -4 ... +4, "0" the most uniform;
+//   187, 202       a black sheet (187) or a T-shirt (202) in the middle of
+//                  the platen;
+//   188, 203       the printed black sheet or T-shirt and the panel;
+//   189, 185       the 13 x 13 alignment matrix on paper or on a T-shirt,
+//                  the clean square at (0, 0);
+//   186, 184       the same with the clean square elsewhere, marked.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -33,8 +39,11 @@ constexpr Rgb kBlackSheet = {24, 24, 24};
 constexpr Rgb kPrintInk = {40, 40, 160};
 constexpr Rgb kWhiteInk = {236, 236, 236};
 constexpr Rgb kButton = {40, 150, 70};
+constexpr Rgb kShirt = {46, 46, 70};
+constexpr Rgb kMark = {210, 40, 40};
 
-constexpr std::array<int, 12> kIds = {182, 183, 190, 191, 194, 195, 196, 197, 198, 199, 200, 201};
+constexpr std::array<int, 20> kIds = {182, 183, 184, 185, 186, 187, 188, 189, 190, 191,
+                                      194, 195, 196, 197, 198, 199, 200, 201, 202, 203};
 
 // The 14 x 16 platen at 8 pixels to the inch, in pictures of 140 x 160 seen
 // from above.
@@ -94,6 +103,47 @@ Image DensityExample() {
     return image;
 }
 
+// A T-shirt seen from the front, its body w wide from (x, y).
+void DrawShirt(Image& image, int x, int y, int w, int h, Rgb colour) {
+    image.Fill(x, y, w, h, colour);
+    image.Fill(x - w / 4, y, w / 4, h / 3, colour);  // the sleeves
+    image.Fill(x + w, y, w / 4, h / 3, colour);
+    image.Fill(x + w / 2 - w / 8, y, w / 4, h / 12, kFace);  // the neck
+}
+
+// 140 x 160: a black sheet or a T-shirt in the middle of the platen.
+Image CentredPlatenPicture(bool shirt) {
+    Image image = EmptyPlaten();
+    if (shirt) {
+        DrawShirt(image, px + 26, py + 14, pw - 52, ph - 20, kShirt);
+    } else {
+        constexpr int sw = 68, sh = 88;
+        const int sx = px + (pw - sw) / 2, sy = py + (ph - sh) / 2;
+        image.Fill(sx, sy, sw, sh, kBlackSheet);
+        image.Frame(sx, sy, sw, sh, 1, kDark);
+    }
+    return image;
+}
+
+// 160 x 160: the 13 x 13 matrix on a dark ground. The square of column c and
+// row r is printed in colour over a white square moved by its distance from
+// the clean square, so the white shows as a line on its edges everywhere but
+// there; the clean square gets a frame when `mark` is set.
+Image AlignmentMatrix(Rgb ground, int cleanX, int cleanY, bool mark) {
+    Image image(160, 160, ground);
+    constexpr int cell = 11, square = 8, left = 8, top = 8;
+    for (int r = 0; r < 13; ++r) {
+        for (int c = 0; c < 13; ++c) {
+            const int x = left + c * cell, y = top + r * cell;
+            const int dx = std::clamp(c - 6 - cleanX, -2, 2), dy = std::clamp(6 - r - cleanY, -2, 2);
+            image.Fill(x + 1 + dx, y + 1 - dy, square, square, kWhiteInk);
+            image.Fill(x + 1, y + 1, square, square, kPrintInk);
+        }
+    }
+    if (mark) image.Frame(left + (cleanX + 6) * cell - 1, top + (6 - cleanY) * cell - 1, cell + 2, cell + 2, 1, kMark);
+    return image;
+}
+
 // 160 x 120: the printed sheet on the left, the panel with the Print button
 // (a triangle on a round green key) on the right.
 Image PrintPicture(Rgb sheet, Rgb ink) {
@@ -109,6 +159,17 @@ Image PrintPicture(Rgb sheet, Rgb ink) {
     for (int col = 0; col < 12; ++col) {
         const int half = (12 - col) / 2;
         image.Fill(119 + col, 74 - half, 1, 2 * half + 1, kFace);
+    }
+    return image;
+}
+
+// 160 x 120: the printed T-shirt and the panel.
+Image ShirtPrintPicture() {
+    Image image = PrintPicture(kFace, kWhiteInk);
+    image.Fill(0, 0, 90, 120, kFace);
+    DrawShirt(image, 22, 12, 48, 96, kShirt);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) image.Fill(28 + col * 13, 40 + row * 18, 10, 12, kWhiteInk);
     }
     return image;
 }
@@ -151,6 +212,14 @@ Image Picture(int id) {
     case 182: return LandscapePlatenPicture();
     case 183: return PrintPicture(kWhiteSheet, kPrintInk);
     case 194: return DensityExample();
+    case 187: return CentredPlatenPicture(false);
+    case 202: return CentredPlatenPicture(true);
+    case 188: return PrintPicture(kBlackSheet, kWhiteInk);
+    case 203: return ShirtPrintPicture();
+    case 189: return AlignmentMatrix(kBlackSheet, 0, 0, false);
+    case 185: return AlignmentMatrix(kShirt, 0, 0, false);
+    case 186: return AlignmentMatrix(kBlackSheet, 2, -1, true);
+    case 184: return AlignmentMatrix(kShirt, 2, -1, true);
     case 199: return PlatenPicture(kWhiteSheet);
     case 190: case 201: return PlatenPicture(kBlackSheet);
     case 200: return PrintPicture(kWhiteSheet, kPrintInk);

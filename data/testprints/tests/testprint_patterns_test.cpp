@@ -139,7 +139,8 @@ TEST(Settings, InkSetPlatenAndNameFollowTheJob) {
 
 TEST(Pictures, SheetColourAndExamplesDiffer) {
     std::set<int> ids(PictureIds().begin(), PictureIds().end());
-    EXPECT_EQ(ids, (std::set<int>{182, 183, 190, 191, 194, 195, 196, 197, 198, 199, 200, 201}));
+    EXPECT_EQ(ids, (std::set<int>{182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 194, 195, 196, 197, 198, 199,
+                                  200, 201, 202, 203}));
     EXPECT_FALSE(HasPicture(204));
     // The sheet lies on the front right corner of the platen.
     auto sheetPixel = [](int id) { return Picture(id).At(110, 140); };
@@ -158,6 +159,15 @@ TEST(Pictures, SheetColourAndExamplesDiffer) {
     EXPECT_EQ(density.At(140, 32), density.At(140, 37));
     EXPECT_NE(density.At(12, 32), density.At(12, 37));
     EXPECT_NE(density.At(270, 32), density.At(270, 37));
+    // The alignment matrix: no white beside the clean square (0, 0), white
+    // beside its neighbour; the ground follows the background.
+    const Image matrix = Picture(189);
+    const Rgb white = {236, 236, 236};
+    EXPECT_NE(matrix.At(8 + 6 * 11 + 9, 8 + 6 * 11 + 4), white);
+    EXPECT_EQ(matrix.At(8 + 7 * 11 + 9, 8 + 6 * 11 + 4), white);
+    EXPECT_EQ(matrix.At(1, 1), (Rgb{24, 24, 24}));
+    EXPECT_NE(Picture(185).At(1, 1), (Rgb{24, 24, 24}));
+    EXPECT_NE(Picture(186).rgb(), Picture(189).rgb());
 }
 
 TEST(Writers, PpmAndPngCarryThePixels) {
