@@ -17,6 +17,7 @@
 // with the sheet's ShowRequestError and the page stays.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -235,6 +236,35 @@ private:
 
 // "Done" or "Not Done" into a head's status text.
 void SetDoneText(const ui::Wnd& status, bool done);
+
+// B for the procedures of a head pair (colour heads 0, FF heads 4): option
+// 1011 and status 1001 for the colour pair, 1015 and 1005 for the FF pair,
+// which are hidden at creation and never shown. The FF option is checked
+// only when the printer has FF heads, the colour pair is done and the FF pair
+// is not. Back goes to `backPage`, Next chooses the pair and goes to
+// `nextPage`, first clearing the origin when the form says so.
+class PairChoicePage : public AdjustPage {
+public:
+    struct Form {
+        std::uint16_t backPage;
+        std::uint16_t nextPage;
+        bool nextClearsOrigin = false;
+    };
+    PairChoicePage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+    ui::LRESULT OnWizardBack() override;
+    ui::LRESULT OnWizardNext() override;
+
+    // The procedure's done flags and its pair setter.
+    virtual const std::array<int, kHeadChoiceCount>& Done() const = 0;
+    virtual void Choose(HeadChoice pair) = 0;
+
+private:
+    Form form_;
+};
 
 // ---- Example dialogs ----------------------------------------------------------------------
 

@@ -21,17 +21,14 @@ public:
     explicit CColor1Page(CRuloSheet& sheet);
 };
 
-// The pair to adjust. The FF option and its status never show: the FF pair
-// counts as done from the start, so the colour pair is the choice.
-class CColor0Page : public adjust::AdjustPage {
+// The pair to adjust.
+class CColor0Page : public adjust::PairChoicePage {
 public:
     explicit CColor0Page(CRuloSheet& sheet);
 
 protected:
-    bool OnInitDialog() override;
-    bool OnSetActive() override;
-    ui::LRESULT OnWizardBack() override;
-    ui::LRESULT OnWizardNext() override;
+    const std::array<int, kHeadChoiceCount>& Done() const override;
+    void Choose(HeadChoice pair) override;
 };
 
 class CColor2Page : public adjust::ResetPrintPage {

@@ -1,5 +1,6 @@
 #include "page_table.h"
 
+#include "alignment.h"
 #include "blank_pages.h"
 #include "clock_page.h"
 #include "colour.h"
@@ -26,7 +27,9 @@ constexpr PageRow kRows[] = {
     {103, MakePage<CFire0Page>}, {104, MakePage<CFire1Page>}, {105, MakePage<CFire2Page>},
     {106, MakePage<CFire3Page>}, {107, MakePage<CFire4Page>}, {108, MakePage<CFire5Page>},
     {109, MakePage<CFire6Page>},
-    {517, nullptr}, {112, nullptr}, {113, nullptr}, {114, nullptr}, {115, nullptr}, {116, nullptr}, {117, nullptr},
+    {517, MakePage<CPos0Page>}, {112, MakePage<CPos1Page>}, {113, MakePage<CPos2Page>},
+    {114, MakePage<CPos3Page>}, {115, MakePage<CPos4Page>}, {116, MakePage<CPos5Page>},
+    {117, MakePage<CPos6Page>},
     {140, MakePage<CIp1Page>}, {141, MakePage<CIp2Page>}, {142, MakePage<CIp3Page>}, {143, MakePage<CIp4Page>},
     {120, MakePage<CLog1Page>}, {121, MakePage<CLog2Page>},
     {122, MakePage<CVRating1Page>}, {123, MakePage<CVRating2Page>},

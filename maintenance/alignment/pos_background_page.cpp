@@ -1,0 +1,55 @@
+// Page 112: the background of the check pattern.
+#include "alignment.h"
+#include "maintenance/strings.h"
+#include "sheet.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+constexpr int kShirtOption = 1009;
+constexpr int kPaperOption = 1010;
+
+constexpr TextRow kTexts[] = {
+    {1070, IDS_STEP_1, true},
+    {1071, IDS_POS_BACKGROUND_HEADING},
+    {1072, IDS_POS_BACKGROUND_TEXT},
+    {kShirtOption, IDS_POS_TSHIRT},
+    {kPaperOption, IDS_POS_BLACK_PAPER},
+};
+
+}  // namespace
+
+CPos1Page::CPos1Page(CRuloSheet& sheet) : AdjustPage(sheet, 112, kTexts) {}
+
+bool CPos1Page::OnInitDialog() {
+    AdjustPage::OnInitDialog();
+    GetDlgItem(kShirtOption).EnableWindow(false);
+    SetChecked(kPaperOption, true);
+    return true;
+}
+
+// Back from 113 and the ways back from 117 keep the user's background; every
+// other entry is a fresh start on black paper.
+bool CPos1Page::OnSetActive() {
+    const bool result = AdjustPage::OnSetActive();
+    CRuloSheet& sheet = Sheet();
+    sheet.SetWizardButtonsLater(adjust::kBackNext);
+    origin_ = sheet.GetReturnPage();
+    sheet.SetReturnPage(-1);
+    if (origin_ != 113 && origin_ != 117) {
+        SetChecked(kPaperOption, true);
+        SetChecked(kShirtOption, false);
+    }
+    return result;
+}
+
+ui::LRESULT CPos1Page::OnWizardBack() { return origin_ == 117 ? 117 : adjust::kMainPage; }
+
+ui::LRESULT CPos1Page::OnWizardNext() {
+    Sheet().SetPosBackground(IsChecked(kPaperOption) ? 1 : 0);
+    return 113;
+}
+
+}  // namespace servicetool

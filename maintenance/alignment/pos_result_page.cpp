@@ -1,0 +1,51 @@
+// Page 117: the confirmation print's result; Next after "Yes" marks the pair
+// done and ends the procedure, or offers the other pair.
+#include "alignment.h"
+#include "maintenance/strings.h"
+#include "sheet.h"
+#include "wizardkit/wizardkit.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+constexpr TextRow kTexts[] = {
+    {1098, IDS_STEP_6, true},
+    {1096, IDS_POS_RESULT_HEADING},
+    {1099, IDS_POS_RESULT_QUESTION},
+    {1101, IDS_CLICK_NEXT},
+    {1102, IDS_RESTART_STEP_1_CAPTION, true},
+    {adjust::kYesOption, IDS_YES},
+    {adjust::kNoOption, IDS_NO},
+    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
+    {adjust::kReadjustButton, IDS_READJUST},
+    {adjust::kRestartButton, IDS_RETURN_TO_STEP_1},
+};
+
+}  // namespace
+
+CPos6Page::CPos6Page(CRuloSheet& sheet)
+    : ResultPage(sheet, 117, kTexts,
+                 {.clickNextLabel = 1101, .answersAtOnce = false, .valuePage = 115, .restartPage = 112}) {}
+
+// The origin 117 lets 112 keep the background when the user goes Back from
+// the pair choice.
+ui::LRESULT CPos6Page::Complete() {
+    CRuloSheet& sheet = Sheet();
+    sheet.MarkPosDone();
+    if (sheet.IsPosDone()) {
+        wizardkit::ShowInfo(IDS_POS_COMPLETE, this);
+        return adjust::kMainPage;
+    }
+    sheet.SetReturnPage(117);
+    return 517;
+}
+
+void CPos6Page::OpenExample() {
+    CPosExam2Dlg example(Sheet().GetPosBackground(), this);
+    example.SetSheet(&Sheet());
+    example.DoModal();
+}
+
+}  // namespace servicetool

@@ -1,0 +1,92 @@
+// Page 115: the X and Y of the square where no white shows, checked against
+// the printer's adjustable range and written.
+#include <string>
+
+#include "alignment.h"
+#include "maintenance/strings.h"
+#include "sheet.h"
+#include "ui/app.h"
+#include "envhelpers/envhelpers.h"
+#include "ui/controls.h"
+#include "ui/modal.h"
+#include "wizardkit/wizardkit.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+constexpr int kYList = 1091;
+constexpr int kXList = 1092;
+constexpr int kSteps = 6;  // "6" first, "-6" last: index i is the value 6 - i
+
+constexpr TextRow kTexts[] = {
+    {1085, IDS_STEP_4, true},
+    {1086, IDS_VALUE_CONFIRM_RESULT},
+    {1087, IDS_POS_FIND_SQUARE},
+    {1088, IDS_CLICK_NEXT},
+    {1089, IDS_POS_Y_RANGE},
+    {1090, IDS_POS_X_RANGE},
+    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
+};
+
+// The printer keeps the pair's X offset as R + 64 in 0 ... 127 of its own
+// units; the new X adds to what it has. The sum is taken as unsigned, so a
+// negative one fails too.
+bool InRange(int r, int x) { return static_cast<unsigned>(r + x + 64) <= 127; }
+
+}  // namespace
+
+CPos4Page::CPos4Page(CRuloSheet& sheet)
+    : ValuePage(sheet, 115, kTexts, {.resultPage = 117, .instructionPage = 114}) {}
+
+bool CPos4Page::OnInitDialog() {
+    ValuePage::OnInitDialog();
+    for (int id : {kYList, kXList}) {
+        ui::ComboBox list(GetDlgItem(id).widget());
+        for (int value = kSteps; value >= -kSteps; --value) {
+            const std::string text = std::to_string(value);
+            list.AddString(std::u16string(text.begin(), text.end()));
+        }
+        list.SetCurSel(kSteps);
+    }
+    return true;
+}
+
+void CPos4Page::ResetValues() {
+    for (int id : {kYList, kXList}) ui::ComboBox(GetDlgItem(id).widget()).SetCurSel(kSteps);
+}
+
+int CPos4Page::Value(int id) const { return kSteps - ui::ComboBox(GetDlgItem(id).widget()).GetCurSel(); }
+
+// Reads the pair's present offsets, refuses an X that would leave the range
+// (nothing written), then writes; the wait cursor ends on every way out.
+ui::LRESULT CPos4Page::OnWizardNext() {
+    ui::WaitCursor wait;
+    CRuloSheet& sheet = Sheet();
+    int first = 0;
+    int second = 0;
+    if (const int code = sheet.ReadAlignment(first, second); code != 0) {
+        sheet.ShowRequestError(code);
+        return -1;
+    }
+    if (!InRange(second, Value(kXList))) {
+        std::u16string text;
+        LoadLangString(IDS_POS_OUT_OF_RANGE, text);
+        const wizardkit::WizardApp* app = wizardkit::WizardApp::Current();
+        ui::MessageBox(&sheet, text, app != nullptr ? std::u16string_view(app->BoxCaption()) : std::u16string_view(),
+                       ui::MB_OK | ui::MB_ICONSTOP);
+        return -1;
+    }
+    return ValuePage::OnWizardNext();
+}
+
+// The sheet doubles both: x = 2X, y = -2Y.
+int CPos4Page::WriteValues() { return Sheet().WriteAlignment(-Value(kYList), Value(kXList)); }
+
+void CPos4Page::OpenExample() {
+    CPosExam1Dlg example(Sheet().GetPosBackground(), this);
+    example.DoModal();
+}
+
+}  // namespace servicetool
