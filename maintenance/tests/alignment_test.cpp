@@ -304,32 +304,14 @@ TEST_F(AlignmentTest, BackgroundFollowsThePages) {
 // Every page and both examples in every language, grabbed for the eye; the
 // FF pair on a T-shirt shows the longer texts.
 TEST(AlignmentScreens, PagesAndExamplesInEveryLanguage) {
-    TestApp app;
-    for (std::uint16_t language : kScreenLanguages) {
-        app.SetLanguage(language);
-        SpySheet sheet;
-        ui::testing::WhenModal([&](ui::Dialog& d) {
-            sheet.SetCancelText(261);
-            sheet.SetPosHead(4);
-            sheet.SetPosBackground(0);
-            for (int id : {112, 517, 113, 114, 115, 116, 117}) {
-                for (ui::UINT flags = 0; flags < 16; ++flags) sheet.KillTimer(flags);
-                sheet.GotoPage(id);
-                auto* page = static_cast<ui::Dialog*>(sheet.GetActivePage());
-                ASSERT_EQ(page->templateId(), id);
-                if (id == 117) {
-                    Click(page->GetDlgItem(1018));
-                    sheet.Settle();
-                }
-                ui::testing::ProcessEvents();
-                ExpectFits(d, language, id);
-                EXPECT_TRUE(ui::testing::GrabPng(d, ScreenArtifact(id, language)));
-                if (id == 115 || id == 117) GrabExample(*page, language);
-            }
-            d.EndDialog(ui::IDCANCEL);
-        });
-        sheet.DoModal();
-    }
+    const int pages[] = {112, 517, 113, 114, 115, 116, 117};
+    const int examples[] = {115, 117};
+    GrabProcedure(
+        [](SpySheet& s) {
+            s.SetPosHead(4);
+            s.SetPosBackground(0);
+        },
+        pages, 117, examples);
 }
 
 }  // namespace

@@ -335,31 +335,9 @@ TEST_F(ColourTest, Example) {
 // Every page and the example in every language, grabbed for the eye; the FF
 // pair shows the longer texts.
 TEST(ColourScreens, PagesAndExampleInEveryLanguage) {
-    TestApp app;
-    for (std::uint16_t language : kScreenLanguages) {
-        app.SetLanguage(language);
-        SpySheet sheet;
-        ui::testing::WhenModal([&](ui::Dialog& d) {
-            sheet.SetCancelText(261);
-            sheet.SetColorHead(4);
-            for (int id : {159, 512, 160, 161, 162, 163, 164}) {
-                for (ui::UINT flags = 0; flags < 16; ++flags) sheet.KillTimer(flags);
-                sheet.GotoPage(id);
-                auto* page = static_cast<ui::Dialog*>(sheet.GetActivePage());
-                ASSERT_EQ(page->templateId(), id);
-                if (id == 164) {
-                    Click(page->GetDlgItem(1018));  // Re-adjust shows
-                    sheet.Settle();
-                }
-                ui::testing::ProcessEvents();
-                ExpectFits(d, language, id);
-                EXPECT_TRUE(ui::testing::GrabPng(d, ScreenArtifact(id, language)));
-                if (id == 162) GrabExample(*page, language);
-            }
-            d.EndDialog(ui::IDCANCEL);
-        });
-        sheet.DoModal();
-    }
+    const int pages[] = {159, 512, 160, 161, 162, 163, 164};
+    const int examples[] = {162};
+    GrabProcedure([](SpySheet& s) { s.SetColorHead(4); }, pages, 164, examples);
 }
 
 }  // namespace

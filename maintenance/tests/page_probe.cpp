@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <QLabel>
 
 #include "envhelpers/envhelpers.h"
 #include "platform/resources.h"
+#include "sheet_fixture.h"
+#include "test_app.h"
 #include "ui/controls.h"
 #include "ui/image.h"
 #include "ui_testing/ui_testing.h"
@@ -87,6 +90,38 @@ void GrabExample(ui::Dialog& page, std::uint16_t language) {
         example.EndDialog(ui::IDOK);
     });
     ui::testing::SendClicked(page, 1019);
+}
+
+void GrabProcedure(const std::function<void(SpySheet&)>& prepare, std::span<const int> pages, int resultPage,
+                   std::span<const int> examplePages) {
+    TestApp app;
+    for (std::uint16_t language : kScreenLanguages) {
+        app.SetLanguage(language);
+        SpySheet sheet;
+        ui::testing::WhenModal([&](ui::Dialog& d) {
+            sheet.SetCancelText(261);
+            prepare(sheet);
+            for (int id : pages) {
+                // The page before asked for buttons of its own later: not for this one.
+                for (ui::UINT flags = 0; flags < 16; ++flags) sheet.KillTimer(flags);
+                sheet.GotoPage(id);
+                auto* page = static_cast<ui::Dialog*>(sheet.GetActivePage());
+                ASSERT_EQ(page->templateId(), id);
+                if (id == resultPage) {
+                    ui::testing::Click(page->GetDlgItem(1018));
+                    sheet.Settle();
+                }
+                ui::testing::ProcessEvents();
+                ExpectFits(d, language, id);
+                EXPECT_TRUE(ui::testing::GrabPng(d, ScreenArtifact(id, language)));
+                if (std::find(examplePages.begin(), examplePages.end(), id) != examplePages.end()) {
+                    GrabExample(*page, language);
+                }
+            }
+            d.EndDialog(ui::IDCANCEL);
+        });
+        sheet.DoModal();
+    }
 }
 
 }  // namespace servicetool::testing

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,5 +44,12 @@ std::filesystem::path ScreenArtifact(int id, std::uint16_t language);
 void ExpectFits(const ui::Wnd& window, std::uint16_t language, int id);
 // Opens the example of `page` (button 1019), checks and grabs it, closes it.
 void GrabExample(ui::Dialog& page, std::uint16_t language);
+
+class SpySheet;
+// In every language a fresh sheet, made ready by `prepare`, shows `pages` in
+// turn: each checked and grabbed, the result page `resultPage` with its No
+// answer (Re-adjust shows), the examples of `examplePages` opened and grabbed.
+void GrabProcedure(const std::function<void(SpySheet&)>& prepare, std::span<const int> pages, int resultPage,
+                   std::span<const int> examplePages);
 
 }  // namespace servicetool::testing
