@@ -62,6 +62,7 @@ protected:
 // the wire, and completion.
 TEST_F(AlignmentTest, ColourPairOnTheWire) {
     Run([&](SpySheet& s) {
+        s.Settle();  // what the main page asked for
         s.ResetProgress();
         s.SetReturnPage(101);
         s.GotoPage(112);

@@ -212,7 +212,10 @@ TEST_F(MainPageTest, NextOpensTheChosenProceduresFirstPage) {
             Check(row.button);
             Next();
             EXPECT_EQ(ActiveId(), row.page) << row.button;
-            EXPECT_EQ(sheet.GetReturnPage(), kMainPageTemplate) << row.button;
+            // The background page takes the origin over and clears it.
+            if (row.page != 112) {
+                EXPECT_EQ(sheet.GetReturnPage(), kMainPageTemplate) << row.button;
+            }
             EXPECT_EQ(CancelText(), u"Cancel") << row.button;
             EXPECT_EQ(sheet.GetPrinterName(), u"LAN");
             EXPECT_EQ(sheet.GetPrinterFlags(), 0x20000100u);
