@@ -8,6 +8,7 @@
 #include "log_pages.h"
 #include "main_page.h"
 #include "network_pages.h"
+#include "schedules.h"
 #include "vrating_pages.h"
 
 namespace servicetool {
@@ -37,7 +38,7 @@ constexpr PageRow kRows[] = {
     {132, nullptr},
     {131, nullptr},
     {144, MakePage<CLocalTimeSetting1Page>},
-    {145, nullptr}, {146, nullptr},
+    {145, MakePage<CCirculationSchedule1Page>}, {146, MakePage<CCirculationSchedule2Page>},
     {147, nullptr}, {148, nullptr}, {149, nullptr},
     {156, nullptr},
     {150, nullptr}, {151, nullptr}, {152, nullptr}, {153, nullptr}, {154, nullptr}, {155, nullptr},

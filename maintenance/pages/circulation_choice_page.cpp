@@ -1,0 +1,76 @@
+// Page 145: set or cancel the white-ink circulation times.
+#include "maintenance/strings.h"
+#include "schedules.h"
+#include "sheet.h"
+#include "wizardkit/wizardkit.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+constexpr int kSetOption = 1312;
+constexpr int kCancelOption = 1313;
+constexpr std::uint16_t kTimesPage = 146;
+
+constexpr TextRow kTexts[] = {
+    {1309, IDS_STEP_1, true},
+    {1310, IDS_CIRC_HEADING},
+    {1311, IDS_CIRC_TEXT},
+    {kSetOption, IDS_CIRC_SET},
+    {kCancelOption, IDS_CIRC_CANCEL},
+};
+
+}  // namespace
+
+CCirculationSchedule1Page::CCirculationSchedule1Page(CRuloSheet& sheet) : AdjustPage(sheet, 145, kTexts) {
+    for (int id : {kSetOption, kCancelOption}) {
+        OnCommand(id, ui::BN_CLICKED, [this] {
+            UpdateData(true);
+            Sheet().SetWizardButtonsLater(adjust::kBackNext);
+        });
+    }
+}
+
+// The option group as an index: the first checked option, -1 when none is.
+void CCirculationSchedule1Page::DoDataExchange(ui::DataExchange& dx) {
+    AdjustPage::DoDataExchange(dx);
+    if (dx.IsSaving()) {
+        choice_ = IsChecked(kSetOption) ? 0 : IsChecked(kCancelOption) ? 1 : -1;
+    } else {
+        SetChecked(kSetOption, choice_ == 0);
+        SetChecked(kCancelOption, choice_ == 1);
+    }
+}
+
+bool CCirculationSchedule1Page::OnSetActive() {
+    choice_ = 0;
+    Sheet().SetWizardButtonsLater(adjust::kBackNext);
+    return AdjustPage::OnSetActive();
+}
+
+ui::LRESULT CCirculationSchedule1Page::OnWizardBack() {
+    Sheet().SetReturnPage(145);
+    return adjust::kMainPage;
+}
+
+// Set: the printer's schedule is read for the next page, which shows the
+// sheet's previous copy when the read fails. Cancel: an empty schedule.
+ui::LRESULT CCirculationSchedule1Page::OnWizardNext() {
+    UpdateData(true);
+    CRuloSheet& sheet = Sheet();
+    if (choice_ == 0) {
+        sheet.ReadCirculationSchedule();
+        return kTimesPage;
+    }
+    if (choice_ != 1) return -1;
+    const int code = sheet.WriteCirculationSchedule(0, {}, {});
+    if (code != 0) {
+        sheet.ShowRequestError(code);
+        return -1;
+    }
+    wizardkit::ShowInfo(IDS_CIRC_CANCELLED, nullptr);
+    return adjust::kMainPage;
+}
+
+}  // namespace servicetool
