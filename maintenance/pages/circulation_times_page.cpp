@@ -14,6 +14,7 @@
 #include "sheet.h"
 #include "ui/controls.h"
 #include "ui/dialogbox.h"
+#include "ui/font.h"
 #include "ui/hooks.h"
 #include "wizardkit/wizardkit.h"
 
@@ -26,6 +27,7 @@ using maintenance::kTimeOutOfRange;
 using maintenance::ParseTimeText;
 
 constexpr int kClockText = 1315;
+constexpr int kWarning = 1320;
 constexpr int kFirstOption = 1321;  // 1321 + k beside edit 1329 + k
 constexpr int kFirstEdit = 1329;
 constexpr int kLastEdit = 1336;
@@ -41,7 +43,7 @@ constexpr TextRow kTexts[] = {
     {1317, IDS_CIRC_CURRENT_TIME},
     {1318, IDS_CIRC_START_TIME},
     {1319, IDS_CIRC_TIMES_NOTE},
-    {1320, IDS_CIRC_CHECK_PC_TIME},
+    {kWarning, IDS_CIRC_CHECK_PC_TIME},
     {kFirstOption + 0, IDS_CIRC_SLOT_1},
     {kFirstOption + 1, IDS_CIRC_SLOT_2},
     {kFirstOption + 2, IDS_CIRC_SLOT_3},
@@ -77,6 +79,8 @@ CCirculationSchedule2Page::CCirculationSchedule2Page(CRuloSheet& sheet) : Adjust
         GetDlgItem(kClockText).SetWindowText(currentTime_);
         return ui::LRESULT{0};
     });
+    OnMessage(ui::WM_CTLCOLORSTATIC,
+              [](ui::WPARAM colours, ui::LPARAM id) { return PaintWarningRed(colours, id, kWarning); });
 }
 
 void CCirculationSchedule2Page::DoDataExchange(ui::DataExchange& dx) {
@@ -88,6 +92,7 @@ void CCirculationSchedule2Page::DoDataExchange(ui::DataExchange& dx) {
 // The clock runs from here until the program ends, shown or not.
 bool CCirculationSchedule2Page::OnInitDialog() {
     AdjustPage::OnInitDialog();
+    Sheet().SetLargeBoldFont(GetDlgItem(kWarning));
     for (int k = 0; k < kFields; ++k) ui::Edit(GetDlgItem(kFirstEdit + k).widget()).SetLimitText(kTimeChars);
     SetTimer(kClockTimer, kClockMs);
     return true;

@@ -22,6 +22,10 @@
 
 namespace servicetool {
 
+// The answer to a static's colour question (WM_CTLCOLORSTATIC) that draws
+// control `warning` in red and leaves the others alone.
+ui::LRESULT PaintWarningRed(ui::WPARAM colours, ui::LPARAM control, int warning);
+
 class CCirculationSchedule1Page : public adjust::AdjustPage {
 public:
     explicit CCirculationSchedule1Page(CRuloSheet& sheet);

@@ -2,6 +2,8 @@
 // text cut off or running past its control's bottom, every glyph a real one.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
 #include <string>
 
 #include "page_probe.h"
@@ -14,6 +16,21 @@ namespace servicetool::testing::schedule_screens {
 namespace {
 
 constexpr int kPages[] = {145, 146};
+
+// Whether the control's text is drawn in red: red pixels, and none black or
+// dark grey as the default text colour would give.
+bool DrawnRed(const ui::Wnd& control) {
+    const QImage image = control.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int red = 0, dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++red;
+            if (c.red() < 90 && c.green() < 90 && c.blue() < 90) ++dark;
+        }
+    }
+    return red > 0 && dark == 0;
+}
 
 TEST(ScheduleScreens, PagesInEveryLanguage) {
     TestApp app;
@@ -30,6 +47,9 @@ TEST(ScheduleScreens, PagesInEveryLanguage) {
                     for (int k = 0; k < 6; ++k) page->GetDlgItem(1329 + k).SetWindowText(u"23:59");
                 }
                 ui::testing::ProcessEvents();
+                if (id == 146) {
+                    EXPECT_TRUE(DrawnRed(page->GetDlgItem(1320))) << language;
+                }
                 ExpectFits(d, language, id);
                 EXPECT_TRUE(ui::testing::GrabPng(d, ScreenArtifact(id, language)));
             }
