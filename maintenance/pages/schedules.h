@@ -1,11 +1,7 @@
-// The printer's two timetables: the daily white-ink circulation times and the
-// weekly humidification schedule with the stop time after printing.
+// The printer's daily white-ink circulation times.
 //
 //   145 CCirculationSchedule1Page  set or cancel the circulation times
 //   146 CCirculationSchedule2Page  the eight start times, one of them long
-//   147 CHumid1Page                set or cancel the humidification schedule
-//   148 CHumid2Page                start and end time of each day
-//   149 CHumid3Page                when humidification stops after printing
 //
 // Times are typed as "800", "0800" or "8:00" and shown as "08:00"; the
 // printer's clock is set to the PC's before a schedule is written. The time
