@@ -183,6 +183,18 @@ TEST_F(AlignmentTest, RangeCheckAndFailures) {
         EXPECT_EQ(Modals().Records().back().text, Text(221) + u" (7)");
         Expect(2);
         EXPECT_EQ(ui::WaitCursorDepth(), 0);
+
+        // The block's read refused: its message, and no write follows.
+        refused[3] = 6;
+        sim().QueueAnswer(28, 7, refused);
+        Answer(ui::ModalAnswer::Ok());
+        Values(s, 1, 1);
+        EXPECT_EQ(s.ActiveId(), 115);
+        EXPECT_EQ(Modals().Records().back().text, Text(220) + u" (6)");
+        const auto read = Expect(1);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].items[0].code, 28);
+        EXPECT_EQ(ui::WaitCursorDepth(), 0);
     });
 }
 
@@ -245,11 +257,20 @@ TEST_F(AlignmentTest, DemoPassesTheRangeWithoutTraffic) {
 }
 
 // The picture 1022 of example `dialog` or its pictures 1023 and 1024.
+// Example 119 shows its two captions (1107, 1108) bold over plain texts.
 void ExpectExample(ui::Dialog& page, int id, std::vector<std::pair<int, std::uint16_t>> pictures) {
     int shown = 0;
     ui::testing::WhenModal([&](ui::Dialog& d) {
         shown = d.templateId();
         for (const auto& [control, bitmap] : pictures) EXPECT_TRUE(Shows(d, control, bitmap)) << control;
+        if (shown == 119) {
+            for (const int caption : {1107, 1108}) {
+                EXPECT_EQ(d.GetDlgItem(caption).GetFont().weight, ui::FW_SEMIBOLD) << caption;
+            }
+            for (const int text : {1106, 1109}) {
+                EXPECT_LT(d.GetDlgItem(text).GetFont().weight, ui::FW_SEMIBOLD) << text;
+            }
+        }
         EXPECT_EQ(d.GetWindowText(), u"QZK-8n Maintenance");
         Click(d.GetDlgItem(1));
     });
