@@ -54,8 +54,11 @@ static_assert(4 * kAreaOffsetWord == 284 && 4 * kAreaLengthWord == 332 && 4 * kC
 // ---- Components ------------------------------------------------------------------
 
 // One firmware component of a package: where its version and its part's
-// offset and size lie, the part id it is sent under and the entries of the
-// printer's version table that it updates (ids firstId to lastId).
+// offset and size lie, the part id it is sent under, the entries of the
+// printer's version table that it updates (ids firstId to lastId), the
+// string id of its display name in fwupdate, and the members of the
+// printer's versions document that give its current version
+// (kPrinterVersionKeys[firstKey] and the keyCount - 1 after it).
 struct FirmwareComponent {
     const char* name;
     std::uint32_t versionWord;
@@ -64,9 +67,19 @@ struct FirmwareComponent {
     std::int32_t partId;
     std::uint16_t firstId;
     std::uint16_t lastId;
+    std::uint32_t nameId;
+    std::uint8_t firstKey;
+    std::uint8_t keyCount;
 };
 
 inline constexpr std::size_t kComponentCount = 6;
+
+// The members of the printer's firmware versions document that fwupdate
+// reads, in this order: main PCB, actuators 1-3, message data, test print
+// data, the six heads (colour A/B, white A/B, special A/B), LCD.
+// "actuator_pcb_firmware_4" and "font_data" are not read.
+inline constexpr std::size_t kPrinterVersionCount = 13;
+extern const std::array<const char*, kPrinterVersionCount> kPrinterVersionKeys;
 
 // In the fixed order: main PCB firmware, actuator firmware, message data,
 // test print data, head firmware, LCD firmware.

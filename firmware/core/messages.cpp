@@ -1,0 +1,46 @@
+// Which message a request's code brings: a warning that keeps the page, or
+// a failure text that ends the pass on the finish page.
+#include "firmware/update.h"
+
+namespace firmware {
+namespace {
+
+// String ids of the program's messages.
+constexpr std::uint32_t kPrinterOperating = 155;
+constexpr std::uint32_t kCommunicationError = 158;
+constexpr std::uint32_t kPrinterFailed = 159;
+constexpr std::uint32_t kSettingChangeFailed = 160;
+constexpr std::uint32_t kUnexpectedError = 161;
+constexpr std::uint32_t kCheckConnection = 130;
+
+// The printer is busy with something else: 1 and 14 to 18.
+bool IsPrinterBusy(int code) { return code == 1 || (code >= 14 && code <= 18); }
+
+constexpr int kPortBusy = 1009;
+
+}  // namespace
+
+std::uint32_t GetRetryMessage(int code) {
+    if (IsPrinterBusy(code)) return kPrinterOperating;
+    if (code == kPortBusy) return kCommunicationError;
+    return 0;
+}
+
+std::uint32_t GetFailMessage(int code) {
+    if (code == 0 || GetRetryMessage(code) != 0) return 0;
+    switch (code) {
+    case 6:
+        return kPrinterFailed;
+    case 7:
+        return kSettingChangeFailed;
+    case 1002:  // not supported
+    case 1004:  // access denied
+    case 1007:  // out of memory
+    case 1010:  // I/O
+        return kUnexpectedError;
+    default:
+        return kCheckConnection;
+    }
+}
+
+}  // namespace firmware

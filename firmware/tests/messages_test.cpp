@@ -1,0 +1,33 @@
+// Which message each request code brings: a warning that keeps the page, a
+// failure text that ends the pass, or nothing.
+#include <gtest/gtest.h>
+
+#include "firmware/update.h"
+
+namespace firmware {
+namespace {
+
+TEST(UpdateMessages, EveryCodeHasItsRetryAndFailText) {
+    const struct {
+        int code;
+        std::uint32_t retry;
+        std::uint32_t fail;
+    } cases[] = {
+        {0, 0, 0},
+        // Printer busy, port busy: try again.
+        {1, 155, 0}, {14, 155, 0}, {15, 155, 0}, {16, 155, 0}, {17, 155, 0}, {18, 155, 0},
+        {1009, 158, 0},
+        {6, 0, 159}, {7, 0, 160},
+        {1002, 0, 161}, {1004, 0, 161}, {1007, 0, 161}, {1010, 0, 161},
+        // Every other code, just outside the ranges above, and negative ones.
+        {2, 0, 130}, {13, 0, 130}, {19, 0, 130}, {1000, 0, 130}, {1001, 0, 130}, {1003, 0, 130},
+        {1005, 0, 130}, {1006, 0, 130}, {1008, 0, 130}, {1011, 0, 130}, {-1, 0, 130}, {-223, 0, 130},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetRetryMessage(c.code), c.retry) << c.code;
+        EXPECT_EQ(GetFailMessage(c.code), c.fail) << c.code;
+    }
+}
+
+}  // namespace
+}  // namespace firmware
