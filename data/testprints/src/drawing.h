@@ -26,4 +26,9 @@ void FiringRow(Image& image, int x, int y, int blockW, int gap, int blockH, int 
     }
 }
 
+// 120 x 200: the 21 bands +10 (top) ... -10 of a feeding pattern, the band
+// of `smoothest` flat, the others lined by their distance from it; `mark`
+// frames the flat one.
+Image FeedBands(int smoothest, bool mark);
+
 }  // namespace testprint::draw

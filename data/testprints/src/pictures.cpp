@@ -17,7 +17,14 @@
 //   188, 203       the printed black sheet or T-shirt and the panel;
 //   189, 185       the 13 x 13 alignment matrix on paper or on a T-shirt,
 //                  the clean square at (0, 0);
-//   186, 184       the same with the clean square elsewhere, marked.
+//   186, 184       the same with the clean square elsewhere, marked;
+//   205            a white letter sheet upright on the front centre of the
+//                  platen;
+//   206            the printed feeding pattern and the panel;
+//   207, 208       the FWD and RVS bands +10 ... -10, +4 and -5 the
+//                  smoothest, marked;
+//   211, 212       a good FWD and RVS print (-1, 0 or +1 the smoothest);
+//   209, 210       a bad one (none of them).
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -42,8 +49,9 @@ constexpr Rgb kButton = {40, 150, 70};
 constexpr Rgb kShirt = {46, 46, 70};
 constexpr Rgb kMark = {210, 40, 40};
 
-constexpr std::array<int, 20> kIds = {182, 183, 184, 185, 186, 187, 188, 189, 190, 191,
-                                      194, 195, 196, 197, 198, 199, 200, 201, 202, 203};
+constexpr std::array<int, 28> kIds = {182, 183, 184, 185, 186, 187, 188, 189, 190, 191,
+                                      194, 195, 196, 197, 198, 199, 200, 201, 202, 203,
+                                      205, 206, 207, 208, 209, 210, 211, 212};
 
 // The 14 x 16 platen at 8 pixels to the inch, in pictures of 140 x 160 seen
 // from above.
@@ -71,15 +79,20 @@ Image PlatenPicture(Rgb sheet) {
     return image;
 }
 
-// 140 x 160: a white letter sheet lying landscape at the front centre of the
+// 140 x 160: a white letter sheet, sw x sh, at the front centre of the
 // platen.
-Image LandscapePlatenPicture() {
+Image FrontCentrePlatenPicture(int sw, int sh) {
     Image image = EmptyPlaten();
-    constexpr int sw = 88, sh = 68;  // 11 x 8.5 inches
     const int sx = px + (pw - sw) / 2, sy = py + ph - 2 - sh;
     image.Fill(sx, sy, sw, sh, kWhiteSheet);
     image.Frame(sx, sy, sw, sh, 1, kDark);
-    // An arrow down the middle of the platen to the sheet.
+    return image;
+}
+
+// The sheet lying landscape (11 x 8.5 inches), an arrow down the middle of
+// the platen to it.
+Image LandscapePlatenPicture() {
+    Image image = FrontCentrePlatenPicture(88, 68);
     image.Fill(px + pw / 2 - 1, py + 10, 3, 34, kDark);
     for (int i = 0; i < 6; ++i) image.Fill(px + pw / 2 - 6 + i, py + 38 + i, 13 - 2 * i, 1, kDark);
     return image;
@@ -174,6 +187,18 @@ Image ShirtPrintPicture() {
     return image;
 }
 
+// 160 x 120: the printed feeding pattern, rows of bands down the sheet, and
+// the panel.
+Image FeedPrintPicture() {
+    Image image = PrintPicture(kWhiteSheet, kPrintInk);
+    image.Fill(9, 11, 74, 98, kWhiteSheet);
+    for (int row = 0; row < 11; ++row) {
+        image.Fill(22, 16 + row * 8, 54, 5, kPrintInk);
+        image.Fill(14, 17 + row * 8, 5, 3, kDark);
+    }
+    return image;
+}
+
 // 300 x 110: blocks 1-9, block n moved by shift(n) (0 to 3, half the bar
 // period: the roughest), and an A line below that is straight or broken.
 template <typename Shift>
@@ -225,6 +250,14 @@ Image Picture(int id) {
     case 200: return PrintPicture(kWhiteSheet, kPrintInk);
     case 191: case 198: return PrintPicture(kBlackSheet, kWhiteInk);
     case 195: return SmoothestExample();
+    case 205: return FrontCentrePlatenPicture(68, 88);  // upright
+    case 206: return FeedPrintPicture();
+    case 207: return draw::FeedBands(4, true);
+    case 208: return draw::FeedBands(-5, true);
+    case 209: return draw::FeedBands(6, false);
+    case 210: return draw::FeedBands(-7, false);
+    case 211: return draw::FeedBands(0, false);
+    case 212: return draw::FeedBands(1, false);
     case 196: return ExamplePrint([](int n) { return std::abs(n - 5) <= 1 ? 0 : std::abs(n - 5); }, true);
     default: return ExamplePrint([](int n) { return 2 + std::abs(n - 5) % 2; }, false);
     }

@@ -140,7 +140,7 @@ TEST(Settings, InkSetPlatenAndNameFollowTheJob) {
 TEST(Pictures, SheetColourAndExamplesDiffer) {
     std::set<int> ids(PictureIds().begin(), PictureIds().end());
     EXPECT_EQ(ids, (std::set<int>{182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 194, 195, 196, 197, 198, 199,
-                                  200, 201, 202, 203}));
+                                  200, 201, 202, 203, 205, 206, 207, 208, 209, 210, 211, 212}));
     EXPECT_FALSE(HasPicture(204));
     // The sheet lies on the front right corner of the platen.
     auto sheetPixel = [](int id) { return Picture(id).At(110, 140); };
@@ -168,6 +168,40 @@ TEST(Pictures, SheetColourAndExamplesDiffer) {
     EXPECT_EQ(matrix.At(1, 1), (Rgb{24, 24, 24}));
     EXPECT_NE(Picture(185).At(1, 1), (Rgb{24, 24, 24}));
     EXPECT_NE(Picture(186).rgb(), Picture(189).rgb());
+}
+
+// The feeding-pattern bands: exactly one band flat, the one each example
+// names; a band above it lined light (gaps), below it dark (overlaps).
+TEST(Pictures, FeedBandsAreFlatAtTheirValue) {
+    const struct {
+        int id, smoothest;
+    } cases[] = {{207, 4}, {208, -5}, {211, 0}, {212, 1}, {209, 6}, {210, -7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Image bands = Picture(c.id);
+        ASSERT_EQ(bands.width(), 120);
+        ASSERT_EQ(bands.height(), 200);
+        // Band v (top row 5 + (10 - v) x 9): its ink row 1 against its pass
+        // boundary row 2.
+        const auto ink = [&](int v, int row) { return bands.At(60, 5 + (10 - v) * 9 + row); };
+        const auto luma = [](Rgb p) { return p.r + p.g + p.b; };
+        for (int v = -10; v <= 10; ++v) {
+            if (v == c.smoothest) {
+                EXPECT_EQ(ink(v, 1), ink(v, 2)) << v;
+            } else if (v > c.smoothest) {
+                EXPECT_GT(luma(ink(v, 2)), luma(ink(v, 1))) << v;
+            } else {
+                EXPECT_LT(luma(ink(v, 2)), luma(ink(v, 1))) << v;
+            }
+        }
+    }
+    // The examples of the value page mark their smooth band, the prints do not.
+    EXPECT_EQ(Picture(207).At(28, 5 + 6 * 9), (Rgb{210, 40, 40}));
+    EXPECT_EQ(Picture(211).At(28, 5 + 10 * 9), (Rgb{255, 255, 255}));
+    // The portrait sheet lies at the front centre.
+    EXPECT_EQ(Picture(205).At(70, 140), (Rgb{255, 255, 255}));
+    EXPECT_EQ(Picture(205).At(110, 60), (Rgb{150, 150, 150}));
+    EXPECT_NE(Picture(206).rgb(), Picture(200).rgb());
 }
 
 TEST(Writers, PpmAndPngCarryThePixels) {
