@@ -20,6 +20,12 @@ ComponentVersions CurrentVersionsOf(const PrinterVersionSet& set) {
     return current;
 }
 
+ComponentFlags CompareComponentVersions(const ComponentVersions& current, const ComponentVersions& package) {
+    ComponentFlags flags{};
+    for (std::size_t c = 0; c < kComponentCount; ++c) flags[c] = package[c] > current[c] ? 1 : 0;
+    return flags;
+}
+
 VersionLists MakeVersionLists(int flagged, const ComponentFlags& flags, const ComponentVersions& current,
                               const ComponentVersions& package,
                               const std::function<std::u16string(std::uint32_t)>& names) {
@@ -52,9 +58,9 @@ int UpdateSession::CompareVersions(int& needs) {
     if (code < 0) return code;
     for (std::size_t c = 0; c < kComponentCount; ++c) {
         packageVersions_[c] = package_.ReadVfxWord(kFirmwareComponents[c].versionWord);
-        flags_[c] = packageVersions_[c] > current_[c] ? 1 : 0;  // both unsigned
-        if (flags_[c] != 0) needs = 1;
     }
+    flags_ = CompareComponentVersions(current_, packageVersions_);
+    needs = std::find(flags_.begin(), flags_.end(), 1) != flags_.end() ? 1 : 0;
     return code;
 }
 

@@ -94,6 +94,10 @@ bool IsSupportedProductCode(std::string_view productCode);
 // actuators 1-3 differ, the head when its six values differ).
 ComponentVersions CurrentVersionsOf(const PrinterVersionSet& set);
 
+// Per component 1 when the package's version is above the current one,
+// compared unsigned (so never for an unknown current version), else 0.
+ComponentFlags CompareComponentVersions(const ComponentVersions& current, const ComponentVersions& package);
+
 // One line per component that is listed: "    name\r\n" into `names` and
 // "a.bb.cccc -> d.ee.ffff\r\n" (current -> package) into `versions`.
 struct VersionLists {
