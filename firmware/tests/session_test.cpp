@@ -4,6 +4,9 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "session_fixture.h"
 
 namespace firmware::testing::session_test {
@@ -53,14 +56,35 @@ TEST_F(SessionTest, TheModelIsTheProductCodesFirstFifteenCharacters) {
     EXPECT_TRUE(NewRequests().empty());
 }
 
-TEST_F(SessionTest, AnOfflinePrinterGivesItsCodeAtOnce) {
-    world_.SetEchoes({});
-    int supported = -1;
-    EXPECT_EQ(session_.CheckModel(supported), 1003);
-    EXPECT_EQ(supported, 0);
-    int needs = -1;
-    EXPECT_EQ(session_.CompareVersions(needs), 1003);
-    EXPECT_EQ(session_.SendFirmware(), 1003);
+TEST_F(SessionTest, APrinterOutOfReachGivesItsCodeToEveryRequest) {
+    UsePackage(VfxSpec{});
+    const struct {
+        const char* what;
+        std::function<void()> set;
+        int code;
+    } cases[] = {
+        {"queue no longer installed", [&] { session_.SetPrinter(u"Gone"); }, 1001},
+        {"no echo",
+         [&] {
+             session_.SetPrinter(kLanQueue);
+             world_.SetEchoes({});
+         },
+         1003},
+        {"not listening",
+         [&] {
+             world_.SetEchoes({{world_.SimulatorAddress(), std::chrono::milliseconds(0)}});
+             sim().StopListening();
+         },
+         1002},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        int supported = -1, needs = -1;
+        EXPECT_EQ(session_.CheckModel(supported), c.code) << c.what;
+        EXPECT_EQ(supported, 0) << c.what;
+        EXPECT_EQ(session_.CompareVersions(needs), c.code) << c.what;
+        EXPECT_EQ(session_.SendFirmware(), c.code) << c.what;
+    }
     EXPECT_TRUE(NewRequests().empty());
 }
 
@@ -138,10 +162,23 @@ TEST_F(SessionTest, AFailedReadKeepsTheCurrentVersions) {
     EXPECT_EQ(session_.GetCurrentVersions(), before);
     EXPECT_EQ(session_.GetNeedsUpdateFlags(), (ComponentFlags{1, 0, 0, 0, 0, 0}));
 
+    // A negative code returns before the package is read: the package
+    // versions stay those of the last comparison, every flag is 0.
+    VfxSpec other = spec;
+    other.versions[5] = 0x01000009;
+    UsePackage(other, "other.vfx");
+    sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.versionsStatus = 0xFFFFFF21; });
+    EXPECT_EQ(session_.CompareVersions(needs), -223);
+    EXPECT_EQ(needs, 0);
+    EXPECT_EQ(session_.GetCurrentVersions(), before);
+    EXPECT_EQ(session_.GetPackageVersions(), spec.versions);
+    EXPECT_EQ(session_.GetNeedsUpdateFlags(), ComponentFlags{});
+
     sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.versionsStatus.reset(); });
     EXPECT_EQ(session_.CompareVersions(needs), 0);
-    EXPECT_EQ(needs, 0);
+    EXPECT_EQ(needs, 1);
     EXPECT_EQ(session_.GetCurrentVersions()[0], 0x01020004u);
+    EXPECT_EQ(session_.GetNeedsUpdateFlags(), (ComponentFlags{0, 0, 0, 0, 0, 1}));
 }
 
 TEST_F(SessionTest, DemoComparesAgainstVersionZeroPointOneWithoutARequest) {
