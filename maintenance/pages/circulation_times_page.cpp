@@ -5,11 +5,8 @@
 // them, works on them and transfers them back. The layer sends no edit
 // notifications while UpdateData runs, so rewriting a field from its own
 // change handler does not come back to it.
-#include <ctime>
-
 #include "maintenance/strings.h"
 #include "platform/clock.h"
-#include "platform/text.h"
 #include "schedules.h"
 #include "sheet.h"
 #include "ui/controls.h"
@@ -23,7 +20,6 @@ namespace {
 
 using adjust::TextRow;
 using maintenance::FormatTimeText;
-using maintenance::kTimeOutOfRange;
 using maintenance::ParseTimeText;
 
 constexpr int kClockText = 1315;
@@ -53,21 +49,6 @@ constexpr TextRow kTexts[] = {
     {kFirstOption + 6, IDS_CIRC_SLOT_7},
     {kFirstOption + 7, IDS_CIRC_SLOT_8},
 };
-
-bool AllDigits(const std::u16string& text) {
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9') return false;
-    }
-    return true;
-}
-
-// The PC's local time as "%H:%M".
-std::u16string LocalClockText() {
-    const std::tm now = qz::CurrentClock().local_time();
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%H:%M", &now);
-    return qz::Utf8ToUtf16(buffer);
-}
 
 }  // namespace
 
@@ -123,16 +104,7 @@ ui::LRESULT CCirculationSchedule2Page::OnWizardBack() {
     return 0;
 }
 
-bool CCirculationSchedule2Page::FormatTimeField(int k) {
-    const int value = ParseTimeText(fields_[k]);
-    if (value == kTimeOutOfRange) wizardkit::ShowWarning(IDS_TIME_OUT_OF_RANGE, 0);
-    if (value < 0) {
-        fields_[k].clear();
-        return false;
-    }
-    fields_[k] = FormatTimeText(value);
-    return true;
-}
+bool CCirculationSchedule2Page::FormatTimeField(int k) { return FormatTimeEdit(fields_[k]); }
 
 bool CCirculationSchedule2Page::NormaliseTimeFields() {
     bool last = false;
@@ -156,7 +128,7 @@ void CCirculationSchedule2Page::CollectCirculationTimes() {
 void CCirculationSchedule2Page::OnFieldChange(int k) {
     UpdateData(true);
     const std::u16string& text = fields_[k];
-    if ((text.size() == 4 && AllDigits(text)) || (text.size() == 5 && ParseTimeText(text) >= 0)) {
+    if (IsTimeCharacters(text, 4, false) || (text.size() == 5 && ParseTimeText(text) >= 0)) {
         FormatTimeField(k);
         UpdateData(false);
     }

@@ -39,7 +39,7 @@ constexpr PageRow kRows[] = {
     {131, nullptr},
     {144, MakePage<CLocalTimeSetting1Page>},
     {145, MakePage<CCirculationSchedule1Page>}, {146, MakePage<CCirculationSchedule2Page>},
-    {147, nullptr}, {148, nullptr}, {149, nullptr},
+    {147, MakePage<CHumid1Page>}, {148, MakePage<CHumid2Page>}, {149, MakePage<CHumid3Page>},
     {156, nullptr},
     {150, nullptr}, {151, nullptr}, {152, nullptr}, {153, nullptr}, {154, nullptr}, {155, nullptr},
 };

@@ -353,6 +353,25 @@ TEST_F(CirculationTest, CancelLoadAndKeep) {
     ExpectNoViolations();
 }
 
+TEST_F(CirculationTest, AFailedReadShowsTheSheetsPreviousCopy) {
+    sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.circulation = {{1, 6, 0}, {2, 12, 30}}; });
+    Run([&](SpySheet& s) {
+        ASSERT_EQ(s.ReadCirculationSchedule(), 0);
+        qzsim::Faults silent;
+        silent.closeWithoutReply = true;
+        sim().SetFaults(silent);
+        sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.circulation = {{1, 1, 0}}; });
+        const std::size_t boxes = Modals().Records().size();
+        Open(s);
+        EXPECT_EQ(Modals().Records().size(), boxes) << "the read's failure is not reported";
+        EXPECT_EQ(FieldText(s.Active(), 0), u"06:00");
+        EXPECT_EQ(FieldText(s.Active(), 1), u"12:30");
+        EXPECT_TRUE(Checked(s.Active(), kFirstOption + 1));
+        sim().SetFaults({});
+    });
+    EXPECT_EQ(NewJobs().size(), 2u) << "both reads reached the printer";
+}
+
 TEST_F(CirculationTest, WrittenTimesReadBackInANewSheet) {
     Run([](SpySheet& s) {
         Open(s);
@@ -360,6 +379,10 @@ TEST_F(CirculationTest, WrittenTimesReadBackInANewSheet) {
         Answer(ui::ModalAnswer::Ok());
         s.Next();
         EXPECT_EQ(s.ActiveId(), 101);
+        // The main page's buttons win over anything 146 asked for.
+        s.Settle();
+        EXPECT_TRUE(s.NextEnabled());
+        EXPECT_FALSE(s.BackEnabled());
     });
     Run([](SpySheet& s) {
         Open(s);

@@ -15,7 +15,7 @@
 namespace servicetool::testing::schedule_screens {
 namespace {
 
-constexpr int kPages[] = {145, 146};
+constexpr int kPages[] = {145, 146, 147, 148, 149};
 
 // Whether the control's text is drawn in red: red pixels, and none black or
 // dark grey as the default text colour would give.
@@ -46,9 +46,16 @@ TEST(ScheduleScreens, PagesInEveryLanguage) {
                 if (id == 146) {
                     for (int k = 0; k < 6; ++k) page->GetDlgItem(1329 + k).SetWindowText(u"23:59");
                 }
+                if (id == 148) {
+                    for (int d = 1; d < 6; d += 2) {
+                        ui::testing::Click(page->GetDlgItem(1252 + d));
+                        page->GetDlgItem(1259 + d).SetWindowText(u"09:00");
+                        page->GetDlgItem(1266 + d).SetWindowText(u"23:59");
+                    }
+                }
                 ui::testing::ProcessEvents();
-                if (id == 146) {
-                    EXPECT_TRUE(DrawnRed(page->GetDlgItem(1320))) << language;
+                if (id == 146 || id == 148) {
+                    EXPECT_TRUE(DrawnRed(page->GetDlgItem(id == 146 ? 1320 : 1251))) << language;
                 }
                 ExpectFits(d, language, id);
                 EXPECT_TRUE(ui::testing::GrabPng(d, ScreenArtifact(id, language)));

@@ -1,0 +1,57 @@
+// Page 147: set or cancel the humidification schedule.
+#include "maintenance/strings.h"
+#include "schedules.h"
+#include "sheet.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+constexpr int kSetOption = 1241;
+constexpr int kCancelOption = 1242;
+constexpr std::uint16_t kOwnPage = 147;
+constexpr std::uint16_t kDaysPage = 148;
+
+constexpr TextRow kTexts[] = {
+    {1238, IDS_STEP_1, true},
+    {1239, IDS_HUMID_HEADING},
+    {1240, IDS_HUMID_TEXT},
+    {kSetOption, IDS_HUMID_SET},
+    {kCancelOption, IDS_HUMID_CANCEL},
+};
+
+}  // namespace
+
+CHumid1Page::CHumid1Page(CRuloSheet& sheet) : AdjustPage(sheet, kOwnPage, kTexts) {}
+
+// Started from the main page the choice is "set"; coming back from a later
+// page it is what the user left.
+bool CHumid1Page::OnSetActive() {
+    Sheet().SetWizardButtonsLater(adjust::kBackNext);
+    if (Sheet().GetReturnPage() == adjust::kMainPage) {
+        SetChecked(kSetOption, true);
+        SetChecked(kCancelOption, false);
+    }
+    return AdjustPage::OnSetActive();
+}
+
+ui::LRESULT CHumid1Page::OnWizardBack() {
+    Sheet().SetReturnPage(kOwnPage);
+    return adjust::kMainPage;
+}
+
+// Set: the printer's schedule is read for the next page, which keeps the
+// sheet's previous copy when the read fails. Cancel: an empty schedule, then
+// the stop option the last page shows; the first failure stops there.
+ui::LRESULT CHumid1Page::OnWizardNext() {
+    CRuloSheet& sheet = Sheet();
+    if (IsChecked(kSetOption)) {
+        sheet.ReadHumidSchedule();
+        return kDaysPage;
+    }
+    if (!IsChecked(kCancelOption)) return -1;
+    return GoToStopOption(sheet, sheet.WriteHumidSchedule(0, {}, {}), kOwnPage);
+}
+
+}  // namespace servicetool

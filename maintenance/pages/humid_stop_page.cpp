@@ -1,0 +1,79 @@
+// Page 149: how long after the last print humidification started outside
+// the schedule goes on (30 minutes, 1 hour, 2 hours: options 1-3).
+#include "maintenance/strings.h"
+#include "schedules.h"
+#include "sheet.h"
+#include "wizardkit/wizardkit.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+constexpr int kStepTitle = 1273;
+constexpr int kBeforeFirstOption = 1276;  // option n is 1276 + n
+constexpr int kFirstOption = 1277;
+constexpr int kLastOption = 1279;
+constexpr std::uint16_t kChoicePage = 147;
+constexpr std::uint16_t kDaysPage = 148;
+constexpr std::uint16_t kOwnPage = 149;
+
+constexpr TextRow kTexts[] = {
+    {kStepTitle, IDS_STEP_3, true},
+    {1274, IDS_HUMID_STOP_HEADING},
+    {1275, IDS_HUMID_STOP_TEXT},
+    {1276, IDS_CLICK_NEXT},
+    {kFirstOption, IDS_HUMID_STOP_30_MINUTES},
+    {kFirstOption + 1, IDS_HUMID_STOP_1_HOUR},
+    {kFirstOption + 2, IDS_HUMID_STOP_2_HOURS},
+};
+
+}  // namespace
+
+ui::LRESULT GoToStopOption(CRuloSheet& sheet, int code, int origin) {
+    if (code == 0) code = sheet.ReadHumidStopOption();
+    if (code != 0) {
+        sheet.ShowRequestError(code);
+        return -1;
+    }
+    sheet.SetReturnPage(origin);
+    return kOwnPage;
+}
+
+CHumid3Page::CHumid3Page(CRuloSheet& sheet) : AdjustPage(sheet, kOwnPage, kTexts) {}
+
+// Step 2 after a cancel on 147, step 3 after the times of 148. The option is
+// always the sheet's: a choice left with Back is not kept.
+bool CHumid3Page::OnSetActive() {
+    CRuloSheet& sheet = Sheet();
+    sheet.SetWizardButtonsLater(adjust::kBackNext);
+    SetText(kStepTitle, sheet.GetReturnPage() == kChoicePage ? IDS_STEP_2 : IDS_STEP_3);
+    const int option = sheet.GetHumidStopOption();
+    for (int id = kFirstOption; id <= kLastOption; ++id) SetChecked(id, id == kBeforeFirstOption + option);
+    return AdjustPage::OnSetActive();
+}
+
+// The printer's option again, for the next visit; the user goes back the way
+// they came.
+ui::LRESULT CHumid3Page::OnWizardBack() {
+    CRuloSheet& sheet = Sheet();
+    sheet.ReadHumidStopOption();
+    return sheet.GetReturnPage() == kChoicePage ? kChoicePage : kDaysPage;
+}
+
+// A stop option the printer reported outside 1-3 checks no option: then
+// nothing is sent until the user picks one.
+ui::LRESULT CHumid3Page::OnWizardNext() {
+    const int checked = GetCheckedRadioButton(kFirstOption, kLastOption);
+    if (checked == 0) return -1;
+    CRuloSheet& sheet = Sheet();
+    const int code = sheet.WriteHumidStopOption(checked - kBeforeFirstOption);
+    if (code != 0) {
+        sheet.ShowRequestError(code);
+        return -1;
+    }
+    wizardkit::ShowInfo(IDS_HUMID_COMPLETE, nullptr);
+    return adjust::kMainPage;
+}
+
+}  // namespace servicetool
