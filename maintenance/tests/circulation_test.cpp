@@ -400,8 +400,18 @@ TEST_F(CirculationTest, DemoModeSendsNothing) {
     app_.SetDemo();
     Run([](SpySheet& s) {
         Open(s);
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(FieldText(s.Active(), k), u"") << k;
-        Fill(s.Active(), {u"00:00", u"04:00", u"08:00", u"12:00", u"16:00", u"20:00"}, 0);
+        ui::Dialog& page = s.Active();
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(FieldText(page, k), u"") << k;
+        // Typed as a user does, each field left with Tab.
+        Field(page, 0).SetFocus();
+        const std::u16string typed[] = {u"0", u"400", u"800", u"1200", u"1600", u"2000"};
+        for (int k = 0; k < 6; ++k) {
+            TypeText(Field(page, k), typed[k]);
+            KeyClick(Field(page, k), ui::VK_TAB);
+        }
+        const std::u16string shown[] = {u"00:00", u"04:00", u"08:00", u"12:00", u"16:00", u"20:00"};
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(FieldText(page, k), shown[k]) << k;
+        Click(page.GetDlgItem(kFirstOption));
         Answer(ui::ModalAnswer::Ok());
         s.Next();
         EXPECT_EQ(s.ActiveId(), 101);
