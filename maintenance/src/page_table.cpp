@@ -7,6 +7,7 @@
 #include "firing.h"
 #include "log_pages.h"
 #include "main_page.h"
+#include "platen.h"
 #include "network_pages.h"
 #include "schedules.h"
 #include "vrating_pages.h"
@@ -34,9 +35,10 @@ constexpr PageRow kRows[] = {
     {140, MakePage<CIp1Page>}, {141, MakePage<CIp2Page>}, {142, MakePage<CIp3Page>}, {143, MakePage<CIp4Page>},
     {120, MakePage<CLog1Page>}, {121, MakePage<CLog2Page>},
     {122, MakePage<CVRating1Page>}, {123, MakePage<CVRating2Page>},
-    {124, nullptr}, {125, nullptr}, {126, nullptr}, {127, nullptr}, {130, nullptr}, {135, nullptr}, {136, nullptr},
-    {132, nullptr},
-    {131, nullptr},
+    {124, MakePage<CImpact1Page>}, {125, MakePage<CImpact2Page>}, {126, MakePage<CImpact3Page>},
+    {127, MakePage<CImpact4Page>}, {130, MakePage<CImpact5Page>}, {135, MakePage<CImpact6Page>},
+    {136, MakePage<CImpact7Page>}, {132, MakePage<CImpact8Page>},
+    {131, MakePage<CImpactPreCheckPage>},
     {144, MakePage<CLocalTimeSetting1Page>},
     {145, MakePage<CCirculationSchedule1Page>}, {146, MakePage<CCirculationSchedule2Page>},
     {147, MakePage<CHumid1Page>}, {148, MakePage<CHumid2Page>}, {149, MakePage<CHumid3Page>},

@@ -212,8 +212,9 @@ TEST_F(MainPageTest, NextOpensTheChosenProceduresFirstPage) {
             Check(row.button);
             Next();
             EXPECT_EQ(ActiveId(), row.page) << row.button;
-            // The background page takes the origin over and clears it.
-            if (row.page != 112) {
+            // The background page and the platen-rolling pre-check take the
+            // origin over and clear it.
+            if (row.page != 112 && row.page != 131) {
                 EXPECT_EQ(sheet.GetReturnPage(), kMainPageTemplate) << row.button;
             }
             EXPECT_EQ(CancelText(), u"Cancel") << row.button;

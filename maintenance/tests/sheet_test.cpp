@@ -59,8 +59,7 @@ TEST(RuloSheet, NextAndBackFollowTheOrderAndGotoPageFindsById) {
         EXPECT_EQ(ActiveId(s), 101);
         s.GotoPage(136);
         EXPECT_EQ(ActiveId(s), 136);
-        // This page sets no buttons of its own.
-        s.SetWizardButtonsLater(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+        // Its own buttons come after the delay.
         ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return s.GetDlgItem(ui::ID_WIZNEXT).IsWindowEnabled(); }));
         ui::testing::Click(s.GetDlgItem(ui::ID_WIZNEXT));
         EXPECT_EQ(ActiveId(s), 132);

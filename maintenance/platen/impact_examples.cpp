@@ -1,0 +1,36 @@
+// The platen-rolling adjustment's example prints. Their "FWD:" and "RVS:"
+// labels are the templates' own, the same in every language.
+#include "maintenance/strings.h"
+#include "platen.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+constexpr TextRow kBandsTexts[] = {
+    {1231, IDS_PLATEN_EXAMPLE_1},
+};
+
+// The good print stands on the left (1232, 1233), the bad one on the right
+// (1235, 1234).
+constexpr TextRow kGoodBadTexts[] = {
+    {1232, IDS_GOOD_EXAMPLE, true},
+    {1235, IDS_BAD_EXAMPLE, true},
+    {1233, IDS_PLATEN_EXAMPLE_GOOD},
+    {1234, IDS_PLATEN_EXAMPLE_BAD},
+};
+
+constexpr TextRow kFinalTexts[] = {
+    {1236, IDS_PLATEN_EXAMPLE_2},
+};
+
+}  // namespace
+
+CImpactExam1Dlg::CImpactExam1Dlg(ui::Wnd* parent) : ExampleDialog(128, kBandsTexts, parent) {}
+
+CImpactExam2Dlg::CImpactExam2Dlg(ui::Wnd* parent) : ExampleDialog(129, kGoodBadTexts, parent) {}
+
+CImpactExam3Dlg::CImpactExam3Dlg(ui::Wnd* parent) : ExampleDialog(134, kFinalTexts, parent) {}
+
+}  // namespace servicetool

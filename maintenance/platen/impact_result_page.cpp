@@ -1,0 +1,44 @@
+// Page 130: the confirmation print's result. Yes leads to the final stage,
+// No offers Re-adjust (126) or a new start at 124.
+#include "maintenance/strings.h"
+#include "platen.h"
+#include "sheet.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+constexpr TextRow kTexts[] = {
+    {1200, IDS_STEP_6, true},
+    {1201, IDS_CONFIRM_RESULT},
+    {1202, IDS_RESULT_NEAR_ZERO_QUESTION},
+    {1203, IDS_CLICK_NEXT},
+    {1204, IDS_RESTART_STEP_2_CAPTION, true},
+    {1205, IDS_PLATEN_HEIGHT_NOTE},  // stays hidden
+    {adjust::kYesOption, IDS_YES},
+    {adjust::kNoOption, IDS_NO},
+    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
+    {adjust::kRestartButton, IDS_RETURN_TO_STEP_2},
+    {adjust::kReadjustButton, IDS_READJUST},
+};
+
+}  // namespace
+
+CImpact5Page::CImpact5Page(CRuloSheet& sheet)
+    : ResultPage(sheet, 130, kTexts,
+                 {.clickNextLabel = 1203, .answersAtOnce = true, .valuePage = 126, .restartPage = 124}) {}
+
+// No done flags: the second stage follows.
+ui::LRESULT CImpact5Page::Complete() {
+    Sheet().SetReturnPage(130);
+    return 135;
+}
+
+void CImpact5Page::OpenExample() {
+    CImpactExam2Dlg example(this);
+    example.SetSheet(&Sheet());
+    example.DoModal();
+}
+
+}  // namespace servicetool
