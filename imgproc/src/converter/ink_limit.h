@@ -34,4 +34,10 @@ std::unique_ptr<YMInkLimit> MakeYMInkLimit(std::int32_t percent, float curve, st
 // L exceeds 400 %. 0, or kErrInkLimitMissing for a missing record or lines.
 std::int32_t YMApplyInkLimit(const YMInkLimit* limit, std::uint16_t* const lines[], int samples);
 
+// The same limit a pixel at a time in plain C++ (YMApplyInkLimit takes
+// eight pixels a step with SSE2): the reference of the tests. The record's
+// lines must be there.
+std::int32_t ApplyInkLimitPixelByPixel(const YMInkLimit& limit, std::uint16_t* const lines[],
+                                       int samples);
+
 }  // namespace rasterprep

@@ -1,8 +1,10 @@
 #include "converter/ink_limit.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,66 @@ TEST(InkLimitTest, LimitsTheColourPlanesOnly) {
         {2.0f, 50, {32640, 100, 0, 0, 0}, {0, 0, 0, 0, 0}, "black at L leaves no room"},
     };
     for (const Case& c : cases) EXPECT_EQ(Limit(c.curve, c.percent, c.in), c.out) << c.why;
+}
+
+// Lines of every kind through the eight-pixel form and the pixel-by-pixel
+// reference: each byte alike, for every plane count, both curves, limits
+// from 0 % to 400 %, widths around the step of eight.
+TEST(InkLimitTest, EightPixelsAStepMatchThePixelRule) {
+    constexpr int kPlanes = 7;  // six limited at most, and one that never is
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    // Values of sample x on plane c of line kind `kind`, for limit L.
+    const auto value = [&](int kind, int c, int x, std::int32_t L) -> std::uint16_t {
+        switch (kind) {
+            case 0: return static_cast<std::uint16_t>(next() & 0xFFFF);  // noise
+            case 1: return static_cast<std::uint16_t>(next() % 0xFF01);  // noise on the ink scale
+            case 2: return static_cast<std::uint16_t>(c * 9000 + 1000);  // flat
+            case 3: return static_cast<std::uint16_t>((x * 997 + c * 4001) % 65536);  // ramps
+            default: {
+                // About the limit: a black at L - 1, L or L + 1, colours that
+                // sum to just under, at or just over it.
+                const std::int32_t share = L / 3 + static_cast<std::int32_t>(next() % 3) - 1;
+                const std::int32_t v = c == 0 ? L + static_cast<std::int32_t>(next() % 3) - 1
+                                              : share;
+                return static_cast<std::uint16_t>(std::clamp(v, 0, 65535));
+            }
+        }
+    };
+    int checked = 0;
+    for (int channels = 1; channels <= 6; ++channels) {
+        for (const float curve : {1.0f, 2.5f}) {
+            for (const int percent : {0, 1, 100, 180, 250, 400}) {
+                std::int32_t error = 1;
+                const auto limit = MakeYMInkLimit(percent, curve, channels, &error);
+                ASSERT_NE(limit, nullptr);
+                for (int kind = 0; kind < 5; ++kind) {
+                    for (const int width : {1, 7, 8, 9, 31, 64, 203}) {
+                        std::array<std::vector<std::uint16_t>, kPlanes> fast, plain;
+                        std::array<std::uint16_t*, kPlanes> fastLines{}, plainLines{};
+                        for (int c = 0; c < kPlanes; ++c) {
+                            for (int x = 0; x < width; ++x) {
+                                fast[c].push_back(value(kind, c, x, limit->limit));
+                            }
+                            plain[c] = fast[c];
+                            fastLines[c] = fast[c].data();
+                            plainLines[c] = plain[c].data();
+                        }
+                        ASSERT_EQ(YMApplyInkLimit(limit.get(), fastLines.data(), width), 0);
+                        ASSERT_EQ(ApplyInkLimitPixelByPixel(*limit, plainLines.data(), width), 0);
+                        ASSERT_EQ(fast, plain) << channels << " planes, curve " << curve << ", "
+                                               << percent << " %, kind " << kind << ", width "
+                                               << width;
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 6 * 2 * 6 * 5 * 7);
 }
 
 TEST(InkLimitTest, MissingRecordGives123) {
