@@ -35,6 +35,61 @@ template <int kChannels, std::size_t... kChannel>
     ((out[kChannel][x] = static_cast<std::uint16_t>(_mm_extract_epi16(values, kChannel))), ...);
 }
 
+// Four channel rows of eight pixels from the pairs q[j], which interleave
+// four channels of pixels 2j and 2j + 1: interleaving 32 bits wide gives two
+// channels of four pixels, 64 bits wide one channel of eight. Rows from
+// kRows on are not formed.
+template <int kRows>
+[[gnu::always_inline]] inline void FourRows(const __m128i* q, __m128i* rows) {
+    const __m128i lowPairs0 = _mm_unpacklo_epi32(q[0], q[1]);   // channels 0-1, pixels 0-3
+    const __m128i highPairs0 = _mm_unpackhi_epi32(q[0], q[1]);  // channels 2-3, pixels 0-3
+    const __m128i lowPairs1 = _mm_unpacklo_epi32(q[2], q[3]);   // channels 0-1, pixels 4-7
+    const __m128i highPairs1 = _mm_unpackhi_epi32(q[2], q[3]);  // channels 2-3, pixels 4-7
+    rows[0] = _mm_unpacklo_epi64(lowPairs0, lowPairs1);
+    if constexpr (kRows > 1) rows[1] = _mm_unpackhi_epi64(lowPairs0, lowPairs1);
+    if constexpr (kRows > 2) rows[2] = _mm_unpacklo_epi64(highPairs0, highPairs1);
+    if constexpr (kRows > 3) rows[3] = _mm_unpackhi_epi64(highPairs0, highPairs1);
+}
+
+// Lanes 0..7 of eight pixels' values (one register a pixel) turned into one
+// register a channel: rows[c] holds channel c of pixels 0..7.
+template <int kChannels>
+[[gnu::always_inline]] inline void Transpose8(const __m128i* px, __m128i* rows) {
+    const __m128i low[4] = {_mm_unpacklo_epi16(px[0], px[1]), _mm_unpacklo_epi16(px[2], px[3]),
+                            _mm_unpacklo_epi16(px[4], px[5]), _mm_unpacklo_epi16(px[6], px[7])};
+    FourRows<(kChannels < 4 ? kChannels : 4)>(low, rows);
+    if constexpr (kChannels > 4) {
+        const __m128i high[4] = {
+            _mm_unpackhi_epi16(px[0], px[1]), _mm_unpackhi_epi16(px[2], px[3]),
+            _mm_unpackhi_epi16(px[4], px[5]), _mm_unpackhi_epi16(px[6], px[7])};
+        FourRows<kChannels - 4>(high, rows + 4);
+    }
+}
+
+// The last pixel interpolated and its values.
+struct PixelRun {
+    std::uint32_t rgb = 0;
+    __m128i values = _mm_setzero_si128();
+};
+
+// Pixel i's values; a run of equal pixels is interpolated once.
+template <bool kWhiteMarkerColour, int kChannels>
+[[gnu::always_inline]] inline __m128i PixelValues(const std::uint8_t* pixels, int i,
+                                                  const std::uint16_t* grid, __m128i marker,
+                                                  PixelRun& run) {
+    const std::uint8_t* p = pixels + 3 * static_cast<std::ptrdiff_t>(i);
+    const std::uint32_t rgb = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+    if (i == 0 || rgb != run.rgb) {
+        if (kWhiteMarkerColour && rgb == kWhiteMarkerRgb) {
+            run.values = marker;
+        } else {
+            run.values = lut::InterpolatePixelSse2<kChannels>(p[0], p[1], p[2], grid);
+        }
+        run.rgb = rgb;
+    }
+    return run.values;
+}
+
 template <bool kWhiteMarkerColour, int kChannels>
 void LookupPixels(const std::uint16_t* grid, const std::uint8_t* pixels,
                   std::uint16_t* const lines[], int count, std::ptrdiff_t start) {
@@ -45,20 +100,23 @@ void LookupPixels(const std::uint16_t* grid, const std::uint8_t* pixels,
     for (int c = 0; c < kChannels; ++c) out[c] = lines[c] + start;
     // The white marker's values: 0 in every channel but the last.
     const __m128i marker = _mm_insert_epi16(_mm_setzero_si128(), kFullInk, kChannels - 1);
-    __m128i values = _mm_setzero_si128();
-    std::uint32_t previous = 0;
-    for (int i = 0; i < count; ++i) {
-        const std::uint8_t* p = pixels + 3 * static_cast<std::ptrdiff_t>(i);
-        const std::uint32_t rgb = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-        if (i == 0 || rgb != previous) {
-            if (kWhiteMarkerColour && rgb == kWhiteMarkerRgb) {
-                values = marker;
-            } else {
-                values = lut::InterpolatePixelSse2<kChannels>(p[0], p[1], p[2], grid);
-            }
-            previous = rgb;
+    PixelRun run;
+    // Eight pixels a step, stored a channel at a time, 16 bytes a store.
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i px[8];
+        for (int k = 0; k < 8; ++k) {
+            px[k] = PixelValues<kWhiteMarkerColour, kChannels>(pixels, i + k, grid, marker, run);
         }
-        StoreLanes<kChannels>(values, out, i, std::make_index_sequence<kChannels>{});
+        __m128i rows[kChannels];
+        Transpose8<kChannels>(px, rows);
+        for (int c = 0; c < kChannels; ++c) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[c] + i), rows[c]);
+        }
+    }
+    for (; i < count; ++i) {
+        StoreLanes<kChannels>(PixelValues<kWhiteMarkerColour, kChannels>(pixels, i, grid, marker, run),
+                              out, i, std::make_index_sequence<kChannels>{});
     }
 }
 

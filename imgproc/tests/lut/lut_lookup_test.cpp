@@ -1,5 +1,6 @@
 #include "lut/lut_lookup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -228,6 +229,45 @@ TEST(LutLookupLine, EqualsThePixelKernelForEveryChannelCount) {
                     const std::uint16_t markerValue = c == n - 1 ? 4080 : 0;
                     ASSERT_EQ(white.data[c][i], marker ? markerValue : expected[c])
                         << "white lookup, pixel " << i << " channel " << c;
+                }
+            }
+        }
+    }
+}
+
+// The lookups store eight pixels a step and the rest one at a time: every
+// width from 0 to 25 at an odd start, runs and the marker colour among the
+// pixels, for every channel count; the values are the pixel kernel's, and
+// no sample before the start or after the last pixel is written.
+TEST(LutLookupLine, EveryWidthWritesItsPixelsAndNothingElse) {
+    constexpr int kStart = 3;
+    constexpr int kAfter = 9;
+    std::vector<std::uint8_t> pixels = RandomPixels(25, 11);
+    for (const int i : {4, 5, 12}) std::copy_n(&pixels[3 * (i - 1)], 3, &pixels[3 * i]);  // runs
+    for (const int i : {7, 8, 16}) std::fill_n(&pixels[3 * i], 3, std::uint8_t{254});   // marker
+    for (int n = 1; n <= 7; ++n) {
+        const YMColorLut table = MakeTable(n, ScrambledGrid(n, 100 + n));
+        for (int count = 0; count <= 25; ++count) {
+            for (const bool whiteLookup : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "n " << n << ", width " << count << ", white " << whiteLookup);
+                Lines out(n, kStart + count + kAfter);
+                const auto lookup = whiteLookup ? YMLutLookupLineWhite : YMLutLookupLine;
+                ASSERT_EQ(lookup(&table, pixels.data(), out.ptrs.data(), count, kStart), 0);
+                for (int c = 0; c < n; ++c) {
+                    for (int x = 0; x < kStart + count + kAfter; ++x) {
+                        const int i = x - kStart;
+                        std::uint16_t expected = 0xABCD;
+                        if (i >= 0 && i < count) {
+                            const std::uint8_t* p = &pixels[3 * static_cast<std::size_t>(i)];
+                            std::uint16_t values[7] = {};
+                            YMLutInterpolate(p, values, table.grid.get(), n);
+                            const bool marker = whiteLookup && p[0] == 254 && p[1] == 254 &&
+                                                p[2] == 254;
+                            expected = marker ? (c == n - 1 ? 4080 : 0) : values[c];
+                        }
+                        ASSERT_EQ(out.data[c][x], expected) << "channel " << c << " sample " << x;
+                    }
                 }
             }
         }
