@@ -5,13 +5,27 @@
 // from the start of the page, so the slot it reaches holds the line pushed r
 // pushes earlier, with its r successors already in the window. Until the read
 // index first reaches 0 there is no line to hand on: those output records are
-// lead-in.
+// lead-in. Only the lines still held at the end of a band are copied into
+// the window; the others are handed on from the band's own lines, one copy
+// a line instead of two.
 #include "engine/engine_codes.h"
 #include "engine/ym_engine.h"
 #include "lifecycle/codes.h"
 #include "lines/line_copy.h"
 
 namespace rasterprep {
+
+namespace {
+
+// Records of both sets have the same planes, samples and 16-bit width.
+bool SameLineShape(const LineSet& a, const LineSet& b) {
+    const LineSetShape& x = a.shape();
+    const LineSetShape& y = b.shape();
+    return x.wide && y.wide && x.planes >= 1 && x.samples == y.samples && x.planes == y.planes &&
+           x.channels == y.channels;
+}
+
+}  // namespace
 
 void YMEngine::AdvanceRead() {
     ++readIndex_;
@@ -32,16 +46,29 @@ std::int32_t YMEngine::CutWhiteBand(const LineSet& separated, LineSet& choked,
     const auto keepFirst = [&result](std::int32_t code) {
         if (result == 0 && code < 0) result = code;
     };
+    // A line handed on in the band it came in is read from the band's own
+    // separated lines: only a line still held when the band ends goes into
+    // its window slot, to be read from there in a later band (or the
+    // drain). The read index trails the write index by `delay` pushes
+    // (r, and 0 after a drain), so line i is handed on d pushes later.
+    // Records of another shape go through the slots as copies, which report
+    // the shape error.
+    const bool direct = SameLineShape(separated, *window_) && SameLineShape(choked, *window_);
+    const std::int32_t delay = ((writeIndex_ - 1 - readIndex_) % windowSize_ + windowSize_) % windowSize_;
     for (std::int32_t i = 0; i < lineCount; ++i) {
         LineRecord& slot = (*window_)[writeIndex_];
         const LineRecord& in = separated[i];
+        const bool heldOver = !direct || i + delay >= lineCount;
         if (in.blank != 0) {
             slot.blank = 1;
             choke_->PushLine(nullptr);
-        } else {
+        } else if (heldOver) {
             keepFirst(CopyLine(&in, slot));
             slot.blank = 0;
             choke_->PushLine(&slot);
+        } else {
+            slot.blank = 1;  // never read: the line is handed on from `separated`
+            choke_->PushLine(&in);
         }
         if (linesPushed_ < windowSize_) ++linesPushed_;
         ++writeIndex_;
@@ -54,9 +81,16 @@ std::int32_t YMEngine::CutWhiteBand(const LineSet& separated, LineSet& choked,
             out.leadIn = 1;
             continue;
         }
-        LineRecord& held = (*window_)[readIndex_];
-        keepFirst(choke_->CutLine(held));
-        keepFirst(CopyLine(&held, out));
+        if (direct && i >= delay) {
+            // The same bytes the slot would hold; cut after the copy, as the
+            // cut changes only the record it is given.
+            keepFirst(CopyLine(&separated[i - delay], out));
+            keepFirst(choke_->CutLine(out));
+        } else {
+            LineRecord& held = (*window_)[readIndex_];
+            keepFirst(choke_->CutLine(held));
+            keepFirst(CopyLine(&held, out));
+        }
         out.leadIn = 0;
     }
     return result;

@@ -107,6 +107,38 @@ TEST_F(EngineTest, PageShorterThanTheRadiusComesOutInTheDrain) {
     EXPECT_EQ(stages.log.Lines("cut").size(), 100u);
 }
 
+// Lines handed on within their band and lines held over into later bands
+// alike: for several radii and band heights (shorter than the radius, equal
+// to it, longer), the choked records give the page delayed by r lines, each
+// cut of the line r pushes back, and the drain gives the rest.
+TEST_F(EngineTest, EveryBandHeightHandsOnThePageDelayedByTheRadius) {
+    constexpr std::int32_t kPage = 13;
+    for (const std::int32_t r : {1, 2, 3}) {
+        for (const std::int32_t h : {1, 2, 3, 4, 7}) {
+            SCOPED_TRACE(::testing::Message() << "r " << r << ", bands of " << h);
+            kit::SetColourWhite(records);
+            SetRadius(r);
+            stages.log.Clear();
+            trace.calls.clear();
+            ASSERT_EQ(Build(h), 0);
+            std::vector<std::int32_t> handedOn;
+            for (std::int32_t top = 0; top < kPage; top += h) {
+                const std::int32_t lines = std::min(h, kPage - top);
+                ASSERT_EQ(Band(top, lines), 0);
+                for (const std::int32_t line : Choked(*choked, lines)) handedOn.push_back(line);
+            }
+            std::vector<std::int32_t> expected(static_cast<std::size_t>(r), kLeadIn);
+            for (std::int32_t line = 0; line + r < kPage; ++line) expected.push_back(line);
+            EXPECT_EQ(handedOn, expected);
+            ASSERT_EQ(Drain(), 0);
+            std::vector<std::int32_t> all(kPage);
+            for (std::int32_t i = 0; i < kPage; ++i) all[static_cast<std::size_t>(i)] = i;
+            EXPECT_EQ(trace.Lines(0), all);
+            ExpectCutsLag(stages.log, r);
+        }
+    }
+}
+
 TEST_F(EngineTest, BlankBandStillAdvancesTheWindow) {
     kit::SetColourWhite(records);
     SetRadius(2);
