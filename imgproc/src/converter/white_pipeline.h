@@ -25,6 +25,14 @@ std::int32_t YMSeparateLineWhite(const std::uint8_t* rgb, const std::uint8_t* ma
                                  LineRecord& line, int start, int binaryMode,
                                  YMColorConverter* converter, int slice);
 
+// The same, each step over the whole line in turn: the reference of the
+// tests. YMSeparateLineWhite takes the transparent colour's first pass, the
+// white curve and the white table through white plane n in one pass where
+// the transparent colour is off.
+std::int32_t SeparateLineWhiteStepByStep(const std::uint8_t* rgb, const std::uint8_t* mask,
+                                         int count, LineRecord& line, int start, int binaryMode,
+                                         YMColorConverter* converter, int slice);
+
 // White table step on one white plane: each pixel's percentage p of the
 // table scales its white to p x white / 100, or full white (65280) where that
 // would pass it; the full-white marker colour (254, 254, 254) is skipped.

@@ -64,16 +64,7 @@ protected:
                                fixtures::GridAffineLut(4));
         fixtures::WriteLutFile(fixtures::DriverDirectory() / "white.ymr", 3,
                                fixtures::GridAffineLut(5));
-        // A table whose percentage varies with lightness and hue.
-        std::vector<fixtures::WhiteTableColumn> table;
-        for (int j = 0; j < 5; ++j) {
-            fixtures::WhiteTableColumn c;
-            c[0] = 64 * j > 255 ? 255 : 64 * j;
-            c[1] = 40 + 20 * j;
-            for (int s = 0; s < 12; ++s) c[static_cast<std::size_t>(2 + s)] = 60 + 7 * s + 15 * j;
-            table.push_back(c);
-        }
-        rig_.InstallWhiteTable(table);
+        rig_.InstallWhiteTable(testing::VaryingWhiteTable());
     }
 
     void SetInks(Inks inks) {

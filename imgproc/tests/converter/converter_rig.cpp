@@ -65,6 +65,18 @@ void ConverterRig::InstallWhiteTable(std::span<const fixtures::WhiteTableColumn>
     fixtures::InstallWhiteTable(kRigWhiteTable, columns);
 }
 
+std::vector<fixtures::WhiteTableColumn> VaryingWhiteTable() {
+    std::vector<fixtures::WhiteTableColumn> table;
+    for (int j = 0; j < 5; ++j) {
+        fixtures::WhiteTableColumn c;
+        c[0] = 64 * j > 255 ? 255 : 64 * j;
+        c[1] = 40 + 20 * j;
+        for (int s = 0; s < 12; ++s) c[static_cast<std::size_t>(2 + s)] = 60 + 7 * s + 15 * j;
+        table.push_back(c);
+    }
+    return table;
+}
+
 std::unique_ptr<YMColorLutHandle> ConstantLut(const std::vector<std::uint16_t>& values,
                                               bool white) {
     auto handle = std::make_unique<YMColorLutHandle>();

@@ -51,6 +51,9 @@ private:
     qz::testing::TempRoot root_;
 };
 
+// A white table whose percentage varies with lightness and hue.
+std::vector<fixtures::WhiteTableColumn> VaryingWhiteTable();
+
 // A handle whose every colour gives the channel values `values` (the white
 // marker colour of a white table excepted).
 std::unique_ptr<YMColorLutHandle> ConstantLut(const std::vector<std::uint16_t>& values, bool white);

@@ -1,7 +1,10 @@
 #include "converter/white_pipeline.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -225,6 +228,95 @@ TEST_F(WhitePipelineTest, EveryWhitePlaneGetsTableLimitsAndMaskButOnlyPlaneNIsCa
     ASSERT_EQ(code_, 0);
     EXPECT_EQ(planes[4][0], (whiteCurve_[2000] / 2) * 10942u / 65535u);
     EXPECT_EQ(planes[5][0], 1500u * 10942u / 65535u);  // 12-bit value, halved, masked
+}
+
+// The white steps in one pass (transparent colour off) against each step
+// over the line in turn, byte for byte: ink-set codes 1-3, with and without
+// the white floor, ratios below and above 1 and a white maximum that bites,
+// the slice's slot empty, holding the line, or holding a copy of another
+// line, with and without a mask; pixels with noise, runs, pure white, the
+// marker colour and grey ramps over planes holding noise, ramps and the
+// values at the ends of the calibration curves.
+TEST_F(WhitePipelineTest, OnePassGivesWhatEachStepInTurnGives) {
+    rig_.InstallWhiteTable(testing::VaryingWhiteTable());
+
+    constexpr int kCount = 203;
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < kCount; ++i) {
+        const auto byte = [&random] { return static_cast<std::uint8_t>(random()); };
+        std::array<std::uint8_t, 3> p = {byte(), byte(), byte()};
+        if (i % 17 < 3) p = {255, 255, 255};
+        if (i % 29 == 5) p = {254, 254, 254};
+        if (i % 13 == 7 && i > 0) std::copy_n(&rgb[rgb.size() - 3], 3, p.begin());  // runs
+        if (i >= 150) p.fill(static_cast<std::uint8_t>(4 * (i - 150)));  // a grey ramp
+        rgb.insert(rgb.end(), p.begin(), p.end());
+    }
+    std::vector<std::uint8_t> other(rgb.rbegin(), rgb.rend());  // another line for a copied slot
+    std::vector<std::uint8_t> mask(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        mask[static_cast<std::size_t>(i)] = i % 3 == 0 ? 255 : static_cast<std::uint8_t>(random());
+    }
+    const auto planeValue = [&random](int plane, int i) -> std::uint16_t {
+        const std::uint16_t ends[] = {0, 1, 4079, 4080, 4081, 65280, 65535};
+        if (i % 11 == 0) return ends[static_cast<std::size_t>((i / 11 + plane) % 7)];
+        if (plane == 1) return static_cast<std::uint16_t>(i * 20);  // a ramp
+        return static_cast<std::uint16_t>(random() % (plane == 4 ? 65536 : 4081));
+    };
+
+    int compared = 0;
+    for (const int inkSet : {1, 2, 3}) {
+        for (const int floor : {0, 20000}) {
+            for (const int maxWhite : {60, 150}) {
+                for (const int ownCopies : {0, 1}) {
+                    YMPrintParam print = rig_.Print(true);
+                    print.white.inkSetCode = inkSet;
+                    print.white.minWhiteScale = floor;
+                    print.white.maxWhite = maxWhite;
+                    print.white.whiteScale = maxWhite == 60 ? 65280 : 50000;
+                    const ConverterPtr converter = rig_.Open(print, 4, kCount, ownCopies);
+                    ASSERT_NE(converter, nullptr);
+                    for (const int slot : {0, 1}) {  // 0: empty, 1: set
+                        if (slot == 1) {
+                            const auto& line = ownCopies != 0 ? other : rgb;
+                            ASSERT_EQ(YMSetTransparentLine(converter.get(), 1, line.data()), 0);
+                        }
+                        for (const std::uint8_t* m : {static_cast<const std::uint8_t*>(nullptr),
+                                                      static_cast<const std::uint8_t*>(mask.data())}) {
+                            SCOPED_TRACE(::testing::Message()
+                                         << "ink set " << inkSet << ", floor " << floor
+                                         << ", max white " << maxWhite << ", copies " << ownCopies
+                                         << ", slot " << slot << ", mask " << (m != nullptr));
+                            auto onePass = OneLine(kCount, 5, 4);
+                            auto steps = OneLine(kCount, 5, 4);
+                            for (int p = 0; p < 5; ++p) {
+                                for (int i = 0; i < kCount; ++i) {
+                                    const std::uint16_t v = planeValue(p, i);
+                                    (*onePass)[0].lines16[p][i] = v;
+                                    (*steps)[0].lines16[p][i] = v;
+                                }
+                            }
+                            ASSERT_EQ(YMSeparateLineWhite(rgb.data(), m, kCount, (*onePass)[0], 0,
+                                                          0, converter.get(), 1),
+                                      0);
+                            ASSERT_EQ(SeparateLineWhiteStepByStep(rgb.data(), m, kCount,
+                                                                  (*steps)[0], 0, 0,
+                                                                  converter.get(), 1),
+                                      0);
+                            for (int p = 0; p < 5; ++p) {
+                                ASSERT_TRUE(std::equal((*onePass)[0].lines16[p],
+                                                       (*onePass)[0].lines16[p] + kCount,
+                                                       (*steps)[0].lines16[p]))
+                                    << "plane " << p;
+                            }
+                            ++compared;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 3 * 2 * 2 * 2 * 2 * 2);
 }
 
 }  // namespace
