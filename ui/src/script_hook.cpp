@@ -1,6 +1,7 @@
 #include "script_hook.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -175,6 +176,41 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
                 });
             }
             std::cerr << "ui: QZ_UI_SCRIPT: 'click' needs a dialog and a control id (then ctrl, shift)\n";
+            continue;
+        }
+        if (verb == "select") {
+            int id = 0;
+            int index = -1;
+            std::istringstream args(rest);
+            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && args >> id >> index) {
+                return ModalAnswer::Run([id, index](Dialog& dialog) {
+                    auto* list = qobject_cast<QComboBox*>(FindControl(dialog, id).widget());
+                    if (list == nullptr || index < 0 || index >= list->count()) {
+                        std::cerr << "ui: QZ_UI_SCRIPT: no entry " << index << " of list " << id << " to select\n";
+                        return;
+                    }
+                    // As the user's choice: the dialog hears CBN_SELCHANGE.
+                    list->setCurrentIndex(index);
+                    emit list->activated(index);
+                });
+            }
+            std::cerr << "ui: QZ_UI_SCRIPT: 'select' needs a dialog, a list id and an entry index\n";
+            continue;
+        }
+        if (verb == "wait") {
+            int ms = -1;
+            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && std::istringstream(rest) >> ms &&
+                ms >= 0) {
+                // Timers and posted messages run meanwhile, as while a user reads.
+                return ModalAnswer::Run([ms](Dialog&) {
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (waited.elapsed() < ms) {
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                    }
+                });
+            }
+            std::cerr << "ui: QZ_UI_SCRIPT: 'wait' needs a dialog and milliseconds\n";
             continue;
         }
         if (verb == "tab") {

@@ -148,7 +148,8 @@ TEST(ScriptFile, AnswersEveryKindInOrderAndCancelsWhenItRunsOut) {
     std::filesystem::remove(png);
     const auto script = dir / "answers.txt";
     std::ofstream(script) << "# answers\nyes\nfile /tmp/saved.ymtr\n\ncolour 12 34 56\nfail 0x3003\ngrab "
-                          << png.string() << "\nclick 3 ctrl shift\nfolder /tmp/logs\ncancel\n"
+                          << png.string() << "\nclick 3 ctrl shift\nselect 1003 9\nwait 50\nselect 1003 2\nclick 1\n"
+                          << "folder /tmp/logs\ncancel\n"
                           << "click 12324\nclick 1001 shift\ncancel\n";
     const std::string out =
         RunProbe("QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "'", "script");
@@ -158,6 +159,7 @@ TEST(ScriptFile, AnswersEveryKindInOrderAndCancelsWhenItRunsOut) {
               "colour 12 34 56\n"
               "save none 0x3003\n"
               "dialog 3 ctrl shift\n"
+              "choice 1: entry 2, 1 change, late\n"
               "folder /tmp/logs\n"
               "folder none\n"
               "wizard 2, button 212 shift\n"

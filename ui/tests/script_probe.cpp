@@ -2,6 +2,7 @@
 //   ui_script_probe init     prints InitGui()'s result
 //   ui_script_probe script   asks every kind of modal, printing each answer
 // The second answers from QZ_UI_SCRIPT.
+#include <QElapsedTimer>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +26,34 @@ public:
         });
     }
     std::string keys;
+};
+
+// List 1003 of three entries; notes the choices made and whether they came
+// 50 ms or more after the dialog showed.
+class ChoiceDialog : public ui::Dialog {
+public:
+    ChoiceDialog() : Dialog(qz::res::ThisModule(), 219) {
+        OnCommand(1003, ui::CBN_SELCHANGE, [this] {
+            ++changes;
+            late = shown.elapsed() >= 50;
+        });
+    }
+    bool OnInitDialog() override {
+        Dialog::OnInitDialog();
+        ui::ComboBox list(GetDlgItem(1003).widget());
+        for (const char16_t* entry : {u"A", u"B", u"C"}) list.AddString(entry);
+        list.SetCurSel(0);
+        shown.start();
+        return true;
+    }
+    void OnOK() override {
+        chosen = ui::ComboBox(GetDlgItem(1003).widget()).GetCurSel();
+        Dialog::OnOK();
+    }
+    QElapsedTimer shown;
+    int changes = 0;
+    int chosen = -1;
+    bool late = false;
 };
 
 // Two pages (templates 211, 212); button 1001 notes its page and the keys held.
@@ -82,6 +111,10 @@ int main(int argc, char** argv) {
     ProbeDialog dialog;
     const int result = dialog.DoModal();
     std::printf("dialog %d%s\n", result, dialog.keys.c_str());
+    ChoiceDialog choice;
+    const int chose = choice.DoModal();
+    std::printf("choice %d: entry %d, %d change%s\n", chose, choice.chosen, choice.changes,
+                choice.late ? ", late" : "");
     for (int i = 0; i < 2; ++i) {
         const auto folder = ui::BrowseForFolder(nullptr, u"Log folder", u"/tmp");
         std::printf("folder %s\n", folder ? qz::Utf16ToUtf8(*folder).c_str() : "none");
