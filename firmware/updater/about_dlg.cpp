@@ -1,0 +1,26 @@
+#include "about_dlg.h"
+
+#include "envhelpers/envhelpers_ui.h"
+#include "firmware/updater/strings.h"
+#include "platform/resources.h"
+#include "wizardkit/wizardkit.h"
+
+namespace fwupdate {
+namespace {
+constexpr std::uint16_t kAboutTemplate = 155;
+constexpr int kVersionText = 1005;
+constexpr int kNoticeText = 1008;
+constexpr int kPicture = 1033;
+}  // namespace
+
+CAboutDlg::CAboutDlg(ui::Wnd* parent) : Dialog(qz::res::ThisModule(), kAboutTemplate, parent) {}
+
+bool CAboutDlg::OnInitDialog() {
+    Dialog::OnInitDialog();
+    SetLangText(GetDlgItem(kVersionText), IDS_ABOUT_VERSION);
+    SetLangText(GetDlgItem(kNoticeText), IDS_ABOUT_NOTICE);
+    wizardkit::ScaleAboutPicture(*this, kPicture);
+    return true;
+}
+
+}  // namespace fwupdate

@@ -1,0 +1,147 @@
+#include "wizard_fixture.h"
+
+#include "platform/root.h"
+#include "platform/text.h"
+#include "ui_testing/ui_testing.h"
+
+namespace fwupdate::testing {
+namespace {
+
+// A timer of the spy's own that outlasts every button delay armed before it.
+constexpr unsigned kMarker = 0x5E771E;
+constexpr unsigned kMarkerMs = 40;
+constexpr ui::WPARAM kFromTimer = 0xD;
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Posted& p) { return out << p.flags << (p.delayed ? " d" : ""); }
+Posted At(unsigned flags) { return {flags, false}; }
+Posted Later(unsigned flags) { return {flags, true}; }
+
+// The sheet's own timer handler posts the timer's id as the flags; this one
+// does the same and marks the message as a delayed one.
+SpySheet::SpySheet() {
+    OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) {
+        KillTimer(static_cast<ui::UINT>(id));
+        PostMessage(ui::PSM_SETWIZBUTTONS, kFromTimer, static_cast<ui::LPARAM>(id));
+        return 0;
+    });
+    OnMessage(ui::PSM_SETWIZBUTTONS, [this](ui::WPARAM from, ui::LPARAM flags) -> ui::LRESULT {
+        if (flags == kMarker) {
+            marked_ = true;
+            return 0;
+        }
+        posted_.push_back({static_cast<unsigned>(flags), from == kFromTimer});
+        return Default();
+    });
+}
+
+std::vector<Posted> SpySheet::Settle() {
+    marked_ = false;
+    SetTimer(kMarker, kMarkerMs);
+    EXPECT_TRUE(ui::testing::ProcessEventsUntil([this] { return marked_; }));
+    std::vector<Posted> out;
+    out.swap(posted_);
+    return out;
+}
+
+int SpySheet::ActiveId() const {
+    const ui::PropertyPage* page = GetActivePage();
+    return page != nullptr ? page->templateId() : -1;
+}
+
+ui::Dialog& SpySheet::Active() const { return *GetActivePage(); }
+
+bool SpySheet::Enabled(int button) const {
+    const ui::Wnd b = GetDlgItem(button);
+    return b.IsWindowVisible() && b.IsWindowEnabled();
+}
+
+bool SpySheet::Shown(int button) const { return GetDlgItem(button).IsWindowVisible(); }
+
+void SpySheet::Press(int button) {
+    ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return Enabled(button); }))
+        << button << " on " << ActiveId();
+    ui::testing::Click(GetDlgItem(button));
+}
+
+void SpySheet::ClickControl(int id) { ui::testing::Click(Active().GetDlgItem(id)); }
+
+WizardTest::WizardTest() {
+    world_.Add({kLanQueue, u"Kestova QZK-8n", u"IP_sim", qz::Utf8ToUtf16(world_.SimulatorAddress()), {}});
+    world_.SetAdministrator(true);
+    sim().WithPrinter([](qzsim::PrinterModel& m) {
+        m.state.digits18Code = kSupportedCode;
+        m.switches.firmwareUpdate.apply = qzsim::FirmwareApply::kRestart;
+    });
+    // Six heads; every version below the package's 1.01.0000.
+    SetPrinterVersions({{0x0100, 0x01000000}, {0x0600, 0x01000002}, {0x0601, 0x01000002}, {0x0602, 0x01000002},
+                        {0x0603, 0x01000002}, {0x0604, 0x01000002}, {0x0605, 0x01000002}});
+}
+
+WizardTest::~WizardTest() {
+    for (const qzsim::Violation& v : sim().TakeViolations()) ADD_FAILURE() << "simulator: " << v.name << " at " << v.offset;
+}
+
+firmware::testing::VfxSpec WizardTest::PackageSpec() {
+    firmware::testing::VfxSpec spec;
+    spec.versions = {0x01010000, 0x01010000, 0x01010000, 0x01010000, 0x01010000, 0x01010000};
+    return spec;
+}
+
+std::u16string WizardTest::WritePackage(const firmware::testing::VfxSpec& spec, const std::string& name) {
+    const std::string path = (qz::MachineRoot() / name).string();
+    EXPECT_TRUE(firmware::testing::WriteFile(path, firmware::testing::BuildVfx(spec)));
+    return qz::Utf8ToUtf16(path);
+}
+
+void WizardTest::SetPrinterVersions(const std::map<std::uint16_t, std::uint32_t>& entries) {
+    sim().WithPrinter([&](qzsim::PrinterModel& m) {
+        for (const auto& [id, version] : entries) m.state.firmware[id] = version;
+    });
+}
+
+int WizardTest::Run(const std::function<void(SpySheet&)>& steps) {
+    SpySheet sheet;
+    // The program's main window, as the application object makes it.
+    app_.SetMainWnd(&sheet);
+    ui::testing::WhenModal([&](ui::Dialog&) {
+        steps(sheet);
+        if (sheet.IsModalRunning()) sheet.EndDialog(ui::IDCANCEL);
+    });
+    const int result = sheet.DoModal();
+    app_.SetMainWnd(nullptr);
+    return result;
+}
+
+void WizardTest::ToPrinterPage(SpySheet& sheet, const std::u16string& path) {
+    ASSERT_EQ(sheet.ActiveId(), kSelectFilePage);
+    sheet.Active().GetDlgItem(1031).SetWindowText(path);
+    sheet.Next();
+    ASSERT_EQ(sheet.ActiveId(), kFirstPage);
+    sheet.Next();
+    ASSERT_EQ(sheet.ActiveId(), kSelectPrinterPage);
+    sheet.Settle();
+}
+
+std::vector<std::vector<std::uint16_t>> WizardTest::NewRequests() {
+    const std::vector<qzsim::RecordedJob> jobs = sim().Jobs();
+    std::vector<std::vector<std::uint16_t>> requests;
+    for (std::size_t i = seen_; i < jobs.size(); ++i) {
+        std::vector<std::uint16_t> codes;
+        for (const qzsim::Item& item : jobs[i].items) codes.push_back(item.code);
+        requests.push_back(codes);
+    }
+    seen_ = jobs.size();
+    return requests;
+}
+
+std::u16string WizardTest::LastBoxText() const {
+    const auto& records = ui::testing::Modals().Records();
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        if (it->kind == ui::ModalKind::MessageBox) return it->text;
+    }
+    return {};
+}
+
+}  // namespace fwupdate::testing
