@@ -79,8 +79,9 @@ TEST(DotCount, CountsByDotSize) {
 
 TEST(DotCount, TablesMatchNaiveCountsOnRandomLines) {
     std::mt19937 rng(3);
-    // Lengths around the 8-byte step, and one past the packed lanes' chunk.
-    for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 64u, 1001u, 40000u}) {
+    // Lengths around the 16-byte step, and a long line of every dot.
+    for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 64u, 1001u,
+                                40000u}) {
         Bytes line(n);
         for (auto& v : line) v = static_cast<std::uint8_t>(rng());
         if (n == 40000) std::fill(line.begin(), line.end(), 0xFF);  // every lane at its most
