@@ -18,6 +18,8 @@
 //   189, 185       the 13 x 13 alignment matrix on paper or on a T-shirt,
 //                  the clean square at (0, 0);
 //   186, 184       the same with the clean square elsewhere, marked;
+//   192            17 line groups +8 ... -8 of the two heads' lines, [0]
+//                  the evenly spaced one, marked;
 //   205            a white letter sheet upright on the front centre of the
 //                  platen;
 //   206            the printed feeding pattern and the panel;
@@ -49,9 +51,9 @@ constexpr Rgb kButton = {40, 150, 70};
 constexpr Rgb kShirt = {46, 46, 70};
 constexpr Rgb kMark = {210, 40, 40};
 
-constexpr std::array<int, 28> kIds = {182, 183, 184, 185, 186, 187, 188, 189, 190, 191,
-                                      194, 195, 196, 197, 198, 199, 200, 201, 202, 203,
-                                      205, 206, 207, 208, 209, 210, 211, 212};
+constexpr std::array<int, 29> kIds = {182, 183, 184, 185, 186, 187, 188, 189, 190, 191,
+                                      192, 194, 195, 196, 197, 198, 199, 200, 201, 202,
+                                      203, 205, 206, 207, 208, 209, 210, 211, 212};
 
 // The 14 x 16 platen at 8 pixels to the inch, in pictures of 140 x 160 seen
 // from above.
@@ -213,6 +215,27 @@ Image ExamplePrint(Shift shift, bool straightLine) {
     return image;
 }
 
+// 520 x 84: 17 groups +8 ... -8, each of two lines of the first head (at 0
+// and 10 in the group) and two of the second between them (at 5 and 15),
+// moved by the group's offset: the value / 3 rounded away from 0, so that
+// only [0] has its lines 5 pixels apart all along. [0] is framed.
+Image LineSpacingExample() {
+    Image image(520, 84, kWhiteSheet);
+    constexpr int w = 24, gap = 6, top = 26, h = 48;
+    for (int i = 0; i < 17; ++i) {
+        const int value = 8 - i;
+        const int left = 8 + i * (w + gap);
+        draw::CentredText(image, left, w, 6, SignedLabel(value), 2, kDark);
+        const int offset = value >= 0 ? (value + 2) / 3 : -((2 - value) / 3);
+        for (int x : {2, 12}) {
+            image.Fill(left + x, top, 2, h, kDark);
+            image.Fill(left + x + 5 + offset, top, 2, h, kPrintInk);
+        }
+        if (value == 0) image.Frame(left - 3, 2, w + 6, 80, 1, kMark);
+    }
+    return image;
+}
+
 // 300 x 80: blocks 1-9 alone, block 2 the smoothest.
 Image SmoothestExample() {
     Image image(300, 80, kWhiteSheet);
@@ -249,6 +272,7 @@ Image Picture(int id) {
     case 190: case 201: return PlatenPicture(kBlackSheet);
     case 200: return PrintPicture(kWhiteSheet, kPrintInk);
     case 191: case 198: return PrintPicture(kBlackSheet, kWhiteInk);
+    case 192: return LineSpacingExample();
     case 195: return SmoothestExample();
     case 205: return FrontCentrePlatenPicture(68, 88);  // upright
     case 206: return FeedPrintPicture();

@@ -139,8 +139,8 @@ TEST(Settings, InkSetPlatenAndNameFollowTheJob) {
 
 TEST(Pictures, SheetColourAndExamplesDiffer) {
     std::set<int> ids(PictureIds().begin(), PictureIds().end());
-    EXPECT_EQ(ids, (std::set<int>{182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 194, 195, 196, 197, 198, 199,
-                                  200, 201, 202, 203, 205, 206, 207, 208, 209, 210, 211, 212}));
+    EXPECT_EQ(ids, (std::set<int>{182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 194, 195, 196, 197, 198,
+                                  199, 200, 201, 202, 203, 205, 206, 207, 208, 209, 210, 211, 212}));
     EXPECT_FALSE(HasPicture(204));
     // The sheet lies on the front right corner of the platen.
     auto sheetPixel = [](int id) { return Picture(id).At(110, 140); };
@@ -168,6 +168,16 @@ TEST(Pictures, SheetColourAndExamplesDiffer) {
     EXPECT_EQ(matrix.At(1, 1), (Rgb{24, 24, 24}));
     EXPECT_NE(Picture(185).At(1, 1), (Rgb{24, 24, 24}));
     EXPECT_NE(Picture(186).rgb(), Picture(189).rgb());
+    // Line groups: in [0] (the ninth) the second head's lines stand halfway
+    // between the first head's; in "+8" and "-8" they have moved off.
+    const Image lines = Picture(192);
+    const int zero = 8 + 8 * 30;
+    for (const int x : {2, 7, 12, 17}) EXPECT_NE(lines.At(zero + x, 50), (Rgb{255, 255, 255})) << x;
+    for (const int x : {4, 5, 9, 10}) EXPECT_EQ(lines.At(zero + x, 50), (Rgb{255, 255, 255})) << x;
+    EXPECT_EQ(lines.At(8 + 7, 50), (Rgb{255, 255, 255}));
+    EXPECT_NE(lines.At(8 + 10, 50), (Rgb{255, 255, 255}));
+    EXPECT_EQ(lines.At(8 + 16 * 30 + 7, 50), (Rgb{255, 255, 255}));
+    EXPECT_NE(lines.At(8 + 16 * 30 + 4, 50), (Rgb{255, 255, 255}));
 }
 
 // The feeding-pattern bands: exactly one band flat, the one each example
