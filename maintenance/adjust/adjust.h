@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "request_facade.h"
 #include "ui/controls.h"
@@ -50,6 +51,10 @@ void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, CRuloSheet* she
 
 // Shows or hides the controls of `dialog`.
 void ShowControls(ui::Dialog& dialog, std::span<const int> ids, bool show);
+
+// A value list's entry: "+1" and up with their sign ("%+d"), "0" and the
+// negative values plain ("%d").
+std::u16string SignedEntry(int value);
 
 // ---- Ids the pattern shares ---------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "adjust.h"
 
+#include <cstdio>
+
 #include "envhelpers/envhelpers_ui.h"
 #include "maintenance/strings.h"
 #include "sheet.h"
@@ -21,6 +23,12 @@ void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, CRuloSheet* she
 
 void ShowControls(ui::Dialog& dialog, std::span<const int> ids, bool show) {
     for (int id : ids) dialog.GetDlgItem(id).ShowWindow(show ? ui::SW_SHOW : ui::SW_HIDE);
+}
+
+std::u16string SignedEntry(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, value > 0 ? "%+d" : "%d", value);
+    return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
 void SetDoneText(const ui::Wnd& status, bool done) { SetLangText(status, done ? IDS_DONE : IDS_NOT_DONE); }

@@ -1,7 +1,6 @@
 // Page 162: the number of the most uniform patch, -4 ... +4, written to the
 // pair as the value and its negation.
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "colour.h"
@@ -26,13 +25,6 @@ constexpr TextRow kTexts[] = {
     {adjust::kExampleButton, IDS_SEE_EXAMPLE},
 };
 
-// "-4" ... "0" plain, "+1" ... "+4" with their sign.
-std::u16string Entry(int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, value > 0 ? "%+d" : "%d", value);
-    return std::u16string(text, text + std::char_traits<char>::length(text));
-}
-
 }  // namespace
 
 CColor4Page::CColor4Page(CRuloSheet& sheet)
@@ -46,7 +38,7 @@ void CColor4Page::ResetValues() {
     for (int id : kLists) {
         ui::ComboBox list(GetDlgItem(id).widget());
         list.ResetContent();
-        for (int value = -kSteps; value <= kSteps; ++value) list.AddString(Entry(value));
+        for (int value = -kSteps; value <= kSteps; ++value) list.AddString(adjust::SignedEntry(value));
         list.SetCurSel(kSteps);
     }
 }
