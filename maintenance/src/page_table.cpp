@@ -9,6 +9,7 @@
 #include "main_page.h"
 #include "platen.h"
 #include "network_pages.h"
+#include "samecolour.h"
 #include "schedules.h"
 #include "vrating_pages.h"
 
@@ -42,8 +43,9 @@ constexpr PageRow kRows[] = {
     {144, MakePage<CLocalTimeSetting1Page>},
     {145, MakePage<CCirculationSchedule1Page>}, {146, MakePage<CCirculationSchedule2Page>},
     {147, MakePage<CHumid1Page>}, {148, MakePage<CHumid2Page>}, {149, MakePage<CHumid3Page>},
-    {156, nullptr},
-    {150, nullptr}, {151, nullptr}, {152, nullptr}, {153, nullptr}, {154, nullptr}, {155, nullptr},
+    {156, MakePage<CSame0Page>},
+    {150, MakePage<CSame1Page>}, {151, MakePage<CSame2Page>}, {152, MakePage<CSame3Page>},
+    {153, MakePage<CSame4Page>}, {154, MakePage<CSame5Page>}, {155, MakePage<CSame6Page>},
 };
 static_assert(std::size(kRows) == 52);
 

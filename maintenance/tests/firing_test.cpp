@@ -10,7 +10,6 @@
 
 #include "envhelpers/envhelpers.h"
 #include "facade_fixture.h"
-#include "main_page.h"
 #include "main_page_ids.h"
 #include "page_probe.h"
 #include "sheet_fixture.h"
@@ -31,12 +30,7 @@ constexpr char16_t kAllDone[] = u"All combinations of firing adjustment are done
 
 // On the main page the user chooses the firing adjustment and presses Next.
 void StartFromMainPage(SpySheet& s) {
-    ASSERT_EQ(s.ActiveId(), 101);
-    CMainPanelDlg& panel = static_cast<CMainPage*>(s.FindPage(101))->Panel();
-    for (int id = kOptionHeadReplacement; id <= kOptionHumidification; ++id) {
-        ui::Button(panel.GetDlgItem(id).widget()).SetCheck(id == kOptionFiring ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    }
-    s.Next();
+    StartOnMainPage(s, kOptionFiring);
     ASSERT_EQ(s.ActiveId(), 103);
 }
 

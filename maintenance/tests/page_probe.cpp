@@ -60,6 +60,18 @@ bool Shows(const ui::Dialog& page, int control, std::uint16_t bitmap) {
            expected.image()->convertToFormat(QImage::Format_RGB32);
 }
 
+bool ShowsAnywhere(const ui::Dialog& dialog, std::uint16_t bitmap) {
+    const ui::Bitmap expected = ui::LoadBitmap(qz::res::ThisModule(), bitmap);
+    if (expected.IsNull()) return false;
+    const QImage wanted = expected.image()->convertToFormat(QImage::Format_RGB32);
+    for (const QLabel* label : dialog.widget()->findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull() && label->pixmap().toImage().convertToFormat(QImage::Format_RGB32) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::filesystem::path ScreenArtifact(int id, std::uint16_t language) {
     std::filesystem::create_directories(QZ_ARTIFACTS);
     return std::filesystem::path(QZ_ARTIFACTS) /

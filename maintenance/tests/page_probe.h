@@ -32,6 +32,8 @@ Bytes Embedded(std::uint16_t id);
 Bytes Payload(const qzsim::RecordedJob& job, std::uint16_t code);
 // Control `control` shows bitmap `bitmap`, pixel for pixel.
 bool Shows(const ui::Dialog& page, int control, std::uint16_t bitmap);
+// Some picture of `dialog` (its template's included) is bitmap `bitmap`.
+bool ShowsAnywhere(const ui::Dialog& dialog, std::uint16_t bitmap);
 
 // ---- Screens ----------------------------------------------------------------------------
 

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <ostream>
 
+#include "main_page.h"
+#include "main_page_ids.h"
 #include "platform/text.h"
+#include "ui/controls.h"
 #include "ui_testing/ui_testing.h"
 
 namespace servicetool::testing {
@@ -67,6 +70,15 @@ void SpySheet::Back() {
     ui::testing::Click(GetDlgItem(ui::ID_WIZBACK));
 }
 
+void StartOnMainPage(SpySheet& s, int option) {
+    ASSERT_EQ(s.ActiveId(), 101);
+    CMainPanelDlg& panel = static_cast<CMainPage*>(s.FindPage(101))->Panel();
+    for (int id = kOptionHeadReplacement; id <= kOptionHumidification; ++id) {
+        ui::Button(panel.GetDlgItem(id).widget()).SetCheck(id == option ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    }
+    s.Next();
+}
+
 qzsim::Simulator::Options SheetTest::PrinterOptions() {
     qzsim::Simulator::Options options;
     options.address = qzsim::NextTestAddress();
@@ -100,5 +112,12 @@ std::vector<qzsim::RecordedJob> SheetTest::NewJobs() {
 }
 
 bool SheetTest::WaitForJobs(std::size_t count) { return sim().WaitForJobs(count, std::chrono::seconds(20)); }
+
+std::vector<qzsim::RecordedJob> SheetTest::ExpectNewJobs(std::size_t count) {
+    EXPECT_TRUE(WaitForJobs(seen_ + count));
+    std::vector<qzsim::RecordedJob> jobs = NewJobs();
+    EXPECT_EQ(jobs.size(), count);
+    return jobs;
+}
 
 }  // namespace servicetool::testing

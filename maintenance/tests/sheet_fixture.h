@@ -54,6 +54,10 @@ private:
     bool marked_ = false;
 };
 
+// On the main page the user chooses procedure `option` alone and presses
+// Next.
+void StartOnMainPage(SpySheet& s, int option);
+
 class SheetTest : public ::testing::Test {
 protected:
     SheetTest();
@@ -67,6 +71,9 @@ protected:
     std::vector<qzsim::RecordedJob> NewJobs();
     // Waits until the simulator holds `count` jobs in all.
     bool WaitForJobs(std::size_t count);
+    // Waits for `count` jobs after those seen and returns them (expected to
+    // be exactly `count`).
+    std::vector<qzsim::RecordedJob> ExpectNewJobs(std::size_t count);
 
     printers_testing::PrinterWorld world_;
     TestApp app_;

@@ -1,0 +1,16 @@
+// The same-colour head position's example print.
+#include "maintenance/strings.h"
+#include "samecolour.h"
+
+namespace servicetool {
+namespace {
+
+constexpr adjust::TextRow kTexts[] = {
+    {1105, IDS_SAME_EXAMPLE, false, IDS_SAME_EXAMPLE_GOOD},
+};
+
+}  // namespace
+
+CSameExam1Dlg::CSameExam1Dlg(ui::Wnd* parent) : ExampleDialog(157, kTexts, parent) {}
+
+}  // namespace servicetool

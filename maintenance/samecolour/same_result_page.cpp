@@ -1,0 +1,49 @@
+// Page 155: the confirmation print's result; Next after "Yes" marks the pair
+// done and ends the procedure, or offers the next pair.
+#include "maintenance/strings.h"
+#include "samecolour.h"
+#include "sheet.h"
+#include "wizardkit/wizardkit.h"
+
+namespace servicetool {
+namespace {
+
+using adjust::TextRow;
+
+constexpr TextRow kTexts[] = {
+    {1098, IDS_STEP_7, true},
+    {1096, IDS_CONFIRM_RESULT},
+    {1099, IDS_RESULT_NEAR_ZERO_QUESTION},
+    {1101, IDS_CLICK_NEXT},
+    {1102, IDS_RESTART_STEP_2_CAPTION, true},
+    {adjust::kYesOption, IDS_YES},
+    {adjust::kNoOption, IDS_NO},
+    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
+    {adjust::kReadjustButton, IDS_READJUST},
+    {adjust::kRestartButton, IDS_RETURN_TO_STEP_2},
+};
+
+}  // namespace
+
+CSame6Page::CSame6Page(CRuloSheet& sheet)
+    : ResultPage(sheet, 155, kTexts,
+                 {.clickNextLabel = 1101, .answersAtOnce = false, .valuePage = 153, .restartPage = 150}) {}
+
+// The origin 150 makes the pair choice's Back go to the pre-check.
+ui::LRESULT CSame6Page::Complete() {
+    CRuloSheet& sheet = Sheet();
+    sheet.MarkSameDone();
+    if (sheet.IsSameDone()) {
+        wizardkit::ShowInfo(IDS_SAME_COMPLETE, this);
+        return adjust::kMainPage;
+    }
+    sheet.SetReturnPage(150);
+    return 150;
+}
+
+void CSame6Page::OpenExample() {
+    CSameExam1Dlg example(this);
+    example.DoModal();
+}
+
+}  // namespace servicetool
