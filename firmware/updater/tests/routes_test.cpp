@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "ui/app.h"
+#include "ui/modal.h"
 #include "ui/hooks.h"
 #include "ui_testing/ui_testing.h"
 #include "wizard_fixture.h"
@@ -43,6 +46,22 @@ struct HeldKeys {
     ~HeldKeys() { ui::SetAsyncKeyStateForTesting(-1); }
 };
 
+// Passes every modal on to the test's queue, noting whether the wait cursor
+// showed when a message box came.
+class CursorAtBox : public ui::ModalHook {
+public:
+    CursorAtBox() : previous_(ui::SetModalHook(this)) {}
+    ~CursorAtBox() override { ui::SetModalHook(previous_); }
+    std::optional<ui::ModalAnswer> Answer(const ui::ModalRequest& request) override {
+        if (request.kind == ui::ModalKind::MessageBox) waiting = ui::WaitCursorDepth() > 0;
+        return previous_->Answer(request);
+    }
+    bool waiting = false;
+
+private:
+    ui::ModalHook* previous_;
+};
+
 // What the sheet shows after a Next: the page, the box (empty: none), the
 // result text on the finish page, and the buttons that end up enabled.
 struct Outcome {
@@ -72,10 +91,15 @@ protected:
     std::u16string NextOnPrinterPage(SpySheet& sheet, bool expectBox, bool held = false) {
         const std::size_t before = ui::testing::Modals().Records().size();
         if (expectBox) ui::testing::Answer(ui::ModalAnswer::Ok());
+        CursorAtBox cursor;
         {
             const HeldKeys keys(held);
             sheet.Next();
         }
+        if (expectBox) {
+            EXPECT_TRUE(cursor.waiting) << "the box shows under the wait cursor";
+        }
+        EXPECT_EQ(ui::WaitCursorDepth(), 0);
         return ui::testing::Modals().Records().size() > before ? LastBoxText() : std::u16string();
     }
 };
