@@ -2,102 +2,40 @@
 // running one, and as a scripted run of a copy named for its language.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "platform/sync.h"
 #include "platform_testing/temp_root.h"
+#include "ui_testing/program_run.h"
 #include "ui_testing/ui_testing.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ui::testing::ReadWholeFile;
+using ui::testing::StartProgram;
+using ui::testing::WaitProgram;
 
 class ProgramTest : public ::testing::Test {
 protected:
     qz::testing::TempRoot root_;
-
-    // Starts `program` with the test's environment, QZ_UI_SCRIPT set to a
-    // file holding `script` (unless display is false: then no display at
-    // all), stdout and stderr into `err`.
-    pid_t Start(const fs::path& program, const std::string& script, const fs::path& err, bool display = true) {
-        const fs::path scriptFile = err.string() + ".script";
-        std::ofstream(scriptFile) << script;
-        const auto replaced = [](const std::string& entry) {
-            for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "QZ_UI_SCRIPT="}) {
-                if (entry.rfind(name, 0) == 0) return true;
-            }
-            return false;
-        };
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (!replaced(*e)) env.emplace_back(*e);
-        }
-        if (display) env.push_back("QT_QPA_PLATFORM=offscreen");
-        env.push_back("QZ_UI_SCRIPT=" + scriptFile.string());
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string path = program.string();
-        char* argv[] = {path.data(), nullptr};
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 2, 1);
-        pid_t pid = -1;
-        const int failed = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(failed, 0) << path;
-        return failed == 0 ? pid : -1;
-    }
-
-    static int Wait(pid_t pid) {
-        int status = 0;
-        if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // A copy of the program named `name` in a folder of its own, beside its
-    // libraries.
-    fs::path CopyNamed(const std::string& name) {
-        const fs::path bin = fs::path(SERVICETOOL_PATH).parent_path();
-        const fs::path dir = root_.path() / ("bin-" + name);
-        fs::create_directories(dir);
-        fs::copy_file(SERVICETOOL_PATH, dir / name);
-        for (const char* lib : {"libqzplatform.so", "libqzui.so"}) fs::create_symlink(bin / lib, dir / lib);
-        return dir / name;
-    }
 };
 
 TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
     const fs::path err = root_.path() / "nodisplay.txt";
-    EXPECT_EQ(Wait(Start(SERVICETOOL_PATH, "", err, false)), 1);
-    EXPECT_EQ(ReadAll(err), "servicetool: no display\n");
+    EXPECT_EQ(WaitProgram(StartProgram(SERVICETOOL_PATH, "", err, false)), 1);
+    EXPECT_EQ(ReadWholeFile(err), "servicetool: no display\n");
 }
 
 TEST_F(ProgramTest, SecondCopyEndsAfterItsBoxAndANewOneRunsOnceTheFirstIsGone) {
     // The first copy waits on its sheet for a button that never comes.
     std::string waitForever;
     for (int i = 0; i < 30; ++i) waitForever += "click 65000\n";
-    const pid_t first = Start(SERVICETOOL_PATH, waitForever, root_.path() / "first.txt");
+    const pid_t first = StartProgram(SERVICETOOL_PATH, waitForever, root_.path() / "first.txt");
     ASSERT_GT(first, 0);
     const bool running = ui::testing::ProcessEventsUntil([&] {
         win::HANDLE m = win::OpenMutexW(win::SYNCHRONIZE, 0, u"SERVICETOOL");
@@ -107,23 +45,24 @@ TEST_F(ProgramTest, SecondCopyEndsAfterItsBoxAndANewOneRunsOnceTheFirstIsGone) {
     }, 60000);
     if (running) {
         const fs::path err = root_.path() / "second.txt";
-        EXPECT_EQ(Wait(Start(SERVICETOOL_PATH, "", err)), 0);
-        const std::string said = ReadAll(err);
+        EXPECT_EQ(WaitProgram(StartProgram(SERVICETOOL_PATH, "", err)), 0);
+        const std::string said = ReadWholeFile(err);
         EXPECT_NE(said.find("no answer for the message box 'QZK-8n Maintenance'"), std::string::npos) << said;
         EXPECT_NE(said.find("text: QZK-8n Maintenance has already started.\n"), std::string::npos) << said;
         EXPECT_EQ(said.find("dialog"), std::string::npos) << said;  // no sheet
         EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);             // the first runs on
     }
     kill(first, SIGKILL);
-    Wait(first);
-    ASSERT_TRUE(running) << ReadAll(root_.path() / "first.txt");
+    WaitProgram(first);
+    ASSERT_TRUE(running) << ReadWholeFile(root_.path() / "first.txt");
 
     // A copy named for German grabs its sheet and closes it.
-    const fs::path german = CopyNamed("servicetool_ger");
+    const fs::path german = ui::testing::CopyProgramNamed(SERVICETOOL_PATH, root_.path(), "servicetool_ger");
     const fs::path png = root_.path() / "sheet.png";
     const fs::path err = root_.path() / "german.txt";
-    EXPECT_EQ(Wait(Start(german, "grab " + png.string() + "\nclick 2\n", err)), 0) << ReadAll(err);
-    EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 0u) << ReadAll(err);
+    EXPECT_EQ(WaitProgram(StartProgram(german, "grab " + png.string() + "\nclick 2\n", err)), 0)
+        << ReadWholeFile(err);
+    EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 0u) << ReadWholeFile(err);
 }
 
 }  // namespace

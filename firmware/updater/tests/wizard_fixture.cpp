@@ -80,7 +80,9 @@ WizardTest::WizardTest() {
 }
 
 WizardTest::~WizardTest() {
-    for (const qzsim::Violation& v : sim().TakeViolations()) ADD_FAILURE() << "simulator: " << v.name << " at " << v.offset;
+    for (const qzsim::Violation& v : sim().TakeViolations()) {
+        ADD_FAILURE() << "simulator: " << v.name << " at " << v.offset;
+    }
 }
 
 firmware::testing::VfxSpec WizardTest::PackageSpec() {
