@@ -222,8 +222,8 @@ std::int32_t FirstWhiteSteps(const std::uint8_t* rgb, int count, LineRecord& lin
     const YMCalibration* set = converter.calibration.get();
     YMWhiteTable* table = converter.whiteTable.get();
     const bool onePass = !stepByStep && transparent != nullptr && transparent->on == 0 &&
-                         converter.transparentOn == 0 && slice >= 0 &&
-                         slice < kSeparationSlices && IsUsableCalibration(set) &&
+                         transparent->whitePlane == n && converter.transparentOn == 0 &&
+                         slice >= 0 && slice < kSeparationSlices && IsUsableCalibration(set) &&
                          table != nullptr;
     if (onePass) {
         CalibrateColourPlanes(*set, line, n, count, start);

@@ -54,7 +54,8 @@ std::int32_t YMEngine::CutWhiteBand(const LineSet& separated, LineSet& choked,
     // Records of another shape go through the slots as copies, which report
     // the shape error.
     const bool direct = SameLineShape(separated, *window_) && SameLineShape(choked, *window_);
-    const std::int32_t delay = ((writeIndex_ - 1 - readIndex_) % windowSize_ + windowSize_) % windowSize_;
+    const std::int32_t delay =
+        ((writeIndex_ - 1 - readIndex_) % windowSize_ + windowSize_) % windowSize_;
     for (std::int32_t i = 0; i < lineCount; ++i) {
         LineRecord& slot = (*window_)[writeIndex_];
         const LineRecord& in = separated[i];

@@ -115,8 +115,9 @@ void LookupPixels(const std::uint16_t* grid, const std::uint8_t* pixels,
         }
     }
     for (; i < count; ++i) {
-        StoreLanes<kChannels>(PixelValues<kWhiteMarkerColour, kChannels>(pixels, i, grid, marker, run),
-                              out, i, std::make_index_sequence<kChannels>{});
+        const __m128i values =
+            PixelValues<kWhiteMarkerColour, kChannels>(pixels, i, grid, marker, run);
+        StoreLanes<kChannels>(values, out, i, std::make_index_sequence<kChannels>{});
     }
 }
 
