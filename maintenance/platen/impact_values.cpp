@@ -1,7 +1,6 @@
 // The value pages: FWD and RVS of the first stage (126), the four final
 // values (132). Both lists run "+10" ... "-10" and start at "0".
 #include <array>
-#include <cstdio>
 
 #include "maintenance/strings.h"
 #include "platen.h"
@@ -11,25 +10,15 @@
 namespace servicetool {
 
 namespace platen {
-namespace {
-
-// Non-zero values with their sign ("%+d"), zero plain.
-std::u16string Entry(int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, value != 0 ? "%+d" : "%d", value);
-    return std::u16string(text, text + std::char_traits<char>::length(text));
-}
-
-}  // namespace
 
 void FillValueList(ui::ComboBox& list) {
     list.ResetContent();
-    for (int value = kSteps; value >= -kSteps; --value) list.AddString(Entry(value));
+    for (int value = kSteps; value >= -kSteps; --value) list.AddString(adjust::SignedEntry(value));
 }
 
 std::optional<int> EntryValue(std::u16string_view text) {
     for (int value = -kSteps; value <= kSteps; ++value) {
-        if (text == Entry(value)) return value;
+        if (text == adjust::SignedEntry(value)) return value;
     }
     return std::nullopt;
 }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "facade_fixture.h"
-#include "main_page.h"
 #include "main_page_ids.h"
 #include "page_probe.h"
 #include "platform/resources.h"
@@ -43,15 +42,6 @@ class PlatenTest : public SheetTest {
 protected:
     ~PlatenTest() override { EXPECT_TRUE(sim().TakeViolations().empty()); }
 
-    // Waits for `count` new jobs and returns them.
-    std::vector<qzsim::RecordedJob> Expect(std::size_t count) {
-        total_ += count;
-        EXPECT_TRUE(WaitForJobs(total_));
-        auto jobs = NewJobs();
-        EXPECT_EQ(jobs.size(), count);
-        return jobs;
-    }
-
     // On 126 with FWD and RVS chosen, Next.
     void FirstStage(SpySheet& s, int fwd, int rvs) {
         if (s.ActiveId() != 126) s.GotoPage(126);
@@ -66,21 +56,13 @@ protected:
         for (std::size_t i = 0; i < values.size(); ++i) Select(s.Active(), 1219 + static_cast<int>(i), At10(values[i]));
         s.Next();
     }
-
-    std::size_t total_ = 0;
 };
 
-// On the main page the user chooses the platen-rolling adjustment and
-// presses Next.
+// On the main page, its buttons settled, the user chooses the
+// platen-rolling adjustment and presses Next.
 void StartPlaten(SpySheet& s) {
-    ASSERT_EQ(s.ActiveId(), 101);
-    CMainPanelDlg& panel = static_cast<CMainPage*>(s.FindPage(101))->Panel();
-    for (int id = kOptionHeadReplacement; id <= kOptionHumidification; ++id) {
-        const bool platen = id == kOptionPlatenRolling;
-        ui::Button(panel.GetDlgItem(id).widget()).SetCheck(platen ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    }
     s.Settle();
-    s.Next();
+    StartOnMainPage(s, kOptionPlatenRolling);
     ASSERT_EQ(s.ActiveId(), 131);
 }
 
@@ -99,7 +81,7 @@ protected:
             s.Next();
             ASSERT_EQ(s.ActiveId(), 125);
             if (!demo) {
-                const auto jobs = Expect(2);
+                const auto jobs = ExpectNewJobs(2);
                 ASSERT_EQ(jobs.size(), 2u);
                 EXPECT_EQ(Payload(jobs[0], kPlatenRequest), Hex("01 00 00 00 00 00 00 00"));
                 EXPECT_EQ(jobs[1].transport, "raw");
@@ -110,7 +92,7 @@ protected:
             FirstStage(s, 4, -5);
             ASSERT_EQ(s.ActiveId(), 127);
             if (!demo) {
-                const auto jobs = Expect(1);
+                const auto jobs = ExpectNewJobs(1);
                 ASSERT_EQ(jobs.size(), 1u);
                 EXPECT_EQ(Payload(jobs[0], kPlatenRequest), Hex("00 FB 04 00 00 00 00 00"));
             }
@@ -123,7 +105,7 @@ protected:
             s.Next();
             ASSERT_EQ(s.ActiveId(), 136);
             if (!demo) {
-                const auto jobs = Expect(1);
+                const auto jobs = ExpectNewJobs(1);
                 ASSERT_EQ(jobs.size(), 1u);
                 EXPECT_TRUE(jobs[0].raw == Embedded(176)) << "feeding pattern 2, byte for byte";
             }
@@ -133,7 +115,7 @@ protected:
             FinalStage(s, {10, -10, 1, 0});
             EXPECT_EQ(s.ActiveId(), 101);
             if (!demo) {
-                const auto jobs = Expect(1);
+                const auto jobs = ExpectNewJobs(1);
                 ASSERT_EQ(jobs.size(), 1u);
                 EXPECT_EQ(Payload(jobs[0], kFinalRequest), Hex("0A F6 01 00 00 00 00 00"));
             }
@@ -278,7 +260,7 @@ TEST_F(PlatenTest, NavigationAndButtons) {
         EXPECT_EQ(s.GetReturnPage(), 130);
         s.Next();
         ASSERT_EQ(s.ActiveId(), 125);
-        auto jobs = Expect(2);
+        auto jobs = ExpectNewJobs(2);
         ASSERT_EQ(jobs.size(), 2u);
         EXPECT_EQ(Payload(jobs[0], kPlatenRequest), Hex("01 00 00 00 00 00 00 00"));
         EXPECT_TRUE(jobs[1].raw == Embedded(175));
@@ -287,7 +269,7 @@ TEST_F(PlatenTest, NavigationAndButtons) {
         s.GotoPage(135);
         s.Next();
         ASSERT_EQ(s.ActiveId(), 136);
-        jobs = Expect(1);
+        jobs = ExpectNewJobs(1);
         ASSERT_EQ(jobs.size(), 1u);
         EXPECT_EQ(jobs[0].transport, "raw");
         EXPECT_TRUE(jobs[0].raw == Embedded(176));
@@ -311,7 +293,7 @@ TEST_F(PlatenTest, ValuesOnTheWire) {
             FirstStage(s, c.fwd, c.rvs);
             EXPECT_EQ(s.ActiveId(), 127);
             EXPECT_EQ(s.GetReturnPage(), 126);
-            const auto jobs = Expect(1);
+            const auto jobs = ExpectNewJobs(1);
             ASSERT_EQ(jobs.size(), 1u);
             EXPECT_EQ(Payload(jobs[0], kPlatenRequest), Hex(c.write, true));
         }
@@ -321,7 +303,7 @@ TEST_F(PlatenTest, ValuesOnTheWire) {
             FinalStage(s, c.values);
             EXPECT_EQ(s.ActiveId(), 101);
             EXPECT_EQ(Modals().Records().back().text, kPlatenDone);
-            const auto jobs = Expect(1);
+            const auto jobs = ExpectNewJobs(1);
             ASSERT_EQ(jobs.size(), 1u);
             EXPECT_EQ(Payload(jobs[0], kFinalRequest), Hex(c.write));
         }
@@ -340,17 +322,17 @@ TEST_F(PlatenTest, FailuresStayOnTheirPage) {
         EXPECT_EQ(s.ActiveId(), 124);
         EXPECT_EQ(Modals().Records().back().text, Text(223) + u" (1)");
         EXPECT_EQ(Modals().Records().back().icon, ui::MB_ICONWARNING);
-        EXPECT_EQ(Expect(1).size(), 1u) << "the reset, and no print";
+        EXPECT_EQ(ExpectNewJobs(1).size(), 1u) << "the reset, and no print";
 
         ASSERT_EQ(qz::spooler::admin::AddFaultRule({"WritePrinter", 1, 5, std::nullopt}), 0u);
         Answer(ui::ModalAnswer::Ok());
         s.Next();
         EXPECT_EQ(s.ActiveId(), 124);
         EXPECT_EQ(Modals().Records().back().text, Text(218) + u" (-6)");
-        Expect(1);  // the reset
+        ExpectNewJobs(1);  // the reset
         s.Next();
         ASSERT_EQ(s.ActiveId(), 125);
-        auto jobs = Expect(2);
+        auto jobs = ExpectNewJobs(2);
         ASSERT_EQ(jobs.size(), 2u) << "the reset again and the print";
         EXPECT_EQ(Payload(jobs[0], kPlatenRequest), Hex("01 00 00 00 00 00 00 00"));
         EXPECT_TRUE(jobs[1].raw == Embedded(175));
@@ -361,17 +343,17 @@ TEST_F(PlatenTest, FailuresStayOnTheirPage) {
         EXPECT_EQ(s.ActiveId(), 126);
         EXPECT_EQ(Modals().Records().back().text, Text(221) + u" (7)");
         EXPECT_NE(s.GetReturnPage(), 126);
-        Expect(1);
+        ExpectNewJobs(1);
         s.Next();
         EXPECT_EQ(s.ActiveId(), 127);
-        Expect(1);
+        ExpectNewJobs(1);
 
         sim().QueueAnswer(kFinalRequest, 62, Refusal(7));
         Answer(ui::ModalAnswer::Ok());
         FinalStage(s, {1, 2, 3, 4});
         EXPECT_EQ(s.ActiveId(), 132);
         EXPECT_EQ(Modals().Records().back().text, Text(221) + u" (7)");
-        Expect(1);
+        ExpectNewJobs(1);
         const std::vector<Posted> posted = s.Settle();
         ASSERT_FALSE(posted.empty());
         EXPECT_EQ(posted.back(), Later(3)) << "the buttons back after a failed write";
@@ -379,7 +361,7 @@ TEST_F(PlatenTest, FailuresStayOnTheirPage) {
         s.Next();
         EXPECT_EQ(s.ActiveId(), 101);
         EXPECT_EQ(Modals().Records().back().text, kPlatenDone);
-        Expect(1);
+        ExpectNewJobs(1);
     });
 }
 
