@@ -2,6 +2,8 @@
 // printer list's own cases, the list page's sending errors and the demo road.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,6 +39,26 @@ constexpr std::u16string_view kSettingFailed =
     u"The printer setting change has failed.\n\nRestart the printer and try again.\n\nIf that does not work, "
     u"please contact your dealer or us.";
 constexpr std::u16string_view kCurrent = u"The version is already VFX data or above.\nNo Update is necessary.";
+
+constexpr std::uint16_t kStatusRequest = 22;
+constexpr std::uint16_t kVersionsRequest = 27;
+constexpr std::uint16_t kInformationRequest = 108;
+constexpr std::uint16_t kInformationAnswer = 60;
+
+// The item codes of one request each.
+using Requests = std::vector<std::vector<std::uint16_t>>;
+const std::vector<std::uint16_t> kInformation{kStatusRequest, kInformationRequest};
+const std::vector<std::uint16_t> kVersions{kStatusRequest, kVersionsRequest};
+
+// The printer's information answer (status word, 18-byte product code,
+// 18-byte serial number, 6-byte MAC address) from a busy printer of the
+// supported model: the status word alone decides.
+std::vector<std::uint8_t> BusyInformation() {
+    std::vector<std::uint8_t> answer(46, 0);
+    answer[3] = 14;
+    std::copy_n(kSupportedCode, std::char_traits<char>::length(kSupportedCode), answer.begin() + 4);
+    return answer;
+}
 
 // Ctrl and Shift held while a test presses a button.
 struct HeldKeys {
@@ -110,24 +132,32 @@ TEST_F(RoutesTest, FromThePrinterPageByThePrintersAnswer) {
         std::function<void(RoutesTest&)> setUp;
         bool held;
         Outcome want;
+        Requests requests;  // what reached the printer at Next
     } cases[] = {
         {"another model",
          [](RoutesTest& t) { t.sim().WithPrinter([](auto& m) { m.state.digits18Code = "KQZ8ANBJ2000053000"; }); },
-         false, {kSelectPrinterPage, u"Not supported by this model.", {}, true, false, false, true}},
+         false, {kSelectPrinterPage, u"Not supported by this model.", {}, true, false, false, true},
+         {kInformation}},
         {"another model, Ctrl and Shift held",
          [](RoutesTest& t) { t.sim().WithPrinter([](auto& m) { m.state.digits18Code = "KQZ8ANBJ2000053000"; }); },
-         true, {kListPage, {}, {}, true, true, false, true}},
-        {"busy printer", [](RoutesTest& t) { t.sim().WithPrinter([](auto& m) { m.switches.versionsStatus = 14; }); },
-         false,
-         {kSelectPrinterPage, std::u16string(kBusy) + u" (14)", {}, true, true, false, true}},
+         true, {kListPage, {}, {}, true, true, false, true}, {kVersions}},
+        {"information answer with status 14 (busy)",
+         [](RoutesTest& t) { t.sim().QueueAnswer(kInformationRequest, kInformationAnswer, BusyInformation()); },
+         false, {kSelectPrinterPage, std::u16string(kBusy) + u" (14)", {}, true, true, false, true}, {kInformation}},
+        {"versions answer with status 14 (busy)",
+         [](RoutesTest& t) { t.sim().WithPrinter([](auto& m) { m.switches.versionsStatus = 14; }); }, false,
+         {kSelectPrinterPage, std::u16string(kBusy) + u" (14)", {}, true, true, false, true},
+         {kInformation, kVersions}},
         {"no echo", [](RoutesTest& t) { t.world_.SetEchoes({}); }, false,
-         {kFinishPage, {}, std::u16string(kConnection), false, true, false, true}},
+         {kFinishPage, {}, std::u16string(kConnection), false, true, false, true}, {}},
         {"versions answer with status 6", [](RoutesTest& t) { t.sim().WithPrinter([](auto& m) {
              m.switches.versionsStatus = 6; }); },
-         false, {kFinishPage, {}, std::u16string(kFailedToOperate), false, true, false, true}},
+         false, {kFinishPage, {}, std::u16string(kFailedToOperate), false, true, false, true},
+         {kInformation, kVersions}},
         {"versions answer with status 7", [](RoutesTest& t) { t.sim().WithPrinter([](auto& m) {
              m.switches.versionsStatus = 7; }); },
-         false, {kFinishPage, {}, std::u16string(kSettingFailed), false, true, false, true}},
+         false, {kFinishPage, {}, std::u16string(kSettingFailed), false, true, false, true},
+         {kInformation, kVersions}},
         {"all current",
          [](RoutesTest& t) {
              t.SetPrinterVersions({{0x0100, 0x01010000}, {0x0200, 0x01010000}, {0x0201, 0x01010000},
@@ -136,10 +166,10 @@ TEST_F(RoutesTest, FromThePrinterPageByThePrintersAnswer) {
                                    {0x0603, 0x01010000}, {0x0604, 0x01010000}, {0x0605, 0x01010000},
                                    {0x0700, 0x01010000}});
          },
-         false, {kFinishPage, {}, std::u16string(kCurrent), false, false, true, false}},
+         false, {kFinishPage, {}, std::u16string(kCurrent), false, false, true, false}, {kInformation, kVersions}},
         // Last: the simulator does not listen again.
         {"not listening", [](RoutesTest& t) { t.sim().StopListening(); }, false,
-         {kFinishPage, {}, std::u16string(kUnexpected), false, true, false, true}},
+         {kFinishPage, {}, std::u16string(kUnexpected), false, true, false, true}, {}},
     };
     const std::u16string path = WritePackage();
     for (const auto& c : cases) {
@@ -154,8 +184,10 @@ TEST_F(RoutesTest, FromThePrinterPageByThePrintersAnswer) {
         Run([&](SpySheet& sheet) {
             ToPrinterPage(sheet, path);
             c.setUp(*this);  // on the printer page, its list made
+            NewRequests();
             const std::u16string box = NextOnPrinterPage(sheet, !c.want.box.empty(), c.held);
             ExpectOutcome(sheet, c.want, box);
+            EXPECT_EQ(NewRequests(), c.requests);
             if (c.want.page == kFinishPage && c.want.next) {
                 // Next after a failure starts over with the path kept.
                 sheet.Next();
