@@ -173,6 +173,7 @@ void Dialog::Impl::AskHook() {
     request.owner = dialog.parent_ != nullptr ? Wnd(dialog.parent_->widget()) : Wnd();
     request.caption = detail::FromQString(widget->windowTitle());
     request.dialog = &dialog;
+    request.opening = opening;
     const auto answer = hook->Answer(request);
     if (!answer) {
         return;  // left to the user
@@ -282,6 +283,10 @@ int Dialog::DoModal() {
     if (!impl_->MakeWindow()) {
         return -1;
     }
+    // Counted across the process: a dialog opened again at the address of
+    // one that has closed is a new opening to the hook.
+    static std::uint64_t openings = 0;
+    impl_->opening = ++openings;
     impl_->running = true;
     OnInitDialog();
     if (!impl_->ended && impl_->widget != nullptr) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
@@ -59,6 +60,7 @@ struct Dialog::Impl {
     std::function<bool()> enterKey;
     QEventLoop* loop = nullptr;
     bool running = false;
+    std::uint64_t opening = 0;  // DoModal's run of this process while running, from 1
     bool ended = false;
     bool dying = false;
     int exchanging = 0;  // > 0 while UpdateData runs: control notifications are dropped

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "test_dialogs.h"
@@ -50,6 +51,33 @@ TEST(ModalHook, RecordsMessageBoxesAndAnswersInTheirTerms) {
     EXPECT_EQ(box.icon, ui::MB_ICONERROR);
     EXPECT_EQ(box.owner.widget(), ownerWidget) << "owned by the dialog";
     EXPECT_TRUE(records[3].owner.IsNull());
+}
+
+// A dialog opened twice in a row from one place lives at one address both
+// times, closed from inside its loop as a user's click does: each opening is
+// a record of its own, with its own owner.
+TEST(ModalHook, RecordsEachOpeningOfADialogAtOneAddress) {
+    uitest::ControlsDialog pageA;
+    uitest::ControlsDialog pageB;
+    ASSERT_TRUE(pageA.Create());
+    ASSERT_TRUE(pageB.Create());
+    std::set<const ui::Dialog*> addresses;
+    const auto openFrom = [&addresses](ui::Wnd& owner) {
+        uitest::ControlsDialog example(&owner);
+        addresses.insert(&example);
+        return example.DoModal();
+    };
+    for (int i = 0; i < 2; ++i) {
+        WhenModal([](ui::Dialog& d) { ui::testing::SendClicked(d, ui::IDCANCEL); });
+    }
+    EXPECT_EQ(openFrom(pageA), ui::IDCANCEL);
+    EXPECT_EQ(openFrom(pageB), ui::IDCANCEL);
+    ASSERT_EQ(addresses.size(), 1u) << "both openings must share an address to show the fault";
+    const auto& records = Modals().Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].owner.widget(), pageA.widget());
+    EXPECT_EQ(records[1].owner.widget(), pageB.widget());
+    EXPECT_NE(records[0].opening, records[1].opening);
 }
 
 TEST(ModalHook, FileAndColourDialogs) {

@@ -49,6 +49,10 @@ struct ModalRequest {
     int filterIndex = 1;                  // file dialogs: the filter chosen first, from 1
     COLORREF colour = 0;                  // colour dialog: the initial colour
     Dialog* dialog = nullptr;             // ModalKind::Dialog: the running dialog
+    // ModalKind::Dialog: which modal run of the process this is, from 1; the
+    // same in every request of one run, new for each DoModal (two dialogs
+    // opened one after another at one address differ in it alone).
+    std::uint64_t opening = 0;
 };
 
 struct ModalAnswer {

@@ -23,24 +23,26 @@ const char* KindName(ModalKind kind) {
 }  // namespace
 
 std::optional<ModalAnswer> ModalQueue::Answer(const ModalRequest& request) {
-    // A dialog asks again after each action; record it once per opening.
-    const bool again = request.kind == ModalKind::Dialog && !records_.empty() &&
-                       records_.back().kind == ModalKind::Dialog && records_.back().dialog == request.dialog &&
-                       request.dialog != nullptr && request.dialog->IsModalRunning() && asking_ == request.dialog;
+    // A dialog asks again after each action; record it once per opening. A
+    // dialog that closes and opens again (at the same address, as a stack
+    // object does) is a new opening with a new number.
+    const bool again = request.kind == ModalKind::Dialog && request.opening != 0 && !records_.empty() &&
+                       records_.back().kind == ModalKind::Dialog && records_.back().opening == request.opening &&
+                       asking_ == request.opening;
     if (!again) {
         records_.push_back(request);
     }
-    asking_ = request.kind == ModalKind::Dialog ? request.dialog : nullptr;
+    asking_ = request.kind == ModalKind::Dialog ? request.opening : 0;
     if (answers_.empty()) {
         ADD_FAILURE() << "unanswered " << KindName(request.kind) << " '" << qz::Utf16ToUtf8(request.caption)
                       << "': " << qz::Utf16ToUtf8(request.text) << " (cancelled)";
-        asking_ = nullptr;
+        asking_ = 0;
         return ModalAnswer::Cancel();
     }
     ModalAnswer answer = std::move(answers_.front());
     answers_.pop_front();
     if (answer.kind != ModalAnswer::Kind::Run) {
-        asking_ = nullptr;
+        asking_ = 0;
     }
     return answer;
 }
@@ -52,7 +54,7 @@ void ModalQueue::WhenModal(std::function<void(ui::Dialog&)> f) { Push(ModalAnswe
 void ModalQueue::Reset() {
     answers_.clear();
     records_.clear();
-    asking_ = nullptr;
+    asking_ = 0;
 }
 
 ModalQueue& Modals() {

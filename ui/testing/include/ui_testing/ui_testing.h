@@ -34,7 +34,7 @@ public:
 private:
     std::deque<ModalAnswer> answers_;
     std::vector<ModalRequest> records_;
-    const ui::Dialog* asking_ = nullptr;  // the dialog whose Run answers are being carried out
+    std::uint64_t asking_ = 0;  // the opening whose Run answers are being carried out, or 0
 };
 
 // The queue the test main installs; emptied before every test, and a test
