@@ -325,9 +325,7 @@ TEST_F(ColourTest, Example) {
             });
             Click(page.GetDlgItem(1019));
             EXPECT_EQ(shown, 165) << id;
-            if (id == 162) {
-                EXPECT_EQ(Modals().Records().back().owner.widget(), page.widget());
-            }
+            EXPECT_EQ(Modals().Records().back().owner.widget(), page.widget()) << id;
         }
     });
 }

@@ -375,11 +375,7 @@ TEST_F(SameColourTest, Example) {
             });
             Click(page.GetDlgItem(1019));
             EXPECT_EQ(shown, 157) << id;
-            // The recorder takes a second opening at the same address for
-            // the first one asking again: the first opening tells.
-            if (id == 153) {
-                EXPECT_EQ(Modals().Records().back().owner.widget(), page.widget());
-            }
+            EXPECT_EQ(Modals().Records().back().owner.widget(), page.widget()) << id;
             EXPECT_EQ(s.ActiveId(), id);
         }
     });
