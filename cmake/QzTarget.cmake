@@ -123,8 +123,15 @@ endfunction()
 # The sources of one test program are compiled together, eight to a unit: a
 # test source costs mostly what every source of it shares (the framework's
 # templates, the precompiled header), so fewer units build much faster.
+#
+# In the AddressSanitizer build the tests' own sources leave out the
+# undefined-behaviour checks, which at -O0 double the compile time of
+# framework-heavy code (every assertion macro expands into checked pointer
+# and integer arithmetic). The code under test, compiled in its libraries
+# and programs, keeps both sanitizers; address checks stay on everywhere.
 function(qz_test_code_options t)
   set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${t} PRIVATE $<$<CONFIG:Asan>:-fno-sanitize=undefined>)
 endfunction()
 
 # The sanitizer builds compile without optimisation: the optimiser doubles
