@@ -11,7 +11,7 @@ constexpr std::array<std::pair<std::uint16_t, WizardLabels>, 11> kLabels = {{
     {1033, {u"< Back", u"Next >", u"Finish", u"Cancel"}},
     {2052, {u"< 上一步", u"下一步 >", u"完成", u"取消"}},
     {1036, {u"< Précédent", u"Suivant >", u"Terminer", u"Annuler"}},
-    {1031, {u"< Zurück", u"Weiter >", u"Fertig stellen", u"Abbrechen"}},
+    {1031, {u"< Zurück", u"Weiter >", u"Fertigstellen", u"Abbrechen"}},
     {3082, {u"< Atrás", u"Siguiente >", u"Finalizar", u"Cancelar"}},
     {1040, {u"< Indietro", u"Avanti >", u"Fine", u"Annulla"}},
     {1041, {u"< 戻る", u"次へ >", u"完了", u"キャンセル"}},

@@ -493,7 +493,7 @@ TEST(Wizard, TitleAndLabels) {
         EXPECT_EQ(sheet.GetWindowText(), u"Renamed");
         EXPECT_EQ(sheet.GetDlgItem(ui::ID_WIZBACK).GetWindowText(), u"< Zurück");
         EXPECT_EQ(sheet.GetDlgItem(ui::ID_WIZNEXT).GetWindowText(), u"Weiter >");
-        EXPECT_EQ(sheet.GetDlgItem(ui::ID_WIZFINISH).GetWindowText(), u"Fertig stellen");
+        EXPECT_EQ(sheet.GetDlgItem(ui::ID_WIZFINISH).GetWindowText(), u"Fertigstellen");
         EXPECT_EQ(sheet.GetDlgItem(ui::IDCANCEL).GetWindowText(), u"Abbrechen");
         EXPECT_FALSE(sheet.widget()->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     });
