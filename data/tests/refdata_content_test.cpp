@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "colourfiles/calibration.h"
-#include "colourfiles/colour_file_errors.h"
 #include "colourfiles/file_selection.h"
 #include "colourfiles/gamma_file.h"
 #include "envhelpers/envhelpers.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lut/color_lut.h"
 #include "lut/foldins.h"
 #include "lut/lut_lookup.h"

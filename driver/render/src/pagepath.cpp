@@ -9,6 +9,7 @@
 #include "../pagepath.h"
 #include "drvcommon/oemdev.h"
 #include "drvrender/jobrecords.h"
+#include "imgproc/rasterprep_codes.h"
 #include "messages.h"
 #include "oempdev.h"
 #include "platform/root.h"
@@ -19,8 +20,10 @@
 namespace drvrender {
 namespace {
 
-// Codes of the image library that a page end does not report.
-constexpr std::int32_t kQuietEndCodes[] = {-23, -874, -20, -2};
+// Codes that a page end does not report: the image library's for a page
+// without a handle, and the sink's for copies it could not mark.
+constexpr std::int32_t kQuietEndCodes[] = {rasterprep::kErrEndPageNoHandle, rasterprep::kErrTransferCloseHandle,
+                                           rasterprep::kErrCloseNoHandle, kBadCopies};
 
 // Handles of the image library: 0 and -1 mean none.
 bool IsHandle(const void* handle) {

@@ -6,9 +6,8 @@
 #include <cstdio>
 
 #include "bytes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "joblang/joblang.h"
-#include "lifecycle/codes.h"
-#include "transfer/transfer_codes.h"
 #include "transfer/transfer_format.h"
 
 namespace jobdump {
@@ -54,7 +53,7 @@ const TransferItem& TransferSplitter::Next() {
     if (done_) return item_;
     if (refusePending_) {
         refusePending_ = false;
-        return Fail(pendingOffset_, tf::kErrMaskDecode, pendingText_);
+        return Fail(pendingOffset_, rasterprep::kErrTransferMaskDecode, pendingText_);
     }
     const std::uint64_t offset = source_.offset();
     switch (expect_) {
@@ -98,11 +97,11 @@ const TransferItem& TransferSplitter::ReadLineFeed(std::uint64_t offset) {
     held_.clear();
     const std::size_t got = source_.ReadAppend(tf::kLineFeedSize, held_);
     if (got < tf::kLineFeedSize) {
-        return Fail(offset, tf::kErrLineFeed,
+        return Fail(offset, rasterprep::kErrTransferLineFeed,
                     Format("LF record cut short: %zu of %zu bytes", got, tf::kLineFeedSize));
     }
     if (!tf::StartsWith(held_.data(), tf::kLineFeedCode)) {
-        return Fail(offset, tf::kErrLineFeed,
+        return Fail(offset, rasterprep::kErrTransferLineFeed,
                     "LF record expected, found " + FirstBytes(held_));
     }
     line_ = LoadBe16(&held_[tf::kLineOffset]);
@@ -120,11 +119,11 @@ const TransferItem& TransferSplitter::ReadMask(std::uint64_t offset) {
     held_.clear();
     const std::size_t got = source_.ReadAppend(tf::kMaskHeadSize, held_);
     if (got < tf::kMaskHeadSize) {
-        return Fail(offset, tf::kErrMaskHead,
+        return Fail(offset, rasterprep::kErrTransferMaskHead,
                     Format("mask record head cut short: %zu of %zu bytes", got, tf::kMaskHeadSize));
     }
     if (!tf::StartsWith(held_.data(), tf::kMaskCode)) {
-        return Fail(offset, tf::kErrMaskHead,
+        return Fail(offset, rasterprep::kErrTransferMaskHead,
                     "mask record expected after the LF record, found " + FirstBytes(held_));
     }
     TransferItem m;
@@ -137,18 +136,18 @@ const TransferItem& TransferSplitter::ReadMask(std::uint64_t offset) {
     // Signed and 64-bit: left + right may exceed the width.
     m.span = std::int64_t{width_} - m.left - m.right;
     if (m.length < tf::kMaskPrefix) {
-        return Fail(offset, tf::kErrMaskLength,
+        return Fail(offset, rasterprep::kErrTransferMaskLength,
                     Format("mask length %" PRIu32 " is below %zu", m.length, tf::kMaskPrefix));
     }
     m.n = m.length - static_cast<std::uint32_t>(tf::kMaskPrefix);
     if (m.n > m.span) {
-        return Fail(offset, tf::kErrMaskLength,
+        return Fail(offset, rasterprep::kErrTransferMaskLength,
                     Format("mask data of %" PRIu32 " bytes is longer than its span of %" PRId64,
                            m.n, m.span));
     }
     const std::size_t data = source_.ReadAppend(m.n, held_) ;
     if (data < m.n) {
-        return Fail(offset, tf::kErrMaskData,
+        return Fail(offset, rasterprep::kErrTransferMaskData,
                     Format("mask data cut short: %zu of %" PRIu32 " bytes", data, m.n));
     }
     m.record = held_;

@@ -5,7 +5,7 @@
 #include <new>
 #include <span>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "colourfiles/autosetting_file.h"
-#include "colourfiles/colour_file_errors.h"
 #include "colourfiles/file_selection.h"
 #include "envhelpers/envhelpers.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

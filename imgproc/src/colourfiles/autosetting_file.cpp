@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "colourfiles/colour_file_errors.h"
 #include "colourfiles/data_file.h"
 #include "colourfiles/header_check.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "colourfiles/colour_file_errors.h"
 #include "imgproc/rasterprep.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "colourfiles/c_number.h"
-#include "colourfiles/colour_file_errors.h"
 #include "colourfiles/data_file.h"
 #include "colourfiles/text_line_reader.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <new>
 
-#include "colourfiles/colour_file_errors.h"
-#include "converter/converter_codes.h"
 #include "converter/separate_line.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

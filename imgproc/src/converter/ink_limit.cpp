@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <new>
 
-#include "converter/converter_codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

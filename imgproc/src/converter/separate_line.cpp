@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "converter/converter_codes.h"
 #include "converter/line_mask.h"
 #include "converter/white_pipeline.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lut/lut_lookup.h"
 
 namespace rasterprep {

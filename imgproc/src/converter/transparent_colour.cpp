@@ -5,8 +5,8 @@
 #include <new>
 
 #include "colourfiles/calibration.h"
-#include "converter/converter_codes.h"
 #include "converter/fade_tables.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

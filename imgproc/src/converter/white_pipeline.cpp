@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "colourfiles/calibration.h"
-#include "converter/converter_codes.h"
 #include "converter/line_mask.h"
 #include "converter/white_pipeline.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

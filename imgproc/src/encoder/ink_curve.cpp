@@ -61,7 +61,7 @@ std::int32_t ReadInkCurve(std::FILE* file, std::int32_t curveId, InkCurve& curve
                   curve.begin());
         return 0;
     }
-    return encoder_error::kInkCurveRow;
+    return kErrInkCurveRow;
 }
 
 std::string InkCurvePath(bool whiteUsed) {
@@ -72,7 +72,7 @@ std::string InkCurvePath(bool whiteUsed) {
 
 std::int32_t LoadInkCurve(bool whiteUsed, std::int32_t curveId, InkCurve& curve) {
     const colourfile::UniqueFile file = colourfile::OpenForReading(InkCurvePath(whiteUsed));
-    if (!file) return encoder_error::kInkCurveOpen;
+    if (!file) return kErrInkCurveOpen;
     return ReadInkCurve(file.get(), curveId, curve);
 }
 

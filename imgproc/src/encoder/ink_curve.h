@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "encoder/encoder_codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 
@@ -36,14 +36,14 @@ struct InkCurveRow {
 // the current position, then reading goes on after the next comma.
 InkCurveRow ParseInkCurveRow(std::string_view line);
 
-// The curve of row `curveId` from an open file: 0, or encoder_error::kInkCurveRow.
+// The curve of row `curveId` from an open file: 0, or kErrInkCurveRow.
 std::int32_t ReadInkCurve(std::FILE* file, std::int32_t curveId, InkCurve& curve);
 
 // The file of the printer-driver directory for the white setting.
 std::string InkCurvePath(bool whiteUsed);
 
-// Opens the file, reads row `curveId` and closes it: 0, encoder_error::kInkCurveOpen
-// or encoder_error::kInkCurveRow.
+// Opens the file, reads row `curveId` and closes it: 0, kErrInkCurveOpen
+// or kErrInkCurveRow.
 std::int32_t LoadInkCurve(bool whiteUsed, std::int32_t curveId, InkCurve& curve);
 
 }  // namespace rasterprep

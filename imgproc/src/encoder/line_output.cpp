@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "encoder/encoder_codes.h"
 #include "encoder/plane_types.h"
+#include "imgproc/rasterprep_codes.h"
 #include "joblang/joblang.h"
 #include "writer/block_writer.h"
-#include "writer/error_codes.h"
 
 namespace rasterprep {
 
@@ -21,9 +20,9 @@ std::int32_t YMWriteRaster(JobStream* stream, std::span<const std::uint8_t> data
                            std::int32_t trailingBytes, std::int32_t halftoneType,
                            std::int32_t altFlag) {
     YMJobStream* s = AsJobStream(stream);
-    if (s == nullptr) return writer_error::kRasterNoStream;
+    if (s == nullptr) return kErrRasterNoStream;
     s->firstLinePending = 0;
-    if (planeType < 0 || planeType >= joblang::kPlaneTypeCount) return encoder_error::kPlaneType;
+    if (planeType < 0 || planeType >= joblang::kPlaneTypeCount) return kErrPlaneType;
     const std::uint8_t code = joblang::RasterCode(planeType, altFlag != 0);
     if (code == 0) return 0;  // no such plane under the alternative flag
     const auto dots = static_cast<std::uint32_t>(DotsPerByte(planeType, halftoneType));

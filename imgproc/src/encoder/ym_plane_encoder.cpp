@@ -6,9 +6,9 @@
 #include <span>
 
 #include "encoder/dot_count.h"
-#include "encoder/encoder_codes.h"
 #include "encoder/fluid_screen.h"
 #include "encoder/plane_types.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 
@@ -54,18 +54,18 @@ std::unique_ptr<PlaneEncoder> YMPlaneEncoder::Create(const PlaneEncoderConfig& c
     const bool fluid = IsFinishingFluidBlock(config.block);
     if (config.lineBytes < 0 || config.lineWidth < 0 ||
         LargestLineDots(config, fluid) > kMaxLineDots) {
-        error = encoder_error::kLineTooLarge;
+        error = kErrEncoderLineTooLarge;
         return nullptr;
     }
     if (fluid) {
         // Two bits per pixel: pixel p fills a field of byte p / 4.
         const std::int64_t fluidBytes = (static_cast<std::int64_t>(config.lineWidth) + 3) / 4;
         if (config.lineBytes < fluidBytes) {
-            error = encoder_error::kLineTooLarge;
+            error = kErrEncoderLineTooLarge;
             return nullptr;
         }
         if (!ValidFluidCurveId(config.finishingFluid)) {
-            error = encoder_error::kInkCurveRow;
+            error = kErrInkCurveRow;
             return nullptr;
         }
     }
@@ -74,7 +74,7 @@ std::unique_ptr<PlaneEncoder> YMPlaneEncoder::Create(const PlaneEncoderConfig& c
     try {
         encoder.reset(new YMPlaneEncoder(config));
     } catch (const std::bad_alloc&) {
-        error = encoder_error::kAlloc;
+        error = kErrEncoderAlloc;
         return nullptr;
     }
     error = LoadInkCurve(config.white.whiteUsed != 0, config.finishingFluid, encoder->curve_);
@@ -107,7 +107,7 @@ std::int32_t YMPlaneEncoder::EncodeLine(const LineRecord& line, std::int32_t alt
         ++lineNumber_;
         return 0;
     }
-    if (!FitsEncoder(line, config_.lineBytes)) return encoder_error::kLineTooLarge;
+    if (!FitsEncoder(line, config_.lineBytes)) return kErrEncoderLineTooLarge;
 
     const auto fullBytes = static_cast<std::size_t>(line.samples);
     bool lineFed = false;
@@ -164,14 +164,14 @@ void YMPlaneEncoder::CountDots(const LineRecord& line) {
 }
 
 std::int32_t YMPlaneEncoder::EncodeFluidLine(const LineRecord& wideLine, std::int32_t altFlag) {
-    if (!fluid_) return encoder_error::kMissing;
+    if (!fluid_) return kErrEncoderMissing;
     if (wideLine.blank != 0) {
         ++lineNumber_;
         return 0;
     }
     if (wideLine.lines16 == nullptr || wideLine.planes < 1 || wideLine.samples < 0 ||
         static_cast<std::size_t>(wideLine.samples) > fluidAmount_.size()) {
-        return encoder_error::kLineTooLarge;
+        return kErrEncoderLineTooLarge;
     }
 
     const std::span<std::uint16_t> amounts(fluidAmount_.data(),

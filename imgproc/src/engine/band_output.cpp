@@ -5,10 +5,9 @@
 // With finishing fluid the last block's encoder takes its plane from the
 // choked 16-bit lines on the slots its rhythm picks; every other block's
 // encoder gets every slot, blank ones included (they only count the line).
-#include "engine/engine_codes.h"
 #include "engine/fluid_rhythm.h"
 #include "engine/ym_engine.h"
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "records/ink_kinds.h"
 
 namespace rasterprep {
@@ -16,7 +15,7 @@ namespace rasterprep {
 std::int32_t YMEngine::OutputBand(const PageOutput& output, const LineSet& halftoned,
                                   const LineSet& choked, std::int32_t lineCount,
                                   std::int32_t slotFactor, std::int32_t altFlag) {
-    if (!Present() || print_ == nullptr) return engine_error::kBandMissing;
+    if (!Present() || print_ == nullptr) return kErrBandNoEngine;
     if (lineCount < 0 || slotFactor < 1 || lineCount > choked.size()) return kErrBadArgument;
     const std::int64_t slots = static_cast<std::int64_t>(lineCount) * slotFactor / 2;
     if (slots > halftoned.size()) return kErrBadArgument;

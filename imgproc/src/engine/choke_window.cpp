@@ -8,9 +8,8 @@
 // lead-in. Only the lines still held at the end of a band are copied into
 // the window; the others are handed on from the band's own lines, one copy
 // a line instead of two.
-#include "engine/engine_codes.h"
 #include "engine/ym_engine.h"
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lines/line_copy.h"
 
 namespace rasterprep {
@@ -34,7 +33,7 @@ void YMEngine::AdvanceRead() {
 
 std::int32_t YMEngine::CutWhiteBand(const LineSet& separated, LineSet& choked,
                                     std::int32_t lineCount) {
-    if (!Present() || !window_ || !choke_) return engine_error::kBandMissing;
+    if (!Present() || !window_ || !choke_) return kErrBandNoEngine;
     if (lineCount < 0 || lineCount > separated.size() || lineCount > choked.size()) {
         return kErrBadArgument;
     }

@@ -5,11 +5,10 @@
 // lines then writes its last r lines; a shorter page first steps over the
 // slots still filling and writes every line it has, while the slots that
 // never received a line write nothing.
-#include "engine/engine_codes.h"
 #include "engine/fluid_rhythm.h"
 #include "engine/raster_lines.h"
 #include "engine/ym_engine.h"
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "records/ink_kinds.h"
 
 namespace rasterprep {
@@ -18,7 +17,7 @@ std::int32_t YMEngine::DrainHeldLine(const PageOutput& output, LineRecord& held,
                                      std::int32_t altFlag, bool fluidApart,
                                      std::int64_t& rasterLine) {
     if (!halftone_ || !outputLine_ || outputLine_->size() < 1)
-        return engine_error::kDrainLineMissing;
+        return kErrDrainLineMissing;
     LineRecord& out = (*outputLine_)[0];
     const auto blocks = static_cast<std::int32_t>(output.encoders.size());
     const std::int32_t others = fluidApart ? blocks - 1 : blocks;
@@ -47,7 +46,7 @@ std::int32_t YMEngine::DrainHeldLine(const PageOutput& output, LineRecord& held,
 }
 
 std::int32_t YMEngine::DrainChoke(const PageOutput& output, std::int32_t altFlag) {
-    if (!Present() || print_ == nullptr) return engine_error::kDrainMissing;
+    if (!Present() || print_ == nullptr) return kErrDrainNoEngine;
     StageClock clock(timersOn_, times_.drain);
 
     drainCount_ = (windowSize_ - 1) / 2;
@@ -63,7 +62,7 @@ std::int32_t YMEngine::DrainChoke(const PageOutput& output, std::int32_t altFlag
     std::int32_t result = 0;
     while (drainCount_ > 0) {
         if (!choke_ || !window_) {
-            result = engine_error::kDrainLineMissing;
+            result = kErrDrainLineMissing;
             break;
         }
         choke_->PushLine(nullptr);

@@ -5,9 +5,8 @@
 #include <stdexcept>
 
 #include "engine/cut_white_null.h"
-#include "engine/engine_codes.h"
 #include "engine/ym_engine.h"
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "records/ink_kinds.h"
 #include "stages/stage_table.h"
 
@@ -40,7 +39,7 @@ std::unique_ptr<LineSet> MakeSet(const StageTable& stages, const LineSetShape& s
 }  // namespace
 
 std::int32_t YMEngine::SetUp(const EngineSetUp& s) {
-    if (!Present() || s.print == nullptr || s.job == nullptr) return engine_error::kBandMissing;
+    if (!Present() || s.print == nullptr || s.job == nullptr) return kErrBandNoEngine;
     print_ = s.print;
     job_ = s.job;
     planes_ = s.planes;
@@ -70,7 +69,7 @@ std::int32_t YMEngine::MakeStages(const EngineSetUp& s) {
 
     // 2. The window: 2r + 1 lines, read from -(r + 1) on.
     const std::int64_t radius = WindowRadius(print.white);
-    if (2 * radius + 1 > std::numeric_limits<std::int32_t>::max()) return engine_error::kWindowSet;
+    if (2 * radius + 1 > std::numeric_limits<std::int32_t>::max()) return kErrWindowSet;
     windowSize_ = static_cast<std::int32_t>(2 * radius + 1);
     writeIndex_ = 0;
     readIndex_ = static_cast<std::int32_t>(-(radius + 1));
@@ -105,16 +104,16 @@ std::int32_t YMEngine::MakeStages(const EngineSetUp& s) {
 std::int32_t YMEngine::MakeLineSets() {
     const StageTable& stages = Stages();
     window_ = MakeSet(stages, {windowSize_, engineWidth_, planes_, channels_, true});
-    if (!window_) return engine_error::kWindowSet;
+    if (!window_) return kErrWindowSet;
     outputLine_ = MakeSet(stages, {1, planeLineBytes_, planes_, channels_, false});
-    if (!outputLine_) return engine_error::kWindowSet;
+    if (!outputLine_) return kErrWindowSet;
     if (whiteOnly_) {
         try {
             for (std::vector<std::uint8_t>& line : greyLines_) {
                 line.assign(static_cast<std::size_t>(std::max(bandWidth_, 0)) * 3, 0);
             }
         } catch (const std::bad_alloc&) {
-            return engine_error::kWindowSet;
+            return kErrWindowSet;
         }
     }
     return 0;
@@ -134,7 +133,7 @@ std::int32_t YMEngine::MakeChoke() {
 }
 
 std::int32_t YMEngine::Release() {
-    if (!Present()) return engine_error::kReleaseMissing;
+    if (!Present()) return kErrEngineReleaseMissing;
     released_ = true;
     const std::int32_t halftone = halftone_ ? halftone_->Release() : 0;
     halftone_.reset();

@@ -8,10 +8,9 @@
 // so the threads share no word they write.
 #include <array>
 
-#include "engine/engine_codes.h"
 #include "engine/raster_lines.h"
 #include "engine/ym_engine.h"
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 
@@ -31,7 +30,7 @@ std::int32_t YMEngine::HalftoneRange(const LineSet& choked, LineSet& halftoned,
 
 std::int32_t YMEngine::MakeBlockData(const LineSet& choked, LineSet& halftoned,
                                      std::int32_t lineCount, const RESOLUTION& resolution) {
-    if (!Present() || !halftone_) return engine_error::kBandMissing;
+    if (!Present() || !halftone_) return kErrBandNoEngine;
     const std::int32_t yMode = resolution.yMode;
     if (lineCount < 0 || lineCount > choked.size() ||
         RasterLinesOfRun(yMode, lineCount) > halftoned.size()) {

@@ -1,10 +1,9 @@
 // Colour separation of a band, on four line slices at once.
 #include <array>
 
-#include "engine/engine_codes.h"
 #include "engine/white_only_grey.h"
 #include "engine/ym_engine.h"
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 
@@ -26,7 +25,7 @@ std::int32_t YMEngine::SeparateSlice(const BandInput& band, std::int32_t lineCou
     const std::int32_t end = SliceStart(lineCount, slice + 1);
     for (std::int32_t i = SliceStart(lineCount, slice); i < end; ++i) {
         const auto line = static_cast<std::size_t>(i);
-        if (!converter_ || !lookupTable_) return engine_error::kNoConverter;
+        if (!converter_ || !lookupTable_) return kErrEngineNoConverter;
 
         ColourLine in;
         in.rgb = band.rgb + 3 * width * line;
@@ -61,7 +60,7 @@ std::int32_t YMEngine::SeparateSlice(const BandInput& band, std::int32_t lineCou
 std::int32_t YMEngine::SeparateBand(const BandInput& band, std::int32_t /*bandTop*/,
                                     std::int32_t lineCount, LineSet& separated,
                                     std::int32_t whiteCurve) {
-    if (!Present()) return engine_error::kBandMissing;
+    if (!Present()) return kErrBandNoEngine;
     if (lineCount < 0 || lineCount > separated.size()) return kErrBadArgument;
     StageClock clock(timersOn_, times_.separation);
 
@@ -70,7 +69,7 @@ std::int32_t YMEngine::SeparateBand(const BandInput& band, std::int32_t /*bandTo
         return 0;
     }
     if (whiteOnly_ && greyLines_[0].size() < static_cast<std::size_t>(bandWidth_) * 3) {
-        return engine_error::kNoConverter;
+        return kErrEngineNoConverter;
     }
 
     // Slices 3, 2 and 1 on workers, slice 0 on the calling thread.

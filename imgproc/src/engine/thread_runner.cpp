@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "engine/engine_codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 
@@ -65,7 +65,7 @@ std::int32_t ThreadRunner::RunPieces(const StagePlan& plan, PieceFunction piece,
         threads[static_cast<std::size_t>(w)].join();
         if (observer_ != nullptr) observer_->OnJoin(plan.workers[static_cast<std::size_t>(w)]);
     }
-    return startFailed ? engine_error::kThreadStart : 0;
+    return startFailed ? kErrThreadStart : 0;
 }
 
 }  // namespace rasterprep

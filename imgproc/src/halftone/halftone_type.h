@@ -1,7 +1,10 @@
-// The halftone algorithms a job can choose, and the halftone engine's codes.
+// The halftone algorithms a job can choose. The engine's result codes are
+// in imgproc/rasterprep_codes.h.
 #pragma once
 
 #include <cstdint>
+
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 
@@ -20,14 +23,5 @@ inline constexpr std::int32_t kHalftoneTypeCount = 7;
 // An engine serves at most this many channels: the print modes use up to
 // seven planes, and the error-diffusion states hold seven channel records.
 inline constexpr std::int32_t kHalftoneMaxPlanes = 7;
-
-inline constexpr std::int32_t kErrHalftoneCreate = -141;   // creation failed
-inline constexpr std::int32_t kErrHalftoneNoLines = -142;  // a line set without its line array
-inline constexpr std::int32_t kErrHalftoneLineFit =
-    -143;                                                // range, width or output outside the line
-inline constexpr std::int32_t kErrHalftoneReset = -144;  // reset of no engine
-inline constexpr std::int32_t kErrHalftoneClose = -149;  // release of no engine
-inline constexpr std::int32_t kErrHalftoneNoState =
-    -160;  // a random-threshold engine without its state
 
 }  // namespace rasterprep

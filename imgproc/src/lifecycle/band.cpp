@@ -1,7 +1,7 @@
 // One band of the page through the pipeline.
 #include <algorithm>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lifecycle/page.h"
 #include "lifecycle/plane_layout.h"
 #include "stages/stage_table.h"

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

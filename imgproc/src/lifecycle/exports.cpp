@@ -1,11 +1,14 @@
 // The C exports of the library. No exception leaves them.
 #include "imgproc/rasterprep.h"
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lifecycle/page.h"
 
 namespace rasterprep {
 
 namespace {
+
+// What GetInfoVersion answers: the version of this interface.
+constexpr std::int32_t kInterfaceVersion = 4;
 
 // 0 and all bits set mean no handle.
 ProcessRecord* FromHandle(YMHandle handle) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lifecycle/page.h"
 
 namespace rasterprep {
@@ -69,7 +69,7 @@ std::int32_t ReleasePage(ProcessRecord& record) {
         if (k < record.encodersMade) keepFirst(ReleaseEncoder(record, k));
     }
     if (record.engineFailed) {
-        keepFirst(kErrEngineFailed);
+        keepFirst(kErrEngineReleaseMissing);
     } else if (record.engine) {
         keepFirst(Guarded([&] { return record.engine->Release(); }));
     }

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lifecycle/page.h"
 
 namespace rasterprep {

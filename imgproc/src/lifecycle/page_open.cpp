@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lifecycle/page.h"
 #include "lifecycle/page_setup.h"
 #include "lifecycle/plane_layout.h"

@@ -3,7 +3,7 @@
 #include <limits>
 #include <span>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lifecycle/header_checks.h"
 #include "lifecycle/plane_layout.h"
 #include "lifecycle/raw_input.h"
@@ -36,7 +36,7 @@ std::int32_t SelectPrintMode(ProcessRecord& record) {
 std::int32_t MakeEngine(ProcessRecord& record, const StageTable& stages) {
     const YMPrintParam& print = record.print;
     // No halftone engine exists for another type; its creation would fail so.
-    if (print.halftoneType < 0 || print.halftoneType > 6) return kErrHalftoneType;
+    if (print.halftoneType < 0 || print.halftoneType > 6) return kErrHalftoneCreate;
 
     // In raw-input mode with x mode 3 the raw line is twice the band wide.
     std::int64_t engineWidth = record.bandWidth;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lifecycle/engine_of_handle.h"
 #include "lifecycle/page.h"
 

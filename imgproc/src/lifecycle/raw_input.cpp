@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "platform/root.h"
 
 namespace rasterprep {

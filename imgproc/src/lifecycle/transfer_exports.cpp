@@ -1,8 +1,7 @@
 // The C exports of the transfer writer. No exception leaves them.
 #include "imgproc/rasterprep.h"
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lifecycle/process_record.h"
-#include "transfer/transfer_codes.h"
 #include "transfer/transfer_writer.h"
 
 namespace rasterprep {
@@ -33,14 +32,14 @@ YMTransferHandle OpenYMMakeTransFileParam(YMHandle handle, int32_t width, int32_
         // the writer copies; it never looks at the page again.
         const ProcessRecord* record = FromHandle<ProcessRecord>(handle);
         if (record == nullptr || record->Stream(0) == nullptr || record->write == nullptr) {
-            code = transfer::kErrNoPage;
+            code = kErrTransferNoPage;
         } else {
             std::unique_ptr<YMTransferWriter> writer = YMTransferWriter::Open(
                 record->write, record->user, width, resolutionCode, platenIndex, code);
             if (writer) writerHandle = reinterpret_cast<YMTransferHandle>(writer.release());
         }
     } catch (...) {
-        code = transfer::kErrWriterMake;
+        code = kErrTransferWriterMake;
     }
     if (error != nullptr) *error = code;
     return writerHandle;
@@ -49,8 +48,8 @@ YMTransferHandle OpenYMMakeTransFileParam(YMHandle handle, int32_t width, int32_
 int32_t YMMakeTransFile(YMTransferHandle handle, const uint8_t* rows, const BITMAPINFOHEADER* header,
                         int32_t topLine) {
     YMTransferWriter* writer = FromHandle<YMTransferWriter>(handle);
-    if (writer == nullptr) return transfer::kErrBandHandle;
-    if (header == nullptr || header->biWidth != writer->width()) return transfer::kErrBandHeader;
+    if (writer == nullptr) return kErrTransferBandHandle;
+    if (header == nullptr || header->biWidth != writer->width()) return kErrTransferBandHeader;
     try {
         return writer->WriteBand(rows, header->biHeight, topLine);
     } catch (...) {
@@ -60,7 +59,7 @@ int32_t YMMakeTransFile(YMTransferHandle handle, const uint8_t* rows, const BITM
 
 int32_t CloseYMMakeTransFileParam(YMTransferHandle handle) {
     YMTransferWriter* writer = FromHandle<YMTransferWriter>(handle);
-    if (writer == nullptr) return transfer::kErrCloseHandle;
+    if (writer == nullptr) return kErrTransferCloseHandle;
     delete writer;
     return 0;
 }

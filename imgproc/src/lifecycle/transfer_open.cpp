@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "platform/root.h"
 #include "transfer/transfer_format.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "lines/line_codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 
@@ -33,13 +33,13 @@ bool SameSampleLayout(const LineRecord& a, const LineRecord& b) {
 }  // namespace
 
 std::int32_t CopyLine(const LineRecord* source, LineRecord& target) {
-    if (source == nullptr) return line_error::kCopySourceMissing;
+    if (source == nullptr) return kErrLineCopySourceMissing;
     if (source->blank != 0) {
         target.blank = source->blank;
         return 0;
     }
     if (source->planes != target.planes || !SameSampleLayout(*source, target)) {
-        return line_error::kCopyShape;
+        return kErrLineCopyShape;
     }
     target.blank = source->blank;
     if (source != &target) CopyPlanes(*source, 0, target.planes, target);
@@ -47,14 +47,14 @@ std::int32_t CopyLine(const LineRecord* source, LineRecord& target) {
 }
 
 std::int32_t CopyPlaneRange(const LineRecord* source, std::int32_t first, LineRecord& target) {
-    if (source == nullptr) return line_error::kRangeSourceMissing;
+    if (source == nullptr) return kErrLineRangeSourceMissing;
     if (source->blank != 0) {
         target.blank = source->blank;
         return 0;
     }
     const bool inside = first >= 0 && target.planes >= 0 && first <= source->planes &&
                         target.planes <= source->planes - first;
-    if (!inside || !SameSampleLayout(*source, target)) return line_error::kRangeShape;
+    if (!inside || !SameSampleLayout(*source, target)) return kErrLineRangeShape;
     target.blank = source->blank;
     if (source != &target) CopyPlanes(*source, first, target.planes, target);
     return 0;

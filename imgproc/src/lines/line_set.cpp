@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "lines/line_codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 
@@ -70,13 +70,13 @@ std::span<std::uint8_t> Plane8(const LineRecord& record, std::int32_t plane) {
 }
 
 std::int32_t ReleaseLineSet(std::unique_ptr<LineSet>& set) {
-    if (!set) return line_error::kReleaseMissing;
+    if (!set) return kErrLineReleaseMissing;
     set.reset();
     return 0;
 }
 
 std::int32_t ClearLineSet(LineSet* set) {
-    if (set == nullptr) return line_error::kClearMissing;
+    if (set == nullptr) return kErrLineClearMissing;
     set->Clear();
     return 0;
 }

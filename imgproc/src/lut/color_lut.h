@@ -8,19 +8,11 @@
 #include <memory>
 
 #include "imgproc/rasterprep.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 
 inline constexpr int kLutMaxChannels = 7;
-
-// Result codes of the table.
-inline constexpr std::int32_t kErrLutOpen = -701;        // file cannot be opened
-inline constexpr std::int32_t kErrLutAlloc = -702;       // allocation; channel count outside 1..7
-inline constexpr std::int32_t kErrLutShort = -703;       // fewer grid bytes than n x 9826
-inline constexpr std::int32_t kErrLutHeader = -704;      // text, kind or header length
-inline constexpr std::int32_t kErrLutSaturation = -711;  // saturation level outside 0..40
-inline constexpr std::int32_t kErrLutMissing = -719;     // a lookup given no table
-inline constexpr std::int32_t kErrLutClose = -901;       // close given no handle
 
 // 256 entries on the quarter scale (value / 4 is the 8-bit result).
 using ToneCurve = std::array<std::uint16_t, 256>;

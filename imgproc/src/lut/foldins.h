@@ -6,19 +6,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "imgproc/rasterprep_codes.h"
 #include "lut/color_lut.h"
 
 namespace rasterprep {
-
-// Result codes of the adjustments.
-inline constexpr std::int32_t kErrImproveOpen = -501;     // Improve file cannot be opened
-inline constexpr std::int32_t kErrImproveHeader = -502;   // text, 7, 10, or under 116 bytes
-inline constexpr std::int32_t kErrImproveCurve = -503;    // a curve shorter than 512 bytes
-inline constexpr std::int32_t kErrContrastTable = -708;   // contrast fold without a table
-inline constexpr std::int32_t kErrChromaOpen = -712;      // Chroma file cannot be opened
-inline constexpr std::int32_t kErrChromaHeader = -713;    // text, 1, or under 116 bytes
-inline constexpr std::int32_t kErrChromaCurve = -714;     // a curve shorter than 512 bytes
-inline constexpr std::int32_t kErrBrightness = -716;      // level outside 1..40, or no table
 
 // The Improve curve blended for a contrast level, from the file at `path`;
 // none with a negative *error when the file cannot be used.

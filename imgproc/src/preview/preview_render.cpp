@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "converter/fade_tables.h"
-#include "lifecycle/codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "preview/ym_preview.h"
 
 namespace rasterprep {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "imgproc/rasterprep.h"
+#include "imgproc/rasterprep_codes.h"
 #include "printmode/block_desc.h"
 
 namespace rasterprep {
@@ -13,9 +14,6 @@ namespace rasterprep {
 // A page holds at most four graphics blocks: four encoders, and block streams
 // 1-4 beside the spool stream.
 inline constexpr int kMaxGraphicsBlocks = 4;
-
-// No print mode fits the settings.
-inline constexpr std::int32_t kErrNoPrintMode = -26;
 
 struct PrintModeResult {
     std::int32_t blockCount = 0;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "imgproc/rasterprep.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lines/line_set.h"
 #include "stages/auto_setting.h"
 #include "stages/choke.h"
@@ -22,9 +23,6 @@
 #include "stages/transfer_reader.h"
 
 namespace rasterprep {
-
-// A stage the page needs has an empty entry in the table in force.
-inline constexpr std::int32_t kErrStageMissing = -49;
 
 // Every factory returns the made object, or null with `error` set (a factory
 // that leaves `error` 0 on null counts as an allocation failure).

@@ -6,8 +6,8 @@
 #include <new>
 #include <span>
 
+#include "imgproc/rasterprep_codes.h"
 #include "transfer/packbits_decode.h"
-#include "transfer/transfer_codes.h"
 #include "transfer/transfer_format.h"
 
 namespace rasterprep {
@@ -27,7 +27,7 @@ YMTransferReader::YMTransferReader(TransferFile file)
 
 std::int32_t YMTransferReader::ReadMask(std::int32_t width, std::int32_t topLine,
                                         std::int32_t lineCount, std::uint8_t* mask) {
-    if (width != file_.width) return transfer::kErrWidth;
+    if (width != file_.width) return kErrTransferWidth;
     if (failure_ < 0) return failure_;
     if (lineCount <= 0) return 0;
     const auto lineBytes = static_cast<std::size_t>(width);
@@ -58,14 +58,14 @@ std::int32_t YMTransferReader::ReadRecord() {
         return 0;
     }
     if (got < lf.size() || !transfer::StartsWith(lf.data(), transfer::kLineFeedCode)) {
-        return transfer::kErrLineFeed;
+        return kErrTransferLineFeed;
     }
     file_.currentLine = static_cast<std::int32_t>(joblang::LoadBe16(&lf[transfer::kLineOffset]));
 
     std::array<std::uint8_t, transfer::kMaskHeadSize> head{};
     if (std::fread(head.data(), 1, head.size(), in) < head.size() ||
         !transfer::StartsWith(head.data(), transfer::kMaskCode)) {
-        return transfer::kErrMaskHead;
+        return kErrTransferMaskHead;
     }
     // The length is unsigned and may be anything: a length below the prefix,
     // or data longer than the span, is refused before anything is read.
@@ -73,18 +73,18 @@ std::int32_t YMTransferReader::ReadRecord() {
     const std::uint32_t left = joblang::LoadBe16(&head[transfer::kLeftOffset]);
     const std::uint32_t right = joblang::LoadBe16(&head[transfer::kRightOffset]);
     const std::int64_t span = std::int64_t{file_.width} - left - right;
-    if (length < transfer::kMaskPrefix) return transfer::kErrMaskLength;
+    if (length < transfer::kMaskPrefix) return kErrTransferMaskLength;
     const std::int64_t n = std::int64_t{length} - static_cast<std::int64_t>(transfer::kMaskPrefix);
-    if (span < n) return transfer::kErrMaskLength;
+    if (span < n) return kErrTransferMaskLength;
 
     std::fill(file_.line.begin(), file_.line.end(), transfer::kKeep);
     const std::span<std::uint8_t> data(data_.data(), static_cast<std::size_t>(n));
-    if (std::fread(data.data(), 1, data.size(), in) < data.size()) return transfer::kErrMaskData;
+    if (std::fread(data.data(), 1, data.size(), in) < data.size()) return kErrTransferMaskData;
     const std::span<std::uint8_t> target(file_.line.data() + left, static_cast<std::size_t>(span));
     if (n < span) {
         // Decoded from its own buffer: a repeat run expands past the control
         // bytes still to be read.
-        if (!transfer::DecodePackBits(data, target)) return transfer::kErrMaskDecode;
+        if (!transfer::DecodePackBits(data, target)) return kErrTransferMaskDecode;
     } else {
         std::copy(data.begin(), data.end(), target.begin());
     }
@@ -114,7 +114,7 @@ std::unique_ptr<TransferReader> MakeYMTransferReader(TransferFile file, std::int
 
 std::int32_t ReadYMTransferMask(TransferReader* reader, std::int32_t width, std::int32_t topLine,
                                 std::int32_t lineCount, std::uint8_t* mask) {
-    if (IsNone(reader)) return transfer::kErrMaskDecode;
+    if (IsNone(reader)) return kErrTransferMaskDecode;
     return reader->ReadMask(width, topLine, lineCount, mask);
 }
 

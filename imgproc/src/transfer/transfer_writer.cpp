@@ -5,8 +5,8 @@
 #include <new>
 #include <optional>
 
+#include "imgproc/rasterprep_codes.h"
 #include "transfer/grey_line.h"
-#include "transfer/transfer_codes.h"
 #include "transfer/transfer_format.h"
 #include "writer/block_records.h"
 #include "writer/byte_order.h"
@@ -58,18 +58,18 @@ std::unique_ptr<YMTransferWriter> YMTransferWriter::Open(YMWriteCallback write, 
                                                          std::int32_t& error) {
     error = 0;
     if (width < 1 || width > transfer::kMaxWidth) {
-        error = transfer::kErrWriterMake;
+        error = kErrTransferWriterMake;
         return nullptr;
     }
     std::unique_ptr<YMTransferWriter> writer;
     try {
         writer = std::make_unique<YMTransferWriter>(write, user, width);
     } catch (const std::bad_alloc&) {
-        error = transfer::kErrWriterMake;
+        error = kErrTransferWriterMake;
         return nullptr;
     }
     if (!writer->Hand(BuildHeader(width, resolutionCode, platenIndex))) {
-        error = transfer::kErrWrite;
+        error = kErrTransferWrite;
         return nullptr;
     }
     return writer;
@@ -77,7 +77,7 @@ std::unique_ptr<YMTransferWriter> YMTransferWriter::Open(YMWriteCallback write, 
 
 std::int32_t YMTransferWriter::WriteBand(const std::uint8_t* rows, std::int32_t lineCount,
                                          std::int32_t topLine) {
-    if (failed_) return transfer::kErrWrite;
+    if (failed_) return kErrTransferWrite;
     if (rows == nullptr) return 0;
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(width_);
     for (std::int32_t i = 0; i < lineCount; ++i) {
@@ -108,7 +108,7 @@ std::int32_t YMTransferWriter::WriteLine(std::int32_t pageLine) {
     static_assert(transfer::kMaskHeadSize % joblang::kRecordAlignment == 0);
     if (!Hand(BuildLineFeedRecord(pageLine)) || !Hand(BuildMaskHead(data.size(), left, right)) ||
         !Hand(data)) {
-        return transfer::kErrWrite;
+        return kErrTransferWrite;
     }
     return 0;
 }

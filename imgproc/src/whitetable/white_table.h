@@ -10,15 +10,10 @@
 #include <cstdint>
 
 #include "imgproc/rasterprep.h"
+#include "imgproc/rasterprep_codes.h"
 #include "whitetable/white_cache.h"
 
 namespace rasterprep {
-
-// Result codes of the white tables.
-inline constexpr std::int32_t kErrWhiteTableAlloc = -551;  // the table cannot be made
-inline constexpr std::int32_t kErrWhiteTableNone = -552;   // a white plane but no table (converter)
-inline constexpr std::int32_t kErrWhiteTableOpen = -553;   // no file for the level, or not opened
-inline constexpr std::int32_t kErrWhiteTableMissing = -554;  // the reduction given no table
 
 inline constexpr int kWhiteTableMaxColumns = 64;
 inline constexpr int kWhiteTableRows = 15;

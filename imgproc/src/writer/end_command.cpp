@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "imgproc/rasterprep_codes.h"
 #include "joblang/joblang.h"
 #include "records/ink_kinds.h"
-#include "writer/error_codes.h"
 #include "writer/frame.h"
 #include "writer/job_stream.h"
 
 namespace rasterprep {
-
-namespace err = writer_error;
 
 std::uint32_t TrailerSize(std::int32_t blockCount, std::int32_t extraInk,
                           std::int32_t outputTarget, std::int32_t previewSize, bool verifyMode) {
@@ -32,7 +30,7 @@ std::uint32_t TrailerSize(std::int32_t blockCount, std::int32_t extraInk,
 std::int32_t YMWriteEndCommand(const EndOfJob& end) {
     if (end.blockCount <= 0) return 0;
     YMJobStream* s0 = AsJobStream(end.stream0);
-    if (s0 == nullptr) return err::kEndNoStream;
+    if (s0 == nullptr) return kErrEndNoStream;
 
     const std::uint32_t trailer = TrailerSize(end.blockCount, end.extraInk, end.outputTarget,
                                               end.previewSize, s0->mode == kStreamModeVerify);
@@ -40,7 +38,7 @@ std::int32_t YMWriteEndCommand(const EndOfJob& end) {
     // makes one) is written as the largest value rather than wrapped.
     const auto command = BuildEndCommand(
         s0->jobStamp, static_cast<std::uint16_t>(std::min<std::uint32_t>(trailer, 0xFFFF)));
-    if (WriteRaw(*s0, 0, command) < 0) return err::kEndWrite;
+    if (WriteRaw(*s0, 0, command) < 0) return kErrEndWrite;
 
     // Every byte of the job: stream 0 and the block streams flushed into it.
     std::uint64_t total = 0;
@@ -54,9 +52,9 @@ std::int32_t YMWriteEndCommand(const EndOfJob& end) {
     if (!sawStream0) total += s0->totalBytes;
     const std::uint64_t remainder = total % joblang::kJobAlignment;
     if (remainder != 0 && YMWriteZeros(*s0, joblang::kJobAlignment - remainder) < 0) {
-        return err::kPaddingWrite;
+        return kErrZerosWrite;
     }
-    if (YMWriteZeros(*s0, joblang::kJobAlignment) < 0) return err::kPaddingWrite;
+    if (YMWriteZeros(*s0, joblang::kJobAlignment) < 0) return kErrZerosWrite;
     return 0;
 }
 

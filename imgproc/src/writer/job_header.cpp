@@ -3,11 +3,11 @@
 #include <span>
 
 #include "envhelpers/envhelpers.h"
+#include "imgproc/rasterprep_codes.h"
 #include "joblang/joblang.h"
 #include "platform/clock.h"
 #include "writer/block_writer.h"
 #include "writer/byte_order.h"
-#include "writer/error_codes.h"
 #include "writer/frame.h"
 #include "writer/graphics_start.h"
 #include "writer/header_records.h"
@@ -17,7 +17,6 @@ namespace rasterprep {
 namespace {
 
 using joblang::Command;
-namespace err = writer_error;
 
 constexpr std::uint32_t kSetupModeHqBit = 0x4;
 
@@ -54,71 +53,71 @@ std::int32_t WriteHeaderCommands(YMJobStream& s, const YMJobParam& job, const YM
     const std::int32_t n = s.number;
     StepResults steps;
 
-    steps.Note(YMWriteZeros(s, joblang::kLeadInZeros) < 0 ? err::kLeadInWrite : 0);
+    steps.Note(YMWriteZeros(s, joblang::kLeadInZeros) < 0 ? kErrZerosWrite : 0);
 
     s.jobStamp = MakeJobStamp(ReadTime());
     const auto start = BuildStartCommand(
         s.jobStamp, InkConfiguration(job.inkSelect, job.extraInk, job.altStartFlags), blockCount,
         layerCount, Low8(print.outputTarget));
-    steps.Note(WriteCountedRecord(s, n, start, err::kStartWrite));
+    steps.Note(WriteCountedRecord(s, n, start, kErrStartWrite));
 
     steps.Note(WriteCommand(s, n, Command::kOutputTarget, OutputTargetPayload(print.outputTarget),
-                            err::kOutputTargetWrite));
+                            kErrOutputTargetWrite));
     steps.Note(WriteCommand(s, n, Command::kDriverVersion, DriverVersionPayload(print.hostInfo),
-                            err::kDriverVersionWrite));
+                            kErrDriverVersionWrite));
     steps.Note(WriteCommand(s, n, Command::kDriverPcInfo,
-                            DriverPcInfoPayload(print.hostInfo.pcInfo), err::kDriverPcInfoWrite));
+                            DriverPcInfoPayload(print.hostInfo.pcInfo), kErrDriverPcInfoWrite));
     steps.Note(WriteCommand(s, n, Command::kDriverSettings3, DriverSettings3Payload(job, s.mode2),
-                            err::kDriverSettings3Write));
+                            kErrDriverSettings3Write));
     steps.Note(WriteCommand(s, n, Command::kDriverSettings,
                             DriverSettingsPayload(job, print, ReadTime()),
-                            err::kDriverSettingsWrite));
+                            kErrDriverSettingsWrite));
     steps.Note(WriteCommand(s, n, Command::kDriverSettings2, DriverSettings2Payload(job, print),
-                            err::kDriverSettingsWrite));
-    steps.Note(WriteCommand(s, n, Command::kPlaten, PlatenPayload(job.platen), err::kPlatenWrite));
+                            kErrDriverSettingsWrite));
+    steps.Note(WriteCommand(s, n, Command::kPlaten, PlatenPayload(job.platen), kErrPlatenWrite));
 
     const std::optional<std::size_t> platenName = PlatenNameLength(job.platen);
     if (!platenName || *platenName > joblang::kPlatenNameMax) {
-        steps.Note(err::kPlatenName);
+        steps.Note(kErrPlatenName);
     } else if (*platenName > 0) {
         const auto header =
             SharpHeader(Command::kPlatenName, static_cast<std::uint32_t>(*platenName));
         steps.Note(WriteSplitRecord(s, n, header, Bytes(job.platen.name, *platenName),
-                                    err::kPlatenName, err::kPlatenNameBytes));
+                                    kErrPlatenName, kErrPlatenNameBytes));
     }
 
     if (job.withRoll != 0) {
-        steps.Note(WriteCommand(s, n, Command::kWithRoll, WithRollPayload(), err::kWithRollWrite));
+        steps.Note(WriteCommand(s, n, Command::kWithRoll, WithRollPayload(), kErrWithRollWrite));
     }
     if (print.white.optionValue != 0) {
         steps.Note(WriteCommand(s, n, Command::kOption, OptionPayload(print.white.optionValue),
-                                err::kOptionWrite));
+                                kErrOptionWrite));
     }
     if (job.platenHeightSet != 0) {
         // Addressed to stream 0 by name, whatever the stream's number.
         steps.Note(WriteCommand(s, 0, Command::kPlatenHeight, PlatenHeightPayload(job.platenHeight),
-                                err::kPlatenHeightWrite));
+                                kErrPlatenHeightWrite));
     }
     steps.Note(WriteCommand(s, n, Command::kPrintCount, PrintCountPayload(job.copies),
-                            err::kPrintCountWrite));
+                            kErrPrintCountWrite));
 
     const JobNamePayload name = BuildJobNamePayload(job);
     if (name.status == JobNamePayload::Status::kTooLong) {
-        steps.Note(err::kJobName);
+        steps.Note(kErrJobName);
     } else if (name.status == JobNamePayload::Status::kOk) {
         const auto header = SharpHeader(Command::kJobName, static_cast<std::uint32_t>(name.length));
         steps.Note(WriteSplitRecord(s, n, header, std::span(name.bytes.data(), name.length),
-                                    err::kJobName, err::kJobNameBytes));
+                                    kErrJobName, kErrJobNameBytes));
     }
 
     if (print.white.fastMode != 0) {
-        steps.Note(WriteCommand(s, n, Command::kFastMode, FastModePayload(), err::kFastModeWrite));
+        steps.Note(WriteCommand(s, n, Command::kFastMode, FastModePayload(), kErrFastModeWrite));
     }
     if (job.headMoveMode == 0 || job.headMoveMode == 1) {
         steps.Note(WriteCommand(s, n, Command::kHeadMoveMode, HeadMoveModePayload(job.headMoveMode),
-                                err::kHeadMoveModeWrite));
+                                kErrHeadMoveModeWrite));
     } else {
-        steps.Note(err::kHeadMoveModeValue);
+        steps.Note(kErrHeadMoveMode);
     }
     return steps.last();
 }
@@ -127,7 +126,7 @@ std::int32_t WriteHeaderCommands(YMJobStream& s, const YMJobParam& job, const YM
 
 std::int32_t YMWriteGraphicsStart(YMJobStream* s, const YMBlockDesc* block, const YMJobParam& job,
                                   const YMPrintParam& print) {
-    if (s == nullptr || block == nullptr) return err::kGraphicsStartNoStream;
+    if (s == nullptr || block == nullptr) return kErrGraphicsStartNoStream;
     const int blockIndex = s->number - (print.outputTarget == 1 ? 1 : 0);
     const bool setupBit = GraphicsStartReadsSetupMode(*block, job, print) &&
                           (ReadToolsDword(kToolsKeyPath, kSetupModeValue) & kSetupModeHqBit) != 0;
@@ -137,13 +136,13 @@ std::int32_t YMWriteGraphicsStart(YMJobStream* s, const YMBlockDesc* block, cons
     s->firstLinePending = 1;
     s->firstLine = 0;
     return WriteCommand(*s, s->number, Command::kGraphicsStart, s->blockHeader,
-                        err::kGraphicsStartWrite);
+                        kErrGraphicsStartWrite);
 }
 
 std::int32_t YMWriteJobHeader(YMJobStream* s, const YMBlockDesc* block, const YMJobParam& job,
                               const YMPrintParam& print, std::uint8_t blockCount,
                               std::uint8_t layerCount) {
-    if (s == nullptr) return err::kNoStream;
+    if (s == nullptr) return kErrNoStream;
     if (s->mode == kStreamModeVerify && s->verifyCopy) s->verifyCopy->StartPage();
 
     StepResults steps;

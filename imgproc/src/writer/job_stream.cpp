@@ -3,9 +3,9 @@
 #include <array>
 #include <limits>
 
+#include "imgproc/rasterprep_codes.h"
 #include "joblang/joblang.h"
 #include "writer/checksum.h"
-#include "writer/error_codes.h"
 
 namespace rasterprep {
 
@@ -22,7 +22,7 @@ void CopyIfVerifying(const YMJobStream& s, std::span<const std::uint8_t> head,
 std::int32_t WriteChecksum(YMJobStream& s, std::uint32_t sum) {
     ++s.checksumCount;
     const auto record = BuildChecksumRecord(static_cast<std::uint32_t>(s.checksumCount), sum);
-    if (HandToHost(s, s.number, record, true) < 0) return writer_error::kChecksumWrite;
+    if (HandToHost(s, s.number, record, true) < 0) return kErrChecksumWrite;
     CopyIfVerifying(s, record);
     s.totalBytes += record.size();
     return 0;
@@ -57,7 +57,7 @@ std::int32_t YMStreamWrite(YMJobStream& s, std::span<const std::uint8_t> head,
         CopyIfVerifying(s, head, body);
         result = WriteChecksum(s, sum);
     } else if (s.mode != kStreamModeNormal) {
-        result = writer_error::kStreamMode;
+        result = kErrStreamMode;
     }
     s.blockBytes += padded;
     s.totalBytes += padded;
@@ -89,8 +89,8 @@ std::int32_t WriteRaw(YMJobStream& countedIn, std::int32_t number,
 
 std::int32_t YMWriteZeros(YMJobStream& s, std::size_t count) {
     static constexpr std::array<std::uint8_t, kMaxZeroWrite> kZeros{};
-    if (count > kZeros.size()) return writer_error::kZerosWrite;
-    if (WriteRaw(s, s.number, std::span(kZeros.data(), count)) < 0) return writer_error::kZerosWrite;
+    if (count > kZeros.size()) return kErrZerosWrite;
+    if (WriteRaw(s, s.number, std::span(kZeros.data(), count)) < 0) return kErrZerosWrite;
     return 0;
 }
 

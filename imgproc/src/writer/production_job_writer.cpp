@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "imgproc/rasterprep_codes.h"
 #include "writer/end_command.h"
-#include "writer/error_codes.h"
 #include "writer/job_header.h"
 #include "writer/job_stream.h"
 #include "writer/page_end.h"
@@ -18,7 +18,7 @@ public:
     std::unique_ptr<JobStream> MakeStream(const StreamSpec& def, std::int32_t& error) override {
         auto stream = std::unique_ptr<YMJobStream>(new (std::nothrow) YMJobStream);
         if (!stream) {
-            error = writer_error::kNoStream;
+            error = kErrNoStream;
             return nullptr;
         }
         stream->user = def.user;

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "colourfile_fixtures/colourfile_fixtures.h"
-#include "colourfiles/colour_file_errors.h"
 #include "colourfiles/gamma_file.h"
+#include "imgproc/rasterprep_codes.h"
 #include "platform_testing/temp_root.h"
 
 namespace rasterprep {

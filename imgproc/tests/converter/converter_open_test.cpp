@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "colourfiles/colour_file_errors.h"
 #include "converter/colour_converter.h"
-#include "converter/converter_codes.h"
 #include "converter_rig.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "colourfile_fixtures/colourfile_fixtures.h"
 #include "converter/colour_converter.h"
-#include "converter/converter_codes.h"
 #include "converter/separate_line.h"
 #include "converter_rig.h"
+#include "imgproc/rasterprep_codes.h"
 #include "kit/record_presets.h"
 #include "lut/lookup_table_stage.h"
 #include "stages/stage_table.h"

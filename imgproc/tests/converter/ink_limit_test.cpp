@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/converter_codes.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/converter_codes.h"
 #include "converter_rig.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lut/color_lut.h"
 
 namespace rasterprep {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/converter_codes.h"
 #include "converter/separate_line.h"
 #include "converter_rig.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 namespace {

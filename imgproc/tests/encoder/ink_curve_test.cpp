@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "encoder/encoder_codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "ink_curve_files.h"
 #include "kit/test_machine.h"
 
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(InkCurveFile, SkipsCommentsAndBlankLines) {
     const std::string text = "# ink curves\n\n   \n\t\r\n#0,5\n2,7,8\n";
-    EXPECT_EQ(Read(text, 0), encoder_error::kInkCurveRow);  // no blank line counts as row 0
+    EXPECT_EQ(Read(text, 0), kErrInkCurveRow);  // no blank line counts as row 0
     EXPECT_EQ(Read(text, 2), 0);
     EXPECT_EQ(Points(), (std::vector<std::int32_t>{7, 8}));
 }
@@ -86,17 +86,17 @@ TEST_F(InkCurveFile, ReadsOnlyTheFirst255CharactersOfALine) {
     ASSERT_GT(longLine.size(), 300u);
     EXPECT_EQ(Read(longLine + "\n", 3), 0);
     EXPECT_EQ(Points(), (std::vector<std::int32_t>{7, 8}));
-    EXPECT_EQ(Read(longLine + "\n", 1), encoder_error::kInkCurveRow);
+    EXPECT_EQ(Read(longLine + "\n", 1), kErrInkCurveRow);
     // The next line is read as usual.
     EXPECT_EQ(Read(longLine + "\n1,5\n", 1), 0);
     EXPECT_EQ(Points(), (std::vector<std::int32_t>{5}));
 }
 
 TEST_F(InkCurveFile, MissingRowAndMissingFile) {
-    EXPECT_EQ(Read("0,1\n2,3\n", 1), encoder_error::kInkCurveRow);
-    EXPECT_EQ(Read("", 0), encoder_error::kInkCurveRow);
+    EXPECT_EQ(Read("0,1\n2,3\n", 1), kErrInkCurveRow);
+    EXPECT_EQ(Read("", 0), kErrInkCurveRow);
     InkCurve c{};
-    EXPECT_EQ(LoadInkCurve(true, 0, c), encoder_error::kInkCurveOpen);  // only the plain file exists
+    EXPECT_EQ(LoadInkCurve(true, 0, c), kErrInkCurveOpen);  // only the plain file exists
 }
 
 TEST_F(InkCurveFile, WhiteReadsItsOwnFile) {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <random>
 
-#include "encoder/encoder_codes.h"
 #include "encoder/line_output.h"
 #include "encoder_harness.h"
+#include "imgproc/rasterprep_codes.h"
 #include "joblang/joblang.h"
 #include "ink_curve_files.h"
 
@@ -48,8 +48,8 @@ TEST_F(RasterCommand, CodesByPlaneTypeAndAlternativeFlag) {
     EXPECT_EQ(Codes(Records()),
               (std::vector<std::uint16_t>{0x57, 0x5B, 0x58, 0x5C, 0x59, 0x5D, 0x5A, 0x5E, 0xAB,
                                           0xAC, 0x63, 0x64, 0x93, 0x94}));
-    EXPECT_EQ(YMWriteRaster(&stream, data, 10, 0, 0, 0, 0), encoder_error::kPlaneType);
-    EXPECT_EQ(YMWriteRaster(&stream, data, -1, 0, 0, 0, 0), encoder_error::kPlaneType);
+    EXPECT_EQ(YMWriteRaster(&stream, data, 10, 0, 0, 0, 0), kErrPlaneType);
+    EXPECT_EQ(YMWriteRaster(&stream, data, -1, 0, 0, 0, 0), kErrPlaneType);
     EXPECT_EQ(YMWriteRaster(nullptr, data, 0, 0, 0, 0, 0), -408);
 }
 
@@ -442,9 +442,9 @@ TEST_F(EncoderHarness, EveryEncoderReadsItsCurveFromTheFileOfItsWhiteSetting) {
 TEST_F(EncoderHarness, LinesLargerThanTheEncoderAreRefused) {
     auto encoder = Make(Config(kColourBlock, 0, 8));
     auto set = Lines(4, 4, 9);
-    EXPECT_EQ(encoder->EncodeLine((*set)[0], 0), encoder_error::kLineTooLarge);
+    EXPECT_EQ(encoder->EncodeLine((*set)[0], 0), kErrEncoderLineTooLarge);
     auto wide = WideLines(4, 4, 32);
-    EXPECT_EQ(encoder->EncodeFluidLine((*wide)[0], 0), encoder_error::kMissing);  // not the fluid block
+    EXPECT_EQ(encoder->EncodeFluidLine((*wide)[0], 0), kErrEncoderMissing);  // not the fluid block
 }
 
 }  // namespace

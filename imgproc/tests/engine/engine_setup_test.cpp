@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/ym_engine.h"
+#include "imgproc/rasterprep_codes.h"
 #include "kit/record_presets.h"
 #include "kit/stand_ins.h"
-#include "lifecycle/codes.h"
 #include "lifecycle/plane_layout.h"
 #include "stages/stage_table.h"
 

@@ -1,10 +1,10 @@
 // The engine over whole pages: both thread policies give the same lines,
 // the stage timers, and failing bands through the exports.
 #include "engine/engine_fixture.h"
+#include "imgproc/rasterprep_codes.h"
 #include "kit/capture_host.h"
 #include "kit/stand_ins.h"
 #include "kit/test_machine.h"
-#include "lifecycle/codes.h"
 #include "lifecycle/engine_of_handle.h"
 #include "lifecycle/page_timers.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "colourfiles/colour_file_errors.h"
 #include "halftone/halftone_type.h"
+#include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {
 namespace {

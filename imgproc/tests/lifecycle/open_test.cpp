@@ -4,8 +4,8 @@
 #include <functional>
 #include <ostream>
 
+#include "imgproc/rasterprep_codes.h"
 #include "kit/test_files.h"
-#include "lifecycle/codes.h"
 #include "page_fixture.h"
 #include "stages/stage_table.h"
 

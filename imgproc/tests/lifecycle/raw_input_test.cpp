@@ -1,8 +1,8 @@
 // Raw input: the raw file printed at open instead of bands, through the
 // production engine's raw-line call over stand-in stages.
 #include "engine/ym_engine.h"
+#include "imgproc/rasterprep_codes.h"
 #include "kit/test_files.h"
-#include "lifecycle/codes.h"
 #include "lifecycle/raw_input.h"
 #include "page_fixture.h"
 

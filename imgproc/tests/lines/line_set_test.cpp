@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "lines/line_codes.h"
+#include "imgproc/rasterprep_codes.h"
 #include "lines/line_copy.h"
 
 namespace rasterprep {

@@ -1,7 +1,8 @@
-/* Compiled as strict C11 and never linked: the interface header must stay
- * valid C, layout assertions included, and a C host must be able to name
- * every export with plain C types. */
+/* Compiled as strict C11 and never linked: the interface headers must stay
+ * valid C, layout assertions and result codes included, and a C host must be
+ * able to name every export with plain C types. */
 #include "imgproc/rasterprep.h"
+#include "imgproc/rasterprep_codes.h"
 
 typedef int32_t (*VersionFn)(void);
 typedef YMHandle (*OpenFn)(const YMJobParam*, const YMPrintParam*, int32_t, void*,
@@ -20,6 +21,10 @@ const BandFn kCheckBand = YMImgProcess;
 const BandFn kCheckBandRgba = YMImgProcess_RGBA;
 const SpecialBandFn kCheckBandRgbaSp = YMImgProcess_RGBA_SP;
 const EndPageFn kCheckEndPage = YMEndPage;
+
+/* The result codes are plain C enumerators. */
+_Static_assert(kErrCloseNoHandle == -20 && kErrLutHandleMissing == -902, "result codes");
+const enum RasterprepCode kCheckCode = kErrTransferCloseHandle;
 
 /* Designated initialisers reach into every nested record. */
 const YMPrintParam kCheckPrint = {
