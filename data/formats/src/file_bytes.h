@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "colourfiles/colour_file_layout.h"
 #include "dataformats/dataformats.h"
+#include "imgproc/colour_file_layout.h"
 
 namespace qzdata {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "builders.h"
-#include "colourfiles/colour_file_layout.h"
+#include "imgproc/colour_file_layout.h"
 
 namespace qzdata {
 

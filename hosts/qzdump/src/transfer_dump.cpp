@@ -9,8 +9,8 @@
 
 #include "bytes.h"
 #include "formatter.h"
+#include "imgproc/transfer_format.h"
 #include "joblang/joblang.h"
-#include "transfer/transfer_format.h"
 #include "transfer_splitter.h"
 
 namespace jobdump {

@@ -7,8 +7,8 @@
 
 #include "bytes.h"
 #include "imgproc/rasterprep_codes.h"
+#include "imgproc/transfer_format.h"
 #include "joblang/joblang.h"
-#include "transfer/transfer_format.h"
 
 namespace jobdump {
 namespace tf = rasterprep::transfer;

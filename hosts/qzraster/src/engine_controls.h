@@ -3,24 +3,12 @@
 // exports never offer them, so a host over other stages runs without.
 #pragma once
 
-#include <chrono>
-
+#include "imgproc/page_controls.h"
 #include "imgproc/rasterprep.h"
 
 namespace qzraster {
 
-// Wall time of the page's stages inside the library, summed over the page:
-// the band stages, the drain, the preview accumulation of the bands and the
-// whole page end (the drain, the page-end records and the preview PNG).
-struct EngineStageTimes {
-    std::chrono::nanoseconds separation{};
-    std::chrono::nanoseconds choke{};
-    std::chrono::nanoseconds halftoning{};
-    std::chrono::nanoseconds output{};
-    std::chrono::nanoseconds drain{};
-    std::chrono::nanoseconds preview{};
-    std::chrono::nanoseconds pageEnd{};
-};
+using EngineStageTimes = rasterprep::PageStageTimes;
 
 struct EngineControls {
     // Sets the thread policy (serial: every piece on the calling thread) and

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "colourfiles/colour_file_layout.h"
+#include "imgproc/colour_file_layout.h"
 
 namespace rasterprep {
 

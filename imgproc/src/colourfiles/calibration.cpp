@@ -9,12 +9,12 @@
 #include <new>
 #include <string>
 
-#include "colourfiles/colour_file_layout.h"
 #include "colourfiles/data_file.h"
 #include "colourfiles/gamma_file.h"
 #include "colourfiles/header_check.h"
 #include "colourfiles/tone_curves.h"
 #include "envhelpers/envhelpers.h"
+#include "imgproc/colour_file_layout.h"
 #include "imgproc/rasterprep_codes.h"
 
 namespace rasterprep {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "colourfiles/colour_file_layout.h"
+#include "imgproc/colour_file_layout.h"
 
 namespace rasterprep::colourfile {
 

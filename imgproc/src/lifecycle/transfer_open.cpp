@@ -3,8 +3,8 @@
 #include <array>
 
 #include "imgproc/rasterprep_codes.h"
+#include "imgproc/transfer_format.h"
 #include "platform/root.h"
-#include "transfer/transfer_format.h"
 
 namespace rasterprep {
 

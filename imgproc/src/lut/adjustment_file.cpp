@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "colourfiles/colour_file_layout.h"
 #include "colourfiles/data_file.h"
 #include "colourfiles/header_check.h"
+#include "imgproc/colour_file_layout.h"
 
 namespace rasterprep {
 

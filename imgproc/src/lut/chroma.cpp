@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "colourfiles/colour_file_layout.h"
 #include "envhelpers/envhelpers.h"
+#include "imgproc/colour_file_layout.h"
 #include "lut/adjustment_file.h"
 #include "lut/chroma_adjust.h"
 #include "lut/curve_blend.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "colourfiles/colour_file_layout.h"
+#include "imgproc/colour_file_layout.h"
 #include "lut/color_lut.h"
 #include "lut/lut_lookup.h"
 

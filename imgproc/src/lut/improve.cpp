@@ -2,8 +2,8 @@
 // grid on every axis.
 #include <array>
 
-#include "colourfiles/colour_file_layout.h"
 #include "colourfiles/data_file.h"
+#include "imgproc/colour_file_layout.h"
 #include "lut/adjustment_file.h"
 #include "lut/curve_blend.h"
 #include "lut/foldins.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "colourfiles/colour_file_layout.h"
 #include "colourfiles/data_file.h"
 #include "colourfiles/header_check.h"
+#include "imgproc/colour_file_layout.h"
 #include "lut/color_lut.h"
 #include "lut/foldins.h"
 #include "records/ink_kinds.h"

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "imgproc/rasterprep_codes.h"
+#include "imgproc/transfer_format.h"
 #include "transfer/packbits_decode.h"
-#include "transfer/transfer_format.h"
 
 namespace rasterprep {
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "imgproc/rasterprep_codes.h"
+#include "imgproc/transfer_format.h"
 #include "transfer/grey_line.h"
-#include "transfer/transfer_format.h"
 #include "writer/block_records.h"
 #include "writer/byte_order.h"
 #include "writer/frame.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "colourfile_fixtures/colourfile_fixtures.h"
-#include "colourfiles/colour_file_layout.h"
 #include "encoder/ink_curve_files.h"
+#include "imgproc/colour_file_layout.h"
 #include "whitetable_fixtures/white_table_fixtures.h"
 
 namespace rasterprep::kit {
