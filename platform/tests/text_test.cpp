@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/integer_text.h"
+
 namespace {
 
 using qz::AnsiToUtf16;
@@ -172,6 +174,27 @@ TEST(CaseInsensitive, OrdersByCapitalsWithPrefixFirst) {
     // '_' (0x5F) lies between the capitals and the small letters: comparing
     // capitals puts it after every letter.
     EXPECT_GT(CompareNoCase(u"_", u"z"), 0);
+}
+
+TEST(IntegerText, SignAndBaseSplitOffDigitsLeftAsTheyAre) {
+    struct Row {
+        const char* text;
+        bool negative;
+        int base;
+        const char* digits;
+    };
+    const Row rows[] = {
+        {"", false, 10, ""},         {"42", false, 10, "42"},   {"-42", true, 10, "42"},
+        {"+42", false, 10, "42"},    {"0x1F", false, 16, "1F"}, {"-0X1f", true, 16, "1f"},
+        {"0x", false, 10, "0x"},     {"-", true, 10, ""},       {"+-5", false, 10, "-5"},
+        {"--5", true, 10, "-5"},     {"0x-5", false, 16, "-5"}, {" 5", false, 10, " 5"},
+    };
+    for (const Row& r : rows) {
+        const qz::IntegerText parts = qz::SplitIntegerText(r.text);
+        EXPECT_EQ(parts.negative, r.negative) << r.text;
+        EXPECT_EQ(parts.base, r.base) << r.text;
+        EXPECT_EQ(parts.digits, r.digits) << r.text;
+    }
 }
 
 }  // namespace

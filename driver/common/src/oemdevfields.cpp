@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/integer_text.h"
+
 namespace {
 
 #define QZ_INT_FIELD(f) OemDevField{#f, offsetof(OEMDEV, f), 4, false}
@@ -30,24 +32,19 @@ const OemDevField kFields[] = {
 
 #undef QZ_INT_FIELD
 
-// A decimal int32, or a hexadecimal one after "0x"; the whole text.
+// A decimal int32, or a hexadecimal one after "0x"; the whole text. The
+// digits are read as a signed number, so one more '-' after the sign is
+// taken too ("+-5" is -5, "--5" is 5), as the field assignments always have.
 std::optional<std::int32_t> ParseInt32(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
+    const qz::IntegerText parts = qz::SplitIntegerText(text);
+    const std::string_view digits = parts.digits;
     std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (negative) value = -value;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, parts.base);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (parts.negative) value = -value;
     // Hexadecimal values name the bits: 0xFFFFFFFF is -1.
-    if (base == 16 && !negative && value <= 0xFFFFFFFFll) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    if (parts.base == 16 && !parts.negative && value <= 0xFFFFFFFFll)
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
     return static_cast<std::int32_t>(value);
 }

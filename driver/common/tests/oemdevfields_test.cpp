@@ -19,7 +19,9 @@ TEST(OemDevFields, SetByNameOrOffset) {
     const std::vector<Row> rows = {{"resolution=2", 732, 2},      {"platenIndex=-1", 736, -1},
                                    {"@764=1", 764, 1},           {"@2540=0x10", 2540, 16},
                                    {"transparentColor=0xFFFFFF", 304, 0xFFFFFF},
-                                   {"balanceCyan=-5", 656, -5}, {"@12=0xFFFFFFFF", 12, -1}};
+                                   {"balanceCyan=-5", 656, -5}, {"@12=0xFFFFFFFF", 12, -1},
+                                   // A second minus after the sign has always been taken.
+                                   {"balanceMagenta=+-5", 660, -5}};
     for (const Row& r : rows) {
         EXPECT_EQ(SetOemDevField(dev, r.text), "") << r.text;
         std::int32_t v;

@@ -4,32 +4,26 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/integer_text.h"
 #include "platform/text.h"
 
 namespace qzraster {
 
 NumberStatus ParseInteger(std::string_view text, std::int64_t& value) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty()) return NumberStatus::kNotNumber;
+    const qz::IntegerText parts = qz::SplitIntegerText(text);
+    const std::string_view digits = parts.digits;
+    if (digits.empty()) return NumberStatus::kNotNumber;
+    // Unsigned, so a second sign after the first is not a number.
     std::uint64_t magnitude = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, parts.base);
     // On overflow `end` still passes every digit, so trailing text shows.
-    if (end != text.data() + text.size()) return NumberStatus::kNotNumber;
+    if (end != digits.data() + digits.size()) return NumberStatus::kNotNumber;
     if (ec == std::errc::result_out_of_range) return NumberStatus::kOutOfRange;
     if (ec != std::errc()) return NumberStatus::kNotNumber;
     constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int64_t>::max();
-    if (!negative && magnitude > kMaxPositive) return NumberStatus::kOutOfRange;
-    if (negative && magnitude > kMaxPositive + 1) return NumberStatus::kOutOfRange;
-    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    if (!parts.negative && magnitude > kMaxPositive) return NumberStatus::kOutOfRange;
+    if (parts.negative && magnitude > kMaxPositive + 1) return NumberStatus::kOutOfRange;
+    value = parts.negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return NumberStatus::kOk;
 }
 

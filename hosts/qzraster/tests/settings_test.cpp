@@ -173,6 +173,7 @@ TEST(Settings, ErrorsNameTheLineAndTheProblem) {
         {"job.copies = ", "1: '' is not a number"},
         {"job.copies = 0x", "1: '0x' is not a number"},
         {"job.copies = 12abc", "1: '12abc' is not a number"},
+        {"job.copies = +-5", "1: '+-5' is not a number"},
         {"print.white.optionValue = 300", "1: 300 does not fit print.white.optionValue (0 to 255)"},
         {"print.white.optionValue = -1", "1: -1 does not fit print.white.optionValue (0 to 255)"},
         {"job.copies = 2147483648", "1: 2147483648 does not fit job.copies (-2147483648 to 2147483647)"},
