@@ -13,6 +13,7 @@
 
 #include "platform/fileops.h"
 #include "platform/registry.h"
+#include "platform/replace_file.h"
 #include "platform/text.h"
 #include "platform/winerror.h"
 
@@ -352,22 +353,11 @@ std::uint32_t ErrorFromErrno(int error) {
                                                                    : win::ERROR_REGISTRY_IO_FAILED;
 }
 
-// Writes `text` to a temporary file beside `file` and renames it over
-// `file`: a reader sees the old hive or the new one, never a part.
+// A reader sees the old hive or the new one, never a part; the new one is on
+// the disk before it replaces the old.
 std::uint32_t ReplaceFile(const std::filesystem::path& file, std::string_view text) {
-    std::string temp = file.native() + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return ErrorFromErrno(errno);
-    std::uint32_t rc = win::ERROR_SUCCESS;
-    if (!WriteAll(fd.get(), text.data(), text.size()) || ::fchmod(fd.get(), 0644) != 0 || ::fsync(fd.get()) != 0) {
-        rc = ErrorFromErrno(errno);
-    }
-    if (::close(fd.release()) != 0 && rc == win::ERROR_SUCCESS) rc = ErrorFromErrno(errno);
-    if (rc == win::ERROR_SUCCESS && ::rename(temp.c_str(), file.c_str()) != 0) {
-        rc = ErrorFromErrno(errno);
-    }
-    if (rc != win::ERROR_SUCCESS) ::unlink(temp.c_str());
-    return rc;
+    if (ReplaceFileContents(file, text, {.mode = 0644, .lessUmask = false, .sync = true})) return win::ERROR_SUCCESS;
+    return ErrorFromErrno(errno);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
 #include "platform/usb.h"
@@ -208,20 +209,10 @@ Store LoadStore() {
 }
 
 void SaveStore(const Store& store) {
-    const std::filesystem::path dir = StoreDir();
-    const std::filesystem::path target = dir / "devices.json";
-    const std::filesystem::path temporary = dir / ("devices.json." + std::to_string(::getpid()) + ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << StoreToJson(store);
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw std::runtime_error("USB device store: cannot write " + temporary.string());
-        }
+    const std::filesystem::path target = StoreDir() / "devices.json";
+    if (!ReplaceFileContents(target, StoreToJson(store))) {
+        throw std::runtime_error("USB device store: cannot write " + target.string());
     }
-    std::filesystem::rename(temporary, target);
 }
 
 }  // namespace qz::usb

@@ -8,6 +8,8 @@
 // the sources is reported as "file:line: error: ..." on stderr; then nothing
 // is written (a previous output is removed) and the exit status is 1. Usage
 // errors exit with 2.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,6 +23,7 @@
 #include "diagnostics.h"
 #include "dialog_source.h"
 #include "image_source.h"
+#include "platform/replace_file.h"
 #include "platform/resources.h"
 #include "resource_set.h"
 #include "string_blocks.h"
@@ -113,24 +116,9 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
 // Writes beside the target and renames, so an interrupted build never leaves
 // a half-written source behind.
 bool WriteFile(const fs::path& path, const std::string& content) {
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.close();
-        if (!out) {
-            std::cerr << temporary.string() << ": error: cannot write the file\n";
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        std::cerr << path.string() << ": error: cannot write the file: " << ec.message() << "\n";
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    if (qz::ReplaceFileContents(path, content)) return true;
+    std::cerr << path.string() << ": error: cannot write the file: " << std::strerror(errno) << "\n";
+    return false;
 }
 
 }  // namespace

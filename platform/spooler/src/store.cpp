@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "faults.h"
+#include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
 
@@ -266,17 +267,7 @@ State Load() {
 }
 
 void WriteFileAtomically(const fs::path& path, const std::string& text) {
-    fs::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) throw StoreError{1016};
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) throw StoreError{1016};
+    if (!qz::ReplaceFileContents(path, text)) throw StoreError{1016};
 }
 
 void Save(const State& state) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/replace_file.h"
 #include "platform/text.h"
 #include "platform/userdirs.h"
 #include "platform_testing/temp_root.h"
@@ -145,6 +146,47 @@ TEST_F(FileOpsTest, CopyFailures) {
         EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
         fs::permissions(dir() / "ro", fs::perms::owner_all);
     }
+}
+
+TEST_F(FileOpsTest, ReplaceWritesTheWholeFileWithItsModeBesideItsReaders) {
+    const fs::path target = dir() / "hive.dat";
+    WriteText(target, "old");
+    const int reader = ::open(target.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(qz::ReplaceFileContents(target, "new contents", {.mode = 0644, .lessUmask = false, .sync = true}));
+    EXPECT_EQ(ReadText(target), "new contents");
+    char old[8] = {};
+    EXPECT_EQ(::pread(reader, old, sizeof old, 0), 3);
+    ::close(reader);
+    const auto perms = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
+    EXPECT_EQ(perms(target), 0644u);
+
+    // Without a fixed mode the file is made as any other: the umask applies.
+    const mode_t previous = ::umask(027);
+    const bool made = qz::ReplaceFileContents(dir() / "made.json", "{}");
+    ::umask(previous);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(perms(dir() / "made.json"), 0640u);
+    EXPECT_EQ(ReadText(dir() / "made.json"), "{}");
+
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(dir())) entries += entry.is_regular_file();
+    EXPECT_EQ(entries, 2);
+}
+
+TEST_F(FileOpsTest, ReplaceFailuresLeaveNoTemporaryFile) {
+    errno = 0;
+    EXPECT_FALSE(qz::ReplaceFileContents(dir() / "no" / "file", "x"));
+    EXPECT_EQ(errno, ENOENT);
+    // A folder cannot be replaced by a file: the rename fails after the write.
+    fs::create_directories(dir() / "folder" / "inner");
+    errno = 0;
+    EXPECT_FALSE(qz::ReplaceFileContents(dir() / "folder", "x"));
+    EXPECT_NE(errno, 0);
+    EXPECT_TRUE(fs::is_directory(dir() / "folder" / "inner"));
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(dir())) entries += !entry.is_directory();
+    EXPECT_EQ(entries, 0);
 }
 
 TEST_F(FileOpsTest, DeleteRemovesAFileButNotAHeldOneOrAFolder) {
