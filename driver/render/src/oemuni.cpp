@@ -5,11 +5,11 @@
 #include <new>
 #include <string_view>
 
-#include "../pagepath.h"
 #include "drvcommon/oemdev.h"
 #include "drvrender/jobrecords.h"
 #include "hooks.h"
 #include "module.h"
+#include "pagepath.h"
 
 namespace drvrender {
 namespace {

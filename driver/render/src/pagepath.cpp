@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "../pagepath.h"
 #include "drvcommon/oemdev.h"
 #include "drvrender/jobrecords.h"
 #include "imgproc/rasterprep_codes.h"
 #include "messages.h"
 #include "oempdev.h"
+#include "pagepath.h"
 #include "platform/root.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string>
 
-#include "../pagepath.h"
 #include "oempdev.h"
+#include "pagepath.h"
 
 namespace drvrender {
 namespace {
