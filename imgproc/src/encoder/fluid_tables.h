@@ -1,6 +1,6 @@
 // The two threshold tables that screen the finishing-fluid plane into its
 // outputs A and B: 128 x 128 thresholds each, row after row, every one of
-// 0-16383 exactly once, spread as blue noise. Made by imgproc/tools/fluidgen.
+// 0-16383 exactly once, spread as blue noise. Made by imgproc/tablegen/fluidgen.
 #pragma once
 
 #include <array>
