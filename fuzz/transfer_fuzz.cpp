@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> mask;
     const std::int32_t other = width == 0 ? 1 : width - 1;
     mask.resize(static_cast<std::size_t>(other));
-    if (reader.ReadMask(other, 0, 1, mask.data()) != kErrTransferWidth) std::abort();
+    if (reader.ReadMask(other, 0, 1, mask.data()) != rasterprep::kErrTransferWidth) std::abort();
     if (reader.currentLine() != -1) std::abort();
     if (reader.ReadMask(width, 0, 0, mask.data()) != 0 || reader.currentLine() != -1) std::abort();
 
