@@ -26,10 +26,10 @@ namespace {
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // Six parts adding up to 64 MiB less the header.
-firmware::testing::VfxSpec Package64() {
-    firmware::testing::VfxSpec spec;
-    spec.partSizes = {32 * kMiB, 8 * kMiB, 4 * kMiB, 4 * kMiB, 12 * kMiB, 4 * kMiB - 2048};
-    return spec;
+firmware::testing::VfxRecipe Package64() {
+    firmware::testing::VfxRecipe recipe;
+    recipe.partSizes = {32 * kMiB, 8 * kMiB, 4 * kMiB, 4 * kMiB, 12 * kMiB, 4 * kMiB - 2048};
+    return recipe;
 }
 
 void BM_Crc16Genibus(benchmark::State& state) {

@@ -17,20 +17,20 @@
 namespace QzBidi::testing {
 
 // Versions above the simulator's defaults; the head part's tag carries 2.05.0001.
-inline firmware::testing::VfxSpec FourMebibytePackage() {
-    firmware::testing::VfxSpec spec;
-    spec.versions = {0x01030000, 0x01010007, 0x01010000, 0x01010000, 0x02050001, 0x01010009};
-    spec.partSizes = {std::size_t{4} << 20, 2048, 1024, 1000, 2048, 1023};
-    return spec;
+inline firmware::testing::VfxRecipe FourMebibytePackage() {
+    firmware::testing::VfxRecipe recipe;
+    recipe.versions = {0x01030000, 0x01010007, 0x01010000, 0x01010000, 0x02050001, 0x01010009};
+    recipe.partSizes = {std::size_t{4} << 20, 2048, 1024, 1000, 2048, 1023};
+    return recipe;
 }
 
 class PackageParts {
 public:
     // Writes the package under the machine root (QZ_ROOT) and checks it.
-    explicit PackageParts(const firmware::testing::VfxSpec& spec, const std::string& name = "package.vfx") {
+    explicit PackageParts(const firmware::testing::VfxRecipe& recipe, const std::string& name = "package.vfx") {
         const char* root = std::getenv("QZ_ROOT");
         path_ = (std::filesystem::path(root != nullptr ? root : ".") / name).string();
-        EXPECT_TRUE(firmware::testing::WriteFile(path_, firmware::testing::BuildVfx(spec)));
+        EXPECT_TRUE(firmware::testing::WriteFile(path_, firmware::testing::BuildVfx(recipe)));
         EXPECT_TRUE(package_.CheckVfxFile(path_));
         for (const firmware::FirmwareComponent& c : firmware::kFirmwareComponents) {
             const auto bytes =

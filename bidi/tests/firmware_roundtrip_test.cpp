@@ -41,9 +41,9 @@ const nlohmann::json kPackageVersions = {
 TEST_F(FirmwareUpdateTest, APackageTakesEffectAsThePrinterIsSetUp) {
     // The whole package once; the other settings with its main part cut to 64 KiB.
     const testing::PackageParts large(testing::FourMebibytePackage());
-    firmware::testing::VfxSpec smallSpec = testing::FourMebibytePackage();
-    smallSpec.partSizes[0] = 65536;
-    const testing::PackageParts small(smallSpec, "small.vfx");
+    firmware::testing::VfxRecipe smallRecipe = testing::FourMebibytePackage();
+    smallRecipe.partSizes[0] = 65536;
+    const testing::PackageParts small(smallRecipe, "small.vfx");
     ASSERT_EQ(large.Parts().size(), 6u);
     ASSERT_EQ(small.Parts().size(), 6u);
     qzbidi_error_tag error{};

@@ -1,5 +1,5 @@
 // A scratch folder for package files, and the package checks of a builder
-// spec written to a file there.
+// recipe written to a file there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,16 +18,16 @@ protected:
     std::string PathOf(const std::string& name) const { return (root_.path() / name).string(); }
 
     // Writes the package as `name` and returns its path.
-    std::string Write(const VfxSpec& spec, const std::string& name = "package.vfx") const {
+    std::string Write(const VfxRecipe& recipe, const std::string& name = "package.vfx") const {
         const std::string path = PathOf(name);
-        EXPECT_TRUE(WriteFile(path, BuildVfx(spec)));
+        EXPECT_TRUE(WriteFile(path, BuildVfx(recipe)));
         return path;
     }
 
-    // The failing step of the spec's package, 0 on a pass.
-    int StepOf(const VfxSpec& spec) {
+    // The failing step of the recipe's package, 0 on a pass.
+    int StepOf(const VfxRecipe& recipe) {
         VfxPackage package;
-        return static_cast<int>(package.Check(Write(spec)).failedStep);
+        return static_cast<int>(package.Check(Write(recipe)).failedStep);
     }
 
 private:

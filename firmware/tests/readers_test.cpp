@@ -8,10 +8,10 @@ namespace {
 using ReadersTest = PackageFixture;
 
 TEST_F(ReadersTest, VersionWordsAndTheirUserForm) {
-    VfxSpec spec;
-    spec.bytes = {{416, {0x01, 0x02, 0x00, 0x03}}};
+    VfxRecipe recipe;
+    recipe.bytes = {{416, {0x01, 0x02, 0x00, 0x03}}};
     VfxPackage package;
-    ASSERT_TRUE(package.CheckVfxFile(Write(spec)));
+    ASSERT_TRUE(package.CheckVfxFile(Write(recipe)));
     EXPECT_EQ(package.GetPackageMainVersion(), 0x01020003u);
     EXPECT_EQ(FormatVersionText(package.GetPackageMainVersion()), "1.02.0003");
     EXPECT_EQ(FormatVersionText(0x1A0B000C), "1a.0b.000c");
@@ -19,10 +19,10 @@ TEST_F(ReadersTest, VersionWordsAndTheirUserForm) {
 }
 
 TEST_F(ReadersTest, RangesAreReadInsideTheCopyOnly) {
-    const std::vector<std::uint8_t> image = BuildVfx(VfxSpec());
+    const std::vector<std::uint8_t> image = BuildVfx(VfxRecipe());
     const std::uint64_t size = image.size();
     VfxPackage package;
-    ASSERT_TRUE(package.CheckVfxFile(Write(VfxSpec())));
+    ASSERT_TRUE(package.CheckVfxFile(Write(VfxRecipe())));
 
     EXPECT_EQ(package.ReadVfxWord(size / 4 - 1), VfxWordAt(image, size / 4 - 1));
     EXPECT_EQ(package.ReadVfxWord(size / 4), 0u);
@@ -50,8 +50,8 @@ TEST_F(ReadersTest, WithoutAPassingCheckNothingIsRead) {
     EXPECT_FALSE(fresh.PackageBytes(0, 1).has_value());
 
     VfxPackage package;
-    ASSERT_TRUE(package.CheckVfxFile(Write(VfxSpec())));
-    VfxSpec broken;
+    ASSERT_TRUE(package.CheckVfxFile(Write(VfxRecipe())));
+    VfxRecipe broken;
     broken.format = 0;
     EXPECT_FALSE(package.CheckVfxFile(Write(broken, "broken.vfx")));
     EXPECT_EQ(package.PackagePath(), PathOf("broken.vfx"));
@@ -63,9 +63,9 @@ TEST_F(ReadersTest, WithoutAPassingCheckNothingIsRead) {
 // The sending reads the package that was checked, whatever became of the
 // file since.
 TEST_F(ReadersTest, WordsAndPartsComeFromTheCheckedCopy) {
-    VfxSpec first;
+    VfxRecipe first;
     first.versions = {0x01000000, 0x01000001, 0x01000002, 0x01000003, 0x01000004, 0x01000005};
-    VfxSpec second = first;
+    VfxRecipe second = first;
     second.versions[0] = 0x02000000;
     second.seed = 7;
     const std::vector<std::uint8_t> firstImage = BuildVfx(first);
@@ -89,10 +89,10 @@ TEST_F(ReadersTest, WordsAndPartsComeFromTheCheckedCopy) {
 }
 
 TEST_F(ReadersTest, TheComponentTableLinksVersionsToPartIds) {
-    VfxSpec spec;
-    spec.versions = {1, 2, 3, 4, 5, 6};
+    VfxRecipe recipe;
+    recipe.versions = {1, 2, 3, 4, 5, 6};
     VfxPackage package;
-    ASSERT_TRUE(package.CheckVfxFile(Write(spec)));
+    ASSERT_TRUE(package.CheckVfxFile(Write(recipe)));
     std::vector<std::pair<std::uint32_t, std::int32_t>> seen;
     for (const FirmwareComponent& c : kFirmwareComponents) {
         seen.emplace_back(package.ReadVfxWord(c.versionWord), c.partId);

@@ -23,11 +23,11 @@ constexpr std::uint16_t kPart = 26;
 // and test print 1.00.0000, heads 1.00.0002 without special heads, LCD
 // 1.00.0004. Against it this package brings a newer main PCB and LCD only
 // (head version 0 is never newer).
-VfxSpec MainAndLcdPackage() {
-    VfxSpec spec;
-    spec.versions = {0x01030000, 0x01000001, 0x01000000, 0x01000000, 0, 0x01000005};
-    spec.partSizes = {4096, 2048, 1024, 1000, 2048, 1023};
-    return spec;
+VfxRecipe MainAndLcdPackage() {
+    VfxRecipe recipe;
+    recipe.versions = {0x01030000, 0x01000001, 0x01000000, 0x01000000, 0, 0x01000005};
+    recipe.partSizes = {4096, 2048, 1024, 1000, 2048, 1023};
+    return recipe;
 }
 
 class SendingTest : public SessionTest {
@@ -57,24 +57,24 @@ protected:
 TEST_F(SendingTest, TheFlaggedPartsGoInOneRequestAfterTheStatusQuery) {
     const struct {
         const char* what;
-        VfxSpec spec;
+        VfxRecipe recipe;
         std::map<std::uint16_t, std::uint32_t> printer;
         std::vector<std::size_t> components;
     } cases[] = {
         {"main and LCD", MainAndLcdPackage(), {}, {0, 5}},
         {"actuators disagree",
          [] {
-             VfxSpec spec = MainAndLcdPackage();
-             spec.versions = {0x01020003, 0x01000000, 0x01000000, 0x01000000, 0, 0x01000004};
-             return spec;
+             VfxRecipe recipe = MainAndLcdPackage();
+             recipe.versions = {0x01020003, 0x01000000, 0x01000000, 0x01000000, 0, 0x01000004};
+             return recipe;
          }(),
          {{0x0202, 0x01000002}},
          {1}},
         {"no special heads",
          [] {
-             VfxSpec spec = MainAndLcdPackage();
-             spec.versions = {0x01020003, 0x01000001, 0x01000000, 0x01000000, 0x01000000, 0x01000004};
-             return spec;
+             VfxRecipe recipe = MainAndLcdPackage();
+             recipe.versions = {0x01020003, 0x01000001, 0x01000000, 0x01000000, 0x01000000, 0x01000004};
+             return recipe;
          }(),
          {},
          {4}},
@@ -86,7 +86,7 @@ TEST_F(SendingTest, TheFlaggedPartsGoInOneRequestAfterTheStatusQuery) {
             m.firmwareParts.clear();
         });
         SetPrinterVersions(c.printer);
-        UsePackage(c.spec);
+        UsePackage(c.recipe);
         Compare();
 
         ASSERT_EQ(session_.SendFirmware(), 0);
@@ -101,7 +101,7 @@ TEST_F(SendingTest, TheFlaggedPartsGoInOneRequestAfterTheStatusQuery) {
             EXPECT_EQ(parts[i].partId, kFirmwareComponents[component].partId) << i;
             EXPECT_EQ(parts[i].flag, 0) << i;
             // The package's main version travels with every part.
-            EXPECT_EQ(parts[i].version, c.spec.versions[0]) << i;
+            EXPECT_EQ(parts[i].version, c.recipe.versions[0]) << i;
             EXPECT_TRUE(parts[i].sumOk) << i;
             const std::vector<std::uint8_t> range = RangeOf(component);
             EXPECT_EQ(parts[i].size, range.size()) << i;
@@ -153,9 +153,9 @@ TEST_F(SendingTest, APartThePackageCannotHoldStopsTheSendingBeforeAnythingGoes) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sim().WithPrinter([](qzsim::PrinterModel& m) { m.firmwareParts.clear(); });
-        VfxSpec spec = MainAndLcdPackage();
-        spec.words = c.words;
-        UsePackage(spec);
+        VfxRecipe recipe = MainAndLcdPackage();
+        recipe.words = c.words;
+        UsePackage(recipe);
         Compare();
         EXPECT_EQ(session_.SendFirmware(), c.code);
         if (c.code == 0) {

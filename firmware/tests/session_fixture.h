@@ -33,8 +33,8 @@ protected:
     qzsim::Simulator& sim() { return world_.Simulator(); }
 
     // Writes the package under the machine root and checks it in the session.
-    void UsePackage(const VfxSpec& spec, const std::string& name = "package.vfx") {
-        packageBytes_ = BuildVfx(spec);
+    void UsePackage(const VfxRecipe& recipe, const std::string& name = "package.vfx") {
+        packageBytes_ = BuildVfx(recipe);
         const std::string path = (qz::MachineRoot() / name).string();
         ASSERT_TRUE(WriteFile(path, packageBytes_));
         ASSERT_TRUE(session_.CheckVfxFile(path));

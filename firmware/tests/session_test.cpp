@@ -57,7 +57,7 @@ TEST_F(SessionTest, TheModelIsTheProductCodesFirstFifteenCharacters) {
 }
 
 TEST_F(SessionTest, APrinterOutOfReachGivesItsCodeToEveryRequest) {
-    UsePackage(VfxSpec{});
+    UsePackage(VfxRecipe{});
     const struct {
         const char* what;
         std::function<void()> set;
@@ -92,8 +92,8 @@ TEST_F(SessionTest, CurrentVersionsFlagsAndListsFollowThePrinter) {
     // The simulator's table: main 1.02.0003, actuators 1.00.0001, message and
     // test print 1.00.0000, four heads 1.00.0002 and no special heads, LCD
     // 1.00.0004.
-    VfxSpec spec;
-    spec.versions = {0x01020003, 0x01000001, 0x01000000, 0x01000000, 0x01000002, 0x01000004};
+    VfxRecipe recipe;
+    recipe.versions = {0x01020003, 0x01000001, 0x01000000, 0x01000000, 0x01000002, 0x01000004};
     const struct {
         const char* what;
         std::map<std::uint16_t, std::uint32_t> entries;
@@ -111,14 +111,14 @@ TEST_F(SessionTest, CurrentVersionsFlagsAndListsFollowThePrinter) {
         {"older main and LCD", {{0x0100, 0x01020002}, {0x0700, 0x01000003}, {0x0604, 0x01000002}},
          {0x01020002, 0x01000001, 0x01000000, 0x01000000, 0, 0x01000003}, {1, 0, 0, 0, 1, 1}},
     };
-    UsePackage(spec);
+    UsePackage(recipe);
     for (const auto& c : cases) {
         sim().WithPrinter([&](qzsim::PrinterModel& m) { m.state.firmware = qzsim::PrinterState::DefaultFirmware(); });
         SetPrinterVersions(c.entries);
         int needs = -1;
         ASSERT_EQ(session_.CompareVersions(needs), 0) << c.what;
         EXPECT_EQ(session_.GetCurrentVersions(), c.current) << c.what;
-        EXPECT_EQ(session_.GetPackageVersions(), spec.versions) << c.what;
+        EXPECT_EQ(session_.GetPackageVersions(), recipe.versions) << c.what;
         EXPECT_EQ(session_.GetNeedsUpdateFlags(), c.flags) << c.what;
         EXPECT_EQ(needs, c.flags == ComponentFlags{} ? 0 : 1) << c.what;
     }
@@ -134,9 +134,9 @@ TEST_F(SessionTest, CurrentVersionsFlagsAndListsFollowThePrinter) {
 }
 
 TEST_F(SessionTest, VersionsAreComparedUnsigned) {
-    VfxSpec spec;
-    spec.versions = {0x80000000, 0x01000001, 0x01000000, 0x01000000, 0, 0x01000004};
-    UsePackage(spec);
+    VfxRecipe recipe;
+    recipe.versions = {0x80000000, 0x01000001, 0x01000000, 0x01000000, 0, 0x01000004};
+    UsePackage(recipe);
     for (const auto& [printer, flag] : {std::pair{0x7FFFFFFFu, 1}, {0x80000000u, 0}, {0x80000001u, 0}}) {
         SetPrinterVersions({{0x0100, printer}});
         int needs = -1;
@@ -147,9 +147,9 @@ TEST_F(SessionTest, VersionsAreComparedUnsigned) {
 }
 
 TEST_F(SessionTest, AFailedReadKeepsTheCurrentVersions) {
-    VfxSpec spec;
-    spec.versions = {0x01020004, 0x01000001, 0x01000000, 0x01000000, 0, 0x01000004};
-    UsePackage(spec);
+    VfxRecipe recipe;
+    recipe.versions = {0x01020004, 0x01000001, 0x01000000, 0x01000000, 0, 0x01000004};
+    UsePackage(recipe);
     int needs = -1;
     ASSERT_EQ(session_.CompareVersions(needs), 0);
     const ComponentVersions before = session_.GetCurrentVersions();
@@ -164,14 +164,14 @@ TEST_F(SessionTest, AFailedReadKeepsTheCurrentVersions) {
 
     // A negative code returns before the package is read: the package
     // versions stay those of the last comparison, every flag is 0.
-    VfxSpec other = spec;
+    VfxRecipe other = recipe;
     other.versions[5] = 0x01000009;
     UsePackage(other, "other.vfx");
     sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.versionsStatus = 0xFFFFFF21; });
     EXPECT_EQ(session_.CompareVersions(needs), -223);
     EXPECT_EQ(needs, 0);
     EXPECT_EQ(session_.GetCurrentVersions(), before);
-    EXPECT_EQ(session_.GetPackageVersions(), spec.versions);
+    EXPECT_EQ(session_.GetPackageVersions(), recipe.versions);
     EXPECT_EQ(session_.GetNeedsUpdateFlags(), ComponentFlags{});
 
     sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.versionsStatus.reset(); });
@@ -183,9 +183,9 @@ TEST_F(SessionTest, AFailedReadKeepsTheCurrentVersions) {
 
 TEST_F(SessionTest, DemoComparesAgainstVersionZeroPointOneWithoutARequest) {
     demo_ = true;
-    VfxSpec spec;
-    spec.versions.fill(kDemoPrinterVersion);
-    UsePackage(spec, "same.vfx");
+    VfxRecipe recipe;
+    recipe.versions.fill(kDemoPrinterVersion);
+    UsePackage(recipe, "same.vfx");
     int needs = -1;
     EXPECT_EQ(session_.CompareVersions(needs), 0);
     EXPECT_EQ(needs, 0);
@@ -193,8 +193,8 @@ TEST_F(SessionTest, DemoComparesAgainstVersionZeroPointOneWithoutARequest) {
     demo.fill(kDemoPrinterVersion);
     EXPECT_EQ(session_.GetCurrentVersions(), demo);
 
-    spec.versions[3] = 0x00010001;
-    UsePackage(spec, "newer.vfx");
+    recipe.versions[3] = 0x00010001;
+    UsePackage(recipe, "newer.vfx");
     EXPECT_EQ(session_.CompareVersions(needs), 0);
     EXPECT_EQ(needs, 1);
     EXPECT_EQ(session_.GetNeedsUpdateFlags(), (ComponentFlags{0, 0, 0, 1, 0, 0}));

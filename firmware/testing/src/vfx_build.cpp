@@ -38,52 +38,52 @@ void PutWord(std::vector<std::uint8_t>& out, std::uint32_t index, std::uint32_t 
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildVfx(const VfxSpec& spec) {
+std::vector<std::uint8_t> BuildVfx(const VfxRecipe& recipe) {
     std::vector<std::uint8_t> out(kHeaderSize, 0);
-    joblang::PutBe16(out.data() + vfx::kFormatOffset, spec.format);
-    for (std::size_t i = 0; i < spec.modelCode.size() && i < vfx::kModelLength; ++i) {
-        out[vfx::kModelOffset + i] = static_cast<std::uint8_t>(~static_cast<std::uint8_t>(spec.modelCode[i]));
+    joblang::PutBe16(out.data() + vfx::kFormatOffset, recipe.format);
+    for (std::size_t i = 0; i < recipe.modelCode.size() && i < vfx::kModelLength; ++i) {
+        out[vfx::kModelOffset + i] = static_cast<std::uint8_t>(~static_cast<std::uint8_t>(recipe.modelCode[i]));
     }
 
-    Filler filler(spec.seed);
+    Filler filler(recipe.seed);
     std::size_t end = kHeaderSize;
     for (std::size_t c = 0; c < kComponentCount; ++c) {
         const FirmwareComponent& component = kFirmwareComponents[c];
         const std::size_t at = (end + kPartAlignment - 1) / kPartAlignment * kPartAlignment;
-        const std::size_t size = spec.partSizes[c];
+        const std::size_t size = recipe.partSizes[c];
         out.resize(at + size, 0);
         std::uint8_t tag[kPartTagSize] = {};
         std::memcpy(tag, kPartTagMark, 4);
         tag[4] = static_cast<std::uint8_t>(component.partId);
-        joblang::PutBe32(tag + 8, spec.versions[c]);
+        joblang::PutBe32(tag + 8, recipe.versions[c]);
         const std::size_t tagged = std::min(size, kPartTagSize);
         std::memcpy(out.data() + at, tag, tagged);
         filler.Fill(out.data() + at + tagged, size - tagged);
-        PutWord(out, component.versionWord, spec.versions[c]);
+        PutWord(out, component.versionWord, recipe.versions[c]);
         PutWord(out, component.offsetWord, static_cast<std::uint32_t>(at));
         PutWord(out, component.sizeWord, static_cast<std::uint32_t>(size));
         end = at + size;
     }
 
-    const std::uint32_t areaOffset = spec.areaOffset.value_or(kHeaderSize);
-    const std::uint32_t areaLength = spec.areaLength.value_or(static_cast<std::uint32_t>(end - kHeaderSize));
+    const std::uint32_t areaOffset = recipe.areaOffset.value_or(kHeaderSize);
+    const std::uint32_t areaLength = recipe.areaLength.value_or(static_cast<std::uint32_t>(end - kHeaderSize));
     PutWord(out, vfx::kAreaOffsetWord, areaOffset);
     PutWord(out, vfx::kAreaLengthWord, areaLength);
     std::uint32_t crcWord = 0;
-    if (spec.crcWord) {
-        crcWord = *spec.crcWord;
+    if (recipe.crcWord) {
+        crcWord = *recipe.crcWord;
     } else if (const auto area = VfxBytesAt(out, areaOffset, areaLength)) {
         crcWord = std::uint32_t{Crc16Genibus(*area)} << 16;
     }
     PutWord(out, vfx::kCrcWord, crcWord);
-    out.insert(out.end(), spec.trailing.begin(), spec.trailing.end());
+    out.insert(out.end(), recipe.trailing.begin(), recipe.trailing.end());
 
-    for (const auto& [index, value] : spec.words) PutWord(out, index, value);
-    for (const auto& [at, bytes] : spec.bytes) {
+    for (const auto& [index, value] : recipe.words) PutWord(out, index, value);
+    for (const auto& [at, bytes] : recipe.bytes) {
         if (out.size() < at + bytes.size()) out.resize(at + bytes.size(), 0);
         std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
     }
-    if (spec.fileSize) out.resize(*spec.fileSize, 0);
+    if (recipe.fileSize) out.resize(*recipe.fileSize, 0);
     return out;
 }
 

@@ -298,9 +298,9 @@ TEST_F(RoutesTest, DemoUpdatesFromTheFixedVersionsWithoutTraffic) {
         {0x00010000, kFinishPage, std::u16string(kCurrent)},
     };
     for (const auto& c : cases) {
-        firmware::testing::VfxSpec spec = PackageSpec();
-        spec.versions.fill(c.version);
-        const std::u16string path = WritePackage(spec, "demo.vfx");
+        firmware::testing::VfxRecipe recipe = PackageRecipe();
+        recipe.versions.fill(c.version);
+        const std::u16string path = WritePackage(recipe, "demo.vfx");
         NewRequests();
         Run([&](SpySheet& sheet) {
             ToPrinterPage(sheet, path);

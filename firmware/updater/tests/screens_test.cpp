@@ -127,9 +127,9 @@ TEST_F(ScreensTest, EveryPageAndTheAboutBoxInEveryLanguage) {
     app_.SetDemo();
     // Demo versions are 0.01.0000: the LCD firmware at that version is kept,
     // so the list page shows both of its sections.
-    firmware::testing::VfxSpec spec = PackageSpec();
-    spec.versions[5] = 0x00010000;
-    const std::u16string path = WritePackage(spec);
+    firmware::testing::VfxRecipe recipe = PackageRecipe();
+    recipe.versions[5] = 0x00010000;
+    const std::u16string path = WritePackage(recipe);
     int shown = 0;
     for (const std::uint16_t language : kLanguages) {
         if (!HasTable(language)) continue;

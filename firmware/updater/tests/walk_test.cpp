@@ -26,7 +26,7 @@ class WalkTest : public WizardTest {};
 TEST_F(WalkTest, PackagePrinterListsSendingRestartAndSuccess) {
     // The LCD is current already: it is kept.
     SetPrinterVersions({{0x0700, 0x01010000}});
-    const std::u16string oldPath = WritePackage(PackageSpec(), "old.vfx");
+    const std::u16string oldPath = WritePackage(PackageRecipe(), "old.vfx");
     const std::u16string path = WritePackage();
     const int result = Run([&](SpySheet& sheet) {
         // The package page: Next only; an empty path is refused.

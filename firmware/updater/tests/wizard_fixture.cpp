@@ -85,15 +85,15 @@ WizardTest::~WizardTest() {
     }
 }
 
-firmware::testing::VfxSpec WizardTest::PackageSpec() {
-    firmware::testing::VfxSpec spec;
-    spec.versions = {0x01010000, 0x01010000, 0x01010000, 0x01010000, 0x01010000, 0x01010000};
-    return spec;
+firmware::testing::VfxRecipe WizardTest::PackageRecipe() {
+    firmware::testing::VfxRecipe recipe;
+    recipe.versions = {0x01010000, 0x01010000, 0x01010000, 0x01010000, 0x01010000, 0x01010000};
+    return recipe;
 }
 
-std::u16string WizardTest::WritePackage(const firmware::testing::VfxSpec& spec, const std::string& name) {
+std::u16string WizardTest::WritePackage(const firmware::testing::VfxRecipe& recipe, const std::string& name) {
     const std::string path = (qz::MachineRoot() / name).string();
-    EXPECT_TRUE(firmware::testing::WriteFile(path, firmware::testing::BuildVfx(spec)));
+    EXPECT_TRUE(firmware::testing::WriteFile(path, firmware::testing::BuildVfx(recipe)));
     return qz::Utf8ToUtf16(path);
 }
 

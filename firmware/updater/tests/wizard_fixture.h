@@ -78,9 +78,9 @@ public:
     qzsim::Simulator& sim() { return world_.Simulator(); }
     // Writes the package (main 1.01.0000 and the given other versions) and
     // returns its path.
-    std::u16string WritePackage(const firmware::testing::VfxSpec& spec, const std::string& name = "update.vfx");
-    std::u16string WritePackage() { return WritePackage(PackageSpec()); }
-    static firmware::testing::VfxSpec PackageSpec();
+    std::u16string WritePackage(const firmware::testing::VfxRecipe& recipe, const std::string& name = "update.vfx");
+    std::u16string WritePackage() { return WritePackage(PackageRecipe()); }
+    static firmware::testing::VfxRecipe PackageRecipe();
     // Entries of the printer's version table.
     void SetPrinterVersions(const std::map<std::uint16_t, std::uint32_t>& entries);
 

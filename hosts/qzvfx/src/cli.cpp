@@ -44,7 +44,7 @@ std::optional<std::uint64_t> ParseNumber(const std::string& text) {
 
 int Make(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() < 2) return Usage(err);
-    firmware::testing::VfxSpec spec;
+    firmware::testing::VfxRecipe recipe;
     for (std::size_t i = 2; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return Usage(err);
         const std::string& option = args[i];
@@ -58,23 +58,23 @@ int Make(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                 err << "qzvfx: not NAME=VERSION: " << value << "\n";
                 return Usage(err);
             }
-            spec.versions[c] = *version;
+            recipe.versions[c] = *version;
         } else if (option == "--part-size") {
             const auto size = ParseNumber(value);
             if (!size || *size == 0 || *size > (std::uint64_t{1} << 28)) {
                 err << "qzvfx: part size is 1 to 268435456 bytes\n";
                 return 2;
             }
-            spec.partSizes.fill(static_cast<std::size_t>(*size));
+            recipe.partSizes.fill(static_cast<std::size_t>(*size));
         } else if (option == "--seed") {
             const auto seed = ParseNumber(value);
             if (!seed) return Usage(err);
-            spec.seed = *seed;
+            recipe.seed = *seed;
         } else {
             return Usage(err);
         }
     }
-    if (!firmware::testing::WriteFile(args[1], firmware::testing::BuildVfx(spec))) {
+    if (!firmware::testing::WriteFile(args[1], firmware::testing::BuildVfx(recipe))) {
         err << "qzvfx: cannot write " << args[1] << "\n";
         return 1;
     }

@@ -32,7 +32,7 @@ inline constexpr std::size_t kPartAlignment = 4;
 inline constexpr std::size_t kPartTagSize = 12;
 inline constexpr char kPartTagMark[] = "QZFW";
 
-struct VfxSpec {
+struct VfxRecipe {
     // Per component, in the fixed order.
     std::array<FirmwareVersion, kComponentCount> versions = {0x01000000, 0x01000000, 0x01000000,
                                                              0x01000000, 0x01000000, 0x01000000};
@@ -58,7 +58,7 @@ struct VfxSpec {
     std::optional<std::size_t> fileSize;
 };
 
-std::vector<std::uint8_t> BuildVfx(const VfxSpec& spec);
+std::vector<std::uint8_t> BuildVfx(const VfxRecipe& recipe);
 
 // Writes the bytes to a file; false when it cannot.
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
