@@ -2,13 +2,13 @@
 #include <limits>
 #include <stdexcept>
 
+#include "bidi/byte_source.h"
 #include "bidi/command.h"
 #include "bidi/error.h"
+#include "bidi/reply_parser.h"
+#include "bidi/request_bytes.h"
 #include "joblang/joblang.h"
 #include "platform/clock.h"
-#include "byte_source.h"
-#include "reply_parser.h"
-#include "request_bytes.h"
 
 namespace QzBidi {
 

@@ -5,12 +5,12 @@
 #include <span>
 #include <stdexcept>
 
+#include "bidi/byte_source.h"
 #include "bidi/error.h"
+#include "bidi/reply_parser.h"
+#include "bidi/request_bytes.h"
 #include "bidi/streambuf.h"
-#include "byte_source.h"
 #include "joblang/joblang.h"
-#include "reply_parser.h"
-#include "request_bytes.h"
 
 namespace QzBidi {
 namespace {

@@ -8,8 +8,8 @@
 #include <new>
 
 #include "bidi/printers.h"
+#include "bidi/request_bytes.h"
 #include "joblang/joblang.h"
-#include "request_bytes.h"
 
 namespace QzBidi {
 

@@ -12,8 +12,8 @@
 
 #include "bidi/command.h"
 #include "bidi/printer.h"
+#include "bidi/request_bytes.h"
 #include "bidi/requests.h"
-#include "request_bytes.h"
 
 namespace QzBidi::detail {
 
