@@ -207,7 +207,7 @@ JobResult RunJob(const qzraster::Settings& settings, const PageCase& c,
         return result;
     }
     result.bytes = file.size();
-    if (!file.Close() || !files.Commit(output, osError)) {
+    if (!file.Close() || !files.Commit(osError)) {
         result.error = output + ": not written " + osError;
         return result;
     }

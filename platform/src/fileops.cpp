@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
 
@@ -137,12 +138,11 @@ BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL failIfExists) {
         SetLastError(ERROR_FILE_EXISTS);
         return 0;
     }
-    // The temporary file sits in the target's folder, so the rename never
-    // crosses file systems.
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string temp = (folder / ("." + target.filename().native() + ".qzcopy-XXXXXX")).native();
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
+    // The copy is written beside the target and renamed over it, so a reader
+    // of the old target (a loaded module) keeps its file; it takes the
+    // source's mode.
+    qz::ReplacementFile out(target, {.mode = static_cast<unsigned>(st.st_mode & 07777), .lessUmask = false});
+    if (!out.isOpen()) {
         const int error = errno;
         ::close(in);
         SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND
@@ -150,37 +150,24 @@ BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL failIfExists) {
         return 0;
     }
     bool ok = true;
-    int error = 0;
     std::vector<char> buffer(1 << 16);
     while (ok) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ok = false;
-            error = errno;
+        if (n <= 0) {
+            ok = n == 0;
             break;
         }
-        if (n == 0) break;
-        if (!qz::WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
-            ok = false;
-            error = errno;
-        }
+        ok = qz::WriteAll(out.fd(), buffer.data(), static_cast<std::size_t>(n));
     }
+    int error = errno;
     ::close(in);
-    if (ok && ::fchmod(out, st.st_mode & 07777) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && !out.Commit()) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        ::unlink(temp.c_str());
+        out.Abandon();
         SetLastError(error == ENOSPC ? ERROR_GEN_FAILURE : ErrorFromErrno(error));
         return 0;
     }

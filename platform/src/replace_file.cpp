@@ -7,7 +7,7 @@
 
 #include <cerrno>
 #include <random>
-#include <string>
+#include <utility>
 
 #include "platform/fileops.h"
 
@@ -33,30 +33,100 @@ int CreateBeside(const std::filesystem::path& path, unsigned mode, std::string& 
     return -1;
 }
 
+// fsync through a descriptor of our own when the caller took the writing one.
+bool SyncByName(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
 }  // namespace
+
+// A fixed mode is set at the commit, so the file is its owner's alone until
+// then; a mode less the umask is given at creation, where the kernel applies
+// the umask without this process having to read it.
+ReplacementFile::ReplacementFile(std::filesystem::path target, const ReplaceOptions& options)
+    : target_(std::move(target)), options_(options) {
+    std::string name;
+    fd_ = CreateBeside(target_, options_.lessUmask ? options_.mode : 0600, name);
+    if (fd_ >= 0) temporary_ = std::move(name);
+}
+
+ReplacementFile::~ReplacementFile() { Abandon(); }
+
+std::FILE* ReplacementFile::stream() {
+    if (!stream_ && fd_ >= 0) stream_ = ::fdopen(fd_, "wb");
+    return stream_;
+}
+
+int ReplacementFile::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    stream_ = nullptr;
+    return fd;
+}
+
+bool ReplacementFile::Commit() {
+    if (!isOpen()) {
+        errno = EBADF;
+        return false;
+    }
+    bool ok = !stream_ || std::fflush(stream_) == 0;
+    if (ok && !options_.lessUmask) {
+        const auto mode = static_cast<mode_t>(options_.mode);
+        ok = (fd_ >= 0 ? ::fchmod(fd_, mode) : ::chmod(temporary_.c_str(), mode)) == 0;
+    }
+    if (ok && options_.sync) ok = fd_ >= 0 ? ::fsync(fd_) == 0 : SyncByName(temporary_);
+    int error = errno;
+    if (fd_ >= 0) {
+        const int closed = stream_ ? std::fclose(stream_) : ::close(fd_);
+        fd_ = -1;
+        stream_ = nullptr;
+        if (closed != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+    }
+    if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) {
+        temporary_.clear();
+        return true;
+    }
+    Abandon();
+    errno = error;
+    return false;
+}
+
+void ReplacementFile::Abandon() {
+    const int error = errno;
+    if (stream_) {
+        std::fclose(stream_);
+    } else if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    stream_ = nullptr;
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    errno = error;
+}
 
 bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
                          const ReplaceOptions& options) {
-    std::string temp;
-    const int fd = CreateBeside(path, options.lessUmask ? options.mode : 0600, temp);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    if (ok && !options.lessUmask) ok = ::fchmod(fd, static_cast<mode_t>(options.mode)) == 0;
-    if (ok && options.sync) ok = ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+    ReplacementFile file(path, options);
+    if (!file.isOpen()) return false;
+    if (!WriteAll(file.fd(), bytes.data(), bytes.size())) {
+        file.Abandon();
+        return false;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        errno = error;
-    }
-    return ok;
+    return file.Commit();
 }
 
 }  // namespace qz

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "jobdump/jobdump.h"
+#include "platform/fileops.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -72,20 +74,10 @@ constexpr const char* kHelp =
 
 // Writes `bytes` under a temporary name beside `path`, then renames it.
 bool WriteFile(const char* path, const std::vector<std::uint8_t>& bytes) {
-    const std::string temp = std::string(path) + ".partial";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (out) out.close();
-        if (!out) {
-            std::cerr << "qzdump: " << path << ": " << std::strerror(errno) << '\n';
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path) != 0) {
-        std::cerr << "qzdump: " << path << ": " << std::strerror(errno) << '\n';
-        std::remove(temp.c_str());
+    qz::ReplacementFile file(path);
+    if (!file.isOpen() || !qz::WriteAll(file.fd(), bytes.data(), bytes.size()) || !file.Commit()) {
+        const int error = errno;
+        std::cerr << "qzdump: " << path << ": " << std::strerror(error) << '\n';
         return false;
     }
     return true;

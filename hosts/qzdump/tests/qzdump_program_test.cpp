@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "job_builder.h"
@@ -122,7 +123,8 @@ TEST_F(QzdumpProgram, PreviewPngWritesThePreviewPayload) {
         ASSERT_GE(payload.size(), 8u);
         EXPECT_EQ(payload.substr(0, 8), "\x89PNG\r\n\x1a\n");
         EXPECT_NE(record.find(payload), std::string::npos);
-        EXPECT_FALSE(fs::exists(png.string() + ".partial"));
+        // Only the job and the picture: no temporary file stays behind.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);
     }
 }
 

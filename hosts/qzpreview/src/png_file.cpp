@@ -3,8 +3,6 @@
 #include "png_file.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -12,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/replace_file.h"
 
 namespace qzpreview {
 namespace {
@@ -46,16 +46,11 @@ bool WriteRows(png_structp png, png_infop info, std::uint32_t width, std::uint32
 std::string WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t height,
                          const std::function<void(std::uint32_t, std::uint8_t*)>& rowAt) {
     if (width == 0 || height == 0) return "empty image";
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return std::string("cannot create a temporary file: ") + std::strerror(errno);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return std::strerror(e);
-    }
+    // Files written for the user follow the umask, as any new file does.
+    qz::ReplacementFile target(path);
+    if (!target.isOpen()) return std::string("cannot create a temporary file: ") + std::strerror(errno);
+    std::FILE* file = target.stream();
+    if (!file) return std::strerror(errno);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     PngContext context;
     std::string error;
@@ -70,14 +65,7 @@ std::string WritePngFile(const std::string& path, std::uint32_t width, std::uint
         }
     }
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (std::fflush(file) != 0 && error.empty()) error = std::strerror(errno);
-    // Files written for the user follow the umask, as any new file does.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0 && error.empty()) error = std::strerror(errno);
-    if (std::fclose(file) != 0 && error.empty()) error = std::strerror(errno);
-    if (error.empty() && std::rename(temp.c_str(), path.c_str()) != 0) error = std::strerror(errno);
-    if (!error.empty()) ::unlink(temp.c_str());
+    if (error.empty() && !target.Commit()) error = std::strerror(errno);
     return error;
 }
 

@@ -64,7 +64,7 @@ bool OutputFile::Commit() {
         error_ = "nothing was printed";
         return false;
     }
-    return temp_.Commit(path_, error_);
+    return temp_.Commit(error_);
 }
 
 }  // namespace qzprint

@@ -211,7 +211,7 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
         filesOk = false;
     }
     if (imageError.empty() && exportsOk && sinkOk && filesOk) {
-        if (files.Commit(names.output, osError)) {
+        if (files.Commit(osError)) {
             out << "wrote " << names.output << ": " << size << " bytes, image " << width << 'x'
                 << height << ", " << bands << " bands\n";
             if (options.times) PrintTimes(out, calls, engineTimed ? &engineTimes : nullptr);

@@ -71,18 +71,18 @@ void TempFiles::RemoveOnSignal() {
 }
 
 int TempFiles::CreateOutput(const std::string& output, std::string& error) {
-    const std::filesystem::path path(output);
-    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-    std::string pattern = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
     Store(gPaths.temp, "");
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
+    output_.emplace(output);
+    if (!output_->isOpen()) {
+        const int e = errno;
+        error = std::strerror(e);
+        output_.reset();
+        errno = e;
         return -1;
     }
-    temp_ = pattern;
-    Store(gPaths.temp, temp_);
-    return fd;
+    Store(gPaths.temp, output_->temporaryPath());
+    // The caller's buffered writer owns and closes the descriptor.
+    return output_->Release();
 }
 
 int TempFiles::CreateBlockFile(int stream, std::string& failed) {
@@ -122,23 +122,23 @@ void TempFiles::RemoveBlockFile(int stream) {
     Store(gPaths.blocks[stream - 1], "");
 }
 
-bool TempFiles::Commit(const std::string& output, std::string& error) {
-    // mkstemp makes the file 0600; a new file gets 0666 less the umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::chmod(temp_.c_str(), 0666 & ~mask) != 0 || ::rename(temp_.c_str(), output.c_str()) != 0) {
-        error = std::strerror(errno);
+bool TempFiles::Commit(std::string& error) {
+    // Made as any new file is (0666 less the umask), so the rename is all
+    // that is left.
+    if (!output_ || !output_->Commit()) {
+        error = std::strerror(output_ ? errno : EBADF);
+        Store(gPaths.temp, "");
+        output_.reset();
         return false;
     }
-    temp_.clear();
     Store(gPaths.temp, "");
+    output_.reset();
     return true;
 }
 
 void TempFiles::RemoveAll() {
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
     Store(gPaths.temp, "");
+    output_.reset();
     for (int s = 1; s <= kBlockStreams; ++s) RemoveBlockFile(s);
     if (!directory_.empty()) ::rmdir(directory_.c_str());
     directory_.clear();

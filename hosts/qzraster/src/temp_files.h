@@ -5,7 +5,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+
+#include "platform/replace_file.h"
 
 namespace qzraster {
 
@@ -28,9 +31,9 @@ public:
     int CreateBlockFile(int stream, std::string& failed);
     void RemoveBlockFile(int stream);
 
-    // Renames the temporary output onto `output`, with the permissions a new
-    // file gets; false with `error` set to the OS error text.
-    bool Commit(const std::string& output, std::string& error);
+    // Renames the temporary output onto the output, with the permissions a
+    // new file gets; false with `error` set to the OS error text.
+    bool Commit(std::string& error);
 
     // Removes the temporary output, the block files and the directory.
     void RemoveAll();
@@ -44,7 +47,7 @@ public:
     std::string blockPath(int stream) const;
 
 private:
-    std::string temp_;
+    std::optional<qz::ReplacementFile> output_;
     std::string directory_;
     std::array<std::string, kBlockStreams> blocks_;
 };

@@ -96,7 +96,7 @@ TEST_P(CallbackContract, HoldsForEveryCall) {
         EXPECT_EQ(sink.Finish(), c.finishOk) << c.name;
         EXPECT_EQ(sink.failed(), refused || !c.finishOk) << c.name;
         ASSERT_TRUE(file.Close());
-        ASSERT_TRUE(files.Commit(Path("job.ymk8"), error)) << error;
+        ASSERT_TRUE(files.Commit(error)) << error;
         std::ifstream in(Path("job.ymk8"), std::ios::binary);
         output.assign(std::istreambuf_iterator<char>(in), {});
     }

@@ -1,15 +1,21 @@
 #include "platform/fileops.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/replace_file.h"
 #include "platform/text.h"
@@ -187,6 +193,113 @@ TEST_F(FileOpsTest, ReplaceFailuresLeaveNoTemporaryFile) {
     int entries = 0;
     for (const auto& entry : fs::directory_iterator(dir())) entries += !entry.is_directory();
     EXPECT_EQ(entries, 0);
+}
+
+// The streaming form: what the caller does between creation and commit, and
+// what the target and its folder hold afterwards.
+TEST_F(FileOpsTest, ReplacementFileCommitsWholeOrLeavesTheTargetAsItWas) {
+    struct Case {
+        const char* what;
+        const char* target;  // under dir(); "old" is there beforehand
+        qz::ReplaceOptions options;
+        // Writes through the file; false when the test did not commit.
+        std::function<bool(qz::ReplacementFile&)> use;
+        bool committed;
+        std::string contents;  // the target's afterwards ("" when absent)
+        unsigned mode;         // the target's mode when committed
+        int error;             // errno after a failure
+    };
+    const auto writeAndCommit = [](const char* bytes) {
+        return [bytes](qz::ReplacementFile& f) {
+            return std::fputs(bytes, f.stream()) >= 0 && f.Commit();
+        };
+    };
+    const Case cases[] = {
+        {"stream, mode less the umask", "a.png", {}, writeAndCommit("new"), true, "new", 0640, 0},
+        {"stream, fixed mode, synced", "b.dat", {.mode = 0604, .lessUmask = false, .sync = true},
+         writeAndCommit("new"), true, "new", 0604, 0},
+        {"descriptor released and closed by the caller, fixed mode, synced", "c.job",
+         {.mode = 0640, .lessUmask = false, .sync = true},
+         [](qz::ReplacementFile& f) {
+             // Until the commit the file is its owner's alone.
+             struct stat st {};
+             EXPECT_EQ(::stat(f.temporaryPath().c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0600u);
+             const int fd = f.Release();
+             const bool written = qz::WriteAll(fd, "released", 8);
+             return ::close(fd) == 0 && written && f.Commit();
+         },
+         true, "released", 0640, 0},
+        {"abandoned after a write", "old.txt", {},
+         [](qz::ReplacementFile& f) {
+             EXPECT_TRUE(qz::WriteAll(f.fd(), "partial", 7));
+             f.Abandon();
+             return false;
+         },
+         false, "old", 0, 0},
+        {"destroyed without a commit", "old.txt", {},
+         [](qz::ReplacementFile& f) { return !qz::WriteAll(f.fd(), "partial", 7); }, false, "old", 0, 0},
+        // A file size limit of 4 bytes makes the buffered write fail at the
+        // commit's flush.
+        {"a write that fails at the flush", "old.txt", {},
+         [](qz::ReplacementFile& f) {
+             struct rlimit before {};
+             ::getrlimit(RLIMIT_FSIZE, &before);
+             struct rlimit small = before;
+             small.rlim_cur = 4;
+             const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+             ::setrlimit(RLIMIT_FSIZE, &small);
+             std::fputs("longer than four", f.stream());
+             const bool committed = f.Commit();
+             const int error = errno;
+             ::setrlimit(RLIMIT_FSIZE, &before);
+             std::signal(SIGXFSZ, previous);
+             errno = error;
+             return committed;
+         },
+         false, "old", 0, EFBIG},
+    };
+    const auto perms = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
+    const fs::path folder = dir() / "replace";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        WriteText(folder / "old.txt", "old");
+        const mode_t previous = ::umask(027);
+        bool committed = false;
+        {
+            qz::ReplacementFile file(folder / c.target, c.options);
+            ASSERT_TRUE(file.isOpen());
+            EXPECT_EQ(file.temporaryPath().rfind((folder / ".").native() + c.target + ".", 0), 0u);
+            errno = 0;
+            committed = c.use(file);
+            if (!committed && c.error != 0) {
+                EXPECT_EQ(errno, c.error);
+            }
+        }
+        ::umask(previous);
+        EXPECT_EQ(committed, c.committed);
+        EXPECT_EQ(ReadText(folder / c.target), c.contents);
+        if (c.committed) {
+            EXPECT_EQ(perms(folder / c.target), c.mode);
+        }
+        // Only the target (and the old file) remain: no temporary file.
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected{"old.txt"};
+        if (c.committed && std::string(c.target) != "old.txt") expected.insert(expected.begin(), c.target);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
+    // The target's folder missing: no file is made.
+    errno = 0;
+    qz::ReplacementFile missing(folder / "no" / "file");
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(missing.fd(), -1);
+    EXPECT_FALSE(missing.Commit());
 }
 
 TEST_F(FileOpsTest, DeleteRemovesAFileButNotAHeldOneOrAFolder) {
