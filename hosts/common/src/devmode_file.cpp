@@ -1,10 +1,10 @@
-#include "devmode_file.h"
+#include "hostcommon/devmode_file.h"
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-namespace qzprint {
+namespace hostcommon {
 
 namespace {
 constexpr std::size_t kSizeOffset = 68;
@@ -44,4 +44,4 @@ std::string PrivateBlockOf(const std::vector<std::uint8_t>& devmode, std::vector
     return "";
 }
 
-}  // namespace qzprint
+}  // namespace hostcommon

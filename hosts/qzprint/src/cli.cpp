@@ -8,8 +8,8 @@
 
 #include "band_pixels.h"
 #include "description.h"
-#include "devmode_file.h"
 #include "drvcommon/oemdev.h"
+#include "hostcommon/devmode_file.h"
 #include "image_reader.h"
 #include "options.h"
 #include "output_file.h"
@@ -127,7 +127,7 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 2;
     }
     std::vector<std::uint8_t> devmode;
-    if (o.devmode && !ReadDevModeFile(*o.devmode, devmode)) {
+    if (o.devmode && !hostcommon::ReadDevModeFile(*o.devmode, devmode)) {
         err << "qzprint: " << *o.devmode << ": cannot be read\n";
         return 2;
     }
@@ -178,7 +178,7 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     }
     std::vector<std::uint8_t> privateBlock;
     if (!devmode.empty()) {
-        const std::string bad = PrivateBlockOf(devmode, privateBlock);
+        const std::string bad = hostcommon::PrivateBlockOf(devmode, privateBlock);
         if (!bad.empty()) {
             err << "qzprint: device mode " << (o.devmode ? *o.devmode : *o.printer) << ": " << bad << "\n";
             return 2;

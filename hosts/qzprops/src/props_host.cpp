@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "devmode_file.h"
 #include "envhelpers/envhelpers.h"
+#include "hostcommon/devmode_file.h"
 #include "platform/resources.h"
 #include "platform/root.h"
 #include "platform/text.h"
@@ -152,7 +152,7 @@ std::optional<std::string> PropsHost::MakeDevMode(const std::vector<std::uint8_t
     std::memset(&public_, 0, sizeof public_);
     std::vector<std::uint8_t> storedPrivate;
     if (!stored.empty()) {
-        const std::string bad = qzprint::PrivateBlockOf(stored, storedPrivate);
+        const std::string bad = hostcommon::PrivateBlockOf(stored, storedPrivate);
         if (!bad.empty()) return "device mode: " + bad;
         std::memcpy(&public_, stored.data(), std::min(stored.size(), sizeof public_));
     }

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "devmode_file.h"
 #include "drvcommon/oemdev.h"
 #include "drvcommon/oemdevfields.h"
 #include "drvrender/jobrecords.h"
+#include "hostcommon/devmode_file.h"
 #include "options.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
@@ -79,11 +79,11 @@ int RunQzrecords(int argc, const char* const* argv, std::ostream& out, std::ostr
     std::vector<std::uint8_t> privateBlock;
     if (o.devmode) {
         std::vector<std::uint8_t> devmode;
-        if (!qzprint::ReadDevModeFile(*o.devmode, devmode)) {
+        if (!hostcommon::ReadDevModeFile(*o.devmode, devmode)) {
             err << "qzrecords: " << *o.devmode << ": cannot be read\n";
             return 2;
         }
-        if (const std::string bad = qzprint::PrivateBlockOf(devmode, privateBlock); !bad.empty()) {
+        if (const std::string bad = hostcommon::PrivateBlockOf(devmode, privateBlock); !bad.empty()) {
             err << "qzrecords: device mode " << *o.devmode << ": " << bad << "\n";
             return 2;
         }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qzprint {
+namespace hostcommon {
 
 // The whole file at `path` (a device mode as a driver stores it): false when
 // it cannot be opened or read.
@@ -18,4 +18,4 @@ bool ReadDevModeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 // more bytes than dmDriverExtra.
 std::string PrivateBlockOf(const std::vector<std::uint8_t>& devmode, std::vector<std::uint8_t>& block);
 
-}  // namespace qzprint
+}  // namespace hostcommon
