@@ -1,4 +1,4 @@
-#include "options.h"
+#include "hostcommon/options.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "platform/root.h"
 #include "platform/sysinfo.h"
 
-namespace qzprint {
+namespace hostcommon {
 
 std::string ParseOptions(int argc, const char* const* argv, std::span<const Option> options,
                          const std::function<std::string(std::string_view)>& operand) {
@@ -48,4 +48,4 @@ std::filesystem::path DefaultPlugin() {
     return qz::OsPath(qz::ProgramFileName()).parent_path() / "drvrender.dll";
 }
 
-}  // namespace qzprint
+}  // namespace hostcommon

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "hostcommon/options.h"
 
-namespace qzprint {
+namespace hostcommon {
 namespace {
 
 struct Line {
@@ -113,4 +113,4 @@ TEST(Options, UsageExit) {
 }
 
 }  // namespace
-}  // namespace qzprint
+}  // namespace hostcommon

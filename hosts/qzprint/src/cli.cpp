@@ -10,8 +10,8 @@
 #include "description.h"
 #include "drvcommon/oemdev.h"
 #include "hostcommon/devmode_file.h"
+#include "hostcommon/options.h"
 #include "image_reader.h"
-#include "options.h"
 #include "output_file.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
@@ -20,6 +20,15 @@
 
 namespace qzprint {
 namespace {
+
+using hostcommon::Count;
+using hostcommon::DefaultPlugin;
+using hostcommon::Flag;
+using hostcommon::Option;
+using hostcommon::ParseOptions;
+using hostcommon::Text;
+using hostcommon::Texts;
+using hostcommon::UsageExit;
 
 constexpr const char* kUsage =
     "usage: qzprint [--help] (--printer NAME | --output FILE [--port NAME]) [--plugin PATH]\n"

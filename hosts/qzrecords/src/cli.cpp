@@ -11,7 +11,7 @@
 #include "drvcommon/oemdevfields.h"
 #include "drvrender/jobrecords.h"
 #include "hostcommon/devmode_file.h"
-#include "options.h"
+#include "hostcommon/options.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/sysinfo.h"
@@ -49,18 +49,18 @@ struct Options {
 };
 
 std::string Parse(int argc, const char* const* argv, Options& o, bool& help) {
-    const qzprint::Option options[] = {
-        qzprint::Flag("--help", help),
-        qzprint::Text("--devmode", o.devmode),
-        qzprint::Text("--port", o.port),
-        qzprint::Text("--document", o.document),
-        qzprint::Text("--plugin", o.plugin),
-        qzprint::Text("--host", o.host),
-        qzprint::Texts("--set", o.settings),
-        qzprint::Count("--copies", o.copies, "--copies needs a count above 0"),
-        qzprint::Number("--platen-id", o.platenId, "--platen-id needs a number"),
+    const hostcommon::Option options[] = {
+        hostcommon::Flag("--help", help),
+        hostcommon::Text("--devmode", o.devmode),
+        hostcommon::Text("--port", o.port),
+        hostcommon::Text("--document", o.document),
+        hostcommon::Text("--plugin", o.plugin),
+        hostcommon::Text("--host", o.host),
+        hostcommon::Texts("--set", o.settings),
+        hostcommon::Count("--copies", o.copies, "--copies needs a count above 0"),
+        hostcommon::Number("--platen-id", o.platenId, "--platen-id needs a number"),
     };
-    return qzprint::ParseOptions(argc, argv, options);
+    return hostcommon::ParseOptions(argc, argv, options);
 }
 
 std::filesystem::path ProgramDir() { return qz::OsPath(qz::ProgramFileName()).parent_path(); }
@@ -71,7 +71,7 @@ int RunQzrecords(int argc, const char* const* argv, std::ostream& out, std::ostr
     Options o;
     bool help = false;
     const std::string fault = Parse(argc, argv, o, help);
-    const std::optional<int> done = qzprint::UsageExit("qzrecords", kUsage, help, fault, out, err);
+    const std::optional<int> done = hostcommon::UsageExit("qzrecords", kUsage, help, fault, out, err);
     if (done) return *done;
 
     // The device mode as the plug-in's device-mode service makes it for a
@@ -120,7 +120,7 @@ int RunQzrecords(int argc, const char* const* argv, std::ostream& out, std::ostr
     context.job.hostProgram =
         o.host ? qz::Utf8ToUtf16(*o.host) : qz::Utf8ToUtf16((ProgramDir() / "qzprint").string());
     context.copies = o.copies;
-    const std::filesystem::path plugin = o.plugin ? std::filesystem::path(*o.plugin) : qzprint::DefaultPlugin();
+    const std::filesystem::path plugin = o.plugin ? std::filesystem::path(*o.plugin) : hostcommon::DefaultPlugin();
     context.pluginDirectory = qz::Utf16ToAnsi(qz::Utf8ToUtf16(plugin.parent_path().string())) + "/";
 
     YMJobParam job{};

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-namespace qzprint {
+namespace hostcommon {
 
 // One option: a flag (`flag` set), or an option whose value is the next
 // argument (`take` set; it returns "" or what is wrong with the value).
@@ -92,4 +92,4 @@ std::optional<int> UsageExit(std::string_view program, std::string_view usage, b
 // the program.
 std::filesystem::path DefaultPlugin();
 
-}  // namespace qzprint
+}  // namespace hostcommon
