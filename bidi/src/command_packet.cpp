@@ -2,7 +2,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "bidi/byte_source.h"
 #include "bidi/command.h"
 #include "bidi/error.h"
 #include "bidi/reply_parser.h"
@@ -110,17 +109,16 @@ std::uint32_t NewTransactionId() {
 }
 
 CommandPacket ParseResponses(std::span<const std::uint8_t>& bytes) {
-    detail::RangeSource src(bytes.data(), bytes.data() + bytes.size());
-    CommandPacket job = detail::ParseJobCollecting(src);
-    bytes = bytes.subspan(static_cast<std::size_t>(src.Position() - bytes.data()));
+    detail::ByteView view(bytes);
+    CommandPacket job = detail::ParseJobCollecting(view);
+    bytes = bytes.subspan(view.Consumed());
     return job;
 }
 
 CommandPacket ParseResponses(std::istream& in) {
     std::streambuf* buf = in.rdbuf();
     if (buf == nullptr) throw Error::InvalidResponse();
-    detail::StreamSource src(*buf);
-    return detail::ParseJobCollecting(src);
+    return detail::ParseJobCollecting(*buf);
 }
 
 std::vector<CommandPacket> SplitFrame(std::span<const std::uint8_t> frame) {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <streambuf>
 
-#include "bidi/byte_source.h"
 #include "bidi/error.h"
 #include "bidi/reply_parser.h"
 #include "bidi/request_bytes.h"
@@ -21,15 +21,15 @@ using communications::Stream;
 
 // Skips to the next "@@", skips the two bytes after it and returns the
 // frame length. The input ending anywhere in this throws 1006.
-std::uint32_t ReadFrameHeader(detail::StreamSource& src) {
+std::uint32_t ReadFrameHeader(std::streambuf& in) {
     bool previousWasMark = false;
     for (;;) {
-        const int b = detail::NextOrFail(src);
+        const int b = detail::NextOrFail(in);
         if (b == joblang::kFrameMark && previousWasMark) break;
         previousWasMark = b == joblang::kFrameMark;
     }
     std::array<std::uint8_t, joblang::kFrameHeaderSize - 2> rest{};
-    if (src.Read(rest.data(), rest.size()) != rest.size()) throw Error::InvalidResponse();
+    if (detail::ReadBytes(in, rest.data(), rest.size()) != rest.size()) throw Error::InvalidResponse();
     return joblang::LoadBe32(rest.data() + (joblang::kFrameLengthOffset - 2));
 }
 
@@ -75,8 +75,9 @@ void WriteRequest(Stream& stream, std::vector<std::uint8_t> framed, bool withFra
 
 // One exchange: `framedRequest()` gives the request bytes after
 // joblang::kFrameHeaderSize bytes of headroom, once the stream is open;
-// `readUsb(src, R)` and `readNetwork(src, R)` read response jobs and add the
-// counted items to R until `expected` have come.
+// `readUsb(in, R)` and `readNetwork(in, R)` read response jobs straight from
+// the input stream's buffer and add the counted items to R until `expected`
+// have come.
 template <class FramedRequest, class ReadUsb, class ReadNetwork>
 void Converse(Connector& connector, std::size_t expected, FramedRequest&& framedRequest, ReadUsb&& readUsb,
               ReadNetwork&& readNetwork) {
@@ -94,9 +95,8 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
                 if (size == 0) size = kDefaultUsbReadSize;
                 BasicInputStream<char> in(*stream, size);
                 if (expected == 0) return;
-                detail::StreamSource src(*in.rdbuf());
                 std::size_t received = 0;
-                while (received < expected) readUsb(src, received);
+                while (received < expected) readUsb(*in.rdbuf(), received);
             } catch (const communications::UsbPortBusyException&) {
                 throw Error::PortBusy();
             }
@@ -107,9 +107,8 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
             const ReceiveBuffer buffer;
             BasicInputStream<char> in(*stream, buffer.span());
             if (expected == 0) return;
-            detail::StreamSource src(*in.rdbuf());
             std::size_t received = 0;
-            while (received < expected) readNetwork(src, received);
+            while (received < expected) readNetwork(*in.rdbuf(), received);
         }
     } catch (const communications::TimeoutException&) {
         throw Error::Timeout();
@@ -128,13 +127,13 @@ std::vector<CommandPacket> Collect(Connector& connector, std::uint32_t id, std::
     };
     Converse(
         connector, expected, framedRequest,
-        [&](detail::StreamSource& src, std::size_t& received) {
-            keep(detail::ParseJobCollecting(src), received);
+        [&](std::streambuf& in, std::size_t& received) {
+            keep(detail::ParseJobCollecting(in), received);
         },
-        [&](detail::StreamSource& src, std::size_t& received) {
-            const std::uint32_t length = ReadFrameHeader(src);
+        [&](std::streambuf& in, std::size_t& received) {
+            const std::uint32_t length = ReadFrameHeader(in);
             std::vector<std::uint8_t> frame;
-            detail::ReadExactly(src, frame, length);
+            detail::ReadExactly(in, frame, length);
             for (CommandPacket& job : SplitFrame(frame)) keep(std::move(job), received);
         });
     return answers;
@@ -158,17 +157,17 @@ std::vector<CommandPacket> detail::ExchangeSerialized(Connector& connector, Seri
 
 void ExchangeEach(Connector& connector, const CommandPacket& request, const ItemHandler& handler) {
     const std::uint32_t id = request.transactionId;
-    auto readJob = [&](detail::StreamSource& src, std::size_t& received) {
-        detail::ParseJob(src, [&](const CommandPacket& job, Command&& item) {
+    auto readJob = [&](std::streambuf& in, std::size_t& received) {
+        detail::ParseJob(in, [&](const CommandPacket& job, Command&& item) {
             if (job.transactionId != id) return;
             handler(item);
             ++received;
         });
     };
     Converse(connector, request.ExpectedReplies(), FramedBytesOf(request), readJob,
-             [&](detail::StreamSource& src, std::size_t& received) {
-                 ReadFrameHeader(src);  // the length is not used: one job per frame
-                 readJob(src, received);
+             [&](std::streambuf& in, std::size_t& received) {
+                 ReadFrameHeader(in);  // the length is not used: one job per frame
+                 readJob(in, received);
              });
 }
 
