@@ -16,6 +16,7 @@
 #include "bidi/network_transport.h"
 #include "bidi/ports.h"
 #include "bidi_testing/sim_fixture.h"
+#include "joblang/joblang.h"
 #include "platform/clock.h"
 #include "platform/spooler.h"
 #include "platform_testing/net_fakes.h"
@@ -118,6 +119,43 @@ TEST_F(NetworkTransportTest, FailuresBeforeTheAnswer) {
     closes.closeWithoutReply = true;
     sim().SetFaults(closes);
     EXPECT_EQ(RequestOutcome().code, QZBIDI_ERROR_INVALID_RESPONSE);
+}
+
+// Start-ups are counted per process: a clean-up that finds none fails with
+// WSANOTINITIALISED. True when none is left.
+bool NoWinsockLeft() {
+    if (::win::WSACleanup() == 0) return false;
+    return ::win::WSAGetLastError() == ::win::WSANOTINITIALISED;
+}
+
+TEST_F(NetworkTransportTest, EveryRequestCleansUpTheWinsockStartUpsItMade) {
+    qz::ScopedTimeScale fast(0.01);
+    qz::testing::ScopedHostTable hosts({qz::net::HostEntry{"nowhere.test", {}}});
+    Queue(u"NowhereQ", u"nowhere.test");
+    Queue(u"SilentQ", u"127.0.0.3");
+    ASSERT_TRUE(NoWinsockLeft());
+    {
+        qz::testing::ScopedEchoTable echo({});
+        EXPECT_EQ(RequestOutcome().code, QZBIDI_ERROR_OFFLINE);
+        EXPECT_TRUE(NoWinsockLeft());
+    }
+    qz::testing::ScopedEchoTable echo({{address()}, {"127.0.0.3"}});
+    EXPECT_EQ(RequestOutcome().code, 0);
+    EXPECT_TRUE(NoWinsockLeft());
+    EXPECT_EQ(RequestOutcome(u"SilentQ").code, QZBIDI_ERROR_NOT_SUPPORTED);
+    EXPECT_TRUE(NoWinsockLeft());
+    EXPECT_EQ(RequestOutcome(u"NowhereQ").code, QZBIDI_ERROR_COMMUNICATION);
+    EXPECT_TRUE(NoWinsockLeft());
+
+    // An open connection keeps its own start-up: sockets can be made while it
+    // lives, and not after.
+    {
+        Connection connection(Utf8ToUtf16(address()), joblang::kBidiTcpPort);
+        const ::win::SOCKET s = ::win::socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_NE(s, ::win::INVALID_SOCKET);
+        ::win::closesocket(s);
+    }
+    EXPECT_TRUE(NoWinsockLeft());
 }
 
 TEST(NetworkConnector, KindBufferAndUsbRefusal) {

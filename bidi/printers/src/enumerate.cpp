@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "bidi/printers.h"
-#include "winsock_session.h"
+#include "bidi/winsock_session.h"
 
 namespace QzBidi {
 

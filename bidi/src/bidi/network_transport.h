@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bidi/printer.h"
+#include "bidi/winsock_session.h"
 #include "platform/net.h"
 
 namespace QzBidi::communications::win {
@@ -32,10 +33,12 @@ struct Address {
 // ICMP handle counts as unreachable. Resolution failures throw as above.
 bool PingHost(const std::u16string& host);
 
-// One TCP connection to host:port.
+// One TCP connection to host:port, holding its own Winsock start-up for as
+// long as it is open.
 class Connection {
 public:
-    // Refused everywhere: Error 1002; any other failure: Error -1.
+    // Refused everywhere: Error 1002; any other failure (Winsock not started
+    // included): Error -1.
     Connection(std::u16string host, std::uint16_t port);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -50,6 +53,9 @@ public:
 
 private:
     std::u16string host_;
+    // Declared before the socket: cleaned up after it is closed, and on a
+    // failed construction after the sockets tried are closed.
+    ::QzBidi::detail::WinsockSession winsock_;
     ::win::SOCKET socket_ = ::win::INVALID_SOCKET;
 };
 

@@ -1,22 +1,28 @@
-// The socket library started for a scope (version 2.0) and cleaned up when
-// the scope ends, when the start-up succeeded.
+// The socket library started (version 2.0) for the life of an object and
+// cleaned up with it, when the start-up succeeded. Start-ups are counted, so
+// records nest: a connection keeps one for as long as it is open, and each
+// name resolution inside it takes its own.
 #pragma once
 
 #include "platform/net.h"
 
 namespace QzBidi::detail {
 
+inline constexpr ::win::WORD kWinsockVersion = ::win::MAKEWORD(2, 0);
+
 class WinsockSession {
 public:
     WinsockSession() {
-        win::WSADATA data;
-        started_ = win::WSAStartup(win::MAKEWORD(2, 0), &data) == 0;
+        ::win::WSADATA data;
+        started_ = ::win::WSAStartup(kWinsockVersion, &data) == 0;
     }
     ~WinsockSession() {
-        if (started_) win::WSACleanup();
+        if (started_) ::win::WSACleanup();
     }
     WinsockSession(const WinsockSession&) = delete;
     WinsockSession& operator=(const WinsockSession&) = delete;
+
+    bool Started() const { return started_; }
 
 private:
     bool started_ = false;

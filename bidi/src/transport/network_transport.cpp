@@ -12,32 +12,9 @@
 
 namespace QzBidi::communications::win {
 
-namespace {
-
-constexpr ::win::WORD kWinsockVersion = ::win::MAKEWORD(2, 0);
-
-// One Winsock start-up, cleaned up with the object.
-class WinsockSession {
-public:
-    WinsockSession() {
-        ::win::WSADATA data;
-        started_ = ::win::WSAStartup(kWinsockVersion, &data) == 0;
-    }
-    ~WinsockSession() {
-        if (started_) ::win::WSACleanup();
-    }
-    WinsockSession(const WinsockSession&) = delete;
-    WinsockSession& operator=(const WinsockSession&) = delete;
-
-private:
-    bool started_ = false;
-};
-
-}  // namespace
-
 AddressList Address::GetAddressInfo(const std::u16string& host, const std::optional<std::u16string>& service,
                                     const ::win::ADDRINFOW* hints) {
-    WinsockSession winsock;
+    const ::QzBidi::detail::WinsockSession winsock;
     ::win::ADDRINFOW* list = nullptr;
     if (::win::GetAddrInfoW(host.c_str(), service ? service->c_str() : nullptr, hints, &list) != 0) {
         throw Error::Communication("Address::GetAddressInfo: name resolution is failed");
@@ -70,43 +47,38 @@ bool PingHost(const std::u16string& host) {
     return reachable;
 }
 
+// A throw from here cleans up the connection's Winsock start-up (the member
+// record), after every socket tried has been closed.
 Connection::Connection(std::u16string host, std::uint16_t port) : host_(std::move(host)) {
-    ::win::WSADATA data;
-    if (::win::WSAStartup(kWinsockVersion, &data) != 0) throw Error::Unexpected();
-    try {
-        ::win::ADDRINFOW hints{};
-        hints.ai_family = AF_INET;
-        const std::string service = std::to_string(port);
-        const AddressList list =
-            Address::GetAddressInfo(host_, std::u16string(service.begin(), service.end()), &hints);
-        ::win::DWORD lastError = 0;
-        // A fresh socket per address: a socket whose connect failed is not
-        // reused.
-        for (const ::win::ADDRINFOW* ai = list.get(); ai != nullptr; ai = ai->ai_next) {
-            const ::win::SOCKET s = ::win::socket(AF_INET, SOCK_STREAM, 0);
-            if (s == ::win::INVALID_SOCKET) {
-                lastError = ::win::WSAGetLastError();
-                break;
-            }
-            if (::win::connect(s, ai->ai_addr, static_cast<socklen_t>(ai->ai_addrlen)) == 0) {
-                socket_ = s;
-                return;
-            }
+    if (!winsock_.Started()) throw Error::Unexpected();
+    ::win::ADDRINFOW hints{};
+    hints.ai_family = AF_INET;
+    const std::string service = std::to_string(port);
+    const AddressList list =
+        Address::GetAddressInfo(host_, std::u16string(service.begin(), service.end()), &hints);
+    ::win::DWORD lastError = 0;
+    // A fresh socket per address: a socket whose connect failed is not
+    // reused.
+    for (const ::win::ADDRINFOW* ai = list.get(); ai != nullptr; ai = ai->ai_next) {
+        const ::win::SOCKET s = ::win::socket(AF_INET, SOCK_STREAM, 0);
+        if (s == ::win::INVALID_SOCKET) {
             lastError = ::win::WSAGetLastError();
-            ::win::closesocket(s);
+            break;
         }
-        if (lastError == ::win::WSAECONNREFUSED) throw Error::NotSupported();
-        throw Error::Unexpected();
-    } catch (...) {
-        ::win::WSACleanup();
-        throw;
+        if (::win::connect(s, ai->ai_addr, static_cast<socklen_t>(ai->ai_addrlen)) == 0) {
+            socket_ = s;
+            return;
+        }
+        lastError = ::win::WSAGetLastError();
+        ::win::closesocket(s);
     }
+    if (lastError == ::win::WSAECONNREFUSED) throw Error::NotSupported();
+    throw Error::Unexpected();
 }
 
-Connection::~Connection() {
-    ::win::closesocket(socket_);
-    ::win::WSACleanup();
-}
+// The socket is closed here; the Winsock start-up is cleaned up after it, by
+// the member record.
+Connection::~Connection() { ::win::closesocket(socket_); }
 
 void Connection::Send(const void* data, std::size_t length) {
     const auto* p = static_cast<const char*>(data);
