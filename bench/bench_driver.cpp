@@ -138,7 +138,7 @@ struct Headline {
     Headline() {
         setenv("QZ_FIXED_TIME", "1700000000", 1);
         setenv("QZ_FIXED_SYSINFO", "1", 1);
-        const fs::path driverDir = qz::OsPath(GetDriverDirW());
+        const fs::path driverDir = qz::OsPath(envhelpers::GetDriverDirW());
         fs::create_directories(driverDir);
         qzdata::InstallFiles(driverDir, qzdata::BuildReferenceSet());
         picture = root.path() / "headline.ppm";

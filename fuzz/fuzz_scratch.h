@@ -36,12 +36,12 @@ inline void UseScratchRoot() {
         std::filesystem::remove_all(ScratchRoot(), ignored);
     });
     setenv("QZ_ROOT", root.c_str(), 1);
-    std::filesystem::create_directories(qz::OsPathA(GetDriverDirA()));
+    std::filesystem::create_directories(qz::OsPathA(envhelpers::GetDriverDirA()));
 }
 
 // Writes the input to `name` in the driver directory; the file's ANSI path.
 inline std::string WriteDriverFile(const char* name, const std::uint8_t* data, std::size_t size) {
-    const std::string path = GetDriverDirA() + name;
+    const std::string path = envhelpers::GetDriverDirA() + name;
     std::ofstream out(qz::OsPathA(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out) std::abort();

@@ -60,7 +60,7 @@ public:
         if (mkdtemp(pattern.data()) == nullptr) return;
         root_ = pattern;
         setenv("QZ_ROOT", root_.c_str(), 1);
-        const std::filesystem::path dir = qz::OsPathA(GetDriverDirA());
+        const std::filesystem::path dir = qz::OsPathA(envhelpers::GetDriverDirA());
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "QZK8n.ymf") << "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
     }

@@ -15,7 +15,7 @@ namespace rasterprep::bench {
 inline const std::string& ReferenceDriverDirectory() {
     static qz::testing::TempRoot root;
     static const std::string directory = [] {
-        const std::string dir = GetDriverDirA();
+        const std::string dir = envhelpers::GetDriverDirA();
         std::filesystem::create_directories(dir);
         qzdata::InstallFiles(dir, qzdata::BuildReferenceSet());
         return dir;

@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         files_ = BuildReferenceSet();
         for (const RefFile& f : files_) byName_[f.name] = &f.bytes;
-        ASSERT_EQ(InstallFiles(qz::OsPathA(GetDriverDirA()), files_), "");
+        ASSERT_EQ(InstallFiles(qz::OsPathA(envhelpers::GetDriverDirA()), files_), "");
     }
 
     const Bytes& File(const std::string& name) { return *byName_.at(name); }
@@ -85,7 +85,7 @@ TEST_F(RefDataContent, LookupTableSpotValues) {
         YMJobParam job{};
         job.extraInk = c.extraInk;
         print.white.whiteUsed = c.white;
-        std::strcpy(print.lutPath, (GetDriverDirA() + c.name).c_str());
+        std::strcpy(print.lutPath, (envhelpers::GetDriverDirA() + c.name).c_str());
         const int n = static_cast<int>(c.expected.size());
         int error = 1;
         YMColorLutHandle* handle = OpenYMColorLut(print, job, n, &error);
@@ -116,7 +116,7 @@ TEST_F(RefDataContent, CurveSpotValues) {
 // the blended curves keep black and full ink where they are, never fall, and
 // lift (saturation) or steepen (contrast) more as the level rises.
 TEST_F(RefDataContent, AdjustmentCurvesReadBackAtEveryLevel) {
-    const std::string improve = std::string(GetDriverDirA()) + "QZK8nN.ymia";
+    const std::string improve = std::string(envhelpers::GetDriverDirA()) + "QZK8nN.ymia";
     ToneCurve previousChroma{};
     ToneCurve previousImprove{};
     for (int level = 1; level <= 40; ++level) {
@@ -198,7 +198,7 @@ TEST_F(RefDataContent, CurvesRunFromNoInkToFullInkAndNeverFall) {
 
 TEST_F(RefDataContent, GammaLineFiveIsExactlyOne) {
     GammaTable gamma{};
-    ASSERT_EQ(ReadGammaFile(GetDriverDirA() + "QZK8n.ymcb", gamma), 0);
+    ASSERT_EQ(ReadGammaFile(envhelpers::GetDriverDirA() + "QZK8n.ymcb", gamma), 0);
     EXPECT_EQ(gamma[5], 1.0);
     EXPECT_EQ(gamma[0], 0.75);
     EXPECT_EQ(gamma[10], 1.25);
@@ -216,7 +216,7 @@ TEST_F(RefDataContent, EverySelectionOpensOrFailsAsItsLayoutSays) {
     std::set<std::string> chosen;
     std::map<std::tuple<std::string, int, int>, int> calibrationResults;
     std::map<std::tuple<std::string, int, int, int>, int> lutResults;
-    const std::string dir = GetDriverDirA();
+    const std::string dir = envhelpers::GetDriverDirA();
     const int balance[6] = {};
 
     for (int white : {0, 1})

@@ -10,6 +10,8 @@ namespace {
 const ui::Wnd* g_owner = nullptr;
 }
 
+namespace envhelpers {
+
 std::int32_t SetLangText(const ui::Wnd& control, std::uint32_t id) {
     std::u16string text;
     const std::int32_t loaded = LoadLangString(id, text);
@@ -33,3 +35,5 @@ std::int32_t ShowErrorDetail(std::uint32_t id, std::int32_t code, std::u16string
 }
 
 std::int32_t ShowError(std::uint32_t id, std::int32_t code) { return ShowErrorDetail(id, code, {}); }
+
+}  // namespace envhelpers

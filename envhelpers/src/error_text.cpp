@@ -17,6 +17,8 @@ std::u16string Decimal(std::int32_t value) {
 
 }  // namespace
 
+namespace envhelpers {
+
 std::u16string FormatErrorText(std::u16string_view text, std::int32_t code, std::u16string_view detail) {
     std::u16string out(text);
     if (code != 0) {
@@ -44,3 +46,5 @@ std::int32_t Utf8ToCString(std::string_view utf8, std::u16string& out) {
     }
     return 0;
 }
+
+}  // namespace envhelpers

@@ -3,6 +3,8 @@
 #include "platform/fileversion.h"
 #include "platform/root.h"
 
+namespace envhelpers {
+
 std::uint32_t GetFileVersionPacked(std::u16string_view path) {
     const auto version = qz::ReadFileVersion(qz::OsPath(path));
     if (!version) return 0;
@@ -12,3 +14,5 @@ std::uint32_t GetFileVersionPacked(std::u16string_view path) {
            std::uint32_t{static_cast<std::uint8_t>(version->build)} << 8 |
            std::uint32_t{static_cast<std::uint8_t>(version->revision)};
 }
+
+}  // namespace envhelpers

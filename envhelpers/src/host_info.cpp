@@ -25,6 +25,8 @@ void StoreLe16(std::uint8_t* out, std::uint16_t v) {
 
 }  // namespace
 
+namespace envhelpers {
+
 void GetOsInfo(std::uint8_t out[4]) {
     // A zeroed record stays zeroed when the call fails, so a failure reads as
     // "no information" like a missing function.
@@ -80,3 +82,5 @@ PC_INFO MakePcInfo() {
     StoreLe16(bytes + offsetof(PC_INFO, availVirtMb), memory[2]);
     return info;
 }
+
+}  // namespace envhelpers

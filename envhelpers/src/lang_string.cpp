@@ -8,6 +8,8 @@
 #include "envhelpers/envhelpers.h"
 #include "platform/resources.h"
 
+namespace envhelpers {
+
 std::int32_t FindLangString(const qz::res::Module& module, std::uint32_t id, std::uint16_t language,
                             char16_t (&buffer)[kLangStringBufferSize]) {
     const auto blockId = qz::res::StringBlockId(id);
@@ -41,3 +43,5 @@ std::int32_t LoadLangString(std::uint32_t id, std::u16string& text) {
     }
     return result;
 }
+
+}  // namespace envhelpers

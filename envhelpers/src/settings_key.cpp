@@ -47,6 +47,8 @@ win::HKEY OpenToolsKey(std::u16string_view keyPath) {
 
 }  // namespace
 
+namespace envhelpers {
+
 std::uint32_t ReadToolsDword(std::u16string_view keyPath, std::u16string_view valueName) {
     win::HKEY key = OpenToolsKey(keyPath);
     if (key == nullptr) return 0;
@@ -82,3 +84,5 @@ std::uint16_t GetViewerLanguage() {
     }
     return kEnglish;
 }
+
+}  // namespace envhelpers

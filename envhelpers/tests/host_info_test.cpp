@@ -14,6 +14,11 @@
 
 namespace {
 
+using envhelpers::GetCpuName;
+using envhelpers::GetFileVersionPacked;
+using envhelpers::GetMemoryInfo;
+using envhelpers::GetOsInfo;
+using envhelpers::MakePcInfo;
 using qz::testing::MemoryBytes;
 using qz::testing::ScopedCpuid;
 using qz::testing::ScopedMemoryStatus;

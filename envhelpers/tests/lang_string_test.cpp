@@ -10,6 +10,12 @@
 
 namespace {
 
+using envhelpers::FindLangString;
+using envhelpers::FormatErrorText;
+using envhelpers::kLangStringBufferSize;
+using envhelpers::kLangStringMissing;
+using envhelpers::LoadLangString;
+using envhelpers::Utf8ToCString;
 using qz::res::RT_STRING;
 
 std::u16string Text(const char16_t (&buffer)[kLangStringBufferSize]) { return std::u16string(buffer); }

@@ -14,6 +14,14 @@
 
 namespace {
 
+using envhelpers::GetDriverDirA;
+using envhelpers::GetDriverDirW;
+using envhelpers::GetViewerLanguage;
+using envhelpers::kSetupLangIdValue;
+using envhelpers::kSetupModeValue;
+using envhelpers::kToolsKeyPath;
+using envhelpers::ReadToolsDword;
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 

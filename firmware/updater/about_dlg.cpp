@@ -17,8 +17,8 @@ CAboutDlg::CAboutDlg(ui::Wnd* parent) : Dialog(qz::res::ThisModule(), kAboutTemp
 
 bool CAboutDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    SetLangText(GetDlgItem(kVersionText), IDS_ABOUT_VERSION);
-    SetLangText(GetDlgItem(kNoticeText), IDS_ABOUT_NOTICE);
+    envhelpers::SetLangText(GetDlgItem(kVersionText), IDS_ABOUT_VERSION);
+    envhelpers::SetLangText(GetDlgItem(kNoticeText), IDS_ABOUT_NOTICE);
     wizardkit::ScaleAboutPicture(*this, kPicture);
     return true;
 }

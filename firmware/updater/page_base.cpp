@@ -9,7 +9,7 @@ namespace fwupdate {
 
 std::u16string LangText(std::uint32_t id) {
     std::u16string text;
-    LoadLangString(id, text);
+    envhelpers::LoadLangString(id, text);
     return text;
 }
 
@@ -18,7 +18,7 @@ FirmUpPage::FirmUpPage(CFirmUpSheet& sheet, std::uint16_t templateId)
 
 void FirmUpPage::PostButtons(unsigned flags) { sheet_.SetWizardButtons(static_cast<ui::LPARAM>(flags)); }
 
-void FirmUpPage::SetText(int id, std::uint32_t stringId) { SetLangText(GetDlgItem(id), stringId); }
+void FirmUpPage::SetText(int id, std::uint32_t stringId) { envhelpers::SetLangText(GetDlgItem(id), stringId); }
 
 void FirmUpPage::DrawInRed(int id) {
     OnMessage(ui::WM_CTLCOLORSTATIC, [id](ui::WPARAM colours, ui::LPARAM control) {

@@ -24,7 +24,9 @@ void AdjustPage::ShowPicture(std::uint16_t bitmapId) {
     ui::Static(GetDlgItem(kPictureControl).widget()).SetBitmap(picture_);
 }
 
-void AdjustPage::SetText(int control, std::uint32_t stringId) { SetLangText(GetDlgItem(control), stringId); }
+void AdjustPage::SetText(int control, std::uint32_t stringId) {
+    envhelpers::SetLangText(GetDlgItem(control), stringId);
+}
 
 bool AdjustPage::IsChecked(int control) const {
     return ui::Button(GetDlgItem(control).widget()).GetCheck() == ui::BST_CHECKED;

@@ -13,7 +13,7 @@ ExampleDialog::ExampleDialog(std::uint16_t templateId, std::span<const TextRow> 
 bool ExampleDialog::OnInitDialog() {
     Dialog::OnInitDialog();
     SetTexts(*this, texts_, sheet_);
-    SetLangText(GetDlgItem(ui::IDOK), IDS_CLOSE);
+    envhelpers::SetLangText(GetDlgItem(ui::IDOK), IDS_CLOSE);
     return true;
 }
 

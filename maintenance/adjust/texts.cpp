@@ -15,7 +15,7 @@ void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, CRuloSheet* she
         if (row.second != 0) {
             wizardkit::SetLangText2(control, row.text, row.second);
         } else {
-            SetLangText(control, row.text);
+            envhelpers::SetLangText(control, row.text);
         }
         if (row.bold && sheet != nullptr && !control.IsNull()) sheet->SetBoldFont(control);
     }
@@ -31,6 +31,6 @@ std::u16string SignedEntry(int value) {
     return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
-void SetDoneText(const ui::Wnd& status, bool done) { SetLangText(status, done ? IDS_DONE : IDS_NOT_DONE); }
+void SetDoneText(const ui::Wnd& status, bool done) { envhelpers::SetLangText(status, done ? IDS_DONE : IDS_NOT_DONE); }
 
 }  // namespace servicetool::adjust

@@ -72,7 +72,7 @@ ui::LRESULT CPos4Page::OnWizardNext() {
     }
     if (!InRange(second, Value(kXList))) {
         std::u16string text;
-        LoadLangString(IDS_POS_OUT_OF_RANGE, text);
+        envhelpers::LoadLangString(IDS_POS_OUT_OF_RANGE, text);
         const wizardkit::WizardApp* app = wizardkit::WizardApp::Current();
         ui::MessageBox(&sheet, text, app != nullptr ? std::u16string_view(app->BoxCaption()) : std::u16string_view(),
                        ui::MB_OK | ui::MB_ICONSTOP);

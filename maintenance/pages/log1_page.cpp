@@ -54,7 +54,7 @@ bool CLog1Page::OnSetActive() {
 void CLog1Page::OnBrowse() {
     UpdateData(true);
     std::u16string title;
-    LoadLangString(IDS_LOG_BROWSE_TITLE, title);
+    envhelpers::LoadLangString(IDS_LOG_BROWSE_TITLE, title);
     const std::optional<std::u16string> chosen = ui::BrowseForFolder(this, title, folder_);
     if (!chosen) return;
     folder_ = maintenance::EnsureTrailingBackslash(*chosen);

@@ -72,7 +72,7 @@ bool CLog2Page::OnSetActive() {
     JoinWorker();  // a worker of an earlier activation has posted its end already
     sheet_.SetWizardButtonsLater(0);
     sheet_.GetDlgItem(ui::IDCANCEL).EnableWindow(false);
-    SetLangText(GetDlgItem(kLogStateText), IDS_LOG_READING);
+    envhelpers::SetLangText(GetDlgItem(kLogStateText), IDS_LOG_READING);
 
     writeFailed_ = false;
     stop_ = false;
@@ -144,12 +144,12 @@ void CLog2Page::EndDownload(int result) {
     sheet_.GetDlgItem(ui::IDCANCEL).EnableWindow(true);
     if (result != 0 || !written) {
         progress_.SetPos(0);
-        SetLangText(GetDlgItem(kLogStateText), IDS_LOG_FAILED);
+        envhelpers::SetLangText(GetDlgItem(kLogStateText), IDS_LOG_FAILED);
         return;
     }
     progress_.SetPos(LOG_PROGRESS_STEPS);
     std::u16string done;
-    LoadLangString(IDS_LOG_SUCCESS, done);
+    envhelpers::LoadLangString(IDS_LOG_SUCCESS, done);
     GetDlgItem(kLogStateText).SetWindowText(sheet_.GetLogFilePath() + done);
 }
 

@@ -89,6 +89,7 @@ bool CMainPage::OnInitDialog() {
     sheet_.SetBoldFont(GetDlgItem(kSelectItemText));
     for (int i = 0; i < kDescriptionCount; ++i) sheet_.SetSmallFont(panel_.GetDlgItem(kFirstDescription + i));
 
+    using envhelpers::SetLangText;
     SetLangText(GetDlgItem(kPowerText), IDS_MAIN_PRINTER_ON);
     SetLangText(GetDlgItem(kSelectPrinterText), IDS_MAIN_SELECT_PRINTER);
     SetLangText(GetDlgItem(kSelectItemText), IDS_MAIN_SELECT_ITEM);

@@ -11,7 +11,7 @@ bool IsDemoMode() {
 }
 
 void SetPageTexts(const ui::Dialog& page, std::initializer_list<std::pair<int, std::uint32_t>> texts) {
-    for (const auto& [id, stringId] : texts) SetLangText(page.GetDlgItem(id), stringId);
+    for (const auto& [id, stringId] : texts) envhelpers::SetLangText(page.GetDlgItem(id), stringId);
 }
 
 }  // namespace servicetool

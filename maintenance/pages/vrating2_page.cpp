@@ -59,7 +59,7 @@ bool CVRating2Page::OnInitDialog() {
 
 void CVRating2Page::ShowSelectedHead() {
     std::u16string name;
-    LoadLangString(maintenance::HeadNameString(sheet_.GetVRatingHead()), name);
+    envhelpers::LoadLangString(maintenance::HeadNameString(sheet_.GetVRatingHead()), name);
     GetDlgItem(kHeadName).SetWindowText(name);
     UpdateData(true);
 }

@@ -11,9 +11,9 @@ CAboutDlg::CAboutDlg(ui::Wnd* parent) : Dialog(qz::res::ThisModule(), 100, paren
 
 bool CAboutDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    SetLangText(*this, IDS_APP_TITLE);
-    SetLangText(GetDlgItem(1039), IDS_ABOUT_VERSION);
-    SetLangText(GetDlgItem(1040), IDS_ABOUT_COPYRIGHT);
+    envhelpers::SetLangText(*this, IDS_APP_TITLE);
+    envhelpers::SetLangText(GetDlgItem(1039), IDS_ABOUT_VERSION);
+    envhelpers::SetLangText(GetDlgItem(1040), IDS_ABOUT_COPYRIGHT);
     wizardkit::ScaleAboutPicture(*this, 1041);
     return true;
 }

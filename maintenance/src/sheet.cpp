@@ -20,7 +20,7 @@ constexpr std::uint16_t kSheetIcon = 166;
 
 std::u16string Text(std::uint32_t id) {
     std::u16string text;
-    LoadLangString(id, text);
+    envhelpers::LoadLangString(id, text);
     return text;
 }
 
@@ -79,7 +79,7 @@ void CRuloSheet::SetWizardButtonsLater(unsigned flags) { buttons_.Request(*this,
 
 void CRuloSheet::SetCancelText(std::uint32_t stringId) {
     std::u16string text;
-    if (LoadLangString(stringId, text) != 0) return;
+    if (envhelpers::LoadLangString(stringId, text) != 0) return;
     GetDlgItem(ui::IDCANCEL).SetWindowText(text);
 }
 

@@ -24,8 +24,8 @@ protected:
 };
 
 TEST_F(AppTest, SheetRunsAsTheMainWindowInTheLanguageOfTheName) {
-    char16_t german[kLangStringBufferSize] = {};
-    ASSERT_EQ(FindLangString(qz::res::ThisModule(), 258, 1031, german), 0);
+    char16_t german[envhelpers::kLangStringBufferSize] = {};
+    ASSERT_EQ(envhelpers::FindLangString(qz::res::ThisModule(), 258, 1031, german), 0);
     const struct {
         std::u16string path;
         std::u16string argument;

@@ -34,7 +34,7 @@ constexpr std::int64_t kNow = 1'700'000'000;
 
 std::u16string Text(std::uint32_t id) {
     std::u16string text;
-    LoadLangString(id, text);
+    envhelpers::LoadLangString(id, text);
     return text;
 }
 

@@ -18,7 +18,7 @@ namespace servicetool::testing {
 
 std::u16string Text(std::uint32_t id) {
     std::u16string text;
-    LoadLangString(id, text);
+    envhelpers::LoadLangString(id, text);
     return text;
 }
 

@@ -21,7 +21,7 @@ Bytes HexBytes(const std::string& text) {
 
 std::u16string LangText(std::uint32_t id, int code) {
     std::u16string text;
-    LoadLangString(id, text);
+    envhelpers::LoadLangString(id, text);
     if (code != 0) text += qz::Utf8ToUtf16(" (" + std::to_string(code) + ")");
     return text;
 }

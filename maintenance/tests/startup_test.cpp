@@ -16,12 +16,12 @@ namespace {
 // "SetupLangID" where the installer writes it (the 32-bit view).
 void StoreSetupLangId(std::uint32_t value) {
     win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, kToolsKeyPath, 0,
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, envhelpers::kToolsKeyPath, 0,
                                   win::KEY_WRITE | win::KEY_WOW64_32KEY, &key),
               win::ERROR_SUCCESS);
     const std::uint8_t data[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    ASSERT_EQ(win::RegSetValueEx(key, kSetupLangIdValue, win::REG_DWORD, data, 4), win::ERROR_SUCCESS);
+    ASSERT_EQ(win::RegSetValueEx(key, envhelpers::kSetupLangIdValue, win::REG_DWORD, data, 4), win::ERROR_SUCCESS);
     win::RegCloseKey(key);
 }
 

@@ -10,9 +10,9 @@ CAboutDlg::CAboutDlg() : Dialog(qz::res::ThisModule(), 101, nullptr) {}
 
 bool CAboutDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    SetLangText(*this, 501);
-    SetLangText(GetDlgItem(4069), 503);
-    SetLangText(GetDlgItem(4070), 502);
+    envhelpers::SetLangText(*this, 501);
+    envhelpers::SetLangText(GetDlgItem(4069), 503);
+    envhelpers::SetLangText(GetDlgItem(4070), 502);
     // The logo keeps its top-left corner and grows with the screen's scale.
     ui::Wnd logo = GetDlgItem(4072);
     ui::Rect r = logo.GetWindowRect();

@@ -28,8 +28,8 @@ bool CDetailDlg::OnInitDialog() {
         SetIcon(parent_->GetIcon(true), true);
         SetIcon(parent_->GetIcon(false), false);
     }
-    SetLangText(*this, 505);
-    SetLangText(close_, 513);
+    envhelpers::SetLangText(*this, 505);
+    envhelpers::SetLangText(close_, 513);
     FillDetails();
     scale_ = static_cast<float>(ui::GetDeviceCaps(ui::LOGPIXELSX)) / 96.0f;
     if (parent_ != nullptr) {
@@ -49,8 +49,8 @@ void CDetailDlg::OnSize(int cx, int cy) {
 void CDetailDlg::FillDetails() {
     list_.SetExtendedStyle(ui::LVS_EX_GRIDLINES | ui::LVS_EX_FULLROWSELECT);
     std::u16string item, value;
-    LoadLangString(550, item);
-    LoadLangString(551, value);
+    envhelpers::LoadLangString(550, item);
+    envhelpers::LoadLangString(551, value);
     list_.InsertColumn(0, item, ui::LVCFMT_LEFT, 100);
     list_.InsertColumn(1, value, ui::LVCFMT_LEFT, 100);
     if (file_ == nullptr) return;

@@ -22,7 +22,7 @@ std::u16string Printf(const char* format, Args... args) {
 
 std::u16string Text(std::uint32_t id) {
     std::u16string text;
-    LoadLangString(id, text);
+    envhelpers::LoadLangString(id, text);
     return text;
 }
 
@@ -43,7 +43,7 @@ std::u16string FormatCc(std::uint32_t v) { return Printf("%4.2f cc", v / 100.0);
 
 std::u16string FormatUtf8Text(std::string_view utf8) {
     std::u16string out;
-    Utf8ToCString(utf8, out);
+    envhelpers::Utf8ToCString(utf8, out);
     return out;
 }
 

@@ -43,11 +43,11 @@ class MainWindowScope {
 public:
     MainWindowScope(CJobviewApp& app, ui::Wnd& dialog) : app_(app) {
         app_.SetMainWnd(&dialog);
-        SetErrorBoxOwner(&dialog);
+        envhelpers::SetErrorBoxOwner(&dialog);
     }
     ~MainWindowScope() {
         app_.SetMainWnd(nullptr);
-        SetErrorBoxOwner(nullptr);
+        envhelpers::SetErrorBoxOwner(nullptr);
     }
     MainWindowScope(const MainWindowScope&) = delete;
     MainWindowScope& operator=(const MainWindowScope&) = delete;
@@ -76,13 +76,13 @@ int CheckTransferFile(const std::u16string& path) {
     // cancels.
     while (const std::optional<std::u16string> chosen = ui::GetFileName(params)) {
         if (CopyOver(path, *chosen)) break;
-        ShowError(572, -1);
+        envhelpers::ShowError(572, -1);
     }
     return 0;
 }
 
 std::int32_t RunLumoViewer(CJobviewApp& app, const LUMO_REQUEST& request) {
-    app.SetLanguage(GetViewerLanguage());
+    app.SetLanguage(envhelpers::GetViewerLanguage());
     CHEPLumoDlg dialog;
     MainWindowScope scope(app, dialog);
     std::u16string path;

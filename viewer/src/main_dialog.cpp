@@ -19,6 +19,14 @@
 #include "ui/modal.h"
 
 namespace jobview {
+
+using envhelpers::GetErrorBoxOwner;
+using envhelpers::LoadLangString;
+using envhelpers::SetErrorBoxOwner;
+using envhelpers::SetLangText;
+using envhelpers::ShowError;
+using envhelpers::ShowErrorDetail;
+
 namespace {
 
 constexpr int kTemplate = 102;

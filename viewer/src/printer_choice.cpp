@@ -54,7 +54,7 @@ bool CPrinterDlg::AddPrinter(std::u16string name, unsigned kind) {
 
 bool CPrinterDlg::OnInitDialog() {
     Dialog::OnInitDialog();
-    SetLangText(*this, kSelectCaption);
+    envhelpers::SetLangText(*this, kSelectCaption);
     list_.Attach(GetDlgItem(kPrinterListId).widget());
     for (const Entry& entry : entries_) list_.AddString(entry.name);
     return true;

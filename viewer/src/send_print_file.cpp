@@ -167,7 +167,7 @@ int SendPrintFile(const char16_t* queue, const char16_t* path) noexcept {
             return -1;
         }
         Bytes pending = FileNameCommand(file);
-        const Bytes pcInfo = PcInfoCommand(MakePcInfo());
+        const Bytes pcInfo = PcInfoCommand(envhelpers::MakePcInfo());
         pending.insert(pending.end(), pcInfo.begin(), pcInfo.end());
         JobNameInsertion insertion(std::move(pending));
 

@@ -145,8 +145,8 @@ TEST_F(ViewerTest, LanguageIsReadAgainAtEveryCall) {
     EXPECT_EQ(RunViewer(Request(LUMO_MODE_VIEWER)), 2);
     EXPECT_EQ(first, u"Job Name :");
     std::u16string german;
-    char16_t buffer[kLangStringBufferSize] = {};
-    ASSERT_EQ(FindLangString(519, 1031, buffer), 0);
+    char16_t buffer[envhelpers::kLangStringBufferSize] = {};
+    ASSERT_EQ(envhelpers::FindLangString(519, 1031, buffer), 0);
     EXPECT_EQ(second, std::u16string(buffer));
     EXPECT_NE(second, first);
 }

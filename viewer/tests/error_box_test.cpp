@@ -6,6 +6,12 @@
 namespace viewertest {
 namespace {
 
+using envhelpers::kLangControlMissing;
+using envhelpers::kLangStringMissing;
+using envhelpers::SetErrorBoxOwner;
+using envhelpers::SetLangText;
+using envhelpers::ShowError;
+using envhelpers::ShowErrorDetail;
 using ui::testing::Answer;
 using ui::testing::Modals;
 using ui::testing::WhenModal;

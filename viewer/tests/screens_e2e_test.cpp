@@ -40,8 +40,8 @@ int RunProgram(const std::vector<std::string>& args) {
 }
 
 std::u16string LangText(std::uint32_t id, std::uint16_t language) {
-    char16_t buffer[kLangStringBufferSize] = {};
-    return FindLangString(id, language, buffer) == 0 ? std::u16string(buffer) : std::u16string();
+    char16_t buffer[envhelpers::kLangStringBufferSize] = {};
+    return envhelpers::FindLangString(id, language, buffer) == 0 ? std::u16string(buffer) : std::u16string();
 }
 
 class ScreensTest : public ViewerTest {

@@ -214,7 +214,7 @@ protected:
     }
     static Bytes PendingFor(const std::u16string& path) {
         Bytes pending = FileNameCommand(path);
-        const Bytes pc = PcInfoCommand(MakePcInfo());
+        const Bytes pc = PcInfoCommand(envhelpers::MakePcInfo());
         pending.insert(pending.end(), pc.begin(), pc.end());
         return pending;
     }

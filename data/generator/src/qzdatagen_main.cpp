@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
-    if (!haveOut) out = qz::OsPathA(GetDriverDirA());
+    if (!haveOut) out = qz::OsPathA(envhelpers::GetDriverDirA());
     if (out.empty()) return Usage();
     std::error_code ec;
     std::filesystem::create_directories(out, ec);

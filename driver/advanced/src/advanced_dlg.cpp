@@ -112,7 +112,7 @@ bool CAdvancedDlg::OnInitDialog() {
     // 1. The framework's start; this dialog receives the hover help.
     Dialog::OnInitDialog();
     hoverhelp::Start(ui::HwndOf(*this));
-    setupMode_ = ReadToolsDword(kToolsKeyPath, kSetupModeValue);
+    setupMode_ = envhelpers::ReadToolsDword(envhelpers::kToolsKeyPath, envhelpers::kSetupModeValue);
 
     // 2. Texts and help rectangles.
     SetTexts();
@@ -172,9 +172,9 @@ bool CAdvancedDlg::OnInitDialog() {
 }
 
 void CAdvancedDlg::SetTexts() {
-    SetLangText(*this, kCaptionString);
+    envhelpers::SetLangText(*this, kCaptionString);
     for (const TextOf& t : kTexts) {
-        SetLangText(GetDlgItem(t.control), t.string);
+        envhelpers::SetLangText(GetDlgItem(t.control), t.string);
     }
 }
 
@@ -265,7 +265,7 @@ void CAdvancedDlg::ShowHelp(int g) {
         return;
     }
     // A text missing in the language leaves the help area as it is.
-    if (SetLangText(GetDlgItem(id::kHelp), static_cast<std::uint32_t>(kHelpStringBase + g)) == 0) {
+    if (envhelpers::SetLangText(GetDlgItem(id::kHelp), static_cast<std::uint32_t>(kHelpStringBase + g)) == 0) {
         lastHelp_ = g;
     }
 }

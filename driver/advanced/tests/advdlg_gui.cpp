@@ -39,11 +39,12 @@ void DialogTest::WriteList(const std::string& text) {
 
 void DialogTest::SetSetupMode(std::uint32_t value) {
     win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, kToolsKeyPath, 0, win::KEY_WRITE | win::KEY_WOW64_32KEY, &key),
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, envhelpers::kToolsKeyPath, 0,
+                                  win::KEY_WRITE | win::KEY_WOW64_32KEY, &key),
               win::ERROR_SUCCESS);
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                                    static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    ASSERT_EQ(win::RegSetValueEx(key, kSetupModeValue, win::REG_DWORD, bytes, 4), win::ERROR_SUCCESS);
+    ASSERT_EQ(win::RegSetValueEx(key, envhelpers::kSetupModeValue, win::REG_DWORD, bytes, 4), win::ERROR_SUCCESS);
     win::RegCloseKey(key);
 }
 
@@ -58,7 +59,7 @@ std::u16string Text(ui::Dialog& d, int id) { return d.GetDlgItem(id).GetWindowTe
 
 std::u16string LangText(std::uint32_t id) {
     std::u16string text;
-    LoadLangString(id, text);
+    envhelpers::LoadLangString(id, text);
     return text;
 }
 

@@ -21,8 +21,8 @@ extern char** environ;
 namespace {
 
 std::u16string LangText(std::uint32_t id, std::uint16_t language) {
-    char16_t buffer[kLangStringBufferSize] = {};
-    return FindLangString(id, language, buffer) == 0 ? std::u16string(buffer) : std::u16string();
+    char16_t buffer[envhelpers::kLangStringBufferSize] = {};
+    return envhelpers::FindLangString(id, language, buffer) == 0 ? std::u16string(buffer) : std::u16string();
 }
 
 class AdvdlgDllTest : public ::testing::Test {

@@ -12,8 +12,8 @@ namespace {
 constexpr std::uint16_t kLanguages[] = {1031, 1033, 1036, 1040, 1041, 1042, 1046, 1049, 1055, 2052, 3082};
 
 std::optional<std::u16string> Find(std::uint32_t id, std::uint16_t language) {
-    char16_t buffer[kLangStringBufferSize] = {};
-    if (FindLangString(id, language, buffer) != 0) return std::nullopt;
+    char16_t buffer[envhelpers::kLangStringBufferSize] = {};
+    if (envhelpers::FindLangString(id, language, buffer) != 0) return std::nullopt;
     return std::u16string(buffer);
 }
 

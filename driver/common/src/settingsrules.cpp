@@ -130,7 +130,7 @@ std::int32_t GetPassCount(const YMJobSettings& s) {
 }
 
 std::int32_t GetPrintTime(const YMJobSettings& s) {
-    const std::uint32_t setupMode = ReadToolsDword(kToolsKeyPath, kSetupModeValue);
+    const std::uint32_t setupMode = envhelpers::ReadToolsDword(envhelpers::kToolsKeyPath, envhelpers::kSetupModeValue);
     const std::int32_t fluid = FluidPasses(s);
     const std::int32_t c = (GetPassCount(s) - fluid) * 25;
     const bool multiple = s.colorMultiplePass != 0;

@@ -19,10 +19,10 @@ constexpr std::uint8_t kColorWhite = 2;
 // Writes "SetupMode" where the installer puts it (the 32-bit view).
 void SetSetupMode(std::uint32_t value) {
     win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, kToolsKeyPath, 0,
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, envhelpers::kToolsKeyPath, 0,
                                   win::KEY_WRITE | win::KEY_WOW64_32KEY, &key),
               win::ERROR_SUCCESS);
-    ASSERT_EQ(win::RegSetValueEx(key, kSetupModeValue, win::REG_DWORD,
+    ASSERT_EQ(win::RegSetValueEx(key, envhelpers::kSetupModeValue, win::REG_DWORD,
                                  reinterpret_cast<const std::uint8_t*>(&value), sizeof value),
               win::ERROR_SUCCESS);
     win::RegCloseKey(key);

@@ -129,7 +129,7 @@ std::int32_t ReadPlatenList(std::vector<PlatenEntry>& entries, std::vector<std::
     Fail(entries, ids, count, 0);
     std::string text;
     try {
-        const std::u16string path = GetDriverDirW() + kPlatenListFileName;
+        const std::u16string path = envhelpers::GetDriverDirW() + kPlatenListFileName;
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(win::FileOpenW(path, "rb"), &std::fclose);
         if (!file) return kPlatenListMalformed;
         char chunk[4096];

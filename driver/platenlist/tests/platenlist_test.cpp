@@ -17,7 +17,7 @@ class PlatenListTest : public ::testing::Test {
 protected:
     // Writes the list file into the driver directory; nullopt removes it.
     void WriteList(const std::optional<std::string>& text) {
-        const auto path = qz::OsPath(GetDriverDirW() + kPlatenListFileName);
+        const auto path = qz::OsPath(envhelpers::GetDriverDirW() + kPlatenListFileName);
         std::filesystem::create_directories(path.parent_path());
         std::filesystem::remove(path);
         if (!text) return;

@@ -12,7 +12,7 @@ namespace {
 
 TEST(PlatenListRefData, TheReferenceListReadsBack) {
     qz::testing::TempRoot root;
-    const auto dir = qz::OsPath(GetDriverDirW());
+    const auto dir = qz::OsPath(envhelpers::GetDriverDirW());
     std::filesystem::create_directories(dir);
     bool found = false;
     for (const auto& file : qzdata::BuildReferenceSet()) {

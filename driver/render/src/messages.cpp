@@ -44,14 +44,15 @@ std::uint32_t MessageIdFor(std::int32_t code) {
 
 std::uint16_t GetMessageLanguage() {
     win::HKEY key = nullptr;
-    if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, kToolsKeyPath, 0, win::KEY_READ | win::KEY_WOW64_32KEY,
-                          &key) != win::ERROR_SUCCESS)
+    if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, envhelpers::kToolsKeyPath, 0,
+                          win::KEY_READ | win::KEY_WOW64_32KEY, &key) != win::ERROR_SUCCESS)
         return kEnglish;
     std::uint32_t type = 0;
     std::uint8_t bytes[4] = {};
     std::uint32_t size = sizeof bytes;
-    const bool found = win::RegQueryValueEx(key, kSetupLangIdValue, &type, bytes, &size) == win::ERROR_SUCCESS &&
-                       type == win::REG_DWORD && size == sizeof bytes;
+    const bool found =
+        win::RegQueryValueEx(key, envhelpers::kSetupLangIdValue, &type, bytes, &size) == win::ERROR_SUCCESS &&
+        type == win::REG_DWORD && size == sizeof bytes;
     win::RegCloseKey(key);
     if (!found) return kEnglish;
     const std::uint32_t value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
@@ -68,8 +69,8 @@ std::uint16_t GetMessageLanguage() {
 
 bool DriverErrorText(const qz::res::Module& module, std::uint32_t id, std::uint16_t language,
                      std::int32_t code, std::u16string& text) {
-    char16_t buffer[kLangStringBufferSize] = {};
-    if (FindLangString(module, id, language, buffer) != 0) return false;
+    char16_t buffer[envhelpers::kLangStringBufferSize] = {};
+    if (envhelpers::FindLangString(module, id, language, buffer) != 0) return false;
     text.assign(buffer, std::min(std::char_traits<char16_t>::length(buffer), kMaxText));
     if (code != 0 && text.size() < kCodeRoomBelow) text += u"(" + qz::Utf8ToUtf16(std::to_string(code)) + u")";
     return true;
@@ -78,7 +79,7 @@ bool DriverErrorText(const qz::res::Module& module, std::uint32_t id, std::uint1
 std::int32_t ShowDriverError(const qz::res::Module& module, void* window, std::uint32_t id,
                              std::uint16_t language, std::int32_t code) {
     std::u16string text;
-    if (!DriverErrorText(module, id, language, code, text)) return kLangStringMissing;
+    if (!DriverErrorText(module, id, language, code, text)) return envhelpers::kLangStringMissing;
     win::OSVERSIONINFOEXW version{};
     version.dwOSVersionInfoSize = sizeof version;
     const win::RtlGetVersionFn getVersion = win::LookupRtlGetVersion();

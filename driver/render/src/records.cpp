@@ -107,10 +107,10 @@ YMWhiteParam BuildWhiteParam(const YMJobSettings& s) {
 YMHostInfo BuildHostInfo(const YMJobSettings&, std::u16string_view hostProgram) {
     YMHostInfo h{};
     h.sourceKind = 3;
-    h.hostVersion = GetFileVersionPacked(hostProgram);
+    h.hostVersion = envhelpers::GetFileVersionPacked(hostProgram);
     h.secondVersion = 0;
-    h.uiVersion = GetFileVersionPacked(GetDriverDirW() + u"drvui.dll");
-    h.pcInfo = MakePcInfo();
+    h.uiVersion = envhelpers::GetFileVersionPacked(envhelpers::GetDriverDirW() + u"drvui.dll");
+    h.pcInfo = envhelpers::MakePcInfo();
     return h;
 }
 

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         std::memset(static_cast<void*>(&dev), 0, sizeof dev);
         SetDefaultOEMDev(dev, DefaultsFor::Render);
-        std::ofstream(qz::OsPath(GetDriverDirW() + u"QZK8n.ympi"), std::ios::binary)
+        std::ofstream(qz::OsPath(envhelpers::GetDriverDirW() + u"QZK8n.ympi"), std::ios::binary)
             << "platens\nNum:1\n203,14x16,8400,9600,0,0\n";
     }
     void Set(const std::string& assignment) { ASSERT_EQ(SetOemDevField(dev, assignment), "") << assignment; }

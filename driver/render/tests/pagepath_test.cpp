@@ -55,7 +55,7 @@ public:
     PagePath() : boxes_(Version(5, 1)) {}
     void SetUp() override {
         testing::ResetFake();
-        std::ofstream(qz::OsPath(GetDriverDirW() + u"QZK8n.ympi"), std::ios::binary)
+        std::ofstream(qz::OsPath(envhelpers::GetDriverDirW() + u"QZK8n.ympi"), std::ios::binary)
             << "platens\nNum:1\n203,14x16,8400,9600,0,0\n";
         previous_ = qz::ReplaceMessageBoxEntry([this](void*, std::u16string_view text, std::u16string_view, std::uint32_t) {
             shown.emplace_back(text);
@@ -316,7 +316,7 @@ TEST_F(PagePath, StartFailures) {
              std::ofstream(BlockFolder()) << "x";
          },
          u"File open failed.(-4)"},
-        {"platen list missing", [](PagePath&) { fs::remove(qz::OsPath(GetDriverDirW() + u"QZK8n.ympi")); },
+        {"platen list missing", [](PagePath&) { fs::remove(qz::OsPath(envhelpers::GetDriverDirW() + u"QZK8n.ympi")); },
          u"Some of Printer Driver files are missing.\nPlease reinstall.(-5)"},
         {"library open", [](PagePath&) { Fake().openError = -63; },
          u"Some of Printer Driver files are missing.\nPlease reinstall.(-63)"},

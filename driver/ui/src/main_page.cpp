@@ -263,7 +263,7 @@ void ResetToDefaults(HWND page, PageRecord& r) {
 void OpenAdvancedDialog(HWND page, PageRecord& r) {
     SetContextWords(r.adv, ReadState(page, r));
     {
-        const CallLibrary library(GetDriverDirW() + kAdvancedDlgFile);
+        const CallLibrary library(envhelpers::GetDriverDirW() + kAdvancedDlgFile);
         if (!library.loaded()) {
             return;
         }
@@ -285,7 +285,7 @@ void OpenDeveloperDialog(HWND page, PageRecord& r) {
     debugblock::SetInt32At(dev, debugblock::kMarker, DEBUG_BLOCK_MARKER);
     // Only the driver directory's copy: a library of that name elsewhere on
     // the search path must never run inside the printing application.
-    const CallLibrary library(GetDriverDirW() + kDeveloperDlgFile);
+    const CallLibrary library(envhelpers::GetDriverDirW() + kDeveloperDlgFile);
     if (!library.loaded()) {
         return;
     }

@@ -12,8 +12,8 @@ std::int32_t FindPluginString(std::uint32_t id, char16_t* buffer, std::size_t le
     if (buffer != nullptr && length > 0) {
         std::fill(buffer, buffer + length, u'\0');
     }
-    char16_t text[kLangStringBufferSize] = {};
-    if (FindLangString(qz::res::ThisModule(), id, language, text) != 0) {
+    char16_t text[envhelpers::kLangStringBufferSize] = {};
+    if (envhelpers::FindLangString(qz::res::ThisModule(), id, language, text) != 0) {
         return kStringMissing;
     }
     if (buffer != nullptr && length > 0) {
@@ -37,6 +37,6 @@ std::int32_t SetPluginText(ui::HWND control, std::uint32_t id, std::uint16_t lan
     return 0;
 }
 
-std::uint16_t ReadSetupLangID() { return GetViewerLanguage(); }
+std::uint16_t ReadSetupLangID() { return envhelpers::GetViewerLanguage(); }
 
 }  // namespace drvui

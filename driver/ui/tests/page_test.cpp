@@ -29,7 +29,7 @@ namespace {
 using namespace drvui_test;
 using ui::HWND;
 
-std::filesystem::path DriverDir() { return qz::OsPath(GetDriverDirW()); }
+std::filesystem::path DriverDir() { return qz::OsPath(envhelpers::GetDriverDirW()); }
 
 void CopyStub(const char* name) {
     std::filesystem::create_directories(DriverDir());

@@ -10,6 +10,13 @@
 
 #include "envhelpers/pc_info.h"
 
+namespace qz::res {
+class Module;  // platform/resources.h
+}
+
+// PC_INFO is shared with C code and stays in the global namespace.
+namespace envhelpers {
+
 // ---- Settings key -----------------------------------------------------------
 // HKEY_LOCAL_MACHINE, always read in the 32-bit registry view.
 inline constexpr std::u16string_view kToolsKeyPath = u"SOFTWARE\\Kestova\\QZK-8n Tools";
@@ -48,10 +55,6 @@ void GetMemoryInfo(std::uint16_t out[3]);
 PC_INFO MakePcInfo();
 
 // ---- Texts ------------------------------------------------------------------
-namespace qz::res {
-class Module;  // platform/resources.h
-}
-
 inline constexpr std::int32_t kLangStringMissing = -100;
 inline constexpr std::size_t kLangStringBufferSize = 1024;  // UTF-16 units
 
@@ -77,3 +80,5 @@ std::u16string FormatErrorText(std::u16string_view text, std::int32_t code,
 // UTF-8 to UTF-16 to the ANSI code page and back to UTF-16: characters outside
 // the ANSI code page become '?'. 0, or -102 / -103 when a buffer cannot be had.
 std::int32_t Utf8ToCString(std::string_view utf8, std::u16string& out);
+
+}  // namespace envhelpers

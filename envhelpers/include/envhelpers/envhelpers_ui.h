@@ -10,6 +10,8 @@ namespace ui {
 class Wnd;
 }
 
+namespace envhelpers {
+
 inline constexpr std::int32_t kLangControlMissing = -101;
 // The caption of every error box.
 inline constexpr std::u16string_view kErrorBoxCaption = u"QZK-8n File Viewer";
@@ -30,3 +32,5 @@ std::int32_t ShowError(std::uint32_t id, std::int32_t code);
 // The same with the detail text in parentheses on a second line when it is
 // not empty.
 std::int32_t ShowErrorDetail(std::uint32_t id, std::int32_t code, std::u16string_view detail);
+
+}  // namespace envhelpers

@@ -28,8 +28,8 @@ constexpr std::uint16_t kLanguages[] = {1033, 2052, 1036, 1031, 3082, 1040, 1041
 
 // The languages whose table the program carries.
 bool HasTable(std::uint16_t language) {
-    char16_t text[kLangStringBufferSize] = {};
-    return FindLangString(qz::res::ThisModule(), IDS_ABOUT_MENU, language, text) == 0;
+    char16_t text[envhelpers::kLangStringBufferSize] = {};
+    return envhelpers::FindLangString(qz::res::ThisModule(), IDS_ABOUT_MENU, language, text) == 0;
 }
 
 fs::path Artifact(int id, std::uint16_t language) {
@@ -159,7 +159,7 @@ TEST_F(ScreensTest, EveryPageAndTheAboutBoxInEveryLanguage) {
             for (const std::uint32_t id : {IDS_RESULT_SUCCESS, IDS_RESULT_CURRENT, IDS_RESULT_FAILED, IDS_FAIL_OPERATE,
                                            IDS_FAIL_SETTING, IDS_FAIL_UNEXPECTED, IDS_RESULT_CONNECTION}) {
                 std::u16string text;
-                ASSERT_EQ(LoadLangString(id, text), 0) << id;
+                ASSERT_EQ(envhelpers::LoadLangString(id, text), 0) << id;
                 sheet.Active().GetDlgItem(1005).SetWindowText(text);
                 SCOPED_TRACE(id);
                 ExpectFits(sheet.Active(), {1005}, language);

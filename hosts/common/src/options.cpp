@@ -42,7 +42,7 @@ std::optional<int> UsageExit(std::string_view program, std::string_view usage, b
 }
 
 std::filesystem::path DefaultPlugin() {
-    const std::filesystem::path installed = qz::OsPath(GetDriverDirW() + u"drvrender.dll");
+    const std::filesystem::path installed = qz::OsPath(envhelpers::GetDriverDirW() + u"drvrender.dll");
     std::error_code ec;
     if (std::filesystem::is_regular_file(installed, ec)) return installed;
     return qz::OsPath(qz::ProgramFileName()).parent_path() / "drvrender.dll";

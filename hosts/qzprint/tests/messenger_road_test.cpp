@@ -73,8 +73,8 @@ TEST(PrintRoadMessages, AMissingDriverFileIsShownOnceByTheMessenger) {
     setenv("QZ_FIXED_SYSINFO", "1", 1);
     const fs::path dir = root.path() / "work";
     fs::create_directories(dir);
-    ASSERT_EQ(Shell(std::string(QZ_QZDATAGEN) + " --out " + qz::OsPath(GetDriverDirW()).string()).code, 0);
-    ASSERT_TRUE(fs::remove(qz::OsPath(GetDriverDirW() + u"QZK8n.ympi")));
+    ASSERT_EQ(Shell(std::string(QZ_QZDATAGEN) + " --out " + qz::OsPath(envhelpers::GetDriverDirW()).string()).code, 0);
+    ASSERT_TRUE(fs::remove(qz::OsPath(envhelpers::GetDriverDirW() + u"QZK8n.ympi")));
     {
         std::string picture = "P6\n20 40\n255\n";
         for (int i = 0; i < 20 * 40; ++i) picture += std::string{static_cast<char>(i), 40, static_cast<char>(200)};
@@ -121,7 +121,7 @@ TEST(PrintRoadMessages, AJobWhoseSpoolWriteFailsIsDeletedWhereverTheWriteIs) {
     setenv("QZ_FIXED_SYSINFO", "1", 1);
     const fs::path dir = root.path() / "work";
     fs::create_directories(dir);
-    const fs::path driverDir = qz::OsPath(GetDriverDirW());
+    const fs::path driverDir = qz::OsPath(envhelpers::GetDriverDirW());
     ASSERT_EQ(Shell(std::string(QZ_QZDATAGEN) + " --out " + driverDir.string()).code, 0);
     fs::copy_file(QZ_PACKAGE_DESCRIPTION, driverDir / "QZK8n.desc");
     admin::DriverEntry driver;

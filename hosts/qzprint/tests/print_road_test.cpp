@@ -69,7 +69,7 @@ protected:
         setenv("QZ_FIXED_SYSINFO", "1", 1);
         dir = root.path() / "work";
         fs::create_directories(dir);
-        const fs::path driverDir = qz::OsPath(GetDriverDirW());
+        const fs::path driverDir = qz::OsPath(envhelpers::GetDriverDirW());
         ASSERT_EQ(Shell(std::string(QZ_QZDATAGEN) + " --out " + driverDir.string()).code, 0);
     }
     void TearDown() override {

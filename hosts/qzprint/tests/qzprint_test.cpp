@@ -43,7 +43,7 @@ struct Result {
 class QzprintTest : public ::testing::Test {
 protected:
     QzprintTest() {
-        driverDir_ = qz::OsPath(GetDriverDirW());
+        driverDir_ = qz::OsPath(envhelpers::GetDriverDirW());
         fs::create_directories(driverDir_);
         fs::copy_file(QZ_DRVRENDER_STANDIN, driverDir_ / "drvrender_standin.dll");
         WriteDescription(kDescription);

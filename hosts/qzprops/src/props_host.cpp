@@ -128,7 +128,7 @@ std::optional<std::string> PropsHost::Load(const Options& o) {
     if (o.plugin) {
         file = *o.plugin;
     } else {
-        file = qz::OsPath(GetDriverDirW() + u"drvui.dll");
+        file = qz::OsPath(envhelpers::GetDriverDirW() + u"drvui.dll");
         if (!std::filesystem::exists(file)) {
             file = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "drvui.dll";
         }

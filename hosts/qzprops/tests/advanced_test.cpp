@@ -119,7 +119,7 @@ const std::vector<int> kContextProbes = {1001, 1060, 1072, 1022, 1088};
 class AdvancedThroughPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        driverDir_ = qz::OsPath(GetDriverDirW());
+        driverDir_ = qz::OsPath(envhelpers::GetDriverDirW());
         fs::create_directories(driverDir_);
         fs::copy_file(QZ_ADVDLG, driverDir_ / "advdlg.dll", fs::copy_options::overwrite_existing);
         // The generator's reference data set, as the installation lays it out.

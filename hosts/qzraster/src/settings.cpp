@@ -212,8 +212,8 @@ Settings DefaultSettings(std::string_view imageFileName) {
     const std::string ansi = qz::Utf16ToAnsi(qz::Utf8ToUtf16(imageFileName));
     std::memcpy(job.jobName, ansi.data(), std::min(ansi.size(), sizeof job.jobName - 1));
 
-    print.hostInfo.hostVersion = GetFileVersionPacked(qz::ProgramFileName());
-    print.hostInfo.pcInfo = MakePcInfo();
+    print.hostInfo.hostVersion = envhelpers::GetFileVersionPacked(qz::ProgramFileName());
+    print.hostInfo.pcInfo = envhelpers::MakePcInfo();
     return s;
 }
 

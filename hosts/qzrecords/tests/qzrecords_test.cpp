@@ -52,7 +52,8 @@ protected:
     }
     void TearDown() override { unsetenv("QZ_FIXED_SYSINFO"); }
     static void WritePlatenList(const std::string& entries) {
-        std::ofstream(qz::OsPath(GetDriverDirW() + u"QZK8n.ympi"), std::ios::binary) << "platens\n" << entries;
+        std::ofstream(qz::OsPath(envhelpers::GetDriverDirW() + u"QZK8n.ympi"), std::ios::binary)
+            << "platens\n" << entries;
     }
     // The headline page's device mode: the settings page's defaults without
     // finishing fluid, on the file-output port.
@@ -128,7 +129,7 @@ TEST_F(QzRecords, HostInformationIsFixedAndVersionsComeFromTheirFiles) {
     const Outcome own = Records({});
     const std::u16string qzprint =
         qz::Utf8ToUtf16((qz::OsPath(qz::ProgramFileName()).parent_path() / "qzprint").string());
-    EXPECT_EQ(own.settings.print.hostInfo.hostVersion, GetFileVersionPacked(qzprint));
+    EXPECT_EQ(own.settings.print.hostInfo.hostVersion, envhelpers::GetFileVersionPacked(qzprint));
     EXPECT_NE(own.settings.print.hostInfo.hostVersion, 0u);
 }
 
@@ -165,7 +166,7 @@ TEST_F(QzRecords, PlatenIdChoosesTheListEntry) {
 }
 
 TEST_F(QzRecords, MissingPlatenListFailsWithTheRecordsWritten) {
-    std::filesystem::remove(qz::OsPath(GetDriverDirW() + u"QZK8n.ympi"));
+    std::filesystem::remove(qz::OsPath(envhelpers::GetDriverDirW() + u"QZK8n.ympi"));
     const Outcome run = Records({"--document", "x"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("-5"), std::string::npos);

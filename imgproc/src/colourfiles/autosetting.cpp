@@ -30,7 +30,7 @@ std::int32_t StepInkLimit(std::int32_t base, std::int32_t step) {
 std::int32_t YMApplyAutoSetting(YMPrintParam& print, const YMJobParam& job) {
     if (print.autoSetting == 0) return 0;
 
-    const std::string directory = GetDriverDirA();
+    const std::string directory = envhelpers::GetDriverDirA();
     const FileSelectionInputs in = SelectionInputsOf(print, job);
     const std::string_view lutName = LutFileName(in);
     const std::string_view calibrationName = CalibrationFileName(in);

@@ -104,7 +104,7 @@ YMCalibration* OpenYMCalibration(const char* path, int n, const int balance[6], 
     }
 
     GammaTable gamma{};
-    if (const std::int32_t rc = ReadGammaFile(GetDriverDirA() + std::string(kGammaFileName), gamma);
+    if (const std::int32_t rc = ReadGammaFile(envhelpers::GetDriverDirA() + std::string(kGammaFileName), gamma);
         rc != 0) {
         code = rc;
         return InvalidCalibration();

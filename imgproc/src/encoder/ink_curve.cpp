@@ -65,7 +65,7 @@ std::int32_t ReadInkCurve(std::FILE* file, std::int32_t curveId, InkCurve& curve
 }
 
 std::string InkCurvePath(bool whiteUsed) {
-    std::string path = GetDriverDirA();
+    std::string path = envhelpers::GetDriverDirA();
     path += whiteUsed ? kInkCurveFileWhite : kInkCurveFile;
     return path;
 }

@@ -45,7 +45,7 @@ std::int32_t ReadYMChromaFile(ToneCurve& curve, int level) {
     // T1 to T4.
     std::array<ToneCurve, 5> curves{};
     for (std::size_t i = 0; i < curves[0].size(); ++i) curves[0][i] = static_cast<std::uint16_t>(4 * i);
-    const std::string path = GetDriverDirA() + kChromaFileName;
+    const std::string path = envhelpers::GetDriverDirA() + kChromaFileName;
     if (const std::int32_t rc = ReadAdjustmentCurves(path, kFormat, std::span(curves).subspan(1)); rc != 0) {
         return rc;
     }

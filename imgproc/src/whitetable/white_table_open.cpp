@@ -60,7 +60,7 @@ YMWhiteTable* OpenYMWhiteTable(int width, int level, RESOLUTION resolution, int 
         code = kErrWhiteTableOpen;
         return InvalidWhiteTable();
     }
-    const colourfile::UniqueFile file = colourfile::OpenForReading(GetDriverDirA() + name);
+    const colourfile::UniqueFile file = colourfile::OpenForReading(envhelpers::GetDriverDirA() + name);
     if (!file) {
         code = kErrWhiteTableOpen;
         return InvalidWhiteTable();

@@ -128,8 +128,9 @@ std::int32_t YMWriteGraphicsStart(YMJobStream* s, const YMBlockDesc* block, cons
                                   const YMPrintParam& print) {
     if (s == nullptr || block == nullptr) return kErrGraphicsStartNoStream;
     const int blockIndex = s->number - (print.outputTarget == 1 ? 1 : 0);
-    const bool setupBit = GraphicsStartReadsSetupMode(*block, job, print) &&
-                          (ReadToolsDword(kToolsKeyPath, kSetupModeValue) & kSetupModeHqBit) != 0;
+    const bool setupBit =
+        GraphicsStartReadsSetupMode(*block, job, print) &&
+        (envhelpers::ReadToolsDword(envhelpers::kToolsKeyPath, envhelpers::kSetupModeValue) & kSetupModeHqBit) != 0;
     s->blockHeader = BuildGraphicsStartPayload(*block, job, print, blockIndex, setupBit);
     s->blockBytes = 0;
     s->lfCount = 0;

@@ -58,7 +58,7 @@ TEST_F(AutoSettingTest, WritesPathsHalftoneTypeAndReserved) {
     print_.resolution = {3, 4};
     job_.extraInk = 1;
     ASSERT_EQ(YMApplyAutoSetting(print_, job_), 0);
-    const std::string dir = GetDriverDirA();
+    const std::string dir = envhelpers::GetDriverDirA();
     EXPECT_EQ(std::string(print_.calibrationPath), dir + "QZK8nC_HR09_SPSP.ymc");
     EXPECT_EQ(std::string(print_.lutPath), dir + "QZK8nN_HR_SPCO.ymr");
     EXPECT_EQ(std::string(print_.improvePath), dir + "QZK8nN.ymia");
@@ -143,7 +143,7 @@ TEST_F(AutoSettingTest, PathsThatDoNotFitFailBeforeAnyFieldIsWritten) {
         ASSERT_LT(root.size(), rootLength);
         root += std::string(rootLength - root.size(), 'r');
         ASSERT_EQ(setenv("QZ_ROOT", root.c_str(), 1), 0);
-        ASSERT_EQ(GetDriverDirA().size() + lutName.size(), total);
+        ASSERT_EQ(envhelpers::GetDriverDirA().size() + lutName.size(), total);
         fixtures::WriteAutoSettingFile(Yma(), DistinctValues(200));
 
         SetUp();
@@ -151,7 +151,7 @@ TEST_F(AutoSettingTest, PathsThatDoNotFitFailBeforeAnyFieldIsWritten) {
         const std::int32_t rc = YMApplyAutoSetting(print_, job_);
         if (total == 259) {
             EXPECT_EQ(rc, 0);
-            EXPECT_EQ(std::string(print_.lutPath), GetDriverDirA() + lutName);
+            EXPECT_EQ(std::string(print_.lutPath), envhelpers::GetDriverDirA() + lutName);
         } else {
             EXPECT_EQ(rc, kErrAutoSettingOpen);
             EXPECT_EQ(std::memcmp(&before, &print_, sizeof print_), 0);

@@ -94,8 +94,8 @@ protected:
         records.print.inkLimit = 400;
         records.print.inkLimitCurve = 1.0f;
         records.print.white.chokeOn = 0;
-        kit::SetText(records.print.calibrationPath, GetDriverDirA() + "QZK8nN_WCMYK.ymc");
-        kit::SetText(records.print.lutPath, GetDriverDirA() + "QZK8nN_WCMYK.ymr");
+        kit::SetText(records.print.calibrationPath, envhelpers::GetDriverDirA() + "QZK8nN_WCMYK.ymc");
+        kit::SetText(records.print.lutPath, envhelpers::GetDriverDirA() + "QZK8nN_WCMYK.ymr");
     }
 
     void Platen(std::int32_t width, std::int32_t height) {

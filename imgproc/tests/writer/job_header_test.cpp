@@ -353,16 +353,16 @@ TEST_F(JobHeaderTest, SetupModeBitTwoSelectsTheOtherHighQualityPassCode) {
     EXPECT_EQ(passCode(), 60);
 
     win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, kToolsKeyPath, 0,
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_LOCAL_MACHINE, envhelpers::kToolsKeyPath, 0,
                                   win::KEY_ALL_ACCESS | win::KEY_WOW64_32KEY, &key),
               0u);
     const std::uint32_t setupMode = 4;
-    ASSERT_EQ(win::RegSetValueEx(key, kSetupModeValue, win::REG_DWORD,
+    ASSERT_EQ(win::RegSetValueEx(key, envhelpers::kSetupModeValue, win::REG_DWORD,
                                  reinterpret_cast<const std::uint8_t*>(&setupMode), 4),
               0u);
     EXPECT_EQ(passCode(), 59);
     const std::uint32_t otherBits = 3;
-    ASSERT_EQ(win::RegSetValueEx(key, kSetupModeValue, win::REG_DWORD,
+    ASSERT_EQ(win::RegSetValueEx(key, envhelpers::kSetupModeValue, win::REG_DWORD,
                                  reinterpret_cast<const std::uint8_t*>(&otherBits), 4),
               0u);
     EXPECT_EQ(passCode(), 60);

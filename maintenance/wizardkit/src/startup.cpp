@@ -46,7 +46,7 @@ std::uint16_t GetLangFromFileName(std::u16string_view lowerName) {
 
 std::uint16_t GetUILanguage(std::u16string_view lowerName) {
     const std::uint16_t named = GetLangFromFileName(lowerName);
-    return named != 0 ? named : GetViewerLanguage();
+    return named != 0 ? named : envhelpers::GetViewerLanguage();
 }
 
 bool NameAsksForDemo(std::u16string_view lowerName) { return lowerName.find(u"demo") != std::u16string_view::npos; }

@@ -25,8 +25,8 @@ std::u16string_view Caption() {
 std::int32_t LoadText(std::uint32_t id, std::u16string& text) {
     const WizardApp* app = WizardApp::Current();
     const qz::res::Module& module = app != nullptr ? app->module() : qz::res::ThisModule();
-    char16_t buffer[kLangStringBufferSize] = {};
-    if (FindLangString(module, id, module.language(), buffer) != 0) return kTextMissing;
+    char16_t buffer[envhelpers::kLangStringBufferSize] = {};
+    if (envhelpers::FindLangString(module, id, module.language(), buffer) != 0) return kTextMissing;
     text = buffer;
     return 0;
 }
@@ -47,7 +47,8 @@ std::int32_t ShowWarning(std::uint32_t id, std::int32_t code) {
     std::u16string text;
     if (LoadText(id, text) != 0) return kTextMissing;
     // Put together, never used as a format: a '%' in the text shows as it is.
-    ui::MessageBox(MainWindowOwner(), FormatErrorText(text, code, {}), Caption(), ui::MB_OK | ui::MB_ICONWARNING);
+    ui::MessageBox(MainWindowOwner(), envhelpers::FormatErrorText(text, code, {}), Caption(),
+                   ui::MB_OK | ui::MB_ICONWARNING);
     return 0;
 }
 
