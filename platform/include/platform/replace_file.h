@@ -42,6 +42,7 @@ public:
     // with errno set when it cannot be made. Commit() flushes and closes it.
     std::FILE* stream();
     // Hands the descriptor to the caller, who closes it before Commit().
+    // Not after stream(): the stream owns the descriptor then.
     int Release();
 
     // Applies the mode, syncs, closes and renames; false with errno set when
