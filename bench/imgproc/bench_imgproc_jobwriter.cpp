@@ -27,7 +27,7 @@
 #include "buffered_file.h"
 #include "job_sink.h"
 #include "joblang/joblang.h"
-#include "temp_files.h"
+#include "hostcommon/temp_files.h"
 #include "writer/block_writer.h"
 #include "writer/job_stream.h"
 

@@ -29,15 +29,15 @@
 #include <string>
 #include <vector>
 
-#include "band_pixels.h"
 #include "buffered_file.h"
 #include "engine/ym_engine.h"
 #include "headline_page.h"
+#include "hostcommon/band_pixels.h"
+#include "hostcommon/temp_files.h"
 #include "job_sink.h"
 #include "lifecycle/engine_of_handle.h"
 #include "lifecycle/page_timers.h"
 #include "sha256.h"
-#include "temp_files.h"
 
 namespace qzbench {
 namespace {

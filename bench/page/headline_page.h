@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "hostcommon/settings.h"
 #include "sample/sample_design.h"
-#include "settings.h"
 
 namespace qzbench {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "band_pixels.h"
 #include "description.h"
 #include "drvcommon/oemdev.h"
+#include "hostcommon/band_pixels.h"
 #include "hostcommon/devmode_file.h"
+#include "hostcommon/image_reader.h"
 #include "hostcommon/options.h"
-#include "image_reader.h"
 #include "output_file.h"
 #include "platform/root.h"
 #include "platform/spooler.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "hostcommon/temp_files.h"
 #include "platform/spooler.h"
-#include "temp_files.h"
 
 namespace qzprint {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "band_pixels.h"
+#include "hostcommon/band_pixels.h"
 #include "cli.h"
-#include "image_reader.h"
+#include "hostcommon/image_reader.h"
 #include "program_run.h"
 #include "test_images.h"
 #include "unidrv_host.h"

@@ -13,13 +13,13 @@
 
 #include "engine_controls.h"
 #include "fixed_inputs.h"
-#include "image_reader.h"
+#include "hostcommon/image_reader.h"
+#include "hostcommon/settings.h"
+#include "hostcommon/settings_keys.h"
+#include "hostcommon/value_parse.h"
 #include "library_exports.h"
 #include "qzraster/qzraster.h"
 #include "run.h"
-#include "settings.h"
-#include "settings_keys.h"
-#include "value_parse.h"
 
 namespace qzraster {
 namespace {

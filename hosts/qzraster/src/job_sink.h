@@ -10,8 +10,8 @@
 #include <string>
 
 #include "buffered_file.h"
+#include "hostcommon/temp_files.h"
 #include "imgproc/rasterprep.h"
-#include "temp_files.h"
 
 namespace qzraster {
 

@@ -8,10 +8,10 @@
 #include <ostream>
 #include <vector>
 
-#include "band_pixels.h"
 #include "buffered_file.h"
+#include "hostcommon/band_pixels.h"
+#include "hostcommon/temp_files.h"
 #include "job_sink.h"
-#include "temp_files.h"
 
 namespace qzraster {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine_controls.h"
-#include "image_reader.h"
+#include "hostcommon/image_reader.h"
+#include "hostcommon/settings.h"
 #include "library_exports.h"
-#include "settings.h"
 
 namespace qzraster {
 

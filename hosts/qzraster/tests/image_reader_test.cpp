@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "image_reader.h"
+#include "hostcommon/image_reader.h"
 #include "test_dir.h"
 #include "test_images.h"
 

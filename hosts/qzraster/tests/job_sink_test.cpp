@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "buffered_file.h"
+#include "hostcommon/temp_files.h"
 #include "job_sink.h"
-#include "temp_files.h"
 #include "test_dir.h"
 #include "test_images.h"
 

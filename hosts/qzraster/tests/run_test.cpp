@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "engine_controls.h"
-#include "image_reader.h"
+#include "hostcommon/image_reader.h"
 #include "library_exports.h"
 #include "run.h"
 #include "test_dir.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <set>
 
-#include "settings.h"
-#include "settings_keys.h"
+#include "hostcommon/settings.h"
+#include "hostcommon/settings_keys.h"
 
 namespace qzraster {
 namespace {

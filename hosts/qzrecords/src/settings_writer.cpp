@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "hostcommon/settings_keys.h"
 #include "platform/text.h"
-#include "settings_keys.h"
 
 namespace qzrecords {
 namespace {

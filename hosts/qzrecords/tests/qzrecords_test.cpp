@@ -10,12 +10,12 @@
 
 #include "cli.h"
 #include "envhelpers/envhelpers.h"
+#include "hostcommon/settings.h"
+#include "hostcommon/settings_keys.h"
 #include "platform/root.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "platform_testing/temp_root.h"
-#include "settings.h"
-#include "settings_keys.h"
 
 namespace {
 

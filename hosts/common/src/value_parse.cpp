@@ -1,4 +1,4 @@
-#include "value_parse.h"
+#include "hostcommon/value_parse.h"
 
 #include <charconv>
 #include <cmath>

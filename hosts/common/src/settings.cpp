@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "hostcommon/settings.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -8,10 +8,10 @@
 
 #include "drvrender/jobrecords.h"
 #include "envhelpers/envhelpers.h"
+#include "hostcommon/settings_keys.h"
+#include "hostcommon/value_parse.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
-#include "settings_keys.h"
-#include "value_parse.h"
 
 namespace qzraster {
 namespace {

@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "image_reader.h"
+#include "hostcommon/image_reader.h"
 
 namespace qzraster {
 

@@ -1,4 +1,4 @@
-#include "band_pixels.h"
+#include "hostcommon/band_pixels.h"
 
 #include <algorithm>
 

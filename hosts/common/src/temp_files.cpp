@@ -1,4 +1,4 @@
-#include "temp_files.h"
+#include "hostcommon/temp_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

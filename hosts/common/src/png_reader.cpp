@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "image_reader.h"
+#include "hostcommon/image_reader.h"
 
 namespace qzraster {
 namespace {

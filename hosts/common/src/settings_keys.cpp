@@ -1,4 +1,4 @@
-#include "settings_keys.h"
+#include "hostcommon/settings_keys.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "hostcommon/settings.h"
 #include "imgproc/rasterprep.h"
-#include "settings.h"
 
 namespace qzraster {
 namespace {
