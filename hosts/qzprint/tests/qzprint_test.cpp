@@ -15,7 +15,7 @@
 #include "cli.h"
 #include "hostcommon/image_reader.h"
 #include "program_run.h"
-#include "test_images.h"
+#include "hostcommon_testing/test_images.h"
 #include "unidrv_host.h"
 #include "drvcommon/oemdev.h"
 #include "envhelpers/envhelpers.h"

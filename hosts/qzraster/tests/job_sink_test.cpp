@@ -12,9 +12,9 @@
 
 #include "buffered_file.h"
 #include "hostcommon/temp_files.h"
+#include "hostcommon_testing/test_dir.h"
+#include "hostcommon_testing/test_images.h"
 #include "job_sink.h"
-#include "test_dir.h"
-#include "test_images.h"
 
 namespace qzraster {
 namespace {

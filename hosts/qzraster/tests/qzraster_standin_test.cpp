@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "test_dir.h"
-#include "test_images.h"
+#include "hostcommon_testing/test_dir.h"
+#include "hostcommon_testing/test_images.h"
 
 namespace qzraster {
 namespace {

@@ -14,10 +14,10 @@
 
 #include "engine_controls.h"
 #include "hostcommon/image_reader.h"
+#include "hostcommon_testing/test_dir.h"
+#include "hostcommon_testing/test_images.h"
 #include "library_exports.h"
 #include "run.h"
-#include "test_dir.h"
-#include "test_images.h"
 
 namespace qzraster {
 namespace {

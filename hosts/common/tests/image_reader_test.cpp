@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "hostcommon/image_reader.h"
-#include "test_dir.h"
-#include "test_images.h"
+#include "hostcommon_testing/test_dir.h"
+#include "hostcommon_testing/test_images.h"
 
 namespace qzraster {
 namespace {

@@ -1,4 +1,4 @@
-#include "test_images.h"
+#include "hostcommon_testing/test_images.h"
 
 #include <png.h>
 
