@@ -150,7 +150,7 @@ void BM_QzrasterSink(benchmark::State& state) {
         state.PauseTiming();
         std::ostringstream err;
         {
-            qzraster::TempFiles files;
+            hostcommon::TempFiles files;
             std::string error;
             const int fd = files.CreateOutput(output, error);
             if (fd < 0) {

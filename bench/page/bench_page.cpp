@@ -136,12 +136,12 @@ struct JobResult {
 };
 
 // One job of the page into `output`.
-JobResult RunJob(const qzraster::Settings& settings, const PageCase& c,
+JobResult RunJob(const hostcommon::Settings& settings, const PageCase& c,
                  const qzsample::SampleDesign& design, std::vector<std::uint8_t>& rows,
                  const std::string& output, PeakRss& rss, double& rssMiB) {
     JobResult result;
     std::ostringstream messages;
-    qzraster::TempFiles files;
+    hostcommon::TempFiles files;
     std::string osError;
     const int fd = files.CreateOutput(output, osError);
     if (fd < 0) {
@@ -179,7 +179,7 @@ JobResult RunJob(const qzraster::Settings& settings, const PageCase& c,
         // The host's own work, as qzraster does it: not the library's time.
         DesignRows(design, top, lines, rows);
         const bool blank = settings.host.blankBands &&
-                           qzraster::IsAllWhite(rows.data(), rows.size());
+                           hostcommon::IsAllWhite(rows.data(), rows.size());
         BITMAPINFOHEADER header{};
         header.biSize = sizeof header;
         header.biWidth = width;
@@ -233,7 +233,7 @@ std::string FileSha256(const std::string& path) {
 }
 
 void BM_Page(benchmark::State& state, const PageCase& c) {
-    qzraster::Settings settings = SampleSettings(c.settings);
+    hostcommon::Settings settings = SampleSettings(c.settings);
     settings.host.bandHeight = c.bandLines;
     const qzsample::SampleDesign design(Page().width, Page().height);
     std::vector<std::uint8_t> rows;

@@ -46,7 +46,7 @@ std::int32_t NullSink(const void*, std::uint32_t, void*, std::int32_t, std::int3
     return 0;
 }
 
-YMHandle OpenPage(const qzraster::Settings& settings, std::int32_t& error) {
+YMHandle OpenPage(const hostcommon::Settings& settings, std::int32_t& error) {
     return OpenYMImgProcessParam(&settings.job, &settings.print, Page().width, nullptr, &NullSink,
                                  &error);
 }
@@ -58,7 +58,7 @@ YMHandle OpenPage(const qzraster::Settings& settings, std::int32_t& error) {
 class StagePage {
 public:
     explicit StagePage(const std::string& settingsName,
-                       const std::function<void(qzraster::Settings&)>& edit = {})
+                       const std::function<void(hostcommon::Settings&)>& edit = {})
         : settings_(SampleSettings(settingsName)), design_(Page().width, Page().height) {
         if (edit) edit(settings_);
         top_ = Page().height / 2 / kBandLines * kBandLines;
@@ -120,7 +120,7 @@ public:
     }
 
 private:
-    qzraster::Settings settings_;
+    hostcommon::Settings settings_;
     qzsample::SampleDesign design_;
     YMHandle handle_ = -1;
     Engine* engine_ = nullptr;
@@ -236,7 +236,7 @@ BENCHMARK(BM_Halftone)
 // the page's blocks, on the calling thread.
 void BM_Output(benchmark::State& state) {
     const auto compression = static_cast<std::int32_t>(state.range(0));
-    StagePage page("headline", [compression](qzraster::Settings& s) { s.job.compression = compression; });
+    StagePage page("headline", [compression](hostcommon::Settings& s) { s.job.compression = compression; });
     if (!page.ok() || !page.RunUpTo(3)) return state.SkipWithError("the page could not be opened");
     ProcessRecord& record = page.record();
     const rasterprep::BlockEncoders encoders(record);
@@ -303,7 +303,7 @@ BENCHMARK(BM_BandOverhead)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::
 
 // The open of the headline page alone; the close is not timed.
 void BM_PageOpen(benchmark::State& state) {
-    const qzraster::Settings settings = SampleSettings("headline");
+    const hostcommon::Settings settings = SampleSettings("headline");
     for (auto _ : state) {
         std::int32_t error = 0;
         const auto started = std::chrono::steady_clock::now();

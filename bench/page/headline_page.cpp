@@ -131,7 +131,7 @@ int BenchmarkMain(int argc, char** argv, const std::function<std::string(const P
     return 0;
 }
 
-qzraster::Settings SampleSettings(const std::string& name) {
+hostcommon::Settings SampleSettings(const std::string& name) {
     const std::string path = std::string(QZ_SAMPLE_DIR) + "/" + name + ".settings";
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -140,10 +140,10 @@ qzraster::Settings SampleSettings(const std::string& name) {
         std::cerr << path << ": cannot read\n";
         std::exit(2);
     }
-    qzraster::Settings settings = qzraster::DefaultSettings("sample-design.ppm");
+    hostcommon::Settings settings = hostcommon::DefaultSettings("sample-design.ppm");
     settings.print.hostInfo = qzraster::FixedHostInfo();
     std::string error;
-    if (!qzraster::ParseSettings(text.str(), settings, error)) {
+    if (!hostcommon::ParseSettings(text.str(), settings, error)) {
         std::cerr << path << ":" << error << '\n';
         std::exit(2);
     }

@@ -38,7 +38,7 @@ int BenchmarkMain(int argc, char** argv, const std::function<std::string(const P
 // The settings of data/sample/<name>.settings over qzraster's defaults, with
 // the fixed host information. Exits with a message when the file is missing
 // or wrong: a benchmark on other settings would measure something else.
-qzraster::Settings SampleSettings(const std::string& name);
+hostcommon::Settings SampleSettings(const std::string& name);
 
 // Fills `rows` (lines x width x 3 bytes) with rows top .. top + lines - 1 of
 // the design.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qzraster {
+namespace hostcommon {
 
 void ComposeOverBackground(const std::uint8_t* rgba, std::size_t pixels,
                            const std::array<std::uint8_t, 3>& background, std::uint8_t* rgb) {
@@ -18,4 +18,4 @@ bool IsAllWhite(const std::uint8_t* rgb, std::size_t bytes) {
     return std::all_of(rgb, rgb + bytes, [](std::uint8_t b) { return b == 255; });
 }
 
-}  // namespace qzraster
+}  // namespace hostcommon

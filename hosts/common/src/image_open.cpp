@@ -3,7 +3,7 @@
 
 #include "hostcommon/image_reader.h"
 
-namespace qzraster {
+namespace hostcommon {
 
 ImageReader::~ImageReader() = default;
 
@@ -47,4 +47,4 @@ OpenedImage OpenImage(const std::string& path) {
     return {nullptr, "not a PNG or PPM image"};
 }
 
-}  // namespace qzraster
+}  // namespace hostcommon

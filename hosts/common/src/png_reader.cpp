@@ -14,7 +14,7 @@
 
 #include "hostcommon/image_reader.h"
 
-namespace qzraster {
+namespace hostcommon {
 namespace {
 
 constexpr std::size_t kRgba = 4;
@@ -138,4 +138,4 @@ OpenedImage OpenPng(std::FILE* file) {
     return {std::move(reader), {}};
 }
 
-}  // namespace qzraster
+}  // namespace hostcommon

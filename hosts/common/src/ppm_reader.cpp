@@ -6,7 +6,7 @@
 
 #include "hostcommon/image_reader.h"
 
-namespace qzraster {
+namespace hostcommon {
 namespace {
 
 constexpr std::size_t kRgba = 4;
@@ -122,4 +122,4 @@ OpenedImage OpenPpm(std::FILE* file) {
     return {std::move(reader), {}};
 }
 
-}  // namespace qzraster
+}  // namespace hostcommon

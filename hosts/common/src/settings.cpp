@@ -13,7 +13,7 @@
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 
-namespace qzraster {
+namespace hostcommon {
 namespace {
 
 constexpr std::string_view kWhitespace = " \t\r\n\v\f";
@@ -249,4 +249,4 @@ bool ParseSettings(std::string_view text, Settings& settings, std::string& error
     return true;
 }
 
-}  // namespace qzraster
+}  // namespace hostcommon

@@ -9,7 +9,7 @@
 #include "hostcommon/settings.h"
 #include "imgproc/rasterprep.h"
 
-namespace qzraster {
+namespace hostcommon {
 namespace {
 
 template <typename T>
@@ -199,4 +199,4 @@ std::string TypeName(const SettingsKey& key) {
     return "?";
 }
 
-}  // namespace qzraster
+}  // namespace hostcommon

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace qzraster {
+namespace hostcommon {
 namespace {
 
 // What the signal handler removes: plain arrays, filled before each file is
@@ -145,4 +145,4 @@ void TempFiles::RemoveAll() {
     Store(gPaths.directory, "");
 }
 
-}  // namespace qzraster
+}  // namespace hostcommon

@@ -7,7 +7,7 @@
 #include "platform/integer_text.h"
 #include "platform/text.h"
 
-namespace qzraster {
+namespace hostcommon {
 
 NumberStatus ParseInteger(std::string_view text, std::int64_t& value) {
     const qz::IntegerText parts = qz::SplitIntegerText(text);
@@ -85,4 +85,4 @@ bool ToWindows1252(std::string_view utf8, std::string& ansi, char32_t& missing) 
     return true;
 }
 
-}  // namespace qzraster
+}  // namespace hostcommon

@@ -9,7 +9,7 @@
 #include "hostcommon_testing/test_dir.h"
 #include "hostcommon_testing/test_images.h"
 
-namespace qzraster {
+namespace hostcommon {
 namespace {
 
 using testing::Bytes;
@@ -156,4 +156,4 @@ TEST_F(ImageReaderTest, MissingFileCannotBeRead) {
 }
 
 }  // namespace
-}  // namespace qzraster
+}  // namespace hostcommon

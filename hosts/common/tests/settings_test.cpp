@@ -10,7 +10,7 @@
 #include "hostcommon/settings.h"
 #include "hostcommon/settings_keys.h"
 
-namespace qzraster {
+namespace hostcommon {
 namespace {
 
 Settings Parsed(const std::string& text) {
@@ -213,4 +213,4 @@ TEST(Settings, ErrorsNameTheLineAndTheProblem) {
 }
 
 }  // namespace
-}  // namespace qzraster
+}  // namespace hostcommon

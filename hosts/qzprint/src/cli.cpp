@@ -80,7 +80,7 @@ std::string Parse(int argc, const char* const* argv, Options& o, bool& help) {
 // The bands of one page of the image, one held at a time.
 class BandSource {
 public:
-    BandSource(std::unique_ptr<qzraster::ImageReader> reader, std::int32_t bandHeight)
+    BandSource(std::unique_ptr<hostcommon::ImageReader> reader, std::int32_t bandHeight)
         : reader_(std::move(reader)), bandHeight_(bandHeight) {}
     std::optional<Band> Next(std::string& error) {
         const std::int32_t width = reader_->width();
@@ -94,14 +94,14 @@ public:
         error = reader_->ReadRows(rgba_.data(), band.height);
         if (!error.empty()) return std::nullopt;
         band.rows.resize(pixels * 3);
-        qzraster::ComposeOverBackground(rgba_.data(), pixels, {255, 255, 255}, band.rows.data());
-        band.blank = qzraster::IsAllWhite(band.rows.data(), band.rows.size());
+        hostcommon::ComposeOverBackground(rgba_.data(), pixels, {255, 255, 255}, band.rows.data());
+        band.blank = hostcommon::IsAllWhite(band.rows.data(), band.rows.size());
         top_ += band.height;
         return band;
     }
 
 private:
-    std::unique_ptr<qzraster::ImageReader> reader_;
+    std::unique_ptr<hostcommon::ImageReader> reader_;
     std::int32_t bandHeight_;
     std::int32_t top_ = 0;
     std::vector<std::uint8_t> rgba_;
@@ -130,7 +130,7 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (done) return *done;
 
     // The image is checked before anything is opened.
-    qzraster::OpenedImage image = qzraster::OpenImage(o.image);
+    hostcommon::OpenedImage image = hostcommon::OpenImage(o.image);
     if (!image.reader) {
         err << "qzprint: IMAGE: " << image.error << "\n";
         return 2;
@@ -222,7 +222,7 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     const std::int32_t width = image.reader->width(), height = image.reader->height();
     for (std::int32_t page = 0; page < o.pages; ++page) {
         if (page > 0) {
-            image = qzraster::OpenImage(o.image);
+            image = hostcommon::OpenImage(o.image);
             if (!image.reader) return finish(HostError{2, "qzprint: IMAGE: " + image.error});
         }
         BandSource bands(std::move(image.reader), o.bandHeight);

@@ -34,7 +34,7 @@ private:
     bool CloseFile();
 
     std::string path_;
-    qzraster::TempFiles temp_;
+    hostcommon::TempFiles temp_;
     int fd_ = -1;
     bool created_ = false;
     std::string error_;

@@ -341,7 +341,7 @@ std::vector<std::string> Names(const fs::path& dir) {
 
 // The composed RGB rows qzraster_core reads from `path`, lines [from, to).
 Bytes RasterRows(const std::string& path, int from, int to) {
-    qzraster::OpenedImage image = qzraster::OpenImage(path);
+    hostcommon::OpenedImage image = hostcommon::OpenImage(path);
     if (!image.reader) {
         ADD_FAILURE() << image.error;
         return {};
@@ -350,7 +350,7 @@ Bytes RasterRows(const std::string& path, int from, int to) {
     const auto h = static_cast<std::size_t>(image.reader->height());
     Bytes rgba(w * h * 4), rgb(w * h * 3);
     EXPECT_EQ(image.reader->ReadRows(rgba.data(), image.reader->height()), "");
-    qzraster::ComposeOverBackground(rgba.data(), w * h, {255, 255, 255}, rgb.data());
+    hostcommon::ComposeOverBackground(rgba.data(), w * h, {255, 255, 255}, rgb.data());
     return Bytes(rgb.begin() + from * 3 * static_cast<long>(w), rgb.begin() + to * 3 * static_cast<long>(w));
 }
 
@@ -361,7 +361,7 @@ using qzprint_test::Shell;
 // transparent, the others half transparent on some pixels) and as 16-bit PNG
 // (low bytes that change the rounding).
 void WritePng8(const std::string& path, int w, int h) {
-    qzraster::testing::PngSpec png;
+    hostcommon::testing::PngSpec png;
     png.width = w;
     png.height = h;
     png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -370,10 +370,10 @@ void WritePng8(const std::string& path, int w, int h) {
             for (int c = 0; c < 3; ++c) png.samples.push_back(static_cast<std::uint8_t>((x * 21 + c * 7 + y) % 250));
             png.samples.push_back(y >= 64 && y < 128 ? 0 : (x % 2 == 0 ? 255 : 128));
         }
-    qzraster::testing::WritePng(path, png);
+    hostcommon::testing::WritePng(path, png);
 }
 void WritePng16(const std::string& path, int w, int h) {
-    qzraster::testing::PngSpec png;
+    hostcommon::testing::PngSpec png;
     png.width = w;
     png.height = h;
     png.colorType = PNG_COLOR_TYPE_RGB;
@@ -384,7 +384,7 @@ void WritePng16(const std::string& path, int w, int h) {
             png.samples.push_back(static_cast<std::uint8_t>(v >> 8));
             png.samples.push_back(static_cast<std::uint8_t>(v & 0xFF));
         }
-    qzraster::testing::WritePng(path, png);
+    hostcommon::testing::WritePng(path, png);
 }
 
 // Every format: the bands the plug-in gets (tops, heights, blank flags) and

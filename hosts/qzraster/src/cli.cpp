@@ -22,6 +22,13 @@
 #include "run.h"
 
 namespace qzraster {
+
+using hostcommon::Entry;
+using hostcommon::KeyType;
+using hostcommon::Record;
+using hostcommon::Settings;
+using hostcommon::SettingsKey;
+
 namespace {
 
 constexpr const char* kUsage = "usage: qzraster [--help | --keys] [OPTIONS] SETTINGS IMAGE OUTPUT\n";
@@ -161,9 +168,9 @@ std::string DefaultOf(const Settings& s, const SettingsKey& key) {
 }
 
 void PrintKeys(std::ostream& out) {
-    const Settings defaults = DefaultSettings("");
-    for (const SettingsKey& key : SettingsKeys()) {
-        out << std::left << std::setw(40) << key.name << ' ' << std::setw(10) << TypeName(key) << ' '
+    const Settings defaults = hostcommon::DefaultSettings("");
+    for (const SettingsKey& key : hostcommon::SettingsKeys()) {
+        out << std::left << std::setw(40) << key.name << ' ' << std::setw(10) << hostcommon::TypeName(key) << ' '
             << DefaultOf(defaults, key) << '\n';
     }
 }
@@ -208,7 +215,7 @@ int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostre
             if (i + 1 == argc) return usageError("'" + std::string(arg) + "' needs a value");
             const std::string_view value = argv[++i];
             std::int64_t n = 0;
-            const bool number = ParseInteger(value, n) == NumberStatus::kOk;
+            const bool number = hostcommon::ParseInteger(value, n) == hostcommon::NumberStatus::kOk;
             if (arg == "--threads") {
                 if (!number || (n != 1 && n != 4)) return usageError("--threads takes 1 or 4");
                 options.threads = n == 1 ? ThreadChoice::kSerial : ThreadChoice::kParallel;
@@ -237,13 +244,13 @@ int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostre
         err << "qzraster: " << settingsPath << ": cannot read: " << error << '\n';
         return 2;
     }
-    Settings settings = DefaultSettings(std::filesystem::path(names.image).filename().string());
+    Settings settings = hostcommon::DefaultSettings(std::filesystem::path(names.image).filename().string());
     if (fixedHost) settings.print.hostInfo = FixedHostInfo();
-    if (!ParseSettings(text, settings, error)) {
+    if (!hostcommon::ParseSettings(text, settings, error)) {
         err << "qzraster: " << settingsPath << ':' << error << '\n';
         return 2;
     }
-    OpenedImage image = OpenImage(names.image);
+    hostcommon::OpenedImage image = hostcommon::OpenImage(names.image);
     if (!image.reader) {
         err << "qzraster: " << names.image << ": " << image.error << '\n';
         return 2;

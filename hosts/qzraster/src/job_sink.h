@@ -28,7 +28,7 @@ public:
 
     // Writes to `output`, named `outputName` in messages; block files come
     // from `files`; messages go to `err`, each line starting "qzraster: ".
-    JobSink(BufferedFile& output, std::string outputName, TempFiles& files, std::ostream& err)
+    JobSink(BufferedFile& output, std::string outputName, hostcommon::TempFiles& files, std::ostream& err)
         : output_(output), outputName_(std::move(outputName)), files_(files), err_(err) {}
 
     // The YMWriteCallback; `user` is the JobSink.
@@ -63,7 +63,7 @@ private:
 
     BufferedFile& output_;
     std::string outputName_;
-    TempFiles& files_;
+    hostcommon::TempFiles& files_;
     std::ostream& err_;
     std::array<Stream, kStreams> streams_;
     int openStream_ = -1;  // the stream holding a record whose padded part is to come

@@ -58,19 +58,19 @@ void PrintTimes(std::ostream& out, const CallTimes& calls, const EngineStageTime
 
 }  // namespace
 
-int PrintImage(const Settings& settings, ImageReader& image, const RunNames& names,
-               const LibraryExports& exports, std::ostream& out, std::ostream& err,
-               const RunOptions& options) {
+int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& image,
+               const RunNames& names, const LibraryExports& exports, std::ostream& out,
+               std::ostream& err, const RunOptions& options) {
     std::ostream* const progress = options.progress;
     const std::int32_t width = image.width();
     const std::int32_t height = image.height();
-    const HostOptions& host = settings.host;
+    const hostcommon::HostOptions& host = settings.host;
     // Making a transfer file: a page without graphics blocks whose bands go
     // to the transfer writer as RGB rows, so that the output is the file.
     const bool makeTransfer = settings.print.transferMode == 1;
     YMPrintParam print = settings.print;
     if (makeTransfer) print.outputTarget = 0;
-    const bool rgba = host.entry == Entry::kRgba && !makeTransfer;
+    const bool rgba = host.entry == hostcommon::Entry::kRgba && !makeTransfer;
     const std::int32_t altFlag = settings.job.altStartFlags;
     const std::int32_t whiteCurve = settings.print.whiteCurveMode;
 
@@ -86,7 +86,7 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
         return 2;
     }
 
-    TempFiles files;
+    hostcommon::TempFiles files;
     files.RemoveOnSignal();
     std::string osError;
     const int fd = files.CreateOutput(names.output, osError);
@@ -150,9 +150,9 @@ int PrintImage(const Settings& settings, ImageReader& image, const RunNames& nam
                 result = exports.processRgba(handle, rgbaRows.data(), &header, top, altFlag, whiteCurve);
             } else {
                 const std::size_t bytes = static_cast<std::size_t>(lines) * width * 3;
-                ComposeOverBackground(rgbaRows.data(), static_cast<std::size_t>(lines) * width,
-                                      host.background, rgbRows.data());
-                const bool blank = host.blankBands && IsAllWhite(rgbRows.data(), bytes);
+                hostcommon::ComposeOverBackground(rgbaRows.data(), static_cast<std::size_t>(lines) * width,
+                                                  host.background, rgbRows.data());
+                const bool blank = host.blankBands && hostcommon::IsAllWhite(rgbRows.data(), bytes);
                 const std::uint8_t* rows = blank ? nullptr : rgbRows.data();
                 result = makeTransfer ? exports.makeTransfer(writer, rows, &header, top)
                                       : exports.process(handle, rows, &header, top, altFlag, whiteCurve);

@@ -34,8 +34,8 @@ struct RunOptions {
 // Prints the image through `exports`. Returns the exit status: 0 written,
 // 1 an export or the callback failed, 2 the image failed midway, 3 the
 // output files failed.
-int PrintImage(const Settings& settings, ImageReader& image, const RunNames& names,
-               const LibraryExports& exports, std::ostream& out, std::ostream& err,
-               const RunOptions& options = {});
+int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& image,
+               const RunNames& names, const LibraryExports& exports, std::ostream& out,
+               std::ostream& err, const RunOptions& options = {});
 
 }  // namespace qzraster

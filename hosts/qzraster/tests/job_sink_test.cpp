@@ -19,7 +19,7 @@
 namespace qzraster {
 namespace {
 
-using testing::Bytes;
+using hostcommon::testing::Bytes;
 
 struct Call {
     std::string data;  // "" with null: no data
@@ -69,7 +69,7 @@ const ContractCase kContract[] = {
     {"UnpaddedRecordAtClose", {W(0, "HHHH", 0)}, "HHHH", false},
 };
 
-class CallbackContract : public testing::TestDir,
+class CallbackContract : public hostcommon::testing::TestDir,
                          public ::testing::WithParamInterface<ContractCase> {};
 
 TEST_P(CallbackContract, HoldsForEveryCall) {
@@ -79,7 +79,7 @@ TEST_P(CallbackContract, HoldsForEveryCall) {
     std::string output;
     bool refused = false;
     {
-        TempFiles files;
+        hostcommon::TempFiles files;
         std::string error;
         const int fd = files.CreateOutput(Path("job.ymk8"), error);
         ASSERT_GE(fd, 0) << error;
@@ -116,12 +116,12 @@ TEST_P(CallbackContract, HoldsForEveryCall) {
 INSTANTIATE_TEST_SUITE_P(JobSink, CallbackContract, ::testing::ValuesIn(kContract),
                          [](const auto& info) { return std::string(info.param.name); });
 
-using JobSinkFiles = testing::TestDir;
+using JobSinkFiles = hostcommon::testing::TestDir;
 
 TEST_F(JobSinkFiles, FailedWritesReturn401AndNameTheFile) {
     ::setenv("TMPDIR", Path("no/such/dir").c_str(), 1);
     std::ostringstream err;
-    TempFiles files;
+    hostcommon::TempFiles files;
     BufferedFile full(::open("/dev/full", O_WRONLY));
     ASSERT_TRUE(full.isOpen());
     JobSink sink(full, "job.ymk8", files, err);

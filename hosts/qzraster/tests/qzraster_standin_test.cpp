@@ -16,7 +16,7 @@ namespace qzraster {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PictureFormat;
+using hostcommon::testing::PictureFormat;
 
 // Every run: the host information fixed, so jobs do not depend on the machine.
 constexpr const char* kFixedHost =
@@ -35,7 +35,7 @@ struct ProgramRun {
     std::string err;
 };
 
-class StandinProgram : public testing::TestDir {
+class StandinProgram : public hostcommon::testing::TestDir {
 protected:
     void SetUp() override {
         TestDir::SetUp();
@@ -67,7 +67,7 @@ protected:
     }
 
     std::string Settings(const std::string& text, const std::string& name = "settings.txt") {
-        testing::WriteFile(Path(name), std::string(kFixedHost) + text);
+        hostcommon::testing::WriteFile(Path(name), std::string(kFixedHost) + text);
         return Path(name);
     }
 
@@ -123,9 +123,9 @@ TEST_P(StandinErrors, PrintTheirMessageExit2AndWriteNothing) {
     const std::string settings = Settings(c.settings);
     const std::string image = Path("image.img");
     if (c.image.empty()) {
-        testing::WritePicture(image, PictureFormat::kPngRgb8);
+        hostcommon::testing::WritePicture(image, PictureFormat::kPngRgb8);
     } else if (c.image != "-") {
-        testing::WriteFile(image, c.image);
+        hostcommon::testing::WriteFile(image, c.image);
     }
     const std::string output = Path("job.ymk8");
     const ProgramRun r = Qzraster(settings, image, output);
@@ -182,7 +182,7 @@ TEST_F(StandinProgram, HelpAndKeysGoToStandardOutput) {
 }
 
 TEST_F(StandinProgram, HeadMoveMode2FailsTheOpen) {
-    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
     const std::string output = Path("job.ymk8");
     const ProgramRun r = Qzraster(Settings("job.headMoveMode = 2\n"), Path("picture.png"), output);
     EXPECT_EQ(r.status, 1);
@@ -193,7 +193,7 @@ TEST_F(StandinProgram, HeadMoveMode2FailsTheOpen) {
 }
 
 TEST_F(StandinProgram, AnInjectedBandFailureNamesItsLine) {
-    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
     const std::string output = Path("job.ymk8");
     const ProgramRun r = Qzraster(Settings("host.bandHeight = 2\n"), Path("picture.png"), output,
                                   "QZRASTER_STANDIN_FAIL=engine.SeparateBand@2=-123");
@@ -206,7 +206,7 @@ TEST_F(StandinProgram, AnInjectedBandFailureNamesItsLine) {
 }
 
 TEST_F(StandinProgram, AnUnwritableOutputDirectoryExits3) {
-    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
     const std::string output = Path("no-such-dir/job.ymk8");
     const ProgramRun r = Qzraster(Settings(""), Path("picture.png"), output);
     EXPECT_EQ(r.status, 3);
@@ -218,7 +218,7 @@ TEST_F(StandinProgram, AnUnwritableOutputDirectoryExits3) {
 // transferMode 1 writes the transfer file itself; transferMode 2 prints
 // through it, and the band's mask reaches the stages.
 TEST_F(StandinProgram, TransferModeOneWritesAMaskThatModeTwoPrintsThrough) {
-    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
     const std::string mask = Path("mask.ymtr");
     const ProgramRun made = Qzraster(Settings("print.transferMode = 1\nprint.outputTarget = 2\n"
                                               "host.resolutionCode = 3\nhost.platenIndex = 2\n"),
@@ -252,16 +252,16 @@ TEST_F(StandinProgram, StandardInputPrintsTheSameJobAsTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string image = Path(std::string("picture.") + c.name);
-        testing::WritePicture(image, c.format);
+        hostcommon::testing::WritePicture(image, c.format);
         const ProgramRun fromFile = Qzraster(settings, image, Path("file.ymk8"));
         ASSERT_EQ(fromFile.status, 0) << fromFile.err;
         const ProgramRun fromStdin = Qzraster(settings, "- <" + image, Path("stdin.ymk8"));
         ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
         EXPECT_EQ(Read(Path("stdin.ymk8")), Read(Path("file.ymk8")));
     }
-    testing::WriteFile(Path("text.txt"), std::string("hello\n"));
+    hostcommon::testing::WriteFile(Path("text.txt"), std::string("hello\n"));
     for (const char* input : {"text.txt", "empty"}) {
-        testing::WriteFile(Path("empty"), std::string());
+        hostcommon::testing::WriteFile(Path("empty"), std::string());
         const ProgramRun bad = Qzraster(settings, "- <" + Path(input), Path("bad.ymk8"));
         EXPECT_EQ(bad.status, 2) << input;
         EXPECT_EQ(bad.err, "qzraster: -: not a PNG or PPM image\n") << input;
@@ -272,7 +272,7 @@ TEST_F(StandinProgram, StandardInputPrintsTheSameJobAsTheFile) {
 // --progress rewrites one line on standard error after every band and ends
 // it; standard output is unchanged.
 TEST_F(StandinProgram, ProgressShowsEveryBand) {
-    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
     const ProgramRun r = Run(QZRASTER_STANDIN_PATH, "--progress " + Settings("host.bandHeight = 2\n") + " " +
                                                         Path("picture.png") + " " + Path("job.ymk8"));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -305,7 +305,7 @@ TEST_F(StandinProgram, BadRunOptionsExit2) {
 // The stand-in stages are not the production engine: a thread policy asked
 // for is refused, not silently ignored.
 TEST_F(StandinProgram, AThreadPolicyOverOtherStagesExits1) {
-    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
     const ProgramRun r = Run(QZRASTER_STANDIN_PATH, "--threads 1 " + Settings("") + " " +
                                                         Path("picture.png") + " " + Path("job.ymk8"));
     EXPECT_EQ(r.status, 1);
@@ -316,9 +316,9 @@ TEST_F(StandinProgram, AThreadPolicyOverOtherStagesExits1) {
 // --fixed-time wins over the environment's clock; --fixed-host replaces
 // this computer's record, and settings keys still apply over it.
 TEST_F(StandinProgram, FixedTimeAndFixedHostReachTheJob) {
-    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
-    testing::WriteFile(Path("plain.txt"), "");
-    testing::WriteFile(Path("cpu.txt"), "print.hostInfo.pcInfo.cpuName = \"Other CPU\"\n");
+    hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    hostcommon::testing::WriteFile(Path("plain.txt"), "");
+    hostcommon::testing::WriteFile(Path("cpu.txt"), "print.hostInfo.pcInfo.cpuName = \"Other CPU\"\n");
     const auto job = [&](const std::string& options, const std::string& settings, const std::string& name) {
         const ProgramRun r = Run(QZRASTER_STANDIN_PATH, options + " " + Path(settings) + " " +
                                                             Path("picture.png") + " " + Path(name));
@@ -359,7 +359,7 @@ TEST_F(StandinProgram, EveryImageFormatGivesTheStandInTheSameRows) {
         const std::string settings = Settings("host.bandHeight = 1\nhost.entry = " + std::string(entry) + "\n");
         std::vector<std::string> first;
         for (const PictureFormat format : formats) {
-            testing::WritePicture(Path("picture"), format);
+            hostcommon::testing::WritePicture(Path("picture"), format);
             const ProgramRun r = Qzraster(settings, Path("picture"), Path("job.ymk8"),
                                           "QZRASTER_STANDIN_LOG=" + Path("log.txt"));
             ASSERT_EQ(r.status, 0) << r.err;
@@ -367,7 +367,7 @@ TEST_F(StandinProgram, EveryImageFormatGivesTheStandInTheSameRows) {
             const auto bands = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
                 return l.starts_with("engine.SeparateBand");
             });
-            ASSERT_EQ(bands, testing::kPictureHeight) << Read(Path("log.txt"));
+            ASSERT_EQ(bands, hostcommon::testing::kPictureHeight) << Read(Path("log.txt"));
             if (first.empty()) {
                 first = lines;
             } else {
@@ -379,7 +379,7 @@ TEST_F(StandinProgram, EveryImageFormatGivesTheStandInTheSameRows) {
 
 TEST_F(StandinProgram, AnAllWhiteBandArrivesAsNullRows) {
     // The picture's top row is white; bands of one line.
-    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
     const ProgramRun r = Qzraster(Settings("host.bandHeight = 1\n"), Path("picture.png"),
                                   Path("job.ymk8"), "QZRASTER_STANDIN_LOG=" + Path("log.txt"));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -405,7 +405,7 @@ class StandinExamples : public StandinProgram, public ::testing::WithParamInterf
 TEST_P(StandinExamples, WriteAJobThatPassesEveryCheck) {
     std::string settings = Read(std::string(QZRASTER_EXAMPLES) + "/" + GetParam().file);
     ASSERT_FALSE(settings.empty());
-    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
     const std::string output = Path("job.ymk8");
     const ProgramRun r = Qzraster(Settings(settings), Path("picture.png"), output);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Qzraster, StandinExamples,
 // a change in what the job holds or in how qzdump lists it shows as a diff.
 // When the text is missing, the listing is written beside the test binary.
 TEST_F(StandinProgram, ListingOfASmallStandInJobIsAsCommitted) {
-    testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+    hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
     const std::string settings = Read(std::string(QZRASTER_EXAMPLES) + "/colour-white.txt");
     const std::string output = Path("job.ymk8");
     ASSERT_EQ(Qzraster(Settings(settings), Path("picture.png"), output).status, 0);

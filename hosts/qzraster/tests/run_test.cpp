@@ -22,7 +22,9 @@
 namespace qzraster {
 namespace {
 
-using testing::Bytes;
+using hostcommon::Entry;
+using hostcommon::Settings;
+using hostcommon::testing::Bytes;
 namespace fs = std::filesystem;
 
 struct RecordedBand {
@@ -119,14 +121,14 @@ std::int32_t FakeClose(YMHandle) {
 constexpr LibraryExports kFakeExports = {&FakeOpen,  &FakeProcess, &FakeProcessRgba, &FakeEndPage,
                                          &FakeClose, nullptr,      nullptr,          nullptr};
 
-class RunLoop : public testing::TestDir {
+class RunLoop : public hostcommon::testing::TestDir {
 protected:
     void SetUp() override {
         TestDir::SetUp();
         gLibrary = &library_;
         fs::create_directories(dir_ / "tmp");
         ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
-        settings_ = DefaultSettings("picture.png");
+        settings_ = hostcommon::DefaultSettings("picture.png");
     }
     void TearDown() override {
         gLibrary = nullptr;
@@ -134,7 +136,7 @@ protected:
     }
 
     int Run(const std::string& image, const std::string& output) {
-        OpenedImage opened = OpenImage(image);
+        hostcommon::OpenedImage opened = hostcommon::OpenImage(image);
         EXPECT_NE(opened.reader, nullptr) << opened.error;
         if (!opened.reader) return -1;
         out_.str("");
@@ -143,9 +145,9 @@ protected:
                           options_);
     }
 
-    std::string Picture(testing::PictureFormat format = testing::PictureFormat::kPngRgb8) {
+    std::string Picture(hostcommon::testing::PictureFormat format = hostcommon::testing::PictureFormat::kPngRgb8) {
         const std::string path = Path("picture.png");
-        testing::WritePicture(path, format);
+        hostcommon::testing::WritePicture(path, format);
         return path;
     }
 
@@ -169,7 +171,7 @@ protected:
 
 Bytes PictureRgb() {
     Bytes rgb;
-    const Bytes rgba = testing::PictureRgba();
+    const Bytes rgba = hostcommon::testing::PictureRgba();
     for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
     return rgb;
 }
@@ -183,15 +185,15 @@ TEST_F(RunLoop, BandsCarryTheImagesRowsTopFirst) {
         settings_.host.entry = entry;
         const bool rgba = entry == Entry::kRgba;
         ASSERT_EQ(Run(Picture(), Path("job.ymk8")), 0) << err_.str();
-        const Bytes all = rgba ? testing::PictureRgba() : PictureRgb();
-        const std::size_t rowBytes = testing::kPictureWidth * (rgba ? 4u : 3u);
+        const Bytes all = rgba ? hostcommon::testing::PictureRgba() : PictureRgb();
+        const std::size_t rowBytes = hostcommon::testing::kPictureWidth * (rgba ? 4u : 3u);
         ASSERT_EQ(library_.bands.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i) {
             const RecordedBand& b = library_.bands[i];
             EXPECT_EQ(b.rgba, rgba);
             EXPECT_EQ(b.top, static_cast<std::int32_t>(2 * i));
             EXPECT_EQ(b.lines, i < 2 ? 2 : 1);
-            EXPECT_EQ(b.width, testing::kPictureWidth);
+            EXPECT_EQ(b.width, hostcommon::testing::kPictureWidth);
             EXPECT_EQ(b.bitCount, rgba ? 32 : 24);
             EXPECT_EQ(b.altFlag, 3);
             EXPECT_EQ(b.whiteCurve, 1);
@@ -228,8 +230,9 @@ TEST_F(RunLoop, AnAllWhiteRgbBandGoesAsNullRows) {
 }
 
 TEST_F(RunLoop, TransparentPixelsAreComposedOverTheBackgroundUnderRgb) {
-    testing::PngSpec def{3, 1, 6 /* RGBA */, 8, false, {200, 100, 0, 0, 200, 100, 0, 128, 200, 100, 0, 255}, {}, {}};
-    testing::WritePng(Path("alpha.png"), def);
+    hostcommon::testing::PngSpec def{
+        3, 1, 6 /* RGBA */, 8, false, {200, 100, 0, 0, 200, 100, 0, 128, 200, 100, 0, 255}, {}, {}};
+    hostcommon::testing::WritePng(Path("alpha.png"), def);
     settings_.host.background = {0, 64, 255};
     ASSERT_EQ(Run(Path("alpha.png"), Path("job.ymk8")), 0) << err_.str();
     // (c * a + bg * (255 - a) + 127) / 255 for a = 0, 128, 255.
@@ -314,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(RunLoop, RunFailures, ::testing::ValuesIn(kFailures),
 TEST_F(RunLoop, AnImageTruncatedMidwayClosesTheHandleAndExits2) {
     // Seven lines declared, three there: the band at line 2 cannot be read.
     const std::string ppm = "P6\n2 7\n255\n" + std::string(2 * 3 * 3, '\x40');
-    testing::WriteFile(Path("cut.ppm"), ppm);
+    hostcommon::testing::WriteFile(Path("cut.ppm"), ppm);
     settings_.host.bandHeight = 2;
     const std::string output = Path("job.ymk8");
     EXPECT_EQ(Run(Path("cut.ppm"), output), 2);
@@ -327,7 +330,7 @@ TEST_F(RunLoop, AnImageTruncatedMidwayClosesTheHandleAndExits2) {
 
 TEST_F(RunLoop, AnOutputThatCannotBeMadeExits3AndLeavesNothing) {
     const std::string picture = Picture();
-    testing::WriteFile(Path("plain-file"), std::string("x"));
+    hostcommon::testing::WriteFile(Path("plain-file"), std::string("x"));
     struct Case {
         std::string output;
         std::string error;

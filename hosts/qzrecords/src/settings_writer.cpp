@@ -9,9 +9,9 @@
 namespace qzrecords {
 namespace {
 
-using qzraster::KeyType;
-using qzraster::Record;
-using qzraster::SettingsKey;
+using hostcommon::KeyType;
+using hostcommon::Record;
+using hostcommon::SettingsKey;
 
 template <typename T>
 T Read(const std::uint8_t* field) {
@@ -63,7 +63,7 @@ std::string Value(const SettingsKey& key, const std::uint8_t* field, std::string
 std::string WriteSettings(const YMJobParam& job, const YMPrintParam& print,
                           const std::optional<TransferHeader>& transfer, std::string& error) {
     std::string out = "# The records the rendering plug-in opens the page with (qzrecords).\n";
-    for (const SettingsKey& key : qzraster::SettingsKeys()) {
+    for (const SettingsKey& key : hostcommon::SettingsKeys()) {
         if (key.record == Record::kHost) continue;
         const auto* base = key.record == Record::kJob ? reinterpret_cast<const std::uint8_t*>(&job)
                                                       : reinterpret_cast<const std::uint8_t*>(&print);

@@ -22,7 +22,7 @@ namespace {
 struct Outcome {
     int code = 0;
     std::string out, err;
-    qzraster::Settings settings;  // the output as qzraster reads it over zero records
+    hostcommon::Settings settings;  // the output as qzraster reads it over zero records
 };
 
 Outcome Records(std::vector<std::string> args) {
@@ -34,12 +34,12 @@ Outcome Records(std::vector<std::string> args) {
     run.out = out.str();
     run.err = err.str();
     std::string error;
-    EXPECT_TRUE(qzraster::ParseSettings(run.out, run.settings, error)) << error;
+    EXPECT_TRUE(hostcommon::ParseSettings(run.out, run.settings, error)) << error;
     return run;
 }
 
-const std::uint8_t* FieldOf(const qzraster::Settings& s, const qzraster::SettingsKey& key) {
-    return (key.record == qzraster::Record::kJob ? reinterpret_cast<const std::uint8_t*>(&s.job)
+const std::uint8_t* FieldOf(const hostcommon::Settings& s, const hostcommon::SettingsKey& key) {
+    return (key.record == hostcommon::Record::kJob ? reinterpret_cast<const std::uint8_t*>(&s.job)
                                                  : reinterpret_cast<const std::uint8_t*>(&s.print)) +
            key.offset;
 }
@@ -70,14 +70,14 @@ TEST_F(QzRecords, HeadlineDeviceModeGivesEveryHeadlineValue) {
     // The headline settings file is the oracle: every key it names.
     std::ifstream in(QZ_HEADLINE_SETTINGS);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    qzraster::Settings headline;
+    hostcommon::Settings headline;
     std::string error;
-    ASSERT_TRUE(qzraster::ParseSettings(text, headline, error)) << error;
+    ASSERT_TRUE(hostcommon::ParseSettings(text, headline, error)) << error;
     ASSERT_GT(headline.lines.size(), 40u);
     for (const auto& [name, line] : headline.lines) {
-        const qzraster::SettingsKey* key = qzraster::FindKey(name);
+        const hostcommon::SettingsKey* key = hostcommon::FindKey(name);
         ASSERT_NE(key, nullptr) << name;
-        if (key->record == qzraster::Record::kHost) continue;
+        if (key->record == hostcommon::Record::kHost) continue;
         EXPECT_EQ(std::memcmp(FieldOf(run.settings, *key), FieldOf(headline, *key), key->size), 0)
             << name << " (headline line " << line << ")";
     }
@@ -87,7 +87,7 @@ TEST_F(QzRecords, RenderDefaultsDifferFromTheHeadlineOnlyInTheirOwnFields) {
     const Outcome headline = Records(Headline());
     const Outcome render = Records({"--port", "USB001", "--document", "QZK-8n demo"});
     ASSERT_EQ(render.code, 0) << render.err;
-    qzraster::Settings expected = headline.settings;
+    hostcommon::Settings expected = headline.settings;
     expected.print.outputTarget = 2;
     expected.print.white.whiteEnhance = 2;
     expected.print.white.maxWhite = 450;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qzraster {
+namespace hostcommon {
 
 // RGB rows for YMImgProcess: each channel composed over the background by
 // its alpha a, (c * a + bg * (255 - a) + 127) / 255, rounded to nearest.
@@ -15,4 +15,4 @@ void ComposeOverBackground(const std::uint8_t* rgba, std::size_t pixels,
 // Every byte 255: a band the driver would hand over as blank.
 bool IsAllWhite(const std::uint8_t* rgb, std::size_t bytes);
 
-}  // namespace qzraster
+}  // namespace hostcommon

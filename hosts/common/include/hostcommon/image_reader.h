@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace qzraster {
+namespace hostcommon {
 
 class ImageReader {
 public:
@@ -42,4 +42,4 @@ inline std::uint8_t To8Bits(std::uint32_t sample, std::uint32_t maxval) {
     return static_cast<std::uint8_t>((sample * 255u + maxval / 2) / maxval);
 }
 
-}  // namespace qzraster
+}  // namespace hostcommon

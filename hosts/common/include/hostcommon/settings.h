@@ -10,7 +10,7 @@
 
 #include "imgproc/rasterprep.h"
 
-namespace qzraster {
+namespace hostcommon {
 
 enum class Entry { kRgb, kRgba };  // YMImgProcess or YMImgProcess_RGBA
 
@@ -44,4 +44,4 @@ Settings DefaultSettings(std::string_view imageFileName);
 // ahead of it).
 bool ParseSettings(std::string_view text, Settings& settings, std::string& error);
 
-}  // namespace qzraster
+}  // namespace hostcommon

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace qzraster {
+namespace hostcommon {
 
 enum class KeyType {
     kInt32,
@@ -43,4 +43,4 @@ const SettingsKey* FindKey(std::string_view name);
 // The type column of --keys: "int32", "text[129]", "rgb|rgba" ...
 std::string TypeName(const SettingsKey& key);
 
-}  // namespace qzraster
+}  // namespace hostcommon

@@ -10,7 +10,7 @@
 
 #include "platform/replace_file.h"
 
-namespace qzraster {
+namespace hostcommon {
 
 class TempFiles {
 public:
@@ -52,4 +52,4 @@ private:
     std::array<std::string, kBlockStreams> blocks_;
 };
 
-}  // namespace qzraster
+}  // namespace hostcommon

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qzraster {
+namespace hostcommon {
 
 enum class NumberStatus { kOk, kNotNumber, kOutOfRange };
 
@@ -25,4 +25,4 @@ bool UnquoteText(std::string_view value, std::string& text);
 // `missing`, when there is one (invalid UTF-8 counts as U+FFFD).
 bool ToWindows1252(std::string_view utf8, std::string& ansi, char32_t& missing);
 
-}  // namespace qzraster
+}  // namespace hostcommon

@@ -7,7 +7,7 @@
 #include <map>
 #include <stdexcept>
 
-namespace qzraster::testing {
+namespace hostcommon::testing {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
@@ -147,4 +147,4 @@ void WritePicture(const std::string& path, PictureFormat format) {
     WriteFile(path, ppm);
 }
 
-}  // namespace qzraster::testing
+}  // namespace hostcommon::testing

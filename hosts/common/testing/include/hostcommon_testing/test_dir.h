@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-namespace qzraster::testing {
+namespace hostcommon::testing {
 
 class TestDir : public ::testing::Test {
 protected:
@@ -44,4 +44,4 @@ private:
     bool hadTmp_ = false;
 };
 
-}  // namespace qzraster::testing
+}  // namespace hostcommon::testing

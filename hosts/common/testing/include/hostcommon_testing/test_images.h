@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qzraster::testing {
+namespace hostcommon::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -46,4 +46,4 @@ enum class PictureFormat {
 };
 void WritePicture(const std::string& path, PictureFormat format);
 
-}  // namespace qzraster::testing
+}  // namespace hostcommon::testing
