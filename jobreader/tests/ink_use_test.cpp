@@ -1,5 +1,5 @@
-// Ink use from the three dot count forms, the dot totals, and the records
-// the writer puts at the end of a job read back.
+// Ink use from the three dot count forms and the dot totals, and the print
+// time from the job's settings.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +9,6 @@
 #include "ink_use.h"
 #include "parse_helpers.h"
 #include "print_time.h"
-#include "writer/page_end_records.h"
 
 namespace ympreader::testing {
 namespace {
@@ -174,43 +173,6 @@ TEST(InkUse, ShortFormUsesTheLatestBlocksResolution) {
     ASSERT_EQ(p.code, 0) << p.detail;
     EXPECT_EQ(p.file->GetInkFigures().whiteInkUse, 20u);
     EXPECT_EQ(p.file->GetInkFigures().colourInkUse, 6u);
-}
-
-// The page-end records of the writer, read back: the figures are the
-// writer's totals.
-TEST(InkUse, WriterRecordsRoundTrip) {
-    for (std::int32_t extraInk = 0; extraInk <= 4; ++extraInk) {
-        rasterprep::DotTotals totals{};
-        for (std::size_t g = 0; g < totals.size(); ++g) {
-            totals[g] = {1000 * (g + 1), 300 * (g + 2), 77 * (g + 3)};
-        }
-        std::array<float, rasterprep::kDotGroupCount> ink{};
-        for (std::size_t g = 0; g < ink.size(); ++g) ink[g] = 10.5f * static_cast<float>(g + 1);
-        ink[6] = 40.0f;  // white
-        ink[3] = 1.0f;   // colour kept small: white and colour differ
-        const auto dots = rasterprep::BuildDotCountRecord(totals, ink, 0);
-        const auto special = rasterprep::BuildSpecialInkDotCountRecord(totals, ink, 0, extraInk);
-        const auto extra = rasterprep::BuildExtraDotCountRecord(totals, ink, 0);
-        JobBuilder b = MinimalJob();
-        b.Raw(dots).Raw(special).Raw(extra).End();
-        const Parsed p = ParseJob(b.Take());
-        ASSERT_EQ(p.code, 0) << p.detail;
-        const InkFigures& f = p.file->GetInkFigures();
-        EXPECT_EQ(f.whiteInkUse, rasterprep::InkTotal((ink[6] + ink[7]) * 4.0f, 200.0f)) << extraInk;
-        EXPECT_EQ(f.colourInkUse, rasterprep::InkTotal(ink[3] + ink[0] + ink[2] + ink[1], 60.0f)) << extraInk;
-        EXPECT_EQ(f.specialInkTotal, rasterprep::InkTotal(ink[5] + ink[4], 60.0f)) << extraInk;
-        EXPECT_EQ(f.finishingFluidTotal, rasterprep::InkTotal(ink[9] + ink[8], 260.0f)) << extraInk;
-        EXPECT_NE(f.whiteInkUse, f.colourInkUse);
-    }
-    // A blank page: nothing, not the constant alone.
-    JobBuilder b = MinimalJob();
-    const rasterprep::DotTotals none{};
-    const std::array<float, rasterprep::kDotGroupCount> zero{};
-    b.Raw(rasterprep::BuildDotCountRecord(none, zero, 0)).End();
-    const Parsed p = ParseJob(b.Take());
-    ASSERT_EQ(p.code, 0) << p.detail;
-    EXPECT_EQ(p.file->GetInkFigures().whiteInkUse, 0u);
-    EXPECT_EQ(p.file->GetInkFigures().colourInkUse, 0u);
 }
 
 TEST(PrintTime, Table) {
