@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sstream>
 
 #include "joblang/joblang.h"
+#include "stages/stage_table.h"
 #include "writer/block_writer.h"
 #include "writer/job_stream.h"
 #include "writer/production_job_writer.h"
@@ -651,9 +653,15 @@ StageTable MakeTable(const std::shared_ptr<State>& state) {
 
 }  // namespace
 
-StandIns::StandIns() : state_(std::make_shared<State>()), table_(MakeTable(state_)) {
-    scope_.emplace(table_);
-}
+struct StandIns::InForce {
+    explicit InForce(StageTable stages) : table(std::move(stages)) { scope.emplace(table); }
+
+    StageTable table;
+    std::optional<ScopedStages> scope;
+};
+
+StandIns::StandIns()
+    : state_(std::make_shared<State>()), inForce_(std::make_unique<InForce>(MakeTable(state_))) {}
 
 StandIns::~StandIns() = default;
 
@@ -697,9 +705,9 @@ void StandIns::Throw(std::string prefix, std::int32_t occurrence) {
 }
 
 void StandIns::Edit(const std::function<void(StageTable&)>& edit) {
-    scope_.reset();
-    edit(table_);
-    scope_.emplace(table_);
+    inForce_->scope.reset();
+    edit(inForce_->table);
+    inForce_->scope.emplace(inForce_->table);
 }
 
 AutoValues& StandIns::autoValues() { return state_->autoValues; }

@@ -10,12 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "stages/stage_table.h"
+namespace rasterprep {
+struct StageTable;
+}  // namespace rasterprep
 
 namespace rasterprep::kit {
 
@@ -52,7 +53,8 @@ public:
     // The same call throws std::bad_alloc instead.
     void Throw(std::string prefix, std::int32_t occurrence = 1);
 
-    // Changes the table in force (for example, empties an entry).
+    // Changes the table in force (for example, empties an entry); callers
+    // that edit it include the library's stages/stage_table.h.
     void Edit(const std::function<void(StageTable&)>& edit);
 
     AutoValues& autoValues();
@@ -68,9 +70,12 @@ public:
     struct State;
 
 private:
+    // The table and the scope that keeps it in force. Apart from the state:
+    // the table's factories hold the state, so the state must not hold them.
+    struct InForce;
+
     std::shared_ptr<State> state_;
-    StageTable table_;
-    std::optional<ScopedStages> scope_;
+    std::unique_ptr<InForce> inForce_;
 };
 
 }  // namespace rasterprep::kit

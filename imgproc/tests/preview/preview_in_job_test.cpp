@@ -24,6 +24,7 @@
 #include "kit/test_machine.h"
 #include "preview/png_decode.h"
 #include "preview/ym_preview.h"
+#include "stages/stage_table.h"
 
 namespace rasterprep::testing {
 namespace {

@@ -13,6 +13,7 @@
 #include "kit/stand_ins.h"
 #include "kit/test_machine.h"
 #include "kit/transfer_builder.h"
+#include "stages/stage_table.h"
 #include "transfer/transfer_reader.h"
 #include "transfer_test_support.h"
 
