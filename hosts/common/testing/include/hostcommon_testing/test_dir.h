@@ -22,7 +22,7 @@ protected:
             if (c == '/') c = '_';
         }
         dir_ = std::filesystem::temp_directory_path() /
-               ("qzraster_" + std::to_string(::getpid()) + "_" + name);
+               ("hosttest_" + std::to_string(::getpid()) + "_" + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
