@@ -14,7 +14,8 @@ std::uint8_t ResetByte(bool reset) { return reset ? kReset : 0; }
 
 std::uint32_t Adjust(const Printer& printer, RequestCode request, ResponseCode answer,
                      const std::function<Bytes()>& payload) {
-    return detail::RunSetting(printer, request, answer, detail::kSettingAnswer, payload);
+    return detail::SettingStatus(detail::Run(printer, answer, detail::StatusAnd(request, payload)),
+                                 detail::kSettingAnswer);
 }
 
 // Both alignments: mode, reset, x, y.

@@ -41,12 +41,13 @@ std::uint32_t ClockValue(std::int64_t time) {
 }
 
 std::uint32_t SetClock(const Printer& printer, std::int64_t time) {
-    return detail::RunSetting(printer, RequestCode::SetClock, ResponseCode::SetClock, detail::kSettingAnswer,
-                              [&] {
-                                  detail::Bytes payload(4, 0);
-                                  joblang::PutBe32(payload.data(), ClockValue(time));
-                                  return payload;
-                              });
+    const detail::Bytes reply =
+        detail::Run(printer, ResponseCode::SetClock, detail::StatusAnd(RequestCode::SetClock, [&] {
+                        detail::Bytes payload(4, 0);
+                        joblang::PutBe32(payload.data(), ClockValue(time));
+                        return payload;
+                    }));
+    return detail::SettingStatus(reply, detail::kSettingAnswer);
 }
 
 }  // namespace QzBidi

@@ -227,18 +227,18 @@ std::string FirmwareVersionsToJson(const FirmwareVersionRecord& record) {
 
 std::uint32_t GetPrinterStatus(const Printer& printer) {
     return StatusWordOf(
-        CheckedStatusAnswer(detail::RunPacket(printer, ResponseCode::Status, MakeStatusCommand)));
+        CheckedStatusAnswer(detail::Run(printer, ResponseCode::Status, MakeStatusCommand)));
 }
 
 void UpdateFirmware(const Printer& printer, const qzbidi_firmware_part_tag* parts, std::uint64_t count) {
-    const Bytes reply = CheckedStatusAnswer(detail::RunSerialized(printer, ResponseCode::Status, [&](std::uint32_t id) {
+    const Bytes reply = CheckedStatusAnswer(detail::Run(printer, ResponseCode::Status, [&](std::uint32_t id) {
         return SerializeFirmwarePartCommand(id, parts, count);
     }));
     ThrowStatus(StatusWordOf(reply));
 }
 
 std::string GetFirmwareVersions(const Printer& printer) {
-    const Bytes reply = detail::RunPacket(printer, ResponseCode::FirmwareVersions, MakeFirmwareVersionsCommand);
+    const Bytes reply = detail::Run(printer, ResponseCode::FirmwareVersions, MakeFirmwareVersionsCommand);
     const FirmwareVersionRecord record = DecodeFirmwareVersions(reply);
     ThrowStatus(record.status);
     return FirmwareVersionsToJson(record);

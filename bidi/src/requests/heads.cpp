@@ -27,26 +27,28 @@ Bytes HeadPayload(std::uint8_t group, std::uint8_t flag, std::size_t size) {
 
 std::uint32_t SetHeadSerialNumber(const Printer& printer, std::uint8_t group, std::uint8_t flag,
                                   std::string_view serial) {
-    return detail::RunSetting(printer, RequestCode::SetHeadSerialNumber, ResponseCode::SetHeadSerialNumber,
-                              detail::kSettingAnswer, [&] {
-                                  Bytes payload = HeadPayload(group, flag, kSerialOffset + kSerialBytes);
-                                  detail::Require(serial.size() <= kSerialBytes);
-                                  std::memcpy(payload.data() + kSerialOffset, serial.data(), serial.size());
-                                  return payload;
-                              });
+    const Bytes reply = detail::Run(printer, ResponseCode::SetHeadSerialNumber,
+                                    detail::StatusAnd(RequestCode::SetHeadSerialNumber, [&] {
+                                        Bytes payload = HeadPayload(group, flag, kSerialOffset + kSerialBytes);
+                                        detail::Require(serial.size() <= kSerialBytes);
+                                        std::memcpy(payload.data() + kSerialOffset, serial.data(), serial.size());
+                                        return payload;
+                                    }));
+    return detail::SettingStatus(reply, detail::kSettingAnswer);
 }
 
 std::uint32_t SetHeadVRating(const Printer& printer, std::uint8_t group, std::uint8_t flag,
                              std::int32_t rating) {
-    return detail::RunSetting(printer, RequestCode::SetHeadVRating, ResponseCode::SetHeadVRating,
-                              detail::kSettingAnswer, [&] {
-                                  Bytes payload = HeadPayload(group, flag, 16);
-                                  // Unsigned, so a negative rating is out of range too.
-                                  const auto value = static_cast<std::uint32_t>(rating);
-                                  detail::Require(value <= kMaxRating);
-                                  joblang::PutBe32(payload.data() + kRatingOffset, value);
-                                  return payload;
-                              });
+    const Bytes reply = detail::Run(printer, ResponseCode::SetHeadVRating,
+                                    detail::StatusAnd(RequestCode::SetHeadVRating, [&] {
+                                        Bytes payload = HeadPayload(group, flag, 16);
+                                        // Unsigned, so a negative rating is out of range too.
+                                        const auto value = static_cast<std::uint32_t>(rating);
+                                        detail::Require(value <= kMaxRating);
+                                        joblang::PutBe32(payload.data() + kRatingOffset, value);
+                                        return payload;
+                                    }));
+    return detail::SettingStatus(reply, detail::kSettingAnswer);
 }
 
 }  // namespace QzBidi

@@ -11,11 +11,12 @@ bool IsOption(std::int64_t option) { return option >= 1 && option <= 3; }
 }  // namespace
 
 std::uint32_t SetHumidificationStop(const Printer& printer, std::int32_t option) {
-    return detail::RunSetting(printer, RequestCode::SetHumidificationStop,
-                              ResponseCode::SetHumidificationStop, detail::kShortSettingAnswer, [&] {
-                                  detail::Require(IsOption(option));
-                                  return detail::Bytes{static_cast<std::uint8_t>(option)};
-                              });
+    const detail::Bytes reply = detail::Run(printer, ResponseCode::SetHumidificationStop,
+                                            detail::StatusAnd(RequestCode::SetHumidificationStop, [&] {
+                                                detail::Require(IsOption(option));
+                                                return detail::Bytes{static_cast<std::uint8_t>(option)};
+                                            }));
+    return detail::SettingStatus(reply, detail::kShortSettingAnswer);
 }
 
 HumidificationStopAnswer DecodeHumidificationStop(std::span<const std::uint8_t> payload) {
@@ -28,9 +29,8 @@ HumidificationStopAnswer DecodeHumidificationStop(std::span<const std::uint8_t> 
 }
 
 HumidificationStopAnswer GetHumidificationStop(const Printer& printer) {
-    const detail::Bytes reply = detail::RunWithStatus(printer, RequestCode::GetHumidificationStop,
-                                                      ResponseCode::GetHumidificationStop,
-                                                      [] { return detail::Bytes(); });
+    const detail::Bytes reply = detail::Run(printer, ResponseCode::GetHumidificationStop,
+                                            detail::StatusAnd(RequestCode::GetHumidificationStop));
     return DecodeHumidificationStop(reply);
 }
 

@@ -24,32 +24,35 @@ bool IsMethod(std::int64_t method) { return method == 0 || method == 1; }
 }  // namespace
 
 std::uint32_t SetIpAddressMethod(const Printer& printer, std::int32_t method) {
-    return detail::RunSetting(printer, RequestCode::SetIpAddressMethod, ResponseCode::SetIpAddressMethod,
-                              detail::kShortSettingAnswer, [&] {
-                                  detail::Require(IsMethod(method));
-                                  Bytes payload(4, 0);
-                                  joblang::PutBe32(payload.data(), static_cast<std::uint32_t>(method));
-                                  return payload;
-                              });
+    const Bytes reply = detail::Run(printer, ResponseCode::SetIpAddressMethod,
+                                    detail::StatusAnd(RequestCode::SetIpAddressMethod, [&] {
+                                        detail::Require(IsMethod(method));
+                                        Bytes payload(4, 0);
+                                        joblang::PutBe32(payload.data(), static_cast<std::uint32_t>(method));
+                                        return payload;
+                                    }));
+    return detail::SettingStatus(reply, detail::kShortSettingAnswer);
 }
 
 std::uint32_t SetIpSettings(const Printer& printer, const qzbidi_ip_settings_tag& settings) {
-    return detail::RunSetting(printer, RequestCode::SetIpSettings, ResponseCode::SetIpSettings,
-                              detail::kShortSettingAnswer, [&] {
-                                  Bytes payload(kIpSettingsBytes);
-                                  std::memcpy(payload.data(), &settings, kIpSettingsBytes);
-                                  return payload;
-                              });
+    const Bytes reply =
+        detail::Run(printer, ResponseCode::SetIpSettings, detail::StatusAnd(RequestCode::SetIpSettings, [&] {
+                        Bytes payload(kIpSettingsBytes);
+                        std::memcpy(payload.data(), &settings, kIpSettingsBytes);
+                        return payload;
+                    }));
+    return detail::SettingStatus(reply, detail::kShortSettingAnswer);
 }
 
 std::uint32_t SetHostName(const Printer& printer, std::string_view name) {
-    return detail::RunSetting(printer, RequestCode::SetHostName, ResponseCode::SetHostName,
-                              detail::kShortSettingAnswer, [&] {
-                                  Bytes payload(kHostNameBytes, 0);
-                                  const std::size_t n = std::min(name.size(), kHostNameBytes);
-                                  std::memcpy(payload.data(), name.data(), n);
-                                  return payload;
-                              });
+    const Bytes reply =
+        detail::Run(printer, ResponseCode::SetHostName, detail::StatusAnd(RequestCode::SetHostName, [&] {
+                        Bytes payload(kHostNameBytes, 0);
+                        const std::size_t n = std::min(name.size(), kHostNameBytes);
+                        std::memcpy(payload.data(), name.data(), n);
+                        return payload;
+                    }));
+    return detail::SettingStatus(reply, detail::kShortSettingAnswer);
 }
 
 IpAddressMethodAnswer DecodeIpAddressMethod(std::span<const std::uint8_t> payload) {
@@ -61,8 +64,8 @@ IpAddressMethodAnswer DecodeIpAddressMethod(std::span<const std::uint8_t> payloa
 }
 
 IpAddressMethodAnswer GetIpAddressMethod(const Printer& printer) {
-    const Bytes reply = detail::RunWithStatus(printer, RequestCode::GetIpAddressMethod,
-                                              ResponseCode::GetIpAddressMethod, [] { return Bytes(); });
+    const Bytes reply =
+        detail::Run(printer, ResponseCode::GetIpAddressMethod, detail::StatusAnd(RequestCode::GetIpAddressMethod));
     return DecodeIpAddressMethod(reply);
 }
 
@@ -76,8 +79,7 @@ std::string DecodeHostName(std::span<const std::uint8_t> payload) {
 }
 
 std::string GetHostName(const Printer& printer) {
-    const Bytes reply = detail::RunWithStatus(printer, RequestCode::GetHostName, ResponseCode::GetHostName,
-                                              [] { return Bytes(); });
+    const Bytes reply = detail::Run(printer, ResponseCode::GetHostName, detail::StatusAnd(RequestCode::GetHostName));
     return DecodeHostName(reply);
 }
 

@@ -35,41 +35,27 @@ Bytes FirstItem(std::vector<CommandPacket>& replies, ResponseCode answer) {
 
 }  // namespace
 
-Bytes RunPacket(const Printer& printer, ResponseCode answer,
-                const std::function<CommandPacket(std::uint32_t transactionId)>& build) {
+Bytes Run(const Printer& printer, ResponseCode answer, const Build& build) {
     const std::uint32_t id = NewTransactionId();
     const std::unique_ptr<communications::Connector> connector = printer.Connect();
-    const CommandPacket request = build(id);
-    std::vector<CommandPacket> replies = Exchange(*connector, request);
+    Request request = build(id);
+    std::vector<CommandPacket> replies =
+        std::holds_alternative<CommandPacket>(request)
+            ? Exchange(*connector, std::get<CommandPacket>(request))
+            : ExchangeSerialized(*connector, std::move(std::get<SerializedRequest>(request)));
     return FirstItem(replies, answer);
 }
 
-Bytes RunSerialized(const Printer& printer, ResponseCode answer,
-                    const std::function<SerializedRequest(std::uint32_t transactionId)>& build) {
-    const std::uint32_t id = NewTransactionId();
-    const std::unique_ptr<communications::Connector> connector = printer.Connect();
-    std::vector<CommandPacket> replies = ExchangeSerialized(*connector, build(id));
-    return FirstItem(replies, answer);
-}
-
-Bytes RunRequest(const Printer& printer, ResponseCode answer,
-                 const std::function<std::vector<Command>()>& build) {
-    return RunPacket(printer, answer, [&](std::uint32_t id) { return CommandPacket::Request(id, build()); });
-}
-
-Bytes RunWithStatus(const Printer& printer, RequestCode request, ResponseCode answer,
-                    const std::function<Bytes()>& payload) {
-    return RunRequest(printer, answer, [&] {
+Build StatusAnd(RequestCode request, std::function<Bytes()> payload) {
+    return [request, payload = std::move(payload)](std::uint32_t id) -> Request {
         std::vector<Command> items;
         items.push_back(StatusItem());
-        items.push_back(RequestItem(request, payload()));
-        return items;
-    });
+        items.push_back(RequestItem(request, payload ? payload() : Bytes()));
+        return CommandPacket::Request(id, std::move(items));
+    };
 }
 
-std::uint32_t RunSetting(const Printer& printer, RequestCode request, ResponseCode answer,
-                         std::size_t minimum, const std::function<Bytes()>& payload) {
-    const Bytes reply = RunWithStatus(printer, request, answer, payload);
+std::uint32_t SettingStatus(std::span<const std::uint8_t> reply, std::size_t minimum) {
     if (reply.size() < minimum) throw Error::InvalidResponse();
     return StatusWordOf(reply);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "bidi/command.h"
@@ -31,29 +32,24 @@ Command RequestItem(RequestCode code, Bytes payload);
 // The status item that goes first in most requests: 22 with 8 zero bytes.
 Command StatusItem();
 
-// Runs one request and returns the payload of the first answer item with
-// `answer` (1006 when there is none). `build` makes the request from the
-// transaction id; it runs after the connection is made.
-Bytes RunPacket(const Printer& printer, ResponseCode answer,
-                const std::function<CommandPacket(std::uint32_t transactionId)>& build);
+// What a request sends: its packet, or the request bytes it writes itself
+// (a request whose items are too large to hold as items and again as bytes).
+using Request = std::variant<CommandPacket, SerializedRequest>;
+// Makes the request from the transaction id; runs once the connection is up.
+using Build = std::function<Request(std::uint32_t transactionId)>;
 
-// The same with `build` writing the request bytes itself, for a request
-// whose items are too large to hold as items and again as bytes.
-Bytes RunSerialized(const Printer& printer, ResponseCode answer,
-                    const std::function<SerializedRequest(std::uint32_t transactionId)>& build);
+// One request, its steps in order: take the transaction id, connect, build
+// the request, exchange, and return the payload of the first answer item
+// with `answer` (1006 when there is none).
+Bytes Run(const Printer& printer, ResponseCode answer, const Build& build);
 
-// The same with `build` making the request's items.
-Bytes RunRequest(const Printer& printer, ResponseCode answer,
-                 const std::function<std::vector<Command>()>& build);
+// The build of most operations: the status item, then the operation's item
+// with the bytes `payload` makes (none when it is empty).
+Build StatusAnd(RequestCode request, std::function<Bytes()> payload = nullptr);
 
-// The status item followed by the operation's item.
-Bytes RunWithStatus(const Printer& printer, RequestCode request, ResponseCode answer,
-                    const std::function<Bytes()>& payload);
-
-// A setting operation: the answer must have `minimum` bytes (else 1006); its
-// status word is the result.
-std::uint32_t RunSetting(const Printer& printer, RequestCode request, ResponseCode answer,
-                         std::size_t minimum, const std::function<Bytes()>& payload);
+// The result of a setting operation: the answer must have `minimum` bytes
+// (else 1006); its status word.
+std::uint32_t SettingStatus(std::span<const std::uint8_t> reply, std::size_t minimum);
 
 // 1000 unless the condition holds.
 void Require(bool condition);

@@ -52,12 +52,12 @@ ParameterBlock DecodeParameterBlock(std::span<const std::uint8_t> payload) {
 }
 
 ParameterBlock GetParameterBlock(const Printer& printer, std::uint32_t blockId) {
-    const detail::Bytes reply = detail::RunRequest(printer, ResponseCode::ParameterBlock, [&] {
+    const detail::Bytes reply = detail::Run(printer, ResponseCode::ParameterBlock, [&](std::uint32_t id) {
         detail::Bytes payload(4, 0);
         joblang::PutBe32(payload.data(), blockId);
         std::vector<Command> items;
         items.push_back(detail::RequestItem(RequestCode::GetParameterBlock, std::move(payload)));
-        return items;
+        return CommandPacket::Request(id, std::move(items));
     });
     return DecodeParameterBlock(reply);
 }

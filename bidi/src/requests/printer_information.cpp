@@ -52,9 +52,8 @@ std::string PrinterInformationToJson(const PrinterInformation& info) {
 }
 
 PrinterInformation GetPrinterInformation(const Printer& printer) {
-    const detail::Bytes reply = detail::RunWithStatus(printer, RequestCode::PrinterInformation,
-                                                      ResponseCode::PrinterInformation,
-                                                      [] { return detail::Bytes(); });
+    const detail::Bytes reply =
+        detail::Run(printer, ResponseCode::PrinterInformation, detail::StatusAnd(RequestCode::PrinterInformation));
     return DecodePrinterInformation(reply);
 }
 

@@ -169,27 +169,30 @@ std::string HumidificationScheduleToJson(const qzbidi_humidification_schedule_ta
 }
 
 std::uint32_t SetCirculationSchedule(const Printer& printer, const qzbidi_circulation_schedule_tag& schedule) {
-    return detail::RunSetting(printer, RequestCode::SetCirculationSchedule, ResponseCode::SetCirculationSchedule,
-                              detail::kShortSettingAnswer, [&] { return EncodeCirculationSchedule(schedule); });
+    const Bytes reply = detail::Run(printer, ResponseCode::SetCirculationSchedule,
+                                    detail::StatusAnd(RequestCode::SetCirculationSchedule,
+                                                      [&] { return EncodeCirculationSchedule(schedule); }));
+    return detail::SettingStatus(reply, detail::kShortSettingAnswer);
 }
 
 std::string GetCirculationSchedule(const Printer& printer) {
-    const Bytes reply = detail::RunWithStatus(printer, RequestCode::GetCirculationSchedule,
-                                              ResponseCode::GetCirculationSchedule, [] { return Bytes(); });
+    const Bytes reply = detail::Run(printer, ResponseCode::GetCirculationSchedule,
+                                    detail::StatusAnd(RequestCode::GetCirculationSchedule));
     const CirculationAnswer answer = DecodeCirculationSchedule(reply);
     return ThrowStatusOr(answer.status, CirculationScheduleToJson(answer.schedule));
 }
 
 std::uint32_t SetHumidificationSchedule(const Printer& printer,
                                         const qzbidi_humidification_schedule_tag& schedule) {
-    return detail::RunSetting(printer, RequestCode::SetHumidificationSchedule,
-                              ResponseCode::SetHumidificationSchedule, detail::kShortSettingAnswer,
-                              [&] { return EncodeHumidificationSchedule(schedule); });
+    const Bytes reply = detail::Run(printer, ResponseCode::SetHumidificationSchedule,
+                                    detail::StatusAnd(RequestCode::SetHumidificationSchedule,
+                                                      [&] { return EncodeHumidificationSchedule(schedule); }));
+    return detail::SettingStatus(reply, detail::kShortSettingAnswer);
 }
 
 std::string GetHumidificationSchedule(const Printer& printer) {
-    const Bytes reply = detail::RunWithStatus(printer, RequestCode::GetHumidificationSchedule,
-                                              ResponseCode::GetHumidificationSchedule, [] { return Bytes(); });
+    const Bytes reply = detail::Run(printer, ResponseCode::GetHumidificationSchedule,
+                                    detail::StatusAnd(RequestCode::GetHumidificationSchedule));
     const HumidificationAnswer answer = DecodeHumidificationSchedule(reply);
     return ThrowStatusOr(answer.status, HumidificationScheduleToJson(answer.schedule));
 }
