@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "bidi/error.h"
 
@@ -17,6 +19,23 @@ using communications::TimeoutException;
 
 TEST(BidiCHeader, CompilesAsCAndAgreesWithCxx) {
     EXPECT_EQ(qzbidi_c_header_check(), 1005 - 1);
+}
+
+TEST(BidiErrorKind, EveryNamedCodeHasItsKindAndOtherCodesAreThePrinters) {
+    const struct {
+        std::vector<std::int32_t> codes;
+        qzbidi_error_kind kind;
+    } table[] = {
+        {{QZBIDI_OK}, QZBIDI_KIND_NONE},
+        {{1001, 1003, 1005, 1006, 1011}, QZBIDI_KIND_CONNECTION},
+        {{1009}, QZBIDI_KIND_PORT_BUSY},
+        {{1002, 1004, 1007, 1010}, QZBIDI_KIND_HOST},
+        {{1000, 1008, -1}, QZBIDI_KIND_INTERNAL},
+        {{1, 6, 999, 1012, -2, -223, INT32_MAX, INT32_MIN}, QZBIDI_KIND_PRINTER},
+    };
+    for (const auto& row : table) {
+        for (const std::int32_t code : row.codes) EXPECT_EQ(qzbidi_error_kind_of(code), row.kind) << code;
+    }
 }
 
 const char kTheDetail[] = "Connection::Send";

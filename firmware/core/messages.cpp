@@ -2,6 +2,8 @@
 // a failure text that ends the pass on the finish page.
 #include "firmware/update.h"
 
+#include "bidi/qzbidi.h"
+
 namespace firmware {
 namespace {
 
@@ -16,31 +18,19 @@ constexpr std::uint32_t kCheckConnection = 130;
 // The printer is busy with something else: 1 and 14 to 18.
 bool IsPrinterBusy(int code) { return code == 1 || (code >= 14 && code <= 18); }
 
-constexpr int kPortBusy = 1009;
-
 }  // namespace
 
 std::uint32_t GetRetryMessage(int code) {
     if (IsPrinterBusy(code)) return kPrinterOperating;
-    if (code == kPortBusy) return kCommunicationError;
+    if (qzbidi_error_kind_of(code) == QZBIDI_KIND_PORT_BUSY) return kCommunicationError;
     return 0;
 }
 
 std::uint32_t GetFailMessage(int code) {
     if (code == 0 || GetRetryMessage(code) != 0) return 0;
-    switch (code) {
-    case 6:
-        return kPrinterFailed;
-    case 7:
-        return kSettingChangeFailed;
-    case 1002:  // not supported
-    case 1004:  // access denied
-    case 1007:  // out of memory
-    case 1010:  // I/O
-        return kUnexpectedError;
-    default:
-        return kCheckConnection;
-    }
+    if (code == 6) return kPrinterFailed;
+    if (code == 7) return kSettingChangeFailed;
+    return qzbidi_error_kind_of(code) == QZBIDI_KIND_HOST ? kUnexpectedError : kCheckConnection;
 }
 
 }  // namespace firmware

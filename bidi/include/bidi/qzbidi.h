@@ -36,6 +36,20 @@ typedef enum qzbidi_error_code {
     QZBIDI_ERROR_UNEXPECTED = -1
 } qzbidi_error_code;
 
+/* What a result code tells a program that reports it to its user. */
+typedef enum qzbidi_error_kind {
+    QZBIDI_KIND_NONE = 0,       /* QZBIDI_OK */
+    QZBIDI_KIND_CONNECTION = 1, /* the printer was not found, reached or understood: INVALID_PRINTER_NAME,
+                                   OFFLINE, TIMEOUT, INVALID_RESPONSE, COMMUNICATION */
+    QZBIDI_KIND_PORT_BUSY = 2,  /* PORT_BUSY: another program holds the port; worth another try */
+    QZBIDI_KIND_HOST = 3,       /* this computer refused: NOT_SUPPORTED, ACCESS_DENIED, OUT_OF_MEMORY, IO */
+    QZBIDI_KIND_INTERNAL = 4,   /* INVALID_PARAMETER, SYSTEM, UNEXPECTED */
+    QZBIDI_KIND_PRINTER = 5     /* any other code: the printer's own result code */
+} qzbidi_error_kind;
+
+/* The kind of a qzbidi_error_tag.code. */
+qzbidi_error_kind qzbidi_error_kind_of(int32_t code);
+
 /* The caller's error record. The library resets it at the start of every
  * call and fills it on failure. `message` points to a constant text of the
  * library that lives as long as the process (never freed by the caller), or

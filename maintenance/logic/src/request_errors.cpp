@@ -1,6 +1,7 @@
 // The message for a request's result code: the printer's own result codes,
 // the library's codes, the head-serial check's code and the test-print
 // sender's codes.
+#include "bidi/qzbidi.h"
 #include "maintenance/readers.h"
 #include "maintenance/strings.h"
 
@@ -8,8 +9,6 @@ namespace maintenance {
 
 int RequestErrorString(int code) {
     switch (code) {
-    case 0:
-        return 0;
     case 1:
     case 14:
     case 15:
@@ -27,23 +26,20 @@ int RequestErrorString(int code) {
         return servicetool::IDS_IP_GATEWAY_REFUSED;
     case 19:
         return servicetool::IDS_ERR_CLOCK;
-    case 1001:
-    case 1003:
-    case 1005:
-    case 1006:
-    case 1011:
-        return servicetool::IDS_ERR_COMMUNICATION;
-    case 1002:
-    case 1004:
-    case 1007:
-    case 1010:
-        return servicetool::IDS_ERR_UNEXPECTED;
-    case 1009:
-        return servicetool::IDS_ERR_COMMUNICATION_RETRY;
     case -223:
         return servicetool::IDS_ERR_SERIAL;
     case -210:
         return servicetool::IDS_ERR_FIRMWARE_OUTDATED;
+    }
+    switch (qzbidi_error_kind_of(code)) {
+    case QZBIDI_KIND_NONE:
+        return 0;
+    case QZBIDI_KIND_CONNECTION:
+        return servicetool::IDS_ERR_COMMUNICATION;
+    case QZBIDI_KIND_HOST:
+        return servicetool::IDS_ERR_UNEXPECTED;
+    case QZBIDI_KIND_PORT_BUSY:
+        return servicetool::IDS_ERR_COMMUNICATION_RETRY;
     default:
         return servicetool::IDS_ERR_INTERNAL;
     }
