@@ -11,6 +11,7 @@
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "platform/winerror.h"
 
 namespace qz::qzspool {
 
@@ -90,8 +91,28 @@ std::string Shown(std::u16string_view path) {
     return p.native();
 }
 
+// What a failed call's error code means to the user of these commands, in
+// words; the number follows for reference. Codes without words of their own
+// take the system's text.
+std::string ErrorWords(std::uint32_t code) {
+    switch (code) {
+        case win::ERROR_INVALID_PRINTER_NAME: return "no such printer";
+        case win::ERROR_UNKNOWN_PORT: return "no such port";
+        case win::ERROR_UNKNOWN_PRINTER_DRIVER: return "no such driver";
+        case win::ERROR_UNKNOWN_PRINT_MONITOR: return "no such monitor";
+        case win::ERROR_FILE_NOT_FOUND: return "no such file";
+        case win::ERROR_PRINTER_ALREADY_EXISTS: return "a printer of that name exists already";
+        case win::ERROR_ACCESS_DENIED: return "access denied";
+    }
+    std::string text = N(win::FormatSystemMessage(code));
+    if (text.starts_with("Error ")) return "failed";
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
 int Failed(std::ostream& err, const std::string& what, std::uint32_t code) {
-    err << "qzspool: " << what << " failed: error " << code << "\n";
+    err << "qzspool: " << what << " failed: " << ErrorWords(code) << " (error " << code << ")\n";
     return 1;
 }
 
@@ -149,8 +170,9 @@ int Print(const Parsed& p, std::ostream& out, std::ostream& err) {
     if (p.words.size() != 2) return 2;
     std::ifstream in(p.words[1], std::ios::binary);
     if (!in) {
-        err << "qzspool: cannot read " << p.words[1] << "\n";
-        return 1;
+        std::error_code ec;
+        return Failed(err, "reading " + p.words[1],
+                      fs::exists(p.words[1], ec) ? win::ERROR_ACCESS_DENIED : win::ERROR_FILE_NOT_FOUND);
     }
     std::u16string printer = W(p.words[0]);
     win::HANDLE h = nullptr;

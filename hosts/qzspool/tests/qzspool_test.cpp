@@ -55,7 +55,7 @@ TEST_F(QzspoolTest, OptionsFaultsInjectedJobsAndDeletion) {
     ASSERT_EQ(Qzspool({"fault", "StartDocPrinterW", "1", "--error", "5"}).code, 0);
     Result refused = Qzspool({"print", "Net", file});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_EQ(refused.err, "qzspool: starting the document failed: error 5\n");
+    EXPECT_EQ(refused.err, "qzspool: starting the document failed: access denied (error 5)\n");
     EXPECT_EQ(Qzspool({"fault", "clear"}).code, 0);
 }
 
@@ -74,8 +74,36 @@ TEST_F(QzspoolTest, UsageErrors) {
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find("usage: qzspool"), std::string::npos);
     }
-    EXPECT_EQ(Qzspool({"add-printer", "X", "--driver", "Nope", "--port", "LPT1:"}).err,
-              "qzspool: adding the printer failed: error 1797\n");
+}
+
+// A failed operation says what is missing in words and keeps the number.
+TEST_F(QzspoolTest, FailuresNameWhatIsWrongAndKeepTheNumber) {
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    const std::string file = (root.path() / "f").native();
+    std::ofstream(file) << "abc";
+    const std::string missing = (root.path() / "missing").native();
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"print", "NoSuch", file}, "qzspool: opening NoSuch failed: no such printer (error 1801)\n"},
+        {{"print", "Test", missing}, "qzspool: reading " + missing + " failed: no such file (error 2)\n"},
+        {{"jobs", "NoSuch"}, "qzspool: opening NoSuch failed: no such printer (error 1801)\n"},
+        {{"delete-job", "NoSuch", "1"}, "qzspool: opening NoSuch failed: no such printer (error 1801)\n"},
+        {{"set", "NoSuch", "--hold", "on"}, "qzspool: reading the printer failed: no such printer (error 1801)\n"},
+        {{"add-printer", "X", "--driver", "Test RAW", "--port", "NOPORT:"},
+         "qzspool: adding the printer failed: no such port (error 1796)\n"},
+        {{"add-printer", "X", "--driver", "Nope", "--port", "LPT1:"},
+         "qzspool: adding the printer failed: no such driver (error 1797)\n"},
+        {{"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"},
+         "qzspool: adding the printer failed: a printer of that name exists already (error 1802)\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Qzspool(c.args);
+        EXPECT_EQ(r.code, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "firmware/vfx.h"
 #include "firmware_testing/vfx_build.h"
@@ -86,7 +88,7 @@ const char* StepName(firmware::VfxStep step) {
     switch (step) {
     case firmware::VfxStep::kPass: return "pass";
     case firmware::VfxStep::kEmptyPath: return "empty path";
-    case firmware::VfxStep::kNotARegularFile: return "not a regular file of at most 1 GiB";
+    case firmware::VfxStep::kNotARegularFile: return "not a regular file of at most 1 GiB";  // see FileFault
     case firmware::VfxStep::kModel: return "model code";
     case firmware::VfxStep::kFormat: return "format";
     case firmware::VfxStep::kLength: return "checked-area length not below the file size";
@@ -94,6 +96,19 @@ const char* StepName(firmware::VfxStep step) {
     case firmware::VfxStep::kCrc: return "CRC";
     }
     return "?";
+}
+
+// What is wrong with the file the file step refused, as the file system
+// sees it.
+std::string FileFault(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) return "no such file";
+    if (ec) return "cannot be read: " + ec.message();
+    if (fs::is_directory(status)) return "a folder, not a file";
+    if (!fs::is_regular_file(status)) return "not a regular file";
+    return "larger than 1 GiB";
 }
 
 std::string Hex16(std::uint16_t v) {
@@ -106,7 +121,12 @@ int Check(const std::vector<std::string>& args, std::ostream& out) {
     firmware::VfxPackage package;
     const firmware::VfxCheck check = package.Check(args[1]);
     if (!check.Passed()) {
-        out << "failed at step " << static_cast<int>(check.failedStep) << ": " << StepName(check.failedStep);
+        out << "failed at step " << static_cast<int>(check.failedStep) << ": ";
+        if (check.failedStep == firmware::VfxStep::kNotARegularFile) {
+            out << FileFault(args[1]);
+        } else {
+            out << StepName(check.failedStep);
+        }
         if (check.failedStep == firmware::VfxStep::kCrc) {
             out << ": stored " << Hex16(check.storedCrc) << ", computed " << Hex16(check.computedCrc);
         }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -65,7 +68,32 @@ TEST(QzvfxTest, BadCommandLinesAreUsageErrors) {
                                                {"make", "x.vfx", "--seed"}}) {
         EXPECT_EQ(RunArgs(args).code, 2) << args.size();
     }
-    EXPECT_EQ(RunArgs({"check", "/nonexistent/p.vfx"}).code, 1);
+}
+
+// A path the file step refuses is named for what it is; the step's number stays.
+TEST(QzvfxTest, ARefusedPathSaysWhatIsWrongWithIt) {
+    namespace fs = std::filesystem;
+    qz::testing::TempRoot root;
+    const fs::path fifo = root.path() / "fifo.vfx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path big = root.path() / "big.vfx";
+    std::ofstream(big).close();
+    fs::resize_file(big, (std::uintmax_t{1} << 30) + 1);  // sparse
+    const struct {
+        fs::path path;
+        const char* said;
+    } cases[] = {
+        {"/nonexistent", "failed at step 3: no such file\n"},
+        {root.path() / "missing" / "p.vfx", "failed at step 3: no such file\n"},
+        {root.path(), "failed at step 3: a folder, not a file\n"},
+        {fifo, "failed at step 3: not a regular file\n"},
+        {big, "failed at step 3: larger than 1 GiB\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunArgs({"check", c.path.string()});
+        EXPECT_EQ(r.code, 1) << c.path;
+        EXPECT_EQ(r.out, c.said) << c.path;
+    }
 }
 
 }  // namespace
