@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# A QZK-8n to maintain: the printer simulator on a loopback address and the
+# queues that reach it, in the emulated machine under $QZ_ROOT, so that
+# servicetool and fwupdate list the printer. Safe to run again: a simulator
+# that runs already is kept, the driver and the queues are added again.
+#
+#   scripts/printer.sh [--usb] [--address ADDR]    make the printer
+#   scripts/printer.sh --restart                   restart the printer
+#   scripts/printer.sh --stop                      stop the simulator
+#
+#   --usb           also the queue "QZK-8n USB" on the emulated USB device
+#   --address ADDR  the simulator's loopback address (default
+#                   $QZ_SIM_ADDRESS, else 127.0.0.8)
+#
+# The simulator runs sim/examples/printer.json; its log is
+# $QZ_ROOT/sim/qzsim.log (one line per request), every request's bytes land
+# in $QZ_ROOT/sim/record/. Environment: QZ_ROOT (default
+# ~/.local/share/qzk8n); QZ_BIN_DIR, the folder of the built programs and the
+# driver package (default build/release/bin of this checkout).
+set -euo pipefail
+
+usage() { sed -n '7,14p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+
+usb=0 action=make address=${QZ_SIM_ADDRESS:-127.0.0.8}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --usb) usb=1 ;;
+    --address) [ $# -ge 2 ] || usage; address=$2; shift ;;
+    --restart) action=restart ;;
+    --stop) action=stop ;;
+    *) echo "printer: unknown option '$1'" >&2; usage ;;
+  esac
+  shift
+done
+case "$address" in
+  127.*) ;;
+  *) echo "printer: $address is not a loopback address (127.0.0.0/8)" >&2; exit 2 ;;
+esac
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export QZ_ROOT=${QZ_ROOT:-$HOME/.local/share/qzk8n}
+bin=${QZ_BIN_DIR:-$repo/build/release/bin}
+state=$QZ_ROOT/sim
+pid_file=$state/qzsim.pid
+log=$state/qzsim.log
+control=$state/control
+driver="Kestova QZK-8n"
+lan_queue="QZK-8n LAN"
+usb_queue="QZK-8n USB"
+usb_port=USB001
+usb_instance='USB\\VID_0A1B&PID_2C3D\\SIM00001'
+usb_interface='\\\\?\\usb#vid_0a1b&pid_2c3d#sim00001#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}'
+
+fail() { echo "printer: FAILED: $*" >&2; exit 1; }
+
+# The simulator this script started, when it still runs.
+running_pid() {
+  local pid
+  [ -f "$pid_file" ] || return 1
+  pid=$(cat "$pid_file")
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = qzsim ] || return 1
+  echo "$pid"
+}
+
+case "$action" in
+  stop)
+    if pid=$(running_pid); then
+      kill "$pid"
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      echo "printer: simulator $pid stopped"
+    else
+      echo "printer: no simulator of ours runs"
+    fi
+    rm -f "$pid_file"
+    exit 0 ;;
+  restart)
+    running_pid >/dev/null || fail "no simulator of ours runs (start it with scripts/printer.sh)"
+    echo restart >"$control"
+    echo "printer: restart sent; the simulator's answer is in $log"
+    exit 0 ;;
+esac
+
+for program in qzsim qzspool rundll32 printui.dll QZK-8n.inf langmon.dll; do
+  [ -e "$bin/$program" ] || fail "$bin/$program is missing: run 'make demo' first, or set QZ_BIN_DIR"
+done
+mkdir -p "$state/record" || fail "cannot create $state"
+
+# Something answers on ADDR:48000: the printer port of a simulator.
+listening() { (exec 3<>"/dev/tcp/$address/48000") 2>/dev/null; }
+
+# 1. The USB device: one printer in the device store, its endpoint served by
+# the simulator. A store that lists other devices is left alone.
+store=$QZ_ROOT/usb/devices.json
+if [ "$usb" = 1 ]; then
+  mkdir -p "$QZ_ROOT/usb" && chmod 700 "$QZ_ROOT/usb" || fail "cannot create $QZ_ROOT/usb"
+  if [ -f "$store" ] && ! grep -qF 'PID_2C3D\\SIM00001' "$store"; then
+    fail "$store lists other USB devices; move it away to use the emulated printer"
+  fi
+  cat >"$store.new" <<JSON
+{ "controllers": [ { "path": "\\\\\\\\?\\\\pci#ven_8086&dev_a36d#3&11583659&0&a0#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}",
+                     "root_hub": "USB#ROOT_HUB30#4&1&0#{f18a0e88-c30c-11d0-8815-00a0c906bed8}" } ],
+  "hubs": [ { "name": "USB#ROOT_HUB30#4&1&0#{f18a0e88-c30c-11d0-8815-00a0c906bed8}",
+              "ports": [ null, { "device": "$usb_instance" }, null, null ] } ],
+  "devices": [ { "instance_id": "$usb_instance",
+                 "vid": 2587, "pid": 11325, "serial": "SIM00001", "language_ids": [1033], "present": true,
+                 "pipes": [ { "address": 1, "max_packet": 512 }, { "address": 130, "max_packet": 64 } ],
+                 "printer": { "port_name": "$usb_port", "interface_path": "$usb_interface",
+                              "endpoint": "$usb_port.sock" } } ] }
+JSON
+  mv -f "$store.new" "$store" || fail "cannot write $store"
+fi
+
+# 2. The simulator, unless one answers on the address already. Its standard
+# input is a pipe the script keeps open in both directions, so that
+# `--restart` can write to it and it never sees the end of its input.
+if pid=$(running_pid); then
+  echo "simulator: runs already (pid $pid) on $address"
+  if [ "$usb" = 1 ] && ! grep -qF "USB printing device" "$log"; then
+    fail "the running simulator has no USB device: scripts/printer.sh --stop, then again with --usb"
+  fi
+elif listening; then
+  echo "simulator: a printer answers on $address:48000 already; it is used as it is"
+else
+  rm -f "$control" && mkfifo -m 600 "$control" || fail "cannot make $control"
+  args=(--listen "$address" --config "$repo/sim/examples/printer.json" --record "$state/record")
+  [ "$usb" = 1 ] && args+=(--usb "$QZ_ROOT/usb/$usb_port.sock")
+  setsid "$bin/qzsim" "${args[@]}" <>"$control" >"$log" 2>&1 &
+  echo $! >"$pid_file"
+  for _ in $(seq 100); do
+    grep -q "listening on" "$log" 2>/dev/null && { [ "$usb" = 0 ] || grep -q "USB printing device" "$log"; } && break
+    running_pid >/dev/null || fail "qzsim ended at once: $(cat "$log")"
+    sleep 0.1
+  done
+  grep -q "listening on" "$log" || fail "qzsim did not start within 10 s: $(cat "$log")"
+  echo "simulator: started (pid $(cat "$pid_file")) on $address, log $log"
+fi
+
+# 3. The driver under the name the programs look for, with its language
+# monitor, from the driver package beside the programs: the system's
+# printer-installation entry, which needs the administrator right.
+QZ_ELEVATED=1 "$bin/rundll32" printui.dll,PrintUIEntry /ia /m "$driver" /f "$bin/QZK-8n.inf" /h x64
+"$bin/qzspool" list | grep -qxF "  $driver" || fail "the driver \"$driver\" was not installed from $bin/QZK-8n.inf"
+
+# 4. The port and the queues; one that exists already is kept.
+queue_exists() { "$bin/qzspool" list | grep -q "^  $1	"; }
+port=IP_$address
+if ! "$bin/qzspool" list | grep -q "^  $port	"; then
+  "$bin/qzspool" add-port "$port" --host "$address" || fail "adding the port $port"
+fi
+if ! queue_exists "$lan_queue"; then
+  "$bin/qzspool" add-printer "$lan_queue" --driver "$driver" --port "$port" || fail "adding \"$lan_queue\""
+fi
+if [ "$usb" = 1 ] && ! queue_exists "$usb_queue"; then
+  "$bin/qzspool" add-printer "$usb_queue" --driver "$driver" --port "$usb_port" || fail "adding \"$usb_queue\""
+fi
+
+# 5. The programs list a network printer only when its address answers ping:
+# a datagram ICMP socket, which the kernel gives a user whose group lies in
+# net.ipv4.ping_group_range, or a raw one, which root may open.
+ping_allowed() {
+  [ "$(id -u)" = 0 ] && return 0
+  local low high group
+  read -r low high </proc/sys/net/ipv4/ping_group_range || return 1
+  for group in $(id -G); do
+    [ "$group" -ge "$low" ] && [ "$group" -le "$high" ] && return 0
+  done
+  return 1
+}
+
+echo
+echo "printer made under $QZ_ROOT:"
+echo "  \"$lan_queue\"  port $port (printer $address:9100, requests $address:48000), driver \"$driver\""
+[ "$usb" = 1 ] && echo "  \"$usb_queue\"  port $usb_port (the emulated USB device), driver \"$driver\" with its language monitor"
+if ! ping_allowed; then
+  echo
+  echo "note: this user may not send ping (net.ipv4.ping_group_range is $(cat /proc/sys/net/ipv4/ping_group_range)),"
+  echo "  so servicetool and fwupdate leave \"$lan_queue\" out. To allow it:"
+  echo "  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\""
+fi
+echo
+echo "maintain it:        $bin/servicetool"
+echo "update its firmware: $bin/fwupdate  (package: $(dirname "$bin")/samples/QZK-8n_sample.vfx)"
+echo "restart it:         scripts/printer.sh --restart   (when fwupdate asks for the restart)"
+echo "stop it:            scripts/printer.sh --stop"
