@@ -7,7 +7,7 @@ JOBS   ?= $(shell nproc)
 BUILD_PRESET := $(or $(PRESET),dev)
 TEST_PRESET  := $(or $(PRESET),asan)
 
-.PHONY: all deps build test refdata demo fuzz clean
+.PHONY: all deps build test refdata demo demo-maintenance fuzz clean
 
 all: build
 
@@ -34,6 +34,12 @@ refdata: deps
 # sample design printed into $QZ_ROOT/demo/ and shown (scripts/demo.sh).
 demo:
 	@bash scripts/demo.sh
+
+# The maintenance road: the simulator printer (scripts/printer.sh), then
+# servicetool and fwupdate walked headless through four procedures, or
+# servicetool opened on a desktop (scripts/demo-maintenance.sh).
+demo-maintenance:
+	@bash scripts/demo-maintenance.sh
 
 # Every fuzz target FUZZ_SECONDS seconds on all cores, new inputs in scratch
 # corpora under build/fuzz/, then a table of the runs (fuzz/run_all.sh).
