@@ -17,10 +17,11 @@
 # Environment: QZ_ROOT (default ~/.local/share/qzk8n); QZ_BIN_DIR, the
 # folder of the programs and the driver package (default build/release/bin
 # of this checkout); QZ_VFX, the firmware package (default
-# <QZ_BIN_DIR>/../samples/QZK-8n_sample.vfx).
+# <QZ_BIN_DIR>/../samples/QZK-8n_sample.vfx); QZ_SIM_ADDRESS, the printer's
+# loopback address (default 127.0.0.8).
 set -euo pipefail
 
-usage() { sed -n '11,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '11,15p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 install=1 build=1 display=1
 for arg in "$@"; do
@@ -49,7 +50,7 @@ step() { printf '\n== %s\n' "$*"; }
 # carries left out), and each print job on the raw port.
 received() {  # from
   tail -n "+$1" "$log" | awk '
-    /^#[0-9]+ raw / { n = $1; sub(/^#[0-9]+ raw [^ ]* P /, ""); printf "  %-4s raw  print job, %s\n", n, $0; next }
+    /^#[0-9]+ [a-z]+ [^ ]* P / { n = $1; t = $2; sub(/^#[0-9]+ [a-z]+ [^ ]* P /, ""); printf "  %-4s %-4s print job, %s\n", n, t, $0; next }
     /^#[0-9]+ / && index($0, " [") {
       items = substr($0, index($0, " [") + 1)
       if (items != "[Status]") gsub(/\[Status\] ?/, "", items)
@@ -85,6 +86,9 @@ mkdir -p "$demo_dir" || fail "cannot create $demo_dir"
 # 2. The printer, both queues.
 step "2/7 the printer"
 bash "$repo/scripts/printer.sh" --usb | tee "$scratch/printer.txt" || fail "making the printer (scripts/printer.sh)"
+if grep -q "used as it is" "$scratch/printer.txt"; then
+  fail "a simulator this road did not start answers on the address: stop it, or set QZ_SIM_ADDRESS to another loopback address"
+fi
 start_line=$(($(wc -l <"$log") + 1))
 
 if [ "$desktop" = 1 ]; then
