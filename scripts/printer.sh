@@ -155,11 +155,13 @@ if [ "$usb" = 1 ] && ! queue_exists "$usb_queue"; then
 fi
 
 # 5. The programs list a network printer only when its address answers ping:
-# a datagram ICMP socket, which the kernel gives a user whose group lies in
-# net.ipv4.ping_group_range, or a raw one, which root may open.
+# a datagram ICMP socket, which the kernel gives a process whose group lies
+# in net.ipv4.ping_group_range, or a raw one, which needs CAP_NET_RAW (bit 13
+# of the effective capabilities; root has it unless a container took it).
 ping_allowed() {
-  [ "$(id -u)" = 0 ] && return 0
-  local low high group
+  local caps low high group
+  caps=$(awk '/^CapEff:/ { print $2 }' /proc/self/status)
+  [ -n "$caps" ] && [ $(((16#$caps >> 13) & 1)) = 1 ] && return 0
   read -r low high </proc/sys/net/ipv4/ping_group_range || return 1
   for group in $(id -G); do
     [ "$group" -ge "$low" ] && [ "$group" -le "$high" ] && return 0
