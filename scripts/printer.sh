@@ -119,6 +119,9 @@ if pid=$(running_pid); then
     fail "the running simulator has no USB device: scripts/printer.sh --stop, then again with --usb"
   fi
 elif listening; then
+  if [ "$usb" = 1 ]; then
+    fail "a simulator this script did not start answers on $address:48000; it serves no USB device here: stop it, or use --address"
+  fi
   echo "simulator: a printer answers on $address:48000 already; it is used as it is"
 else
   rm -f "$control" && mkfifo -m 600 "$control" || fail "cannot make $control"
