@@ -37,7 +37,11 @@ TEST(DemoMaintenance, HeadlessRoadWalksEveryProcedureOnTheSimulator) {
     // An address of this run's own, away from a simulator a user runs.
     const unsigned pid = static_cast<unsigned>(::getpid());
     const std::string address = "127.77." + std::to_string((pid >> 8) & 0xFF) + "." + std::to_string((pid & 0xFF) | 1);
-    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY QZ_ROOT=" + Quote(root.path().native()) +
+    // The road's programs keep every sanitizer check but the leak check at
+    // their exit, which their own tests make; this test is about the road and
+    // what reaches the printer.
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
+                            " QZ_ROOT=" + Quote(root.path().native()) +
                             " QZ_BIN_DIR=" + Quote(QZ_BIN) + " QZ_VFX=" + Quote(QZ_SAMPLE_VFX) +
                             " QZ_SIM_ADDRESS=" + address;
     const fs::path out = root.path() / "road.log";
