@@ -11,7 +11,7 @@ packages=(
   zlib1g-dev libpng-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei
+  qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei fonts-noto-cjk
 )
 
 # The packages of the list that are not installed, one a line.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "language_font.h"
 #include "qt_text.h"
 #include "ui/app.h"
 #include "ui/wnd.h"
@@ -99,7 +100,7 @@ void Wnd::SetFont(const Font& font, bool redraw) {
         return;
     }
     widget_->setProperty(kFontProperty, Pack(font));
-    widget_->setFont(ToQFont(font, InheritedFont(widget_)));
+    widget_->setFont(detail::WithLanguageFamily(ToQFont(font, InheritedFont(widget_)), *widget_));
     if (redraw) {
         widget_->update();
     }

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 
 #include "dialog_widget.h"
+#include "language_font.h"
 #include "edit_widget.h"
 #include "ipaddress_widget.h"
 #include "qt_text.h"
@@ -211,6 +212,7 @@ void BuildFromTemplate(DialogWidget& dialog, const qz::res::Module& module,
                        const qz::res::DialogTemplate& t) {
     const Rect client = DialogUnitsToPixels(Rect{0, 0, t.width, t.height});
     dialog.setWindowTitle(ToQString(t.caption));
+    SetTextLanguage(dialog, module.language());
     if (t.fontSize != 0) {
         // Points at the screen's logical pixels per inch; the controls inherit it.
         Wnd(&dialog).SetFont(Font{FontHeightFromPoints(t.fontSize)});

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dialog_access.h"
+#include "language_font.h"
 #include "platform/resources.h"
 #include "ui/app.h"
 #include "ui/modal.h"
@@ -195,6 +196,8 @@ bool WizardSheet::OnInitDialog() {
     Dialog::OnInitDialog();
     QWidget* frame = widget();
     frame->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // The buttons' labels are in the pages' language.
+    detail::SetTextLanguage(*frame, labelModule_.language());
 
     // The pages at the top left, a line, then the buttons at the right.
     const int width = std::max(pageSize_.x, 3 * kButtonWidth + 3 * kMargin);

@@ -2,13 +2,18 @@
 // and the colours a dialog gives its statics before each paint.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "test_dialogs.h"
@@ -150,6 +155,76 @@ TEST(Font, PositiveHeightsAreCellHeightsZeroTheDefaultSize) {
     ui::Wnd none;
     none.SetFont(ui::Font{-20});
     EXPECT_EQ(none.GetFont(), ui::Font{});
+}
+
+// The module's language chooses the family of its dialogs' CJK characters:
+// one with a real bold face, so a semibold title (as the pages set them, below
+// the weight that gets a synthetic bold) draws heavier than a regular one.
+TEST(Font, CjkDialogsDrawBoldTitlesInABoldFace) {
+    const struct {
+        std::uint16_t language;
+        const char16_t* title;
+        const char* family;
+    } cases[] = {
+        {1041, u"注意してください", "Noto Sans CJK JP"},
+        {2052, u"注意事项说明", "Noto Sans CJK SC"},
+        {1042, u"주의하십시오", "Noto Sans CJK KR"},
+    };
+    for (const auto& c : cases) {
+        qz::res::ThisModule().setLanguage(c.language);
+        uitest::ControlsDialog dialog;
+        Inside(dialog, [&, &d = dialog] {
+            ui::Wnd title = d.GetDlgItem(26);
+            title.MoveWindow(10, 30, 240, 30);
+            title.SetWindowText(c.title);
+            title.SetFont(ui::Font{-18, ui::FW_NORMAL});
+            const int regular = Count(Shown(d, title)).dark;
+            title.SetFont(ui::Font{-18, ui::FW_SEMIBOLD});
+            const int bold = Count(Shown(d, title)).dark;
+            EXPECT_GT(bold, regular + regular / 4) << c.language << ": regular " << regular << ", bold " << bold;
+            // Drawn from the language's family, in its bold face.
+            EXPECT_EQ(title.GetFont(), (ui::Font{-18, ui::FW_SEMIBOLD}));
+            QTextLayout layout(QString::fromStdU16String(c.title), title.widget()->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            ASSERT_FALSE(layout.glyphRuns().isEmpty());
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                EXPECT_EQ(run.rawFont().familyName().toStdString(), c.family) << c.language;
+                EXPECT_EQ(run.rawFont().styleName().toStdString(), "Bold") << c.language;
+            }
+        });
+    }
+    qz::res::ThisModule().setLanguage(qz::res::kDefaultLanguage);
+}
+
+// Latin text draws the same, pixel for pixel, in a dialog of any language.
+TEST(Font, LatinTextIsTheSameInEveryLanguage) {
+    const auto latin = [](std::uint16_t language, int weight) {
+        qz::res::ThisModule().setLanguage(language);
+        uitest::ControlsDialog dialog;
+        QImage image;
+        QStringList families;
+        Inside(dialog, [&, &d = dialog] {
+            ui::Wnd title = d.GetDlgItem(26);
+            title.MoveWindow(10, 30, 240, 30);
+            title.SetWindowText(u"Head cleaning: 8 (ABC)");
+            title.SetFont(ui::Font{-18, weight});
+            image = Shown(d, title);
+            families = d.GetDlgItem(20).widget()->font().families();
+        });
+        qz::res::ThisModule().setLanguage(qz::res::kDefaultLanguage);
+        return std::pair{image, families};
+    };
+    for (int weight : {ui::FW_NORMAL, ui::FW_SEMIBOLD, ui::FW_BOLD}) {
+        const auto [english, englishFamilies] = latin(1033, weight);
+        // A Latin language's dialog keeps the application's family alone.
+        EXPECT_EQ(englishFamilies, QApplication::font().families());
+        for (std::uint16_t language : {1031, 1041, 2052, 1042}) {
+            const QImage other = latin(language, weight).first;
+            EXPECT_EQ(other, english) << language << " " << weight;
+        }
+    }
 }
 
 TEST(CtlColorStatic, RedStaticDrawsRedTextAndNoBlack) {
