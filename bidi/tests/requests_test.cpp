@@ -214,6 +214,29 @@ TEST_P(RequestsTest, EachFunctionSendsItsExactItem) {
     }
 }
 
+TEST_P(RequestsTest, FiringInThePrintersOrderSendsTheValuesAsGivenForEveryGroup) {
+    const struct {
+        int group, flag, mode;
+        std::int8_t values[4];
+        Bytes payload;
+    } cases[] = {
+        {0, 0, 1, {1, 2, 3, 4}, {1, 0, 0, 0, 1, 2, 3, 4}},
+        {1, 1, 1, {8, 0, 0, -8}, {1, 1, 1, 0, 8, 0, 0, 0xF8}},
+        {2, 1, 0, {-1, 2, -3, 4}, {0, 2, 1, 0, 0xFF, 2, 0xFD, 4}},
+        {256 + 2, 256 + 1, 256 + 1, {1, 2, 3, 4}, {1, 2, 1, 0, 1, 2, 3, 4}},  // cut to the low byte
+    };
+    for (const auto& c : cases) {
+        qzbidi_error_tag error{-7, "stale"};
+        qzbidi_set_firing_adjustment(handle(), c.group, c.flag, c.mode, c.values[0], c.values[1], c.values[2],
+                                     c.values[3], &error);
+        EXPECT_EQ(error.code, 0) << c.group;
+        const std::vector<qzsim::Item> items = LastItems();
+        ASSERT_EQ(items.size(), 2u) << c.group;
+        EXPECT_EQ(items.back().code, 48) << c.group;
+        EXPECT_EQ(items.back().data, c.payload) << c.group;
+    }
+}
+
 TEST_P(RequestsTest, ClockSendsLocalWallClockWithoutDaylightSaving) {
     ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     const std::pair<std::int64_t, Bytes> cases[] = {{1719828000, {0x2E, 0x15, 0x56, 0xC0}},

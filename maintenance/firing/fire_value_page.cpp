@@ -13,8 +13,9 @@ namespace {
 
 using adjust::TextRow;
 
-// Only 1029 shows; the other three stay at "5" and write 0.
-constexpr std::array<int, 4> kLists = {1029, 1030, 1031, 1032};
+// The lists of the four values a, b, c, d the sheet writes. Only 1029 shows;
+// the other three stay at "5" and write 0.
+constexpr std::array<int, 4> kLists = {1031, 1032, 1030, 1029};
 constexpr int kLabel = 1025;
 constexpr int kNeutral = 4;  // "5"
 
@@ -45,10 +46,9 @@ void CFire4Page::ResetValues() {
 // Index s of pattern s + 1; pattern 5 is the value the head has now, so the
 // value written is 4 - s (the sheet doubles it: pattern 1 gives +8, 9 gives -8).
 int CFire4Page::WriteValues() {
-    std::array<int, 4> s{};
-    for (std::size_t i = 0; i < kLists.size(); ++i) s[i] = ui::ComboBox(GetDlgItem(kLists[i]).widget()).GetCurSel();
-    const auto [s29, s30, s31, s32] = s;
-    return Sheet().WriteFiring(4 - s31, 4 - s32, 4 - s30, 4 - s29);
+    std::array<int, 4> v{};
+    for (std::size_t i = 0; i < kLists.size(); ++i) v[i] = 4 - ui::ComboBox(GetDlgItem(kLists[i]).widget()).GetCurSel();
+    return Sheet().WriteFiring(v[0], v[1], v[2], v[3]);
 }
 
 void CFire4Page::OpenExample() {

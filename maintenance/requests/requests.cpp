@@ -251,13 +251,9 @@ int RequestFacade::ResetColorAdjust() {
 
 namespace {
 // The calls of each head group: colour, white, FF.
-using SetFiringCall = void (*)(qzbidi_printer_tag*, int, int, std::int8_t, std::int8_t, std::int8_t, std::int8_t,
-                               qzbidi_error_tag*);
 using ResetByFlagCall = void (*)(qzbidi_printer_tag*, int, int, qzbidi_error_tag*);
 using SetPositionCall = void (*)(qzbidi_printer_tag*, int, std::int8_t, qzbidi_error_tag*);
 using ResetCall = void (*)(qzbidi_printer_tag*, int, qzbidi_error_tag*);
-constexpr SetFiringCall kSetFiring[] = {qzbidi_set_firing_adjustment_color, qzbidi_set_firing_adjustment_white,
-                                        qzbidi_set_firing_adjustment_ff};
 constexpr ResetByFlagCall kResetFiring[] = {qzbidi_reset_firing_adjustment_color,
                                             qzbidi_reset_firing_adjustment_white, qzbidi_reset_firing_adjustment_ff};
 constexpr SetPositionCall kSetSamePosition[] = {qzbidi_set_same_color_position_color,
@@ -271,16 +267,12 @@ constexpr ResetCall kResetSamePosition[] = {qzbidi_reset_same_color_position_col
 int RequestFacade::WriteFiring(int a, int b, int c, int d) {
     if (Demo()) return 0;
     const HeadChoice head = fire_.current;
-    const int group = GroupOf(head);
-    // The printer counts in half steps; the white and FF heads take the
-    // values in another order.
-    const bool color = group == 0;
-    const std::int8_t p1 = Byte(2 * (color ? a : d));
-    const std::int8_t p2 = Byte(2 * (color ? b : c));
-    const std::int8_t p3 = Byte(2 * (color ? c : a));
-    const std::int8_t p4 = Byte(2 * (color ? d : b));
+    // The printer counts in half steps and takes the values as d, b, a, c,
+    // whatever the head.
+    const auto halfSteps = [](int value) { return Byte(2 * value); };
     return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
-        kSetFiring[group](p, HeadFlagOf(head), kMode, p1, p2, p3, p4, e);
+        qzbidi_set_firing_adjustment(p, GroupOf(head), HeadFlagOf(head), kMode, halfSteps(d), halfSteps(b),
+                                     halfSteps(a), halfSteps(c), e);
     });
 }
 

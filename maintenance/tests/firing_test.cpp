@@ -312,6 +312,25 @@ TEST_F(SheetTest, FiringFailuresStayOnTheirPage) {
     });
 }
 
+// The three hidden lists too reach the printer, each in its own place for
+// every head group: 1029, 1032, 1031, 1030.
+TEST_F(SheetTest, FiringEveryListHasItsPlaceOnTheWire) {
+    Run([&](SpySheet& s) {
+        const std::pair<int, const char*> heads[] = {{0, "01 00 00"}, {3, "01 01 01"}, {4, "01 02 00"}};
+        for (const auto& [head, start] : heads) {
+            SCOPED_TRACE("head " + std::to_string(head));
+            s.SetFireHead(head);
+            s.GotoPage(107);
+            for (int i = 0; i < 4; ++i) ui::ComboBox(s.Active().GetDlgItem(1029 + i).widget()).SetCurSel(i);
+            s.Next();
+            ASSERT_EQ(s.ActiveId(), 108);
+            const auto jobs = ExpectNewJobs(1);
+            ASSERT_EQ(jobs.size(), 1u);
+            EXPECT_EQ(Payload(jobs[0], 48), Hex(std::string(start) + " 00 08 02 04 06"));
+        }
+    });
+}
+
 // The head's texts and pictures on 105, 106 and 108, as the controls show
 // them; the value label is the same in every language.
 TEST_F(SheetTest, FiringTextsAndPicturesFollowTheHead) {

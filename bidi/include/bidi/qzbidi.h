@@ -188,6 +188,11 @@ void qzbidi_reset_firing_adjustment_white(qzbidi_printer_tag* printer, int head_
                                           qzbidi_error_tag* error);
 void qzbidi_reset_firing_adjustment_ff(qzbidi_printer_tag* printer, int head_flag, int mode,
                                        qzbidi_error_tag* error);
+/* The firing adjustment of any head group with its four values in the order
+ * the printer takes them (request bytes 4-7), for every group alike. */
+void qzbidi_set_firing_adjustment(qzbidi_printer_tag* printer, int head_group, int head_flag, int mode,
+                                  int8_t first, int8_t second, int8_t third, int8_t fourth,
+                                  qzbidi_error_tag* error);
 void qzbidi_set_same_color_position_color(qzbidi_printer_tag* printer, int mode, int8_t x,
                                           qzbidi_error_tag* error);
 void qzbidi_set_same_color_position_white(qzbidi_printer_tag* printer, int mode, int8_t x,

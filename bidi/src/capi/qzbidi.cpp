@@ -72,8 +72,8 @@ char* Text(qzbidi_printer_tag* printer, qzbidi_error_tag* error, Op&& op) {
                                [&] { return HeapText(op(static_cast<const Printer&>(*printer->printer))); });
 }
 
-void SetFiring(qzbidi_printer_tag* printer, Group group, int headFlag, int mode, std::array<std::int8_t, 4> values,
-               qzbidi_error_tag* error) {
+void SetFiring(qzbidi_printer_tag* printer, std::uint8_t group, int headFlag, int mode,
+               std::array<std::int8_t, 4> values, qzbidi_error_tag* error) {
     Setting(printer, error, [&](const Printer& p) {
         return QzBidi::FiringAdjustment(p, Low8(mode), group, Low8(headFlag), false, values);
     });
@@ -280,6 +280,11 @@ void qzbidi_set_firing_adjustment_white(qzbidi_printer_tag* printer, int head_fl
 void qzbidi_set_firing_adjustment_ff(qzbidi_printer_tag* printer, int head_flag, int mode, int8_t p1, int8_t p2,
                                      int8_t p3, int8_t p4, qzbidi_error_tag* error) {
     SetFiring(printer, kFf, head_flag, mode, {p1, p4, p3, p2}, error);
+}
+
+void qzbidi_set_firing_adjustment(qzbidi_printer_tag* printer, int head_group, int head_flag, int mode, int8_t first,
+                                  int8_t second, int8_t third, int8_t fourth, qzbidi_error_tag* error) {
+    SetFiring(printer, Low8(head_group), head_flag, mode, {first, second, third, fourth}, error);
 }
 
 void qzbidi_reset_firing_adjustment_color(qzbidi_printer_tag* printer, int head_flag, int mode,
