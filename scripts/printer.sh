@@ -178,7 +178,7 @@ echo "  \"$lan_queue\"  port $port (printer $address:9100, requests $address:480
 [ "$usb" = 1 ] && echo "  \"$usb_queue\"  port $usb_port (the emulated USB device), driver \"$driver\" with its language monitor"
 if ! ping_allowed; then
   echo
-  echo "note: this user may not send ping (net.ipv4.ping_group_range is $(cat /proc/sys/net/ipv4/ping_group_range)),"
+  echo "note: this user may not send ping (net.ipv4.ping_group_range is $(tr -s "\t" " " </proc/sys/net/ipv4/ping_group_range)),"
   echo "  so servicetool and fwupdate leave \"$lan_queue\" out. To allow it:"
   echo "  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\""
 fi
