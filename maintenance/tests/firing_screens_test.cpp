@@ -37,7 +37,7 @@ TEST(FiringScreens, PagesAndExamplesInEveryLanguage) {
                     ui::testing::Click(page->GetDlgItem(1018));  // Re-adjust shows
                     sheet.Settle();
                 }
-                ui::testing::ProcessEvents();
+                servicetool::testing::FinishButtonDelays(sheet);
                 servicetool::testing::ExpectFits(d, language, id);
                 EXPECT_TRUE(ui::testing::GrabPng(d, servicetool::testing::ScreenArtifact(id, language)));
                 if (id == 107 || id == 109) servicetool::testing::GrabExample(*page, language);

@@ -13,6 +13,7 @@
 #include "ui/controls.h"
 #include "ui/image.h"
 #include "ui_testing/ui_testing.h"
+#include "wizardkit/wizardkit.h"
 
 namespace servicetool::testing {
 
@@ -93,6 +94,13 @@ void ExpectFits(const ui::Wnd& window, std::uint16_t language, int id) {
     }
 }
 
+void FinishButtonDelays(ui::Dialog& sheet) {
+    for (ui::UINT flags = 0; flags < 16; ++flags) {
+        if (sheet.KillTimer(flags)) sheet.PostMessage(wizardkit::kSetWizButtons, 0, static_cast<ui::LPARAM>(flags));
+    }
+    ui::testing::ProcessEvents();
+}
+
 void GrabExample(ui::Dialog& page, std::uint16_t language) {
     ui::testing::WhenModal([&](ui::Dialog& example) {
         ui::testing::ProcessEvents();
@@ -123,7 +131,7 @@ void GrabProcedure(const std::function<void(SpySheet&)>& prepare, std::span<cons
                     ui::testing::Click(page->GetDlgItem(1018));
                     sheet.Settle();
                 }
-                ui::testing::ProcessEvents();
+                FinishButtonDelays(sheet);
                 ExpectFits(d, language, id);
                 EXPECT_TRUE(ui::testing::GrabPng(d, ScreenArtifact(id, language)));
                 if (std::find(examplePages.begin(), examplePages.end(), id) != examplePages.end()) {

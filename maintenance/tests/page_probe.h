@@ -44,6 +44,10 @@ std::filesystem::path ScreenArtifact(int id, std::uint16_t language);
 // No text of `window` cut off, a wrapping label holding all its lines, every
 // glyph a real one.
 void ExpectFits(const ui::Wnd& window, std::uint16_t language, int id);
+// Brings the wizard buttons that `sheet` still holds back (its timers 0-15)
+// at once, as their delays would, and runs the events: a grab then shows the
+// same buttons on every run.
+void FinishButtonDelays(ui::Dialog& sheet);
 // Opens the example of `page` (button 1019), checks and grabs it, closes it.
 void GrabExample(ui::Dialog& page, std::uint16_t language);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "page_probe.h"
 #include "platform_testing/test_clock.h"
 #include "sheet.h"
 #include "test_app.h"
@@ -52,7 +53,10 @@ TEST(ProcedureScreens, EveryPageInEveryLanguage) {
             for (const auto& page : kPages) {
                 sheet.GotoPage(page.id);
                 ASSERT_EQ(sheet.GetActivePage()->templateId(), page.id);
-                ui::testing::ProcessEvents();
+                // The log download runs to its end first.
+                ASSERT_TRUE(ui::testing::ProcessEventsUntil(
+                    [&] { return sheet.GetDlgItem(ui::IDCANCEL).IsWindowEnabled(); }));
+                FinishButtonDelays(sheet);
                 const ui::Dialog& shown = *sheet.GetActivePage();
                 for (const std::string& o : ui::testing::Overflowing(shown)) {
                     ADD_FAILURE() << language << " " << page.id << ": " << o;

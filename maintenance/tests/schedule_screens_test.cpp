@@ -53,7 +53,7 @@ TEST(ScheduleScreens, PagesInEveryLanguage) {
                         page->GetDlgItem(1266 + d).SetWindowText(u"23:59");
                     }
                 }
-                ui::testing::ProcessEvents();
+                FinishButtonDelays(sheet);
                 if (id == 146 || id == 148) {
                     EXPECT_TRUE(DrawnRed(page->GetDlgItem(id == 146 ? 1320 : 1251))) << language;
                 }

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // A caret that never blinks: grabs show the same pixels on every run.
+    QApplication::setCursorFlashTime(0);
     if (ui::InitGui() != ui::kGuiOk) {
         return 2;
     }
