@@ -2,18 +2,18 @@
 
 #include "envhelpers/envhelpers_ui.h"
 #include "firmware/updater/strings.h"
+#include "page_ids.h"
 #include "platform/resources.h"
 #include "wizardkit/wizardkit.h"
 
 namespace fwupdate {
 namespace {
-constexpr std::uint16_t kAboutTemplate = 155;
 constexpr int kVersionText = 1005;
 constexpr int kNoticeText = 1008;
 constexpr int kPicture = 1033;
 }  // namespace
 
-CAboutDlg::CAboutDlg(ui::Wnd* parent) : Dialog(qz::res::ThisModule(), kAboutTemplate, parent) {}
+CAboutDlg::CAboutDlg(ui::Wnd* parent) : Dialog(qz::res::ThisModule(), kAboutDlg, parent) {}
 
 bool CAboutDlg::OnInitDialog() {
     Dialog::OnInitDialog();

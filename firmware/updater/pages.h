@@ -6,20 +6,13 @@
 
 #include <string>
 
+#include "page_ids.h"
 #include "ui/controls.h"
 #include "ui/wizard.h"
 
 namespace fwupdate {
 
 class CFirmUpSheet;
-
-// Template ids.
-inline constexpr int kSelectFilePage = 183;
-inline constexpr int kFirstPage = 106;
-inline constexpr int kSelectPrinterPage = 156;
-inline constexpr int kListPage = 166;
-inline constexpr int kFinishPage = 154;
-inline constexpr int kRestartPage = 169;
 
 // Wizard button flags.
 inline constexpr unsigned kBack = 1;

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 
+#include "page_ids.h"
 #include "request_facade.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -58,7 +59,6 @@ std::u16string SignedEntry(int value);
 
 // ---- Ids the pattern shares ---------------------------------------------------------------
 
-inline constexpr std::uint16_t kMainPage = 101;
 inline constexpr int kPictureControl = 1022;
 inline constexpr int kPreCheckBox = 1181;
 inline constexpr int kResetBox = 1080;
@@ -116,6 +116,8 @@ public:
         bool clearsStartOrigin = false;
     };
     PreCheckPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
+
+    int RememberedOrigin() const noexcept { return origin_; }
 
 protected:
     bool OnSetActive() override;
@@ -187,8 +189,6 @@ public:
         bool clearsOrigin = true;
     };
     ValuePage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
-
-    int RememberedOrigin() const noexcept { return origin_; }
 
 protected:
     bool OnSetActive() override;

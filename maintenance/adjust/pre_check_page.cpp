@@ -12,7 +12,7 @@ PreCheckPage::PreCheckPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<
 
 bool PreCheckPage::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    if (Sheet().GetReturnPage() == kMainPage) {
+    if (Sheet().GetReturnPage() == kMainPageId) {
         SetChecked(kPreCheckBox, false);
         Sheet().SetWizardButtonsLater(kBack);
         if (form_.clearsStartOrigin) Sheet().SetReturnPage(-1);
@@ -21,7 +21,7 @@ bool PreCheckPage::OnSetActive() {
     return result;
 }
 
-ui::LRESULT PreCheckPage::OnWizardBack() { return kMainPage; }
+ui::LRESULT PreCheckPage::OnWizardBack() { return kMainPageId; }
 
 ui::LRESULT PreCheckPage::OnWizardNext() { return form_.nextPage; }
 

@@ -21,7 +21,7 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CPos1Page::CPos1Page(CRuloSheet& sheet) : AdjustPage(sheet, 112, kTexts) {}
+CPos1Page::CPos1Page(CRuloSheet& sheet) : AdjustPage(sheet, kPos1PageId, kTexts) {}
 
 bool CPos1Page::OnInitDialog() {
     AdjustPage::OnInitDialog();
@@ -38,18 +38,18 @@ bool CPos1Page::OnSetActive() {
     sheet.SetWizardButtonsLater(adjust::kBackNext);
     origin_ = sheet.GetReturnPage();
     sheet.SetReturnPage(-1);
-    if (origin_ != 113 && origin_ != 117) {
+    if (origin_ != kPos2PageId && origin_ != kPos6PageId) {
         SetChecked(kPaperOption, true);
         SetChecked(kShirtOption, false);
     }
     return result;
 }
 
-ui::LRESULT CPos1Page::OnWizardBack() { return origin_ == 117 ? 117 : adjust::kMainPage; }
+ui::LRESULT CPos1Page::OnWizardBack() { return origin_ == kPos6PageId ? kPos6PageId : kMainPageId; }
 
 ui::LRESULT CPos1Page::OnWizardNext() {
     Sheet().SetPosBackground(IsChecked(kPaperOption) ? 1 : 0);
-    return 113;
+    return kPos2PageId;
 }
 
 }  // namespace servicetool

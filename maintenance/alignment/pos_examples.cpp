@@ -32,7 +32,7 @@ void Show(ui::Dialog& dialog, int control, ui::Bitmap& keep, std::uint16_t id) {
 }  // namespace
 
 CPosExam1Dlg::CPosExam1Dlg(int blackPaper, ui::Wnd* parent)
-    : ExampleDialog(118, kMatrixTexts, parent), blackPaper_(blackPaper) {}
+    : ExampleDialog(kPosExam1DlgId, kMatrixTexts, parent), blackPaper_(blackPaper) {}
 
 bool CPosExam1Dlg::OnInitDialog() {
     ExampleDialog::OnInitDialog();
@@ -41,7 +41,7 @@ bool CPosExam1Dlg::OnInitDialog() {
 }
 
 CPosExam2Dlg::CPosExam2Dlg(int blackPaper, ui::Wnd* parent)
-    : ExampleDialog(119, kGoodBadTexts, parent), blackPaper_(blackPaper) {}
+    : ExampleDialog(kPosExam2DlgId, kGoodBadTexts, parent), blackPaper_(blackPaper) {}
 
 bool CPosExam2Dlg::OnInitDialog() {
     ExampleDialog::OnInitDialog();

@@ -38,8 +38,8 @@ std::uint16_t PrintPicture(const CRuloSheet& sheet) { return OnPaper(sheet) ? 18
 }  // namespace
 
 CPos2Page::CPos2Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, 113, kResetPrintTexts,
-                     {.reset = ResetRule::WhenBoxChecked, .backRecordsOrigin = true, .backPage = 112}) {}
+    : ResetPrintPage(sheet, kPos2PageId, kResetPrintTexts,
+                     {.reset = ResetRule::WhenBoxChecked, .backRecordsOrigin = true, .backPage = kPos1PageId}) {}
 
 void CPos2Page::OnActivate() {
     const CRuloSheet& sheet = Sheet();
@@ -56,14 +56,14 @@ TestPrintId CPos2Page::PrintId() const {
     return static_cast<TestPrintId>(PosColorShirt + 2 * ff + (OnPaper(Sheet()) ? 1 : 0));
 }
 
-CPos3Page::CPos3Page(CRuloSheet& sheet) : InstructionPage(sheet, 114, kInstructionTexts) {}
+CPos3Page::CPos3Page(CRuloSheet& sheet) : InstructionPage(sheet, kPos3PageId, kInstructionTexts) {}
 
 void CPos3Page::OnActivate() {
     SetText(1083, Sheet().PosHeadIsColor() ? IDS_POS_PANEL_COLOR : IDS_POS_PANEL_FF);
     ShowPicture(PrintPicture(Sheet()));
 }
 
-CPos5Page::CPos5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, 116, kCheckPrintTexts) {}
+CPos5Page::CPos5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, kPos5PageId, kCheckPrintTexts) {}
 
 void CPos5Page::OnActivate() {
     SetText(1095, OnPaper(Sheet()) ? IDS_POS_REPRINT_BLACK_PAPER : IDS_POS_REPRINT_TSHIRT);

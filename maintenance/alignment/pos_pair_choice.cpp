@@ -20,7 +20,7 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 CPos0Page::CPos0Page(CRuloSheet& sheet)
-    : PairChoicePage(sheet, 517, kTexts, {.backPage = 112, .nextPage = 113, .nextClearsOrigin = true}) {}
+    : PairChoicePage(sheet, kPos0PageId, kTexts, {.backPage = kPos1PageId, .nextPage = kPos2PageId, .nextClearsOrigin = true}) {}
 
 const std::array<int, kHeadChoiceCount>& CPos0Page::Done() const { return Sheet().PosDone(); }
 

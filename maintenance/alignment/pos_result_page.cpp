@@ -26,8 +26,8 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 CPos6Page::CPos6Page(CRuloSheet& sheet)
-    : ResultPage(sheet, 117, kTexts,
-                 {.clickNextLabel = 1101, .answersAtOnce = false, .valuePage = 115, .restartPage = 112}) {}
+    : ResultPage(sheet, kPos6PageId, kTexts,
+                 {.clickNextLabel = 1101, .answersAtOnce = false, .valuePage = kPos4PageId, .restartPage = kPos1PageId}) {}
 
 // The origin 117 lets 112 keep the background when the user goes Back from
 // the pair choice.
@@ -36,10 +36,10 @@ ui::LRESULT CPos6Page::Complete() {
     sheet.MarkPosDone();
     if (sheet.IsPosDone()) {
         wizardkit::ShowInfo(IDS_POS_COMPLETE, this);
-        return adjust::kMainPage;
+        return kMainPageId;
     }
-    sheet.SetReturnPage(117);
-    return 517;
+    sheet.SetReturnPage(kPos6PageId);
+    return kPos0PageId;
 }
 
 void CPos6Page::OpenExample() {

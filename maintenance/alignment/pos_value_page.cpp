@@ -38,7 +38,7 @@ bool InRange(int r, int x) { return static_cast<unsigned>(r + x + 64) <= 127; }
 }  // namespace
 
 CPos4Page::CPos4Page(CRuloSheet& sheet)
-    : ValuePage(sheet, 115, kTexts, {.resultPage = 117, .instructionPage = 114}) {}
+    : ValuePage(sheet, kPos4PageId, kTexts, {.resultPage = kPos6PageId, .instructionPage = kPos3PageId}) {}
 
 bool CPos4Page::OnInitDialog() {
     ValuePage::OnInitDialog();

@@ -11,6 +11,6 @@ constexpr adjust::TextRow kTexts[] = {
 
 }  // namespace
 
-CColorExam1Dlg::CColorExam1Dlg(ui::Wnd* parent) : ExampleDialog(165, kTexts, parent) {}
+CColorExam1Dlg::CColorExam1Dlg(ui::Wnd* parent) : ExampleDialog(kColorExam1DlgId, kTexts, parent) {}
 
 }  // namespace servicetool

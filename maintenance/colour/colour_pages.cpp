@@ -42,11 +42,11 @@ constexpr TextRow kCheckPrintTexts[] = {
 
 }  // namespace
 
-CColor1Page::CColor1Page(CRuloSheet& sheet) : PreCheckPage(sheet, 159, kPreCheckTexts, {.nextPage = 160}) {}
+CColor1Page::CColor1Page(CRuloSheet& sheet) : PreCheckPage(sheet, kColor1PageId, kPreCheckTexts, {.nextPage = kColor2PageId}) {}
 
 CColor2Page::CColor2Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, 160, kResetPrintTexts,
-                     {.reset = ResetRule::WhenBoxChecked, .backRecordsOrigin = true, .backPage = 159}) {}
+    : ResetPrintPage(sheet, kColor2PageId, kResetPrintTexts,
+                     {.reset = ResetRule::WhenBoxChecked, .backRecordsOrigin = true, .backPage = kColor1PageId}) {}
 
 void CColor2Page::OnActivate() {
     SetText(1115, IDS_COLOR_PLACE_WHITE_PAPER);
@@ -59,14 +59,14 @@ int CColor2Page::Reset() { return Sheet().ResetColorAdjust(); }
 
 TestPrintId CColor2Page::PrintId() const { return Sheet().ColorHeadIsColor() ? ColorColor : ColorFF; }
 
-CColor3Page::CColor3Page(CRuloSheet& sheet) : InstructionPage(sheet, 161, kInstructionTexts) {}
+CColor3Page::CColor3Page(CRuloSheet& sheet) : InstructionPage(sheet, kColor3PageId, kInstructionTexts) {}
 
 void CColor3Page::OnActivate() {
     SetText(1122, Sheet().ColorHeadIsColor() ? IDS_COLOR_PANEL_COLOR : IDS_COLOR_PANEL_FF);
     ShowPicture(kPrintPicture);
 }
 
-CColor5Page::CColor5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, 163, kCheckPrintTexts) {}
+CColor5Page::CColor5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, kColor5PageId, kCheckPrintTexts) {}
 
 void CColor5Page::OnActivate() {
     SetText(1130, IDS_COLOR_REPRINT);

@@ -19,7 +19,7 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 CColor0Page::CColor0Page(CRuloSheet& sheet)
-    : PairChoicePage(sheet, 512, kTexts, {.backPage = 159, .nextPage = 160}) {}
+    : PairChoicePage(sheet, kColor0PageId, kTexts, {.backPage = kColor1PageId, .nextPage = kColor2PageId}) {}
 
 const std::array<int, kHeadChoiceCount>& CColor0Page::Done() const { return Sheet().ColorDone(); }
 

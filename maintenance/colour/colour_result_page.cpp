@@ -27,17 +27,17 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 CColor6Page::CColor6Page(CRuloSheet& sheet)
-    : ResultPage(sheet, 164, kTexts,
-                 {.clickNextLabel = 1138, .answersAtOnce = true, .valuePage = 162, .restartPage = 160}) {}
+    : ResultPage(sheet, kColor6PageId, kTexts,
+                 {.clickNextLabel = 1138, .answersAtOnce = true, .valuePage = kColor4PageId, .restartPage = kColor2PageId}) {}
 
 ui::LRESULT CColor6Page::Complete() {
     CRuloSheet& sheet = Sheet();
     sheet.MarkColorDone();
     if (sheet.IsColorDone()) {
         wizardkit::ShowInfo(IDS_COLOR_COMPLETE, this);
-        return adjust::kMainPage;
+        return kMainPageId;
     }
-    return 512;
+    return kColor0PageId;
 }
 
 void CColor6Page::OpenExample() {

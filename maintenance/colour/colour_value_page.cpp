@@ -28,7 +28,7 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 CColor4Page::CColor4Page(CRuloSheet& sheet)
-    : ValuePage(sheet, 162, kTexts, {.resultPage = 164, .instructionPage = 161}) {}
+    : ValuePage(sheet, kColor4PageId, kTexts, {.resultPage = kColor6PageId, .instructionPage = kColor3PageId}) {}
 
 void CColor4Page::OnActivate() {
     SetText(1125, Sheet().ColorHeadIsColor() ? IDS_COLOR_VALUE_HEADING : IDS_COLOR_VALUE_HEADING_FF);

@@ -20,8 +20,8 @@ constexpr TextRow kGoodBadTexts[] = {
 
 }  // namespace
 
-CFireExam1Dlg::CFireExam1Dlg(ui::Wnd* parent) : ExampleDialog(110, kSmoothestTexts, parent) {}
+CFireExam1Dlg::CFireExam1Dlg(ui::Wnd* parent) : ExampleDialog(kFireExam1DlgId, kSmoothestTexts, parent) {}
 
-CFireExam2Dlg::CFireExam2Dlg(ui::Wnd* parent) : ExampleDialog(111, kGoodBadTexts, parent) {}
+CFireExam2Dlg::CFireExam2Dlg(ui::Wnd* parent) : ExampleDialog(kFireExam2DlgId, kGoodBadTexts, parent) {}
 
 }  // namespace servicetool

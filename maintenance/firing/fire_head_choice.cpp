@@ -26,7 +26,7 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CFire1Page::CFire1Page(CRuloSheet& sheet) : AdjustPage(sheet, 104, kTexts) {}
+CFire1Page::CFire1Page(CRuloSheet& sheet) : AdjustPage(sheet, kFire1PageId, kTexts) {}
 
 // Coming back from 105 (Back) or from 109 (Return to Step 2) keeps the head
 // the user chose; otherwise the first head not yet done is offered. Only the
@@ -42,7 +42,7 @@ bool CFire1Page::OnSetActive() {
     origin_ = sheet.GetReturnPage();
     sheet.SetReturnPage(-1);
     const int checked = CheckedHead();
-    if ((origin_ == 105 || origin_ == 109) && checked >= 0 && checked < heads) return result;
+    if ((origin_ == kFire2PageId || origin_ == kFire6PageId) && checked >= 0 && checked < heads) return result;
     int offer = 0;
     for (int i = 0; i < heads; ++i) {
         if (done[i] == 0) {
@@ -54,13 +54,13 @@ bool CFire1Page::OnSetActive() {
     return result;
 }
 
-ui::LRESULT CFire1Page::OnWizardBack() { return origin_ == 109 ? 109 : 103; }
+ui::LRESULT CFire1Page::OnWizardBack() { return origin_ == kFire6PageId ? kFire6PageId : kFire0PageId; }
 
 ui::LRESULT CFire1Page::OnWizardNext() {
     const int head = CheckedHead();
     if (head < 0) return -1;
     Sheet().SetFireHead(head);
-    return 105;
+    return kFire2PageId;
 }
 
 int CFire1Page::CheckedHead() const {

@@ -40,10 +40,10 @@ constexpr TextRow kCheckPrintTexts[] = {
 
 }  // namespace
 
-CFire0Page::CFire0Page(CRuloSheet& sheet) : PreCheckPage(sheet, 103, kPreCheckTexts, {.nextPage = 104}) {}
+CFire0Page::CFire0Page(CRuloSheet& sheet) : PreCheckPage(sheet, kFire0PageId, kPreCheckTexts, {.nextPage = kFire1PageId}) {}
 
 CFire2Page::CFire2Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, 105, kResetPrintTexts, {.reset = ResetRule::Always, .backRecordsOrigin = true}) {}
+    : ResetPrintPage(sheet, kFire2PageId, kResetPrintTexts, {.reset = ResetRule::Always, .backRecordsOrigin = true}) {}
 
 void CFire2Page::OnActivate() {
     const firing::HeadTexts& head = firing::TextsOf(Sheet());
@@ -56,14 +56,14 @@ int CFire2Page::Reset() { return Sheet().ResetFiring(); }
 
 TestPrintId CFire2Page::PrintId() const { return static_cast<TestPrintId>(FireColorA + Sheet().GetFireHead()); }
 
-CFire3Page::CFire3Page(CRuloSheet& sheet) : InstructionPage(sheet, 106, kInstructionTexts) {}
+CFire3Page::CFire3Page(CRuloSheet& sheet) : InstructionPage(sheet, kFire3PageId, kInstructionTexts) {}
 
 void CFire3Page::OnActivate() {
     SetText(1122, firing::PanelText(Sheet()));
     ShowPicture(firing::TextsOf(Sheet()).printPicture);
 }
 
-CFire5Page::CFire5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, 108, kCheckPrintTexts) {}
+CFire5Page::CFire5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, kFire5PageId, kCheckPrintTexts) {}
 
 void CFire5Page::OnActivate() {
     const firing::HeadTexts& head = firing::TextsOf(Sheet());

@@ -27,19 +27,19 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 CFire6Page::CFire6Page(CRuloSheet& sheet)
-    : ResultPage(sheet, 109, kTexts,
-                 {.clickNextLabel = 1138, .answersAtOnce = true, .valuePage = 107, .restartPage = 104}) {}
+    : ResultPage(sheet, kFire6PageId, kTexts,
+                 {.clickNextLabel = 1138, .answersAtOnce = true, .valuePage = kFire4PageId, .restartPage = kFire1PageId}) {}
 
 ui::LRESULT CFire6Page::Complete() {
     CRuloSheet& sheet = Sheet();
     sheet.MarkFireDone();
     if (sheet.IsFireDone()) {
         wizardkit::ShowInfo(IDS_FIRE_COMPLETE, this);
-        return adjust::kMainPage;
+        return kMainPageId;
     }
     // The head choice offers the first head not yet done.
-    sheet.SetReturnPage(104);
-    return 104;
+    sheet.SetReturnPage(kFire1PageId);
+    return kFire1PageId;
 }
 
 void CFire6Page::OpenExample() {

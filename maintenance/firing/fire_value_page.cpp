@@ -30,7 +30,7 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 CFire4Page::CFire4Page(CRuloSheet& sheet)
-    : ValuePage(sheet, 107, kTexts, {.resultPage = 109, .instructionPage = 106}) {}
+    : ValuePage(sheet, kFire4PageId, kTexts, {.resultPage = kFire6PageId, .instructionPage = kFire3PageId}) {}
 
 void CFire4Page::OnActivate() { GetDlgItem(kLabel).SetWindowText(firing::TextsOf(Sheet()).valueLabel); }
 

@@ -11,7 +11,6 @@ using adjust::TextRow;
 
 constexpr int kSetOption = 1312;
 constexpr int kCancelOption = 1313;
-constexpr std::uint16_t kTimesPage = 146;
 
 constexpr TextRow kTexts[] = {
     {1309, IDS_STEP_1, true},
@@ -23,7 +22,7 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CCirculationSchedule1Page::CCirculationSchedule1Page(CRuloSheet& sheet) : AdjustPage(sheet, 145, kTexts) {
+CCirculationSchedule1Page::CCirculationSchedule1Page(CRuloSheet& sheet) : AdjustPage(sheet, kCirculationSchedule1PageId, kTexts) {
     for (int id : {kSetOption, kCancelOption}) {
         OnCommand(id, ui::BN_CLICKED, [this] {
             UpdateData(true);
@@ -50,8 +49,8 @@ bool CCirculationSchedule1Page::OnSetActive() {
 }
 
 ui::LRESULT CCirculationSchedule1Page::OnWizardBack() {
-    Sheet().SetReturnPage(145);
-    return adjust::kMainPage;
+    Sheet().SetReturnPage(kCirculationSchedule1PageId);
+    return kMainPageId;
 }
 
 // Set: the printer's schedule is read for the next page, which shows the
@@ -61,7 +60,7 @@ ui::LRESULT CCirculationSchedule1Page::OnWizardNext() {
     CRuloSheet& sheet = Sheet();
     if (choice_ == 0) {
         sheet.ReadCirculationSchedule();
-        return kTimesPage;
+        return kCirculationSchedule2PageId;
     }
     if (choice_ != 1) return -1;
     const int code = sheet.WriteCirculationSchedule(0, {}, {});
@@ -70,7 +69,7 @@ ui::LRESULT CCirculationSchedule1Page::OnWizardNext() {
         return -1;
     }
     wizardkit::ShowInfo(IDS_CIRC_CANCELLED, nullptr);
-    return adjust::kMainPage;
+    return kMainPageId;
 }
 
 }  // namespace servicetool

@@ -52,7 +52,7 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CCirculationSchedule2Page::CCirculationSchedule2Page(CRuloSheet& sheet) : AdjustPage(sheet, 146, kTexts) {
+CCirculationSchedule2Page::CCirculationSchedule2Page(CRuloSheet& sheet) : AdjustPage(sheet, kCirculationSchedule2PageId, kTexts) {
     OnCommandRange(kFirstEdit, kLastEdit, ui::EN_CHANGE, [this](int id) { OnFieldChange(id - kFirstEdit); });
     OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) {
         if (id != kClockTimer) return Default();
@@ -100,7 +100,7 @@ bool CCirculationSchedule2Page::OnSetActive() {
 }
 
 ui::LRESULT CCirculationSchedule2Page::OnWizardBack() {
-    Sheet().SetReturnPage(146);
+    Sheet().SetReturnPage(kCirculationSchedule2PageId);
     return 0;
 }
 
@@ -222,7 +222,7 @@ ui::LRESULT CCirculationSchedule2Page::CheckAndWrite(bool lastFieldValid) {
         return -1;
     }
     wizardkit::ShowInfo(IDS_CIRC_COMPLETE, nullptr);
-    return adjust::kMainPage;
+    return kMainPageId;
 }
 
 void CCirculationSchedule2Page::PackFields() {

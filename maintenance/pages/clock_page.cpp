@@ -19,7 +19,7 @@ constexpr ui::COLORREF kWarningRed = ui::Rgb(255, 0, 0);
 }  // namespace
 
 CLocalTimeSetting1Page::CLocalTimeSetting1Page(CRuloSheet& sheet)
-    : PropertyPage(qz::res::ThisModule(), kClockPageId), sheet_(sheet) {
+    : PropertyPage(qz::res::ThisModule(), kLocalTimeSetting1PageId), sheet_(sheet) {
     OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) {
         if (id == kClockTimer) UpdateClock();
         return Default();
@@ -65,7 +65,7 @@ bool CLocalTimeSetting1Page::OnSetActive() {
 }
 
 ui::LRESULT CLocalTimeSetting1Page::OnWizardBack() {
-    sheet_.SetReturnPage(kClockPageId);
+    sheet_.SetReturnPage(kLocalTimeSetting1PageId);
     return kMainPageId;
 }
 

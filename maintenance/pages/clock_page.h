@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "page_ids.h"
 #include "ui/wizard.h"
 
 namespace servicetool {
 
 class CRuloSheet;
 
-inline constexpr int kClockPageId = 144;
 inline constexpr int kClockStepTitle = 1280;
 inline constexpr int kClockText = 1281;  // also the id of the page's one-second timer
 inline constexpr int kClockHeading = 1282;  // 1282-1285: strings 479-482

@@ -10,8 +10,6 @@ using adjust::TextRow;
 
 constexpr int kSetOption = 1241;
 constexpr int kCancelOption = 1242;
-constexpr std::uint16_t kOwnPage = 147;
-constexpr std::uint16_t kDaysPage = 148;
 
 constexpr TextRow kTexts[] = {
     {1238, IDS_STEP_1, true},
@@ -23,13 +21,13 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CHumid1Page::CHumid1Page(CRuloSheet& sheet) : AdjustPage(sheet, kOwnPage, kTexts) {}
+CHumid1Page::CHumid1Page(CRuloSheet& sheet) : AdjustPage(sheet, kHumid1PageId, kTexts) {}
 
 // Started from the main page the choice is "set"; coming back from a later
 // page it is what the user left.
 bool CHumid1Page::OnSetActive() {
     Sheet().SetWizardButtonsLater(adjust::kBackNext);
-    if (Sheet().GetReturnPage() == adjust::kMainPage) {
+    if (Sheet().GetReturnPage() == kMainPageId) {
         SetChecked(kSetOption, true);
         SetChecked(kCancelOption, false);
     }
@@ -37,8 +35,8 @@ bool CHumid1Page::OnSetActive() {
 }
 
 ui::LRESULT CHumid1Page::OnWizardBack() {
-    Sheet().SetReturnPage(kOwnPage);
-    return adjust::kMainPage;
+    Sheet().SetReturnPage(kHumid1PageId);
+    return kMainPageId;
 }
 
 // Set: the printer's schedule is read for the next page, which keeps the
@@ -48,10 +46,10 @@ ui::LRESULT CHumid1Page::OnWizardNext() {
     CRuloSheet& sheet = Sheet();
     if (IsChecked(kSetOption)) {
         sheet.ReadHumidSchedule();
-        return kDaysPage;
+        return kHumid2PageId;
     }
     if (!IsChecked(kCancelOption)) return -1;
-    return GoToStopOption(sheet, sheet.WriteHumidSchedule(0, {}, {}), kOwnPage);
+    return GoToStopOption(sheet, sheet.WriteHumidSchedule(0, {}, {}), kHumid1PageId);
 }
 
 }  // namespace servicetool

@@ -29,8 +29,6 @@ constexpr int kFirstEnd = 1266;
 constexpr int kLastEdit = kFirstEnd + kWeekDays - 1;
 constexpr ui::UINT kClockTimer = 1244;
 constexpr ui::UINT kClockMs = 1000;
-constexpr std::uint16_t kOwnPage = 148;
-constexpr std::uint16_t kChoicePage = 147;
 
 constexpr TextRow kTexts[] = {
     {1243, IDS_STEP_2, true},
@@ -52,7 +50,7 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CHumid2Page::CHumid2Page(CRuloSheet& sheet) : AdjustPage(sheet, kOwnPage, kTexts) {
+CHumid2Page::CHumid2Page(CRuloSheet& sheet) : AdjustPage(sheet, kHumid2PageId, kTexts) {
     OnCommandRange(kFirstStart, kLastEdit, ui::EN_CHANGE,
                    [this](int id) { Notified([this, id] { OnTimeChange(id); }); });
     OnCommandRange(kFirstStart, kLastEdit, ui::EN_KILLFOCUS,
@@ -157,8 +155,8 @@ bool CHumid2Page::PreTranslateMessage(ui::UINT message, ui::WPARAM wParam, ui::L
 }
 
 ui::LRESULT CHumid2Page::OnWizardBack() {
-    Sheet().SetReturnPage(kOwnPage);
-    return kChoicePage;
+    Sheet().SetReturnPage(kHumid2PageId);
+    return kHumid1PageId;
 }
 
 int CHumid2Page::TimeOf(int id) const {
@@ -190,7 +188,7 @@ ui::LRESULT CHumid2Page::OnWizardNext() {
     CRuloSheet& sheet = Sheet();
     int code = sheet.SetPrinterClock(qz::CurrentClock().now());
     if (code == 0) code = sheet.WriteHumidSchedule(kWeekDays, starts, ends);
-    return GoToStopOption(sheet, code, kOwnPage);
+    return GoToStopOption(sheet, code, kHumid2PageId);
 }
 
 }  // namespace servicetool

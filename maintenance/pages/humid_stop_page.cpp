@@ -14,9 +14,6 @@ constexpr int kStepTitle = 1273;
 constexpr int kBeforeFirstOption = 1276;  // option n is 1276 + n
 constexpr int kFirstOption = 1277;
 constexpr int kLastOption = 1279;
-constexpr std::uint16_t kChoicePage = 147;
-constexpr std::uint16_t kDaysPage = 148;
-constexpr std::uint16_t kOwnPage = 149;
 
 constexpr TextRow kTexts[] = {
     {kStepTitle, IDS_STEP_3, true},
@@ -37,17 +34,17 @@ ui::LRESULT GoToStopOption(CRuloSheet& sheet, int code, int origin) {
         return -1;
     }
     sheet.SetReturnPage(origin);
-    return kOwnPage;
+    return kHumid3PageId;
 }
 
-CHumid3Page::CHumid3Page(CRuloSheet& sheet) : AdjustPage(sheet, kOwnPage, kTexts) {}
+CHumid3Page::CHumid3Page(CRuloSheet& sheet) : AdjustPage(sheet, kHumid3PageId, kTexts) {}
 
 // Step 2 after a cancel on 147, step 3 after the times of 148. The option is
 // always the sheet's: a choice left with Back is not kept.
 bool CHumid3Page::OnSetActive() {
     CRuloSheet& sheet = Sheet();
     sheet.SetWizardButtonsLater(adjust::kBackNext);
-    SetText(kStepTitle, sheet.GetReturnPage() == kChoicePage ? IDS_STEP_2 : IDS_STEP_3);
+    SetText(kStepTitle, sheet.GetReturnPage() == kHumid1PageId ? IDS_STEP_2 : IDS_STEP_3);
     const int option = sheet.GetHumidStopOption();
     for (int id = kFirstOption; id <= kLastOption; ++id) SetChecked(id, id == kBeforeFirstOption + option);
     return AdjustPage::OnSetActive();
@@ -58,7 +55,7 @@ bool CHumid3Page::OnSetActive() {
 ui::LRESULT CHumid3Page::OnWizardBack() {
     CRuloSheet& sheet = Sheet();
     sheet.ReadHumidStopOption();
-    return sheet.GetReturnPage() == kChoicePage ? kChoicePage : kDaysPage;
+    return sheet.GetReturnPage() == kHumid1PageId ? kHumid1PageId : kHumid2PageId;
 }
 
 // A stop option the printer reported outside 1-3 checks no option: then
@@ -73,7 +70,7 @@ ui::LRESULT CHumid3Page::OnWizardNext() {
         return -1;
     }
     wizardkit::ShowInfo(IDS_HUMID_COMPLETE, nullptr);
-    return adjust::kMainPage;
+    return kMainPageId;
 }
 
 }  // namespace servicetool

@@ -15,7 +15,6 @@
 namespace servicetool {
 namespace {
 
-constexpr int kLog1Id = 120;
 
 // Creates the file empty (or empties it) and closes it again.
 bool CreateEmptyFile(const std::u16string& path) {
@@ -26,7 +25,7 @@ bool CreateEmptyFile(const std::u16string& path) {
 
 }  // namespace
 
-CLog1Page::CLog1Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kLog1Id), sheet_(sheet) {
+CLog1Page::CLog1Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kLog1PageId), sheet_(sheet) {
     OnCommand(kLogBrowseButton, ui::BN_CLICKED, [this] { OnBrowse(); });
 }
 
@@ -63,7 +62,7 @@ void CLog1Page::OnBrowse() {
 }
 
 ui::LRESULT CLog1Page::OnWizardBack() {
-    sheet_.SetReturnPage(kLog1Id);
+    sheet_.SetReturnPage(kLog1PageId);
     return kMainPageId;
 }
 

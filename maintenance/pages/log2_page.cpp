@@ -15,7 +15,6 @@
 namespace servicetool {
 namespace {
 
-constexpr int kLog2Id = 121;
 // The demo download pauses 1 ms every 64 chunks so the bar visibly moves.
 constexpr int kDemoPauseEvery = 64;
 // The download's result when the file could not be opened.
@@ -47,7 +46,7 @@ std::unique_ptr<LogFile> OpenLogFile(const std::u16string& path) {
     return std::make_unique<StdioLogFile>(file);
 }
 
-CLog2Page::CLog2Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kLog2Id), sheet_(sheet) {
+CLog2Page::CLog2Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kLog2PageId), sheet_(sheet) {
     OnMessage(WM_LOGPROGRESS, [this](ui::WPARAM w, ui::LPARAM l) {
         OnLogProgress(w, l);
         return 0;
@@ -158,7 +157,7 @@ void CLog2Page::JoinWorker() {
 }
 
 ui::LRESULT CLog2Page::OnWizardBack() {
-    sheet_.SetReturnPage(kLog2Id);
+    sheet_.SetReturnPage(kLog2PageId);
     return 0;  // page 120, the one before
 }
 

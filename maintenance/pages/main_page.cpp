@@ -38,12 +38,11 @@ constexpr struct {
     int button;
     int page;
 } kFirstPages[] = {
-    {kOptionAlignment, 112}, {kOptionColor, 159},         {kOptionSameColor, 156},
-    {kOptionIpAddress, 142}, {kOptionLog, 120},           {kOptionHeadReplacement, 122},
-    {kOptionPlatenRolling, 131}, {kOptionHumidification, 147}, {kOptionClock, 144},
-    {kOptionCirculation, 145},
+    {kOptionAlignment, kPos1PageId}, {kOptionColor, kColor1PageId},         {kOptionSameColor, kSame0PageId},
+    {kOptionIpAddress, kIp3PageId}, {kOptionLog, kLog1PageId},           {kOptionHeadReplacement, kVRating1PageId},
+    {kOptionPlatenRolling, kImpactPreCheckPageId}, {kOptionHumidification, kHumid1PageId}, {kOptionClock, kLocalTimeSetting1PageId},
+    {kOptionCirculation, kCirculationSchedule1PageId},
 };
-constexpr int kFiringFirstPage = 103;
 
 constexpr char16_t kVirtualPrinter[] = u"Virtual printer";
 constexpr std::uint32_t kVirtualPrinterFlags = QzBidi::PRINTER_KIND_LOCAL | QzBidi::PRINTER_KIND_QZK8N;
@@ -70,7 +69,7 @@ int AddPrinterToCombo(unsigned kind, const char16_t* queue, void* context) {
 }
 
 CMainPage::CMainPage(CRuloSheet& sheet)
-    : PropertyPage(qz::res::ThisModule(), kMainPageTemplate), sheet_(sheet), panel_(this) {
+    : PropertyPage(qz::res::ThisModule(), kMainPageId), sheet_(sheet), panel_(this) {
     OnCommand(kSearchButton, ui::BN_CLICKED, [this] { OnSearch(); });
     OnCommand(kPrinterList, ui::CBN_SELCHANGE, [this] { OnPrinterChanged(); });
 }
@@ -198,7 +197,7 @@ ui::LRESULT CMainPage::OnWizardNext() {
     if (name != storedName || flags != storedFlags) sheet_.ResetProgress();
 
     int chosen = 0;
-    int page = kFiringFirstPage;
+    int page = kFire0PageId;
     for (const auto& row : kFirstPages) {
         if (Option(row.button).GetCheck() == ui::BST_CHECKED) {
             chosen = row.button;
@@ -213,7 +212,7 @@ ui::LRESULT CMainPage::OnWizardNext() {
             return -1;
         }
     }
-    sheet_.SetReturnPage(kMainPageTemplate);
+    sheet_.SetReturnPage(kMainPageId);
     sheet_.SetCancelText(IDS_CANCEL);
     return page;
 }

@@ -1,13 +1,11 @@
-// Templates and control ids of the main page (101) and its procedure panel
-// (102).
+// Control ids of the main page (101) and its procedure panel (102).
 #pragma once
 
 #include <cstdint>
 
-namespace servicetool {
+#include "page_ids.h"
 
-inline constexpr std::uint16_t kMainPageTemplate = 101;
-inline constexpr std::uint16_t kMainPanelTemplate = 102;
+namespace servicetool {
 
 // Page 101.
 inline constexpr int kPrinterList = 1042;  // sorted drop-down list: queue names, kind flags as item data

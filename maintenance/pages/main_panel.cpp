@@ -7,7 +7,7 @@
 
 namespace servicetool {
 
-CMainPanelDlg::CMainPanelDlg(ui::Wnd* page) : Dialog(qz::res::ThisModule(), kMainPanelTemplate, page) {
+CMainPanelDlg::CMainPanelDlg(ui::Wnd* page) : Dialog(qz::res::ThisModule(), kMainPanelDlgId, page) {
     // The panel's own bar (control id 0), one pixel per line.
     OnScroll(ui::WM_VSCROLL, 0, [this](ui::UINT code, int thumb) { ScrollPanel(code, thumb, 1); });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "page_ids.h"
 #include "ui/controls.h"
 #include "ui/hwnd.h"
 #include "ui/wizard.h"
@@ -17,10 +18,6 @@ namespace servicetool {
 
 class CRuloSheet;
 
-inline constexpr int kIp1PageId = 140;
-inline constexpr int kIp2PageId = 141;
-inline constexpr int kIp3PageId = 142;
-inline constexpr int kIp4PageId = 143;
 
 // Page 140.
 inline constexpr int kIp1StepTitle = 1156;

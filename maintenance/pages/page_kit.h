@@ -1,18 +1,17 @@
 // What the procedure pages share: demo mode, texts by string id, the wizard
-// button flags and the main page's id.
+// button flags and the page ids.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
 
+#include "page_ids.h"
 #include "platform/resources.h"
 #include "ui/dialog.h"
 
 namespace servicetool {
 
-// The page every procedure returns to.
-inline constexpr int kMainPageId = 101;
 // Wizard button flags.
 inline constexpr unsigned kBack = 1;
 inline constexpr unsigned kNext = 2;

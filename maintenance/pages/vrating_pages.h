@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "page_ids.h"
 #include "ui/controls.h"
 #include "ui/wizard.h"
 
@@ -14,8 +15,6 @@ namespace servicetool {
 
 class CRuloSheet;
 
-inline constexpr int kVRating1PageId = 122;
-inline constexpr int kVRating2PageId = 123;
 
 // Page 122.
 inline constexpr int kVRating1StepTitle = 1289;

@@ -27,10 +27,10 @@ constexpr TextRow kFinalTexts[] = {
 
 }  // namespace
 
-CImpactExam1Dlg::CImpactExam1Dlg(ui::Wnd* parent) : ExampleDialog(128, kBandsTexts, parent) {}
+CImpactExam1Dlg::CImpactExam1Dlg(ui::Wnd* parent) : ExampleDialog(kImpactExam1DlgId, kBandsTexts, parent) {}
 
-CImpactExam2Dlg::CImpactExam2Dlg(ui::Wnd* parent) : ExampleDialog(129, kGoodBadTexts, parent) {}
+CImpactExam2Dlg::CImpactExam2Dlg(ui::Wnd* parent) : ExampleDialog(kImpactExam2DlgId, kGoodBadTexts, parent) {}
 
-CImpactExam3Dlg::CImpactExam3Dlg(ui::Wnd* parent) : ExampleDialog(134, kFinalTexts, parent) {}
+CImpactExam3Dlg::CImpactExam3Dlg(ui::Wnd* parent) : ExampleDialog(kImpactExam3DlgId, kFinalTexts, parent) {}
 
 }  // namespace servicetool

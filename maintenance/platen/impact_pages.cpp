@@ -62,11 +62,11 @@ constexpr TextRow kSecondInstructionTexts[] = {
 }  // namespace
 
 CImpactPreCheckPage::CImpactPreCheckPage(CRuloSheet& sheet)
-    : PreCheckPage(sheet, 131, kPreCheckTexts, {.nextPage = 124, .clearsStartOrigin = true}) {}
+    : PreCheckPage(sheet, kImpactPreCheckPageId, kPreCheckTexts, {.nextPage = kImpact1PageId, .clearsStartOrigin = true}) {}
 
 CImpact1Page::CImpact1Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, 124, kFirstPrintTexts,
-                     {.reset = ResetRule::Always, .backRecordsOrigin = false, .backPage = 131}) {}
+    : ResetPrintPage(sheet, kImpact1PageId, kFirstPrintTexts,
+                     {.reset = ResetRule::Always, .backRecordsOrigin = false, .backPage = kImpactPreCheckPageId}) {}
 
 void CImpact1Page::OnActivate() { ShowPicture(kPlatenPicture); }
 
@@ -75,16 +75,16 @@ int CImpact1Page::Reset() { return Sheet().ResetPlatenRolling(); }
 
 TestPrintId CImpact1Page::PrintId() const { return ImpactPattern1; }
 
-CImpact2Page::CImpact2Page(CRuloSheet& sheet) : InstructionPage(sheet, 125, kFirstInstructionTexts) {}
+CImpact2Page::CImpact2Page(CRuloSheet& sheet) : InstructionPage(sheet, kImpact2PageId, kFirstInstructionTexts) {}
 
 void CImpact2Page::OnActivate() { ShowPicture(kPrintPicture); }
 
 ui::LRESULT CImpact2Page::OnWizardNext() {
-    Sheet().SetReturnPage(125);
-    return 126;
+    Sheet().SetReturnPage(kImpact2PageId);
+    return kImpact3PageId;
 }
 
-CImpact4Page::CImpact4Page(CRuloSheet& sheet) : CheckPrintPage(sheet, 127, kCheckPrintTexts) {}
+CImpact4Page::CImpact4Page(CRuloSheet& sheet) : CheckPrintPage(sheet, kImpact4PageId, kCheckPrintTexts) {}
 
 bool CImpact4Page::OnInitDialog() {
     CheckPrintPage::OnInitDialog();
@@ -93,25 +93,25 @@ bool CImpact4Page::OnInitDialog() {
 }
 
 ui::LRESULT CImpact4Page::OnWizardNext() {
-    Sheet().SetReturnPage(127);
-    return 130;
+    Sheet().SetReturnPage(kImpact4PageId);
+    return kImpact5PageId;
 }
 
 CImpact6Page::CImpact6Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, 135, kSecondPrintTexts,
-                     {.reset = ResetRule::Never, .backRecordsOrigin = false, .backPage = 130}) {}
+    : ResetPrintPage(sheet, kImpact6PageId, kSecondPrintTexts,
+                     {.reset = ResetRule::Never, .backRecordsOrigin = false, .backPage = kImpact5PageId}) {}
 
 void CImpact6Page::OnActivate() { ShowPicture(kPlatenPicture); }
 
 TestPrintId CImpact6Page::PrintId() const { return ImpactPattern2; }
 
-CImpact7Page::CImpact7Page(CRuloSheet& sheet) : InstructionPage(sheet, 136, kSecondInstructionTexts) {}
+CImpact7Page::CImpact7Page(CRuloSheet& sheet) : InstructionPage(sheet, kImpact7PageId, kSecondInstructionTexts) {}
 
 void CImpact7Page::OnActivate() { ShowPicture(kPrintPicture); }
 
 ui::LRESULT CImpact7Page::OnWizardNext() {
-    Sheet().SetReturnPage(136);
-    return 132;
+    Sheet().SetReturnPage(kImpact7PageId);
+    return kImpact8PageId;
 }
 
 }  // namespace servicetool

@@ -26,13 +26,13 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 CImpact5Page::CImpact5Page(CRuloSheet& sheet)
-    : ResultPage(sheet, 130, kTexts,
-                 {.clickNextLabel = 1203, .answersAtOnce = true, .valuePage = 126, .restartPage = 124}) {}
+    : ResultPage(sheet, kImpact5PageId, kTexts,
+                 {.clickNextLabel = 1203, .answersAtOnce = true, .valuePage = kImpact3PageId, .restartPage = kImpact1PageId}) {}
 
 // No done flags: the second stage follows.
 ui::LRESULT CImpact5Page::Complete() {
-    Sheet().SetReturnPage(130);
-    return 135;
+    Sheet().SetReturnPage(kImpact5PageId);
+    return kImpact6PageId;
 }
 
 void CImpact5Page::OpenExample() {

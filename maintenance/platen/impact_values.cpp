@@ -60,7 +60,7 @@ std::int8_t Chosen(const ui::ComboBox& list) { return static_cast<std::int8_t>(p
 // ---- 126 --------------------------------------------------------------------------------
 
 CImpact3Page::CImpact3Page(CRuloSheet& sheet)
-    : ValuePage(sheet, 126, kFirstTexts, {.resultPage = 130, .instructionPage = 125, .clearsOrigin = false}) {}
+    : ValuePage(sheet, kImpact3PageId, kFirstTexts, {.resultPage = kImpact5PageId, .instructionPage = kImpact2PageId, .clearsOrigin = false}) {}
 
 void CImpact3Page::DoDataExchange(ui::DataExchange& dx) {
     ValuePage::DoDataExchange(dx);
@@ -84,8 +84,8 @@ void CImpact3Page::ResetValues() {
 int CImpact3Page::WriteValues() { return Sheet().WritePlatenRolling(Chosen(fwd_), Chosen(rvs_)); }
 
 ui::LRESULT CImpact3Page::AfterWrite() {
-    Sheet().SetReturnPage(126);
-    return 127;
+    Sheet().SetReturnPage(kImpact3PageId);
+    return kImpact4PageId;
 }
 
 void CImpact3Page::OpenExample() {
@@ -96,7 +96,7 @@ void CImpact3Page::OpenExample() {
 // ---- 132 --------------------------------------------------------------------------------
 
 CImpact8Page::CImpact8Page(CRuloSheet& sheet)
-    : ValuePage(sheet, 132, kFinalTexts, {.resultPage = 130, .instructionPage = 136, .clearsOrigin = false}) {}
+    : ValuePage(sheet, kImpact8PageId, kFinalTexts, {.resultPage = kImpact5PageId, .instructionPage = kImpact7PageId, .clearsOrigin = false}) {}
 
 void CImpact8Page::DoDataExchange(ui::DataExchange& dx) {
     ValuePage::DoDataExchange(dx);
@@ -114,7 +114,7 @@ void CImpact8Page::ResetValues() {
 }
 
 // Always the print instruction before it, whatever the origin.
-ui::LRESULT CImpact8Page::OnWizardBack() { return 136; }
+ui::LRESULT CImpact8Page::OnWizardBack() { return kImpact7PageId; }
 
 // The buttons come back after the delay whatever the write does; each value
 // is the text of the list's chosen entry.
@@ -135,8 +135,8 @@ int CImpact8Page::WriteValues() {
 
 ui::LRESULT CImpact8Page::AfterWrite() {
     wizardkit::ShowInfo(IDS_PLATEN_COMPLETE, this);
-    Sheet().SetReturnPage(132);
-    return adjust::kMainPage;
+    Sheet().SetReturnPage(kImpact8PageId);
+    return kMainPageId;
 }
 
 void CImpact8Page::OpenExample() {

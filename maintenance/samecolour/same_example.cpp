@@ -11,6 +11,6 @@ constexpr adjust::TextRow kTexts[] = {
 
 }  // namespace
 
-CSameExam1Dlg::CSameExam1Dlg(ui::Wnd* parent) : ExampleDialog(157, kTexts, parent) {}
+CSameExam1Dlg::CSameExam1Dlg(ui::Wnd* parent) : ExampleDialog(kSameExam1DlgId, kTexts, parent) {}
 
 }  // namespace servicetool

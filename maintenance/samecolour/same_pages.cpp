@@ -69,11 +69,11 @@ std::size_t Group(const CRuloSheet& sheet) {
 
 }  // namespace
 
-CSame0Page::CSame0Page(CRuloSheet& sheet) : PreCheckPage(sheet, 156, kPreCheckTexts, {.nextPage = 150}) {}
+CSame0Page::CSame0Page(CRuloSheet& sheet) : PreCheckPage(sheet, kSame0PageId, kPreCheckTexts, {.nextPage = kSame1PageId}) {}
 
 CSame2Page::CSame2Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, 151, kResetPrintTexts,
-                     {.reset = ResetRule::WhenBoxChecked, .backRecordsOrigin = true, .backPage = 150}) {}
+    : ResetPrintPage(sheet, kSame2PageId, kResetPrintTexts,
+                     {.reset = ResetRule::WhenBoxChecked, .backRecordsOrigin = true, .backPage = kSame1PageId}) {}
 
 void CSame2Page::OnActivate() {
     const Shown& shown = kPlaceSheet[Group(Sheet())];
@@ -89,7 +89,7 @@ TestPrintId CSame2Page::PrintId() const {
     return kPatterns[Group(Sheet())];
 }
 
-CSame3Page::CSame3Page(CRuloSheet& sheet) : InstructionPage(sheet, 152, kInstructionTexts) {}
+CSame3Page::CSame3Page(CRuloSheet& sheet) : InstructionPage(sheet, kSame3PageId, kInstructionTexts) {}
 
 void CSame3Page::OnActivate() {
     const Shown& shown = kPanel[Group(Sheet())];
@@ -97,7 +97,7 @@ void CSame3Page::OnActivate() {
     ShowPicture(shown.picture);
 }
 
-CSame5Page::CSame5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, 154, kCheckPrintTexts) {}
+CSame5Page::CSame5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, kSame5PageId, kCheckPrintTexts) {}
 
 void CSame5Page::OnActivate() {
     const Shown& shown = kReprint[Group(Sheet())];

@@ -29,7 +29,7 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CSame1Page::CSame1Page(CRuloSheet& sheet) : AdjustPage(sheet, 150, kTexts) {}
+CSame1Page::CSame1Page(CRuloSheet& sheet) : AdjustPage(sheet, kSame1PageId, kTexts) {}
 
 // The FF row shows exactly when the printer has FF heads, so that a hidden
 // option is never offered. The first pair not done is checked every time,
@@ -58,7 +58,7 @@ bool CSame1Page::OnSetActive() {
     return result;
 }
 
-ui::LRESULT CSame1Page::OnWizardBack() { return origin_ == 155 ? 155 : 156; }
+ui::LRESULT CSame1Page::OnWizardBack() { return origin_ == kSame6PageId ? kSame6PageId : kSame0PageId; }
 
 ui::LRESULT CSame1Page::OnWizardNext() {
     HeadChoice pair = kRows[kFFRow].pair;
@@ -69,7 +69,7 @@ ui::LRESULT CSame1Page::OnWizardNext() {
         }
     }
     Sheet().SetSameHead(pair);
-    return 151;
+    return kSame2PageId;
 }
 
 }  // namespace servicetool

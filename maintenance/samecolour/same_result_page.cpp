@@ -26,8 +26,8 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 CSame6Page::CSame6Page(CRuloSheet& sheet)
-    : ResultPage(sheet, 155, kTexts,
-                 {.clickNextLabel = 1101, .answersAtOnce = false, .valuePage = 153, .restartPage = 150}) {}
+    : ResultPage(sheet, kSame6PageId, kTexts,
+                 {.clickNextLabel = 1101, .answersAtOnce = false, .valuePage = kSame4PageId, .restartPage = kSame1PageId}) {}
 
 // The origin 150 makes the pair choice's Back go to the pre-check.
 ui::LRESULT CSame6Page::Complete() {
@@ -35,10 +35,10 @@ ui::LRESULT CSame6Page::Complete() {
     sheet.MarkSameDone();
     if (sheet.IsSameDone()) {
         wizardkit::ShowInfo(IDS_SAME_COMPLETE, this);
-        return adjust::kMainPage;
+        return kMainPageId;
     }
-    sheet.SetReturnPage(150);
-    return 150;
+    sheet.SetReturnPage(kSame1PageId);
+    return kSame1PageId;
 }
 
 void CSame6Page::OpenExample() {

@@ -26,7 +26,7 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 CSame4Page::CSame4Page(CRuloSheet& sheet)
-    : ValuePage(sheet, 153, kTexts, {.resultPage = 155, .instructionPage = 152}) {}
+    : ValuePage(sheet, kSame4PageId, kTexts, {.resultPage = kSame6PageId, .instructionPage = kSame3PageId}) {}
 
 bool CSame4Page::OnInitDialog() {
     ValuePage::OnInitDialog();

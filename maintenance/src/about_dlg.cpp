@@ -2,12 +2,13 @@
 
 #include "envhelpers/envhelpers_ui.h"
 #include "maintenance/strings.h"
+#include "page_ids.h"
 #include "platform/resources.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 
-CAboutDlg::CAboutDlg(ui::Wnd* parent) : Dialog(qz::res::ThisModule(), 100, parent) {}
+CAboutDlg::CAboutDlg(ui::Wnd* parent) : Dialog(qz::res::ThisModule(), kAboutDlgId, parent) {}
 
 bool CAboutDlg::OnInitDialog() {
     Dialog::OnInitDialog();

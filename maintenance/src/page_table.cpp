@@ -7,6 +7,7 @@
 #include "firing.h"
 #include "log_pages.h"
 #include "main_page.h"
+#include "page_ids.h"
 #include "platen.h"
 #include "network_pages.h"
 #include "samecolour.h"
@@ -23,29 +24,29 @@ namespace {
 // clock (144); white-ink circulation schedule (145, 146); humidification
 // schedule (147-149); same-colour head position (156, 150-155).
 constexpr PageRow kRows[] = {
-    {101, MakePage<CMainPage>},
-    {512, MakePage<CColor0Page>}, {159, MakePage<CColor1Page>}, {160, MakePage<CColor2Page>},
-    {161, MakePage<CColor3Page>}, {162, MakePage<CColor4Page>}, {163, MakePage<CColor5Page>},
-    {164, MakePage<CColor6Page>},
-    {103, MakePage<CFire0Page>}, {104, MakePage<CFire1Page>}, {105, MakePage<CFire2Page>},
-    {106, MakePage<CFire3Page>}, {107, MakePage<CFire4Page>}, {108, MakePage<CFire5Page>},
-    {109, MakePage<CFire6Page>},
-    {517, MakePage<CPos0Page>}, {112, MakePage<CPos1Page>}, {113, MakePage<CPos2Page>},
-    {114, MakePage<CPos3Page>}, {115, MakePage<CPos4Page>}, {116, MakePage<CPos5Page>},
-    {117, MakePage<CPos6Page>},
-    {140, MakePage<CIp1Page>}, {141, MakePage<CIp2Page>}, {142, MakePage<CIp3Page>}, {143, MakePage<CIp4Page>},
-    {120, MakePage<CLog1Page>}, {121, MakePage<CLog2Page>},
-    {122, MakePage<CVRating1Page>}, {123, MakePage<CVRating2Page>},
-    {124, MakePage<CImpact1Page>}, {125, MakePage<CImpact2Page>}, {126, MakePage<CImpact3Page>},
-    {127, MakePage<CImpact4Page>}, {130, MakePage<CImpact5Page>}, {135, MakePage<CImpact6Page>},
-    {136, MakePage<CImpact7Page>}, {132, MakePage<CImpact8Page>},
-    {131, MakePage<CImpactPreCheckPage>},
-    {144, MakePage<CLocalTimeSetting1Page>},
-    {145, MakePage<CCirculationSchedule1Page>}, {146, MakePage<CCirculationSchedule2Page>},
-    {147, MakePage<CHumid1Page>}, {148, MakePage<CHumid2Page>}, {149, MakePage<CHumid3Page>},
-    {156, MakePage<CSame0Page>},
-    {150, MakePage<CSame1Page>}, {151, MakePage<CSame2Page>}, {152, MakePage<CSame3Page>},
-    {153, MakePage<CSame4Page>}, {154, MakePage<CSame5Page>}, {155, MakePage<CSame6Page>},
+    {kMainPageId, MakePage<CMainPage>},
+    {kColor0PageId, MakePage<CColor0Page>}, {kColor1PageId, MakePage<CColor1Page>}, {kColor2PageId, MakePage<CColor2Page>},
+    {kColor3PageId, MakePage<CColor3Page>}, {kColor4PageId, MakePage<CColor4Page>}, {kColor5PageId, MakePage<CColor5Page>},
+    {kColor6PageId, MakePage<CColor6Page>},
+    {kFire0PageId, MakePage<CFire0Page>}, {kFire1PageId, MakePage<CFire1Page>}, {kFire2PageId, MakePage<CFire2Page>},
+    {kFire3PageId, MakePage<CFire3Page>}, {kFire4PageId, MakePage<CFire4Page>}, {kFire5PageId, MakePage<CFire5Page>},
+    {kFire6PageId, MakePage<CFire6Page>},
+    {kPos0PageId, MakePage<CPos0Page>}, {kPos1PageId, MakePage<CPos1Page>}, {kPos2PageId, MakePage<CPos2Page>},
+    {kPos3PageId, MakePage<CPos3Page>}, {kPos4PageId, MakePage<CPos4Page>}, {kPos5PageId, MakePage<CPos5Page>},
+    {kPos6PageId, MakePage<CPos6Page>},
+    {kIp1PageId, MakePage<CIp1Page>}, {kIp2PageId, MakePage<CIp2Page>}, {kIp3PageId, MakePage<CIp3Page>}, {kIp4PageId, MakePage<CIp4Page>},
+    {kLog1PageId, MakePage<CLog1Page>}, {kLog2PageId, MakePage<CLog2Page>},
+    {kVRating1PageId, MakePage<CVRating1Page>}, {kVRating2PageId, MakePage<CVRating2Page>},
+    {kImpact1PageId, MakePage<CImpact1Page>}, {kImpact2PageId, MakePage<CImpact2Page>}, {kImpact3PageId, MakePage<CImpact3Page>},
+    {kImpact4PageId, MakePage<CImpact4Page>}, {kImpact5PageId, MakePage<CImpact5Page>}, {kImpact6PageId, MakePage<CImpact6Page>},
+    {kImpact7PageId, MakePage<CImpact7Page>}, {kImpact8PageId, MakePage<CImpact8Page>},
+    {kImpactPreCheckPageId, MakePage<CImpactPreCheckPage>},
+    {kLocalTimeSetting1PageId, MakePage<CLocalTimeSetting1Page>},
+    {kCirculationSchedule1PageId, MakePage<CCirculationSchedule1Page>}, {kCirculationSchedule2PageId, MakePage<CCirculationSchedule2Page>},
+    {kHumid1PageId, MakePage<CHumid1Page>}, {kHumid2PageId, MakePage<CHumid2Page>}, {kHumid3PageId, MakePage<CHumid3Page>},
+    {kSame0PageId, MakePage<CSame0Page>},
+    {kSame1PageId, MakePage<CSame1Page>}, {kSame2PageId, MakePage<CSame2Page>}, {kSame3PageId, MakePage<CSame3Page>},
+    {kSame4PageId, MakePage<CSame4Page>}, {kSame5PageId, MakePage<CSame5Page>}, {kSame6PageId, MakePage<CSame6Page>},
 };
 static_assert(std::size(kRows) == 52);
 

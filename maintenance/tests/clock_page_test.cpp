@@ -23,14 +23,14 @@ TEST_F(ClockPage, NextSendsThePcsTimeAndARefusalKeepsThePage) {
     clock_.set(k20000101_0001);
     Run([&](SpySheet& s) {
         s.SetReturnPage(101);
-        s.GotoPage(kClockPageId);
-        ASSERT_EQ(s.ActiveId(), kClockPageId);
+        s.GotoPage(kLocalTimeSetting1PageId);
+        ASSERT_EQ(s.ActiveId(), kLocalTimeSetting1PageId);
         ui::Dialog& page = s.Active();
 
         sim().QueueAnswer(128, 80, Refusal(19));
         Answer(ModalAnswer::Ok());
         PressNext(s);
-        EXPECT_EQ(s.ActiveId(), kClockPageId) << "the user corrects the PC's clock and tries again";
+        EXPECT_EQ(s.ActiveId(), kLocalTimeSetting1PageId) << "the user corrects the PC's clock and tries again";
         EXPECT_EQ(NewOps(), (std::vector<Op>{{128, HexBytes("00 00 00 3C 00 00 00 00")}}));
 
         Answer(ModalAnswer::Ok());
@@ -54,7 +54,7 @@ TEST_F(ClockPage, ShowsTheLocalTimeAndTicksEverySecond) {
     clock_.set(k20000101_0001 + 9 * 3600 + 4 * 60 + 59);  // 09:05:59 UTC
     clock_.set_utc_offset(std::chrono::hours(0));
     Run([&](SpySheet& s) {
-        s.GotoPage(kClockPageId);
+        s.GotoPage(kLocalTimeSetting1PageId);
         const ui::Wnd time = s.Active().GetDlgItem(kClockText);
         EXPECT_EQ(time.GetWindowText(), u"09:05");
         clock_.advance(std::chrono::seconds(1));
@@ -72,7 +72,7 @@ TEST_F(ClockPage, ShowsTheLocalTimeAndTicksEverySecond) {
 
 TEST_F(ClockPage, WarningIsLargeBoldAndRed) {
     Run([&](SpySheet& s) {
-        s.GotoPage(kClockPageId);
+        s.GotoPage(kLocalTimeSetting1PageId);
         ui::Dialog& page = s.Active();
         const ui::Wnd warning = page.GetDlgItem(kClockWarning);
         const ui::Font plain = page.GetDlgItem(kClockHeading).GetFont();
@@ -99,7 +99,7 @@ TEST_F(ClockPage, WarningIsLargeBoldAndRed) {
 TEST_F(ClockPage, DemoModeSucceedsWithoutAPrinter) {
     app_.SetDemo();
     Run([&](SpySheet& s) {
-        s.GotoPage(kClockPageId);
+        s.GotoPage(kLocalTimeSetting1PageId);
         Answer(ModalAnswer::Ok());
         PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);

@@ -89,7 +89,7 @@ protected:
         return sheet_->DoModal();
     }
 
-    CMainPage& Page() { return *static_cast<CMainPage*>(sheet_->FindPage(kMainPageTemplate)); }
+    CMainPage& Page() { return *static_cast<CMainPage*>(sheet_->FindPage(kMainPageId)); }
     ui::ComboBox List() { return ui::ComboBox(Page().GetDlgItem(kPrinterList).widget()); }
     ui::Button Option(int id) { return ui::Button(Page().Panel().GetDlgItem(id).widget()); }
 
@@ -205,8 +205,8 @@ TEST_F(MainPageTest, NextOpensTheChosenProceduresFirstPage) {
                  {1055, 147}, {1048, 144}, {1049, 145}, {1051, 103}, {0, 103}};
     OnSheet([&](CRuloSheet& sheet, CMainPage&) {
         for (const auto& row : table) {
-            sheet.GotoPage(kMainPageTemplate);
-            ASSERT_EQ(ActiveId(), kMainPageTemplate);
+            sheet.GotoPage(kMainPageId);
+            ASSERT_EQ(ActiveId(), kMainPageId);
             EXPECT_EQ(CancelText(), u"Close");
             sheet.SetReturnPage(-1);
             Check(row.button);
@@ -215,7 +215,7 @@ TEST_F(MainPageTest, NextOpensTheChosenProceduresFirstPage) {
             // The background page and the platen-rolling pre-check take the
             // origin over and clear it.
             if (row.page != 112 && row.page != 131) {
-                EXPECT_EQ(sheet.GetReturnPage(), kMainPageTemplate) << row.button;
+                EXPECT_EQ(sheet.GetReturnPage(), kMainPageId) << row.button;
             }
             EXPECT_EQ(CancelText(), u"Cancel") << row.button;
             EXPECT_EQ(sheet.GetPrinterName(), u"LAN");
@@ -237,13 +237,13 @@ TEST_F(MainPageTest, TheIpAddressStartsFromTheMethodReadOverUsb) {
         EXPECT_EQ(jobs[0].transport, "usb");
         ASSERT_FALSE(jobs[0].items.empty());
         EXPECT_EQ(jobs[0].items.back().code, 77);
-        EXPECT_EQ(sheet.GetReturnPage(), kMainPageTemplate);
+        EXPECT_EQ(sheet.GetReturnPage(), kMainPageId);
 
         // The device unplugged: the message of the code, and the page stays.
         qz::usb::Store store = qz::usb::LoadStore();
         for (qz::usb::Device& d : store.devices) d.present = false;
         qz::usb::SaveStore(store);
-        sheet.GotoPage(kMainPageTemplate);
+        sheet.GotoPage(kMainPageId);
         sheet.SetReturnPage(-1);
         EXPECT_EQ(Selected(), u"shop a");
         Check(kOptionIpAddress);
@@ -255,7 +255,7 @@ TEST_F(MainPageTest, TheIpAddressStartsFromTheMethodReadOverUsb) {
                   u"Communication Error.\nCheck Connection and try again.\nIf another Communication Error occurs, the "
                   u"Printer needs to be restarted.  Reboot your PC and attempt the operation again. (1003)");
         EXPECT_EQ(boxes[1].owner.widget(), sheet.widget());
-        EXPECT_EQ(ActiveId(), kMainPageTemplate);
+        EXPECT_EQ(ActiveId(), kMainPageId);
         EXPECT_EQ(sheet.GetPrinterName(), u"shop a");
         EXPECT_EQ(sheet.GetReturnPage(), -1);
         EXPECT_EQ(CancelText(), u"Close");
@@ -275,14 +275,14 @@ TEST_F(MainPageTest, ReturningListsAgainAndAChangedPrinterClearsTheProgress) {
         sheet.SetDoneForTesting(Procedure::VRating, 3, 1);
 
         // The same printer again keeps the progress.
-        sheet.GotoPage(kMainPageTemplate);
+        sheet.GotoPage(kMainPageId);
         EXPECT_EQ(Selected(), u"shop a");
         Next();
         EXPECT_EQ(sheet.FireDone()[1], 1);
         EXPECT_EQ(sheet.VRatingDone()[3], 1);
 
         // Another one clears it; the colour and alignment presets stay.
-        sheet.GotoPage(kMainPageTemplate);
+        sheet.GotoPage(kMainPageId);
         Choose(u"Shop B");
         Next();
         EXPECT_EQ(sheet.GetPrinterName(), u"Shop B");
@@ -293,11 +293,11 @@ TEST_F(MainPageTest, ReturningListsAgainAndAChangedPrinterClearsTheProgress) {
         EXPECT_EQ(sheet.PosDone()[4], 1);
 
         // A printer no longer offered: the first entry.
-        sheet.GotoPage(kMainPageTemplate);
+        sheet.GotoPage(kMainPageId);
         Choose(u"shop a");
         Unrecognise(u"shop a");
         sheet.GotoPage(122);
-        sheet.GotoPage(kMainPageTemplate);
+        sheet.GotoPage(kMainPageId);
         EXPECT_EQ(Entries(), (std::vector<Entry>{{u"LAN", 0x20000100}, {u"Shop B", 0x40000100}}));
         EXPECT_EQ(Selected(), u"LAN");
     });
@@ -403,7 +403,7 @@ TEST_F(MainPageTest, ThePanelScrollsInsideItsFrame) {
         for (const int button : {kOptionLog, kOptionColor, kOptionIpAddress, kOptionFiring}) {
             Check(button);
             sheet.GotoPage(122);
-            sheet.GotoPage(kMainPageTemplate);
+            sheet.GotoPage(kMainPageId);
             const bool atBottom = button == kOptionLog || button == kOptionIpAddress;
             EXPECT_EQ(PanelPosition(), atBottom ? bottom : 0) << button;
         }
@@ -461,7 +461,7 @@ TEST_F(MainPageTest, EnterOnAnOptionIsTheSheetsNextAndEscClosesIt) {
         Option(kOptionHeadReplacement).SetFocus();
         ui::testing::KeyClick(Option(kOptionHeadReplacement), ui::VK_RETURN);
         EXPECT_EQ(ActiveId(), 122);
-        sheet.GotoPage(kMainPageTemplate);
+        sheet.GotoPage(kMainPageId);
         ASSERT_TRUE(ProcessEventsUntil([&] { return Enabled(ui::ID_WIZNEXT); }));
         Option(kOptionFiring).SetFocus();
         ui::testing::KeyClick(Option(kOptionFiring), ui::VK_ESCAPE);

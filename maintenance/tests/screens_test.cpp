@@ -45,7 +45,7 @@ TEST(Screens, SheetWithItsMainPageAndAboutBoxInEveryLanguage) {
             ui::testing::ProcessEvents();
             EXPECT_FALSE(d.GetWindowText().empty()) << language;
             ExpectFits(d, {ui::ID_WIZBACK, ui::ID_WIZNEXT, ui::IDCANCEL}, language);
-            ASSERT_EQ(sheet.GetActivePage()->templateId(), servicetool::kMainPageTemplate);
+            ASSERT_EQ(sheet.GetActivePage()->templateId(), servicetool::kMainPageId);
             auto& page = static_cast<servicetool::CMainPage&>(*sheet.GetActivePage());
             ExpectFits(page, {1056, 1057, 1058, 1043}, language);
             ExpectFits(page.Panel(), {1045, 1046, 1047, 1048, 1049, 1050, 1051, 1052, 1053, 1054, 1055, 1059, 1060,
