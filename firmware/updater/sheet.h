@@ -52,7 +52,6 @@ public:
     static std::uint32_t GetFailMessage(int code) { return firmware::GetFailMessage(code); }
 
     // The pages, for the tests and the pages' own routes.
-    CFirmUpSelectFile& SelectFilePage() noexcept { return selectFile_; }
     CFirmUpSelectPrinter& SelectPrinterPage() noexcept { return selectPrinter_; }
 
 protected:

@@ -117,8 +117,6 @@ public:
     };
     PreCheckPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
 
-    int RememberedOrigin() const noexcept { return origin_; }
-
 protected:
     bool OnSetActive() override;
     ui::LRESULT OnWizardBack() override;

@@ -134,7 +134,6 @@ public:
     const std::array<int, kHeadChoiceCount>& FireDone() const { return fire_.done; }
 
     void SetPosHead(HeadChoice head) { pos_.current = head; }
-    HeadChoice GetPosHead() const { return pos_.current; }
     void MarkPosDone() { Mark(pos_); }
     bool PosHeadIsColor() const { return IsColorHead(pos_.current); }
     bool IsPosDone() const;

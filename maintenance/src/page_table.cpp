@@ -1,7 +1,6 @@
 #include "page_table.h"
 
 #include "alignment.h"
-#include "blank_pages.h"
 #include "clock_page.h"
 #include "colour.h"
 #include "firing.h"
@@ -53,10 +52,5 @@ static_assert(std::size(kRows) == 52);
 }  // namespace
 
 std::span<const PageRow> RuloPageRows() { return kRows; }
-
-std::unique_ptr<ui::PropertyPage> MakeRuloPage(const PageRow& row, CRuloSheet& sheet) {
-    if (row.make != nullptr) return row.make(sheet);
-    return std::make_unique<ui::PropertyPage>(BlankPageTemplates(), row.dialogId);
-}
 
 }  // namespace servicetool

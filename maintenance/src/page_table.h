@@ -1,7 +1,6 @@
 // The wizard's pages: one row per page, in the order the sheet adds them
 // (which sets the next and the previous page), with its template id and how
-// it is made. A row without a maker gets a blank page on a built-in template
-// of its id.
+// it is made.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +17,7 @@ using PageMaker = std::unique_ptr<ui::PropertyPage> (*)(CRuloSheet& sheet);
 
 struct PageRow {
     std::uint16_t dialogId;
-    PageMaker make;  // null: a blank page
+    PageMaker make;
 };
 
 // The maker of a page class constructed with its sheet.
@@ -30,7 +29,5 @@ std::unique_ptr<ui::PropertyPage> MakePage(CRuloSheet& sheet) {
 // The 52 rows.
 std::span<const PageRow> RuloPageRows();
 
-// The row's page, or a blank page on the built-in template of its id.
-std::unique_ptr<ui::PropertyPage> MakeRuloPage(const PageRow& row, CRuloSheet& sheet);
 
 }  // namespace servicetool

@@ -33,7 +33,7 @@ CRuloSheet::CRuloSheet(ui::Wnd* parent)
       }) {
     SetSheetIcon(ui::LoadIcon(qz::res::ThisModule(), kSheetIcon, 16));
     for (const PageRow& row : RuloPageRows()) {
-        pages_.push_back(MakeRuloPage(row, *this));
+        pages_.push_back(row.make(*this));
         AddPage(pages_.back().get());
     }
     OnSysCommandRange(kAboutCommand, kAboutLast, [this](ui::UINT) {

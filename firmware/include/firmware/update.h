@@ -137,11 +137,9 @@ public:
     FirmwareVersion GetPackageMainVersion() const { return package_.GetPackageMainVersion(); }
     std::uint32_t ReadVfxWord(std::uint64_t index) const { return package_.ReadVfxWord(index); }
     const VfxPackage& Package() const { return package_; }
-    const std::string& GetPackagePath() const { return package_.PackagePath(); }
 
     // ---- Printer ------------------------------------------------------------------
     void SetPrinter(const std::u16string& queue) { queue_ = queue; }
-    const std::u16string& GetPrinter() const { return queue_; }
 
     // Demo: the product code becomes kSupportedProductCode, the other two
     // are left as they are, 0. Otherwise the printer information request;

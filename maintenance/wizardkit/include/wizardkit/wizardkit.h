@@ -101,9 +101,6 @@ public:
     // Makes the fonts from `controlFont` unless they are made already.
     void CreateFonts(const ui::Font& controlFont);
     bool IsMade() const noexcept { return made_ != 0; }
-    const ui::Font& SmallFont() const noexcept { return small_; }
-    const ui::Font& BoldFont() const noexcept { return bold_; }
-    const ui::Font& LargeBoldFont() const noexcept { return largeBold_; }
 
 private:
     void Give(ui::Wnd& control, const ui::Font CFontSize::*font);
