@@ -9,15 +9,15 @@
 #include "page_ids.h"
 #include "ui/controls.h"
 #include "ui/wizard.h"
+#include "wizardkit/wizardkit.h"
 
 namespace fwupdate {
 
 class CFirmUpSheet;
 
-// Wizard button flags.
-inline constexpr unsigned kBack = 1;
-inline constexpr unsigned kNext = 2;
-inline constexpr unsigned kFinish = 4;
+using wizardkit::kBack;
+using wizardkit::kFinish;
+using wizardkit::kNext;
 
 // Text `id` of the program's table in its language; empty when missing.
 std::u16string LangText(std::uint32_t id);

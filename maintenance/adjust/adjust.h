@@ -28,6 +28,7 @@
 #include "ui/dialog.h"
 #include "ui/image.h"
 #include "ui/wizard.h"
+#include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 
@@ -68,10 +69,9 @@ inline constexpr int kNoOption = 1018;
 inline constexpr int kRestartButton = 1020;
 inline constexpr int kReadjustButton = 1021;
 
-// Wizard button flags.
-inline constexpr unsigned kBack = 1;
-inline constexpr unsigned kNext = 2;
-inline constexpr unsigned kBackNext = 3;
+using wizardkit::kBack;
+using wizardkit::kBackNext;
+using wizardkit::kNext;
 
 // ---- The pages ----------------------------------------------------------------------------
 

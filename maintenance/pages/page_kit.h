@@ -9,12 +9,12 @@
 #include "page_ids.h"
 #include "platform/resources.h"
 #include "ui/dialog.h"
+#include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 
-// Wizard button flags.
-inline constexpr unsigned kBack = 1;
-inline constexpr unsigned kNext = 2;
+using wizardkit::kBack;
+using wizardkit::kNext;
 
 // Whether the program runs in demo mode (no request reaches a printer).
 bool IsDemoMode();

@@ -65,6 +65,11 @@ std::int32_t ShowInfo(std::uint32_t id, const ui::Wnd* owner);
 // The property sheet's set-wizard-buttons message; lParam holds the flags
 // (1 Back, 2 Next, 4 Finish, 8 disabled Finish).
 inline constexpr ui::UINT kSetWizButtons = 0x470;
+// Its flags, as both programs' pages ask for them.
+inline constexpr unsigned kBack = 1;
+inline constexpr unsigned kNext = 2;
+inline constexpr unsigned kBackNext = kBack | kNext;
+inline constexpr unsigned kFinish = 4;
 
 // Wizard buttons shown after a short delay, so that a page's buttons never
 // flash on while it is still being set up. The sheet routes every timer of
