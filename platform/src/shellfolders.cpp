@@ -4,28 +4,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/fileops.h"
+#include "platform/random_seed.h"
 #include "platform/root.h"
 #include "platform/winerror.h"
 
 namespace win {
 namespace {
 
-// The next number to try: seeded once from the process id and the time, so
-// two processes rarely start at the same number; 0 is never used.
-std::uint32_t NextNumber() {
-    static std::atomic<std::uint32_t> next{static_cast<std::uint32_t>(
-        ::getpid() ^ std::chrono::steady_clock::now().time_since_epoch().count())};
-    std::uint32_t n = 0;
-    while ((n = next.fetch_add(1) & 0xFFFFu) == 0) {
-    }
-    return n;
+// The number after `number` among the 65535 a name can hold (0 is never
+// used).
+std::uint32_t After(std::uint32_t number) {
+    const std::uint32_t next = (number + 1) & 0xFFFFu;
+    return next == 0 ? 1 : next;
 }
 
 std::u16string NameFor(std::u16string_view directory, std::u16string_view prefix, std::uint32_t number) {
@@ -59,8 +54,11 @@ std::uint32_t GetTempFileNameW(std::u16string_view directory, std::u16string_vie
         path = NameFor(directory, prefix, unique & 0xFFFFu);
         return unique & 0xFFFFu;
     }
-    for (std::uint32_t attempt = 0; attempt < 0xFFFFu; ++attempt) {
-        const std::uint32_t number = NextNumber();
+    // A random first number, so that two processes rarely try the same
+    // names; then each next one while a name is taken.
+    std::uint32_t number = qz::RandomSeed() & 0xFFFFu;
+    if (number == 0) number = 1;
+    for (std::uint32_t attempt = 0; attempt < 0xFFFFu; ++attempt, number = After(number)) {
         std::u16string candidate = NameFor(directory, prefix, number);
         const int fd = ::open(qz::OsPath(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/messagebox.h"
+#include "platform/random_seed.h"
 #include "platform/root.h"
 #include "platform/shellfolders.h"
 #include "platform/sysinfo.h"
@@ -55,6 +58,47 @@ TEST(TempFileNames, EachCallCreatesANewFileWithThePrefix) {
     EXPECT_EQ(qz::OsPath(path).filename(), "KSY01AB.tmp");
     EXPECT_FALSE(fs::exists(qz::OsPath(path)));
     EXPECT_TRUE(fs::is_empty(qz::OsPath(given)));
+}
+
+// The first number tried comes from the seed (its low 16 bits); while a name
+// is taken the next number is tried, past FFFF on to 0001, never 0000.
+TEST(TempFileNames, TakenNamesAreSkippedFromTheSeededNumber) {
+    const struct {
+        const char* what;
+        std::uint32_t seed;
+        std::vector<std::uint32_t> taken;     // made before
+        std::vector<std::uint32_t> expected;  // three calls in a row
+    } cases[] = {
+        {"free", 0x1234, {}, {0x1234, 0x1235, 0x1236}},
+        {"taken ones skipped", 0x1234, {0x1234, 0x1236}, {0x1235, 0x1237, 0x1238}},
+        {"high bits ignored", 0xABCD1234, {}, {0x1234, 0x1235, 0x1236}},
+        {"past FFFF", 0xFFFE, {}, {0xFFFE, 0xFFFF, 0x0001}},
+        {"0000 never", 0x10000, {0x0001}, {0x0002, 0x0003, 0x0004}},
+    };
+    for (const auto& c : cases) {
+        qz::testing::TempRoot root;
+        const std::u16string dir = qz::LocalAppDataDir();
+        std::u16string path;
+        for (std::uint32_t n : c.taken) {
+            win::GetTempFileNameW(dir, u"KSY", n, path);
+            std::ofstream(qz::OsPath(path)) << "taken";
+        }
+        const qz::ScopedRandomSeed seed(c.seed);
+        std::vector<std::uint32_t> numbers;
+        for (int i = 0; i < 3; ++i) {
+            numbers.push_back(win::GetTempFileNameW(dir, u"KSY", 0, path));
+            EXPECT_TRUE(fs::is_regular_file(qz::OsPath(path))) << c.what;
+        }
+        EXPECT_EQ(numbers, c.expected) << c.what;
+        // The names taken before are left as they were.
+        for (std::uint32_t n : c.taken) {
+            win::GetTempFileNameW(dir, u"KSY", n, path);
+            std::ifstream in(qz::OsPath(path));
+            std::string text;
+            in >> text;
+            EXPECT_EQ(text, "taken") << c.what;
+        }
+    }
 }
 
 TEST(MessageBoxEntry, TheInstalledEntryAnswers) {
