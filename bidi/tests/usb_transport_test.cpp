@@ -18,6 +18,7 @@
 #include "platform/spooler.h"
 #include "platform/sync.h"
 #include "platform_testing/test_clock.h"
+#include "platform_testing/waiting.h"
 #include "sim/codec.h"
 
 namespace QzBidi {
@@ -202,66 +203,67 @@ TEST_F(UsbTransportTest, RequestJobHeldPastTheLimitIsDeleted) {
     EXPECT_EQ(device().OutBytes(), 0u);
 }
 
-// A clock ten times faster than real time: its sleeps take a tenth, its
-// ticks count ten times as fast.
-class FastClock final : public qz::Clock {
+// A test clock that lets the test act on the sleeping thread just before
+// each of its sleeps moves the clock on. Sleeps of other threads move the
+// clock too, without the hook.
+class HookedClock final : public qz::Clock {
 public:
-    std::int64_t now() const override { return qz::SystemClock().now(); }
-    std::tm local_time() const override { return qz::SystemClock().local_time(); }
-    std::uint64_t tick_count() const override {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - start_)
-                                              .count()) *
-               10;
+    explicit HookedClock(std::function<void()> onSleep)
+        : onSleep_(std::move(onSleep)), sleeper_(std::this_thread::get_id()) {}
+    std::int64_t now() const override { return clock_.now(); }
+    std::tm local_time() const override { return clock_.local_time(); }
+    std::uint64_t tick_count() const override { return clock_.tick_count(); }
+    void sleep_for(std::chrono::milliseconds d) override {
+        if (std::this_thread::get_id() == sleeper_) onSleep_();
+        clock_.sleep_for(d);
     }
-    void sleep_for(std::chrono::milliseconds d) override { std::this_thread::sleep_for(d / 10); }
 
 private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::function<void()> onSleep_;
+    std::thread::id sleeper_;
+    qz::testing::TestClock clock_;
 };
 
 TEST_F(UsbTransportTest, ReleasedJobIsNoticedWithinAPollPeriod) {
     admin::PrinterOptions options;
     options.holdJobs = true;
     ASSERT_EQ(admin::SetPrinterOptions(kUsbQueue, options), 0u);
-    FastClock clock;
-    qz::ScopedClockOverride override(clock);
-    std::atomic<bool> stop{false};
-    std::atomic<std::uint64_t> releasedAt{0};  // when the release began
-    // Releases the request job once 2.5 s have passed on the clock.
-    std::thread releaser([&] {
+    std::vector<std::uint64_t> sleptAt;
+    std::size_t queuedWhileHeld = 0;
+    std::uint64_t deliveredAt = 0;
+    // The writer's sleeps: while the job is held it stays queued; at the first
+    // sleep from 2.5 s on, the job is released and the spooler left to
+    // deliver it before the writer's sleep goes on.
+    HookedClock clock([&] {
+        const std::uint64_t at = qz::CurrentClock().tick_count();
+        sleptAt.push_back(at);
+        if (deliveredAt != 0) return;
+        if (at < 2'500) {
+            queuedWhileHeld += QueuedJobs();
+            return;
+        }
         SpoolerHandle printer;
         OpenSpoolerHandle(kUsbQueue, printer);
-        while (!stop) {
-            std::vector<::win::JOB_INFO_2W> jobs;
-            ::win::EnumJobsW(printer.get(), 0, 0xFFFFFFFFu, 2, &jobs);
-            if (!jobs.empty() && clock.tick_count() >= 2'500) {
-                // Read before the release: the writer may notice it before
-                // SetJobW returns here.
-                const std::uint64_t at = clock.tick_count();
-                ::win::SetJobW(printer.get(), jobs[0].JobId, 0, nullptr, ::win::JOB_CONTROL_RESUME);
-                releasedAt = at;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        std::vector<::win::JOB_INFO_2W> jobs;
+        ::win::EnumJobsW(printer.get(), 0, 0xFFFFFFFFu, 2, &jobs);
+        ASSERT_EQ(jobs.size(), 1u);
+        ::win::SetJobW(printer.get(), jobs[0].JobId, 0, nullptr, ::win::JOB_CONTROL_RESUME);
+        EXPECT_TRUE(qz::testing::WaitUntil([&] { return QueuedJobs() == 0; })) << "the released job is delivered";
+        deliveredAt = qz::CurrentClock().tick_count();
     });
+    qz::ScopedClockOverride override(clock);
     const Bytes request = CommandPacket::Request(7, {Status()}).Serialize();
     UsbStream stream(kUsbQueue);
     const bool written = stream.Write(request.data(), static_cast<std::uint32_t>(request.size()));
     const std::uint64_t returnedAt = clock.tick_count();
-    stop = true;
-    releaser.join();
     EXPECT_TRUE(written);
-    ASSERT_NE(releasedAt.load(), 0u);
-    EXPECT_GE(releasedAt.load(), 2'500u);
-    EXPECT_GE(returnedAt, releasedAt.load());
-    // The writer polls once a period, so it returns one period after the
-    // spooler has delivered the released job. The clock runs ten times fast
-    // and the delivery takes real time, which a loaded machine stretches over
-    // several periods; what this guards is that the release is noticed, long
-    // before the 120 s limit that deletes a job nobody released.
-    EXPECT_LE(returnedAt, releasedAt.load() + 10 * 1'000u);
+    // A poll a period: at 0, 1, 2 s held; at 3 s released and delivered.
+    EXPECT_EQ(sleptAt, (std::vector<std::uint64_t>{0, 1'000, 2'000, 3'000}));
+    EXPECT_EQ(queuedWhileHeld, 3u);
+    ASSERT_NE(deliveredAt, 0u);
+    // The writer notices the job gone at its next poll, one period on.
+    EXPECT_EQ(returnedAt, deliveredAt + 1'000);
+    EXPECT_GT(device().OutBytes(), 0u);
 }
 
 TEST_F(UsbTransportTest, ReadOutcomesOfTheDevice) {
