@@ -1,6 +1,7 @@
 // Dialog: creation from the template, the modal loop, message dispatch and
 // data exchange.
 #include "ui/dialog.h"
+#include "ui/timers.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -391,6 +392,13 @@ void Dialog::SetTimer(UINT id, UINT ms) {
     if (impl_->widget == nullptr) {
         return;
     }
+    if (TimerSource* source = CurrentTimerSource()) {
+        KillTimer(id);
+        source->Arm(impl_->hwnd.load(), id, ms, [impl = impl_.get(), widget = QPointer(impl_->widget), id] {
+            if (widget != nullptr) impl->Dispatch(WM_TIMER, id, 0);
+        });
+        return;
+    }
     QPointer<QTimer>& timer = impl_->timers[id];
     if (timer == nullptr) {
         timer = new QTimer(impl_->widget.data());
@@ -404,14 +412,16 @@ void Dialog::SetTimer(UINT id, UINT ms) {
 }
 
 bool Dialog::KillTimer(UINT id) {
+    TimerSource* source = CurrentTimerSource();
+    const bool armedThere = source != nullptr && source->Disarm(impl_->hwnd.load(), id);
     const auto it = impl_->timers.find(id);
     if (it == impl_->timers.end()) {
-        return false;
+        return armedThere;
     }
     const bool armed = it->second != nullptr;
     delete it->second.data();
     impl_->timers.erase(it);
-    return armed;
+    return armed || armedThere;
 }
 
 bool Dialog::OnInitDialog() {

@@ -3,6 +3,8 @@
 // installs Modals() as the modal hook for every test.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "ui/modal.h"
+#include "ui/timers.h"
 #include "ui/wnd.h"
 
 namespace ui::testing {
@@ -67,6 +70,42 @@ void ProcessEvents(int ms = 0);
 // Runs pending events until `done` holds or `timeoutMs` have passed; whether
 // it holds. For waits on a timer, which a loaded machine may fire late.
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// Window timers on a clock of the test's own: while one exists, every
+// Dialog::SetTimer arms its timer here rather than on Qt's clock, and it
+// fires only in Advance. Make it on the GUI thread before the dialogs whose
+// timers it should run; it restores the previous source when destroyed.
+class ManualTimers final : public ui::TimerSource {
+public:
+    ManualTimers();
+    ~ManualTimers() override;
+    ManualTimers(const ManualTimers&) = delete;
+    ManualTimers& operator=(const ManualTimers&) = delete;
+
+    // Moves this clock on by `step`, firing on the way each timer as it falls
+    // due, in that order (a timer whose period fits several times fires that
+    // often). What the timers post is left for the event loop.
+    void Advance(std::chrono::milliseconds step);
+    // The period of timer `id` of `window`; nullopt when it is not armed.
+    std::optional<ui::UINT> Period(const ui::Wnd& window, ui::UINT id) const;
+
+    void Arm(ui::HWND hwnd, ui::UINT id, ui::UINT ms, std::function<void()> fire) override;
+    bool Disarm(ui::HWND hwnd, ui::UINT id) override;
+
+private:
+    struct Timer {
+        ui::HWND hwnd;
+        ui::UINT id;
+        ui::UINT ms;
+        std::int64_t due;
+        std::uint64_t armed;  // arming order, for timers due at once
+        std::function<void()> fire;
+    };
+    std::vector<Timer> timers_;
+    std::int64_t now_ = 0;
+    std::uint64_t armings_ = 0;
+    ui::TimerSource* previous_;
+};
 
 // Key press and release as the user makes them, VK_* codes.
 void KeyClick(const ui::Wnd& wnd, ui::UINT vk);
