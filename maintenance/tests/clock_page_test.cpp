@@ -53,20 +53,28 @@ TEST_F(ClockPage, NextSendsThePcsTimeAndARefusalKeepsThePage) {
 TEST_F(ClockPage, ShowsTheLocalTimeAndTicksEverySecond) {
     clock_.set(k20000101_0001 + 9 * 3600 + 4 * 60 + 59);  // 09:05:59 UTC
     clock_.set_utc_offset(std::chrono::hours(0));
+    ui::testing::ManualTimers timers;
     Run([&](SpySheet& s) {
         s.GotoPage(kLocalTimeSetting1PageId);
-        const ui::Wnd time = s.Active().GetDlgItem(kClockText);
+        ui::Dialog& page = s.Active();
+        const ui::Wnd time = page.GetDlgItem(kClockText);
         EXPECT_EQ(time.GetWindowText(), u"09:05");
+        EXPECT_EQ(timers.Period(page, kClockText), 1000u) << "the page's own timer, once a second";
+        // The time is read when the timer fires, not before.
         clock_.advance(std::chrono::seconds(1));
-        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return time.GetWindowText() == u"09:06"; }, 3000))
-            << "the page's own timer";
+        timers.Advance(std::chrono::milliseconds(999));
+        EXPECT_EQ(time.GetWindowText(), u"09:05");
+        timers.Advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(time.GetWindowText(), u"09:06");
         // Local time: an hour east of UTC.
         clock_.set_utc_offset(std::chrono::hours(1));
-        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return time.GetWindowText() == u"10:06"; }, 3000));
+        timers.Advance(std::chrono::seconds(1));
+        EXPECT_EQ(time.GetWindowText(), u"10:06");
         // The clock ticks on while another page shows.
         s.GotoPage(120);
         clock_.advance(std::chrono::minutes(1));
-        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return time.GetWindowText() == u"10:07"; }, 3000));
+        timers.Advance(std::chrono::seconds(1));
+        EXPECT_EQ(time.GetWindowText(), u"10:07");
     });
 }
 

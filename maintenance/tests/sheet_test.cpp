@@ -76,13 +76,11 @@ TEST(RuloSheet, NextAndBackFollowTheOrderAndGotoPageFindsById) {
 }
 
 // The program's sheet, recording each set-wizard-buttons message it applies:
-// the flags, when, and what its real buttons show afterwards.
+// the flags and what its real buttons show afterwards.
 class RecordingSheet : public CRuloSheet {
 public:
-    using Clock = std::chrono::steady_clock;
     struct Applied {
         unsigned flags;
-        Clock::time_point at;
         unsigned shown;
     };
     static constexpr ui::UINT kSettled = ui::WM_APP + 77;
@@ -90,7 +88,7 @@ public:
     RecordingSheet() {
         OnMessage(ui::PSM_SETWIZBUTTONS, [this](ui::WPARAM, ui::LPARAM flags) {
             const ui::LRESULT result = Default();
-            applied.push_back({static_cast<unsigned>(flags), Clock::now(), Shown()});
+            applied.push_back({static_cast<unsigned>(flags), Shown()});
             return result;
         });
         OnMessage(kSettled, [this](ui::WPARAM, ui::LPARAM) {
@@ -108,15 +106,23 @@ public:
         return flags | (GetDlgItem(ui::ID_WIZNEXT).IsWindowEnabled() ? 2u : 0u);
     }
 
+    // Runs what was posted so far: a marker posted after it comes last.
+    void Drain() {
+        settled = false;
+        PostMessage(kSettled);
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([this] { return settled; }));
+    }
+
     std::vector<Applied> applied;
     bool settled = false;
 };
 
 TEST(RuloSheet, DelayedButtonsReachTheRealButtons) {
-    using namespace std::chrono_literals;
+    using std::chrono::milliseconds;
+    constexpr unsigned kPeriod = wizardkit::kMaintenanceButtons.periodMs;
     const struct {
         std::vector<unsigned> requests;  // one right after the other
-        std::vector<unsigned> applied;
+        std::vector<unsigned> applied;   // one at once for each, then the timer's
     } cases[] = {
         {{3}, {0, 3}},
         {{4}, {8, 4}},
@@ -125,37 +131,38 @@ TEST(RuloSheet, DelayedButtonsReachTheRealButtons) {
         {{3, 3}, {0, 0, 3}},  // re-armed before it fired: one delayed 3
     };
     servicetool::testing::TestApp app;
+    ui::testing::ManualTimers timers;
     RecordingSheet sheet;
     std::size_t settledAt = 0;
     OnSheet(sheet, [&](CRuloSheet&) {
         // Whatever the first page asked for is dropped: its timers killed,
         // its posted flags applied before the marker posted after them.
         for (ui::UINT id = 0; id < 16; ++id) sheet.KillTimer(id);
-        sheet.PostMessage(RecordingSheet::kSettled);
-        ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return sheet.settled; }));
+        sheet.Drain();
         settledAt = sheet.applied.size();
 
         for (const auto& c : cases) {
             const std::size_t from = sheet.applied.size();
-            RecordingSheet::Clock::time_point lastRequest;
-            for (unsigned flags : c.requests) {
-                lastRequest = RecordingSheet::Clock::now();
-                sheet.SetWizardButtonsLater(flags);
-            }
-            // Waits on arrivals, never on time: a loaded machine only makes it slower.
-            ASSERT_TRUE(ui::testing::ProcessEventsUntil(
-                [&] { return sheet.applied.size() >= from + c.applied.size(); }));
-            std::vector<unsigned> flags;
-            std::vector<unsigned> shown;
-            for (std::size_t i = from; i < sheet.applied.size(); ++i) {
-                flags.push_back(sheet.applied[i].flags);
-                shown.push_back(sheet.applied[i].shown);
-            }
-            EXPECT_EQ(flags, c.applied) << c.requests.front();
-            EXPECT_EQ(shown, c.applied) << c.requests.front();
-            // The request itself comes from its timer, no sooner than 50 ms
-            // after the last request armed it, and the timer is gone.
-            EXPECT_GE(sheet.applied.back().at - lastRequest, 50ms) << c.requests.front();
+            for (unsigned flags : c.requests) sheet.SetWizardButtonsLater(flags);
+            const auto appliedSince = [&] {
+                std::vector<unsigned> flags;
+                std::vector<unsigned> shown;
+                for (std::size_t i = from; i < sheet.applied.size(); ++i) {
+                    flags.push_back(sheet.applied[i].flags);
+                    shown.push_back(sheet.applied[i].shown);
+                }
+                EXPECT_EQ(flags, shown) << c.requests.front();
+                return flags;
+            };
+            // The request itself comes from its timer, not before its period
+            // is up, and the timer is gone then.
+            timers.Advance(milliseconds(kPeriod - 1));
+            sheet.Drain();
+            EXPECT_EQ(appliedSince(), std::vector<unsigned>(c.applied.begin(), c.applied.end() - 1))
+                << c.requests.front();
+            timers.Advance(milliseconds(1));
+            sheet.Drain();
+            EXPECT_EQ(appliedSince(), c.applied) << c.requests.front();
             EXPECT_FALSE(sheet.KillTimer(c.requests.back())) << c.requests.front();
         }
     });

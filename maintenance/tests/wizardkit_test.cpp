@@ -170,50 +170,46 @@ TEST(CFontSize, TheFirstControlsFontServesEveryLaterCall) {
     }
 }
 
-// Records the set-wizard-buttons messages that reach it, with their time
-// since the request; every timer goes to the delayed buttons.
+// Records the set-wizard-buttons messages that reach it; every timer goes to
+// the delayed buttons.
 class ButtonsProbe : public ui::Dialog {
 public:
-    using Clock = std::chrono::steady_clock;
-    struct Arrival {
-        unsigned flags;
-        Clock::duration after;
-    };
-
     ButtonsProbe() : Dialog(qz::res::ThisModule(), 100), buttons_(wizardkit::kMaintenanceButtons) {
         OnMessage(wizardkit::kSetWizButtons, [this](ui::WPARAM, ui::LPARAM flags) {
-            arrivals.push_back({static_cast<unsigned>(flags), Clock::now() - start_});
+            arrivals.push_back(static_cast<unsigned>(flags));
             return 0;
         });
         OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) {
             buttons_.OnTimer(*this, static_cast<unsigned>(id));
-            ++timerFires;
+            return 0;
+        });
+        OnMessage(kDrained, [this](ui::WPARAM, ui::LPARAM) {
+            drained_ = true;
             return 0;
         });
     }
-    void Request(unsigned flags) {
-        if (arrivals.empty()) start_ = Clock::now();
-        buttons_.Request(*this, flags);
+    void Request(unsigned flags) { buttons_.Request(*this, flags); }
+    // Runs what was posted so far: a marker posted after it comes last.
+    void Drain() {
+        drained_ = false;
+        PostMessage(kDrained);
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([this] { return drained_; }));
     }
 
-    std::vector<Arrival> arrivals;
-    int timerFires = 0;
+    std::vector<unsigned> arrivals;
 
 private:
+    static constexpr ui::UINT kDrained = ui::WM_APP + 1;
     wizardkit::DelayedButtons buttons_;
-    Clock::time_point start_;
+    bool drained_ = false;
 };
 
-std::vector<unsigned> Flags(const std::vector<ButtonsProbe::Arrival>& arrivals) {
-    std::vector<unsigned> out;
-    for (const auto& a : arrivals) out.push_back(a.flags);
-    return out;
-}
-
 TEST(DelayedButtons, ImmediateFlagsThenTheRequestFromItsOwnTimer) {
+    using std::chrono::milliseconds;
+    const unsigned period = wizardkit::kMaintenanceButtons.periodMs;
     const struct {
         std::vector<unsigned> requests;  // made one after the other, at once
-        std::vector<unsigned> arrivals;
+        std::vector<unsigned> arrivals;  // one at once for each, then the timers'
     } cases[] = {
         {{3}, {0, 3}},
         {{4}, {8, 4}},
@@ -223,22 +219,27 @@ TEST(DelayedButtons, ImmediateFlagsThenTheRequestFromItsOwnTimer) {
         {{3, 4}, {0, 8, 3, 4}},
     };
     for (const auto& c : cases) {
+        ui::testing::ManualTimers timers;
         ButtonsProbe probe;
         WhenModal([&](ui::Dialog& d) {
             for (unsigned flags : c.requests) probe.Request(flags);
-            EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return probe.arrivals.size() >= c.arrivals.size(); }));
+            EXPECT_EQ(timers.Period(probe, c.requests.back()), period) << c.requests.front();
+            // Nothing from a timer before its period is up.
+            timers.Advance(milliseconds(period - 1));
+            probe.Drain();
+            const std::vector<unsigned> immediate(c.arrivals.begin(), c.arrivals.begin() + c.requests.size());
+            EXPECT_EQ(probe.arrivals, immediate) << c.requests.front();
+            timers.Advance(milliseconds(1));
+            probe.Drain();
+            EXPECT_EQ(probe.arrivals, c.arrivals) << c.requests.front();
             // Nothing more comes: the timers are gone.
-            const int fires = probe.timerFires;
-            ui::testing::ProcessEvents(120);
-            EXPECT_EQ(probe.timerFires, fires);
+            for (unsigned flags : c.requests) EXPECT_FALSE(timers.Period(probe, flags)) << flags;
+            timers.Advance(milliseconds(100 * period));
+            probe.Drain();
+            EXPECT_EQ(probe.arrivals, c.arrivals) << c.requests.front();
             d.EndDialog(ui::IDCANCEL);
         });
         probe.DoModal();
-        EXPECT_EQ(Flags(probe.arrivals), c.arrivals) << c.requests.front();
-        // The delayed ones came no sooner than the period.
-        for (std::size_t i = c.requests.size(); i < probe.arrivals.size(); ++i) {
-            EXPECT_GE(probe.arrivals[i].after, std::chrono::milliseconds(50)) << c.requests.front();
-        }
     }
 }
 
