@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/text.h"
+#include "platform_testing/waiting.h"
 #include "spooler_fixture.h"
 #include "store.h"
 #include "platform/root.h"
@@ -34,13 +35,12 @@ protected:
         ConfigureRecorder("gate\n");
     }
     void WaitForWritePort() {
-        for (int i = 0; i < 4000; ++i) {
+        EXPECT_TRUE(qz::testing::WaitUntil([&] {
             for (const auto& line : RecordedCalls()) {
-                if (line.starts_with("WritePort")) return;
+                if (line.starts_with("WritePort")) return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        FAIL() << "no WritePort";
+            return false;
+        })) << "no WritePort";
     }
     void Release() { std::ofstream(root.path() / "recording/open") << ""; }
     std::filesystem::path Output(std::uint32_t id, const char* port = "LPT1_") {

@@ -10,6 +10,7 @@
 
 #include "monitors.h"
 #include "platform/text.h"
+#include "platform_testing/waiting.h"
 #include "spooler_fixture.h"
 
 namespace spooltest {
@@ -97,11 +98,10 @@ TEST_F(SpoolerTest, ThreadsOfOneProcessShareTheOpenPort) {
     ConfigureRecorder("gate\n");
     std::thread first([&] { Print(u"Test", Pattern(100)); });
     // Wait until the first document is inside the monitor's WritePort.
-    for (int i = 0; i < 2000; ++i) {
+    ASSERT_TRUE(qz::testing::WaitUntil([&] {
         auto calls = RecordedCalls();
-        if (std::find(calls.begin(), calls.end(), "WritePort 100") != calls.end()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return std::find(calls.begin(), calls.end(), "WritePort 100") != calls.end();
+    }));
     std::thread second([&] {
         HANDLE h = Open(u"Test");
         std::uint8_t buffer[4];
@@ -135,13 +135,17 @@ TEST_F(SpoolerTest, PortLockKeepsOtherProcessesOutOfADocument) {
     EXPECT_EQ(GetLastError(), 50u);
     EXPECT_EQ(returned, 0u);
     std::atomic<bool> written{false};
+    std::atomic<pid_t> writing{0};
     std::thread writer([&] {
+        writing = qz::testing::ThisThreadId();
         std::uint8_t byte = 'x';
         DWORD n = 0;
         EXPECT_TRUE(local->pfnWritePort(h, &byte, 1, &n));
         written = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The writer waits for the lock, asleep.
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return writing != 0; }));
+    EXPECT_TRUE(qz::testing::AwaitAsleep(writing));
     EXPECT_FALSE(written);
     // The holder dies in its document: the lock passes on.
     kill(holder, SIGKILL);

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform_testing/fake_usb_device.h"
 #include "platform_testing/tcp_sink.h"
+#include "platform_testing/waiting.h"
 #include "spooler_fixture.h"
 
 namespace spooltest {
@@ -114,13 +115,17 @@ TEST_F(UsbPortTest, OutOfDocumentWritesWaitForTheDocument) {
     EXPECT_TRUE(Usb().pfnGetPrinterDataFromPort(h, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0,
                                                 reinterpret_cast<char16_t*>(id), 64, &returned));
     std::atomic<bool> written{false};
+    std::atomic<pid_t> writing{0};
     std::thread b([&] {
+        writing = qz::testing::ThisThreadId();
         std::uint8_t byte = 'z';
         DWORD n = 0;
         EXPECT_TRUE(Usb().pfnWritePort(h, &byte, 1, &n));
         written = true;
     });
-    std::this_thread::sleep_for(200ms);
+    // The second writer waits for the document, asleep.
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return writing != 0; }));
+    EXPECT_TRUE(qz::testing::AwaitAsleep(writing));
     EXPECT_FALSE(written);
     device->ReleaseAcknowledgements();
     a.join();

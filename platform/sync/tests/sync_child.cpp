@@ -17,6 +17,7 @@
 
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "platform_testing/waiting.h"
 
 extern char** environ;
 
@@ -161,21 +162,7 @@ std::string Child::Ask(const std::string& command) {
     return *reply;
 }
 
-void Child::AwaitBlocked() {
-    // The child's state turns 'S' once it sleeps in its wait; a few more
-    // readings make sure it is not a passing sleep on the way there.
-    int sleeping = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sleeping < 5 && std::chrono::steady_clock::now() < deadline) {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const std::size_t close = text.rfind(')');
-        const bool asleep = close != std::string::npos && close + 2 < text.size() &&
-                            text[close + 2] == 'S';
-        sleeping = asleep ? sleeping + 1 : 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
+void Child::AwaitBlocked() { qz::testing::AwaitAsleep(pid_); }
 
 void Child::Kill() {
     if (pid_ <= 0) return;

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "platform_testing/temp_root.h"
 #include "platform_testing/test_clock.h"
+#include "platform_testing/waiting.h"
 #include "procinfo.h"
 #include "sync_child.h"
 #include "table_layout.h"
@@ -116,8 +117,10 @@ TEST_F(SyncTest, MutexOfKilledOwnerIsAbandonedToTheWaiter) {
     EXPECT_EQ(Opened(b.Ask("cm T3 1")), "h 0");
     win::HANDLE a = win::OpenMutexW(win::SYNCHRONIZE, 0, u"T3");
     ASSERT_NE(a, nullptr);
+    // Killed while this thread waits for the mutex.
+    const pid_t waiter = qz::testing::ThisThreadId();
     std::thread killer([&] {
-        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(qz::testing::AwaitAsleep(waiter));
         b.Kill();
     });
     EXPECT_EQ(win::WaitForSingleObject(a, win::INFINITE), win::WAIT_ABANDONED);
@@ -226,7 +229,7 @@ TEST_F(SyncTest, AutoResetSetReleasesExactlyOneWaiter) {
         c->AwaitBlocked();
     }
     EXPECT_TRUE(win::SetEvent(event));
-    // One of them returns; the other is still waiting half a second later.
+    // One of them returns; the other is still waiting once it sleeps again.
     std::optional<std::string> r1 = first.Reply(100ms);
     std::optional<std::string> r2 = second.Reply(100ms);
     const auto deadline = Steady::now() + 20s;
@@ -237,7 +240,8 @@ TEST_F(SyncTest, AutoResetSetReleasesExactlyOneWaiter) {
     ASSERT_TRUE(r1.has_value() != r2.has_value());
     Child& waiting = r1 ? second : first;
     EXPECT_EQ(r1 ? *r1 : *r2, "0");
-    EXPECT_FALSE(waiting.Reply(500ms).has_value());
+    waiting.AwaitBlocked();
+    EXPECT_FALSE(waiting.Reply(1ms).has_value());
     EXPECT_TRUE(win::SetEvent(event));
     EXPECT_EQ(waiting.Reply(), "0");
     // Each set was taken: nothing is left signalled.
@@ -260,8 +264,9 @@ TEST_F(SyncTest, AutoResetCreatedSignalledIsTakenOnce) {
 
 TEST_F(SyncTest, AutoResetSetByAnotherThreadWakesTheWaiter) {
     win::HANDLE event = win::CreateEventW(nullptr, 0, 0, nullptr);
+    const pid_t waiter = qz::testing::ThisThreadId();
     std::thread setter([&] {
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(qz::testing::AwaitAsleep(waiter));
         win::SetEvent(event);
     });
     EXPECT_EQ(win::WaitForSingleObject(event, win::INFINITE), win::WAIT_OBJECT_0);
@@ -288,8 +293,9 @@ TEST_F(SyncTest, WaitForAnyGivesTheLowestSignalled) {
     EXPECT_GE(Steady::now() - start, 50ms);
 
     // Set from the other process while this one waits.
+    const pid_t waiter = qz::testing::ThisThreadId();
     std::thread setter([&] {
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(qz::testing::AwaitAsleep(waiter));
         other.Ask("set 2");
     });
     EXPECT_EQ(win::WaitForMultipleObjects(2, both, 0, win::INFINITE), win::WAIT_OBJECT_0 + 1);

@@ -11,14 +11,15 @@
 namespace qz::testing {
 namespace {
 
-// The state letter of /proc/self/task/<tid>/stat ('S' asleep, 'R' running),
-// '\0' when the thread is gone.
+// The state letter of /proc/<tid>/stat ('S' asleep, 'R' running), '\0' when
+// the thread is gone or ending.
 char ThreadState(pid_t tid) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(tid) + "/stat");
     const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // The name in parentheses may hold anything; the state follows the last ')'.
     const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '\0';
+    const char state = close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '\0';
+    return state == 'Z' || state == 'X' ? '\0' : state;
 }
 
 }  // namespace

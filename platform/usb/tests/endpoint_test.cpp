@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -14,6 +15,7 @@
 #include "platform/usb.h"
 #include "platform_testing/fake_usb_device.h"
 #include "platform_testing/temp_root.h"
+#include "platform_testing/waiting.h"
 
 namespace {
 
@@ -184,9 +186,15 @@ TEST_F(Endpoint, DeviceIdAndConcurrentOpens) {
 TEST_F(Endpoint, HeldAcknowledgement) {
     auto file = Open();
     device_.HoldAcknowledgements();
-    auto write = std::async(std::launch::async, [&] { return file->Write(Bytes("page")); });
+    std::atomic<pid_t> writer{0};
+    auto write = std::async(std::launch::async, [&] {
+        writer = qz::testing::ThisThreadId();
+        return file->Write(Bytes("page"));
+    });
     ASSERT_TRUE(device_.WaitForHeldWrite(10s));
-    EXPECT_EQ(write.wait_for(50ms), std::future_status::timeout);
+    // The writer waits for the acknowledgement, asleep.
+    ASSERT_TRUE(qz::testing::AwaitAsleep(writer));
+    EXPECT_EQ(write.wait_for(0s), std::future_status::timeout);
     EXPECT_EQ(device_.received().size(), 4u);  // captured already
     device_.ReleaseAcknowledgements();
     auto result = write.get();
@@ -200,11 +208,15 @@ TEST_F(Endpoint, UnplugEndsEverything) {
     device_.HoldAcknowledgements();
     auto write = std::async(std::launch::async, [&] { return held->Write(Bytes("x")); });
     ASSERT_TRUE(device_.WaitForHeldWrite(10s));
+    std::atomic<pid_t> reader{0};
     auto read = std::async(std::launch::async, [&] {
+        reader = qz::testing::ThisThreadId();
         std::uint8_t buffer[8];
         return file->Read(buffer, win::INFINITE);
     });
-    std::this_thread::sleep_for(20ms);
+    // Unplugged while both wait in the device.
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return reader != 0; }));
+    ASSERT_TRUE(qz::testing::AwaitAsleep(reader));
     device_.Unplug();
     EXPECT_EQ(write.get().error, win::ERROR_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(read.get().error, win::ERROR_DEVICE_NOT_CONNECTED);

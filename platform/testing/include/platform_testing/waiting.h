@@ -20,10 +20,11 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 // The calling thread's kernel id, for AwaitAsleep from another thread.
 pid_t ThisThreadId();
 
-// Waits until thread `tid` of this process sleeps in the kernel (blocked on a
-// lock, an event, a socket or a pipe), seen asleep on several readings in a
-// row so that a passing sleep on the way there does not count. False when it
-// did not within `limit` or the thread ended.
+// Waits until thread `tid` (of this process, or the main thread of another
+// by its process id) sleeps in the kernel, blocked on a lock, an event, a
+// socket or a pipe: seen asleep on several readings in a row, so that a
+// passing sleep on the way there does not count. False when it did not
+// within `limit` or the thread ended.
 bool AwaitAsleep(pid_t tid, std::chrono::milliseconds limit = kHangLimit);
 
 }  // namespace qz::testing
