@@ -11,6 +11,7 @@
 #include "monitor_fixture.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform_testing/waiting.h"
 
 namespace langmon_test {
 namespace {
@@ -340,22 +341,14 @@ TEST_F(MonitorTest, ForeignNullAndClosedHandlesAreRefused) {
     EXPECT_NE(live, nullptr);
 }
 
-// Waits (briefly each time) until `done` or about two seconds have passed.
-template <typename F>
-bool Eventually(F done) {
-    for (int i = 0; i < 400; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
 TEST_F(MonitorTest, AQueryDuringADocumentWaitsForEndDocPort) {
     HANDLE h = Open();
     ASSERT_TRUE(StartDoc(h));
     pm.QueueRead(langmon_kit::ReadStep::Bytes(StatusFrame()));
     std::atomic<bool> answered{false};
+    std::atomic<pid_t> querying{0};
     std::thread query([&] {
+        querying = qz::testing::ThisThreadId();
         Bytes out(11, 0);
         Ask(h, u"KsHepStatus", &out);
         answered = true;
@@ -369,6 +362,9 @@ TEST_F(MonitorTest, AQueryDuringADocumentWaitsForEndDocPort) {
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.error, 87u);
     EXPECT_TRUE(Write(h, {1, 2, 3}));
+    // The query waits for the end of the document, asleep.
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return querying != 0; }));
+    EXPECT_TRUE(qz::testing::AwaitAsleep(querying));
     EXPECT_FALSE(answered.load());
     EXPECT_EQ(pm.Count("WritePort 26"), 0);  // no request among the print data
     EXPECT_TRUE(lm.pfnEndDocPort(h));
@@ -386,19 +382,22 @@ TEST_F(MonitorTest, StartDocPortWaitsWhileAnExchangeHoldsTheLock) {
     pm.SetHook([&](const std::string& function) {
         if (function != "ReadPort") return;
         inRead = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        qz::testing::WaitUntil([&] { return release.load(); });
     });
     std::thread exchange([&] {
         Bytes out(20, 0);
         Ask(h, u"KsHepRawRead", &out);
     });
-    ASSERT_TRUE(Eventually([&] { return inRead.load(); }));
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return inRead.load(); }));
     std::atomic<bool> started{false};
+    std::atomic<pid_t> docThread{0};
     std::thread doc([&] {
+        docThread = qz::testing::ThisThreadId();
         started = StartDoc(h) != 0;
     });
-    // The document reached the port monitor but waits for the lock.
-    ASSERT_TRUE(Eventually([&] { return pm.Count("StartDocPort") == 1; }));
+    // The document reached the port monitor but waits for the lock, asleep.
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return pm.Count("StartDocPort") == 1; }));
+    EXPECT_TRUE(qz::testing::AwaitAsleep(docThread));
     EXPECT_FALSE(started.load());
     pm.SetHook(nullptr);
     release = true;

@@ -11,6 +11,7 @@
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform_testing/temp_root.h"
+#include "platform_testing/waiting.h"
 #include "scripted_port_monitor.h"
 
 namespace {
@@ -122,13 +123,10 @@ TEST_F(SpoolerTest, KsHepCheckDoesNotWaitForAPrintingJob) {
     pm.SetHook([&](const std::string& function) {
         if (function != "WritePort") return;
         writing = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        qz::testing::WaitUntil([&] { return release.load(); });
     });
     std::thread job([&] { Print(Bytes(100, 1)); });
-    for (int i = 0; i < 2000 && !writing; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(writing.load());
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return writing.load(); }));
     Check c = AskCheck();
     EXPECT_EQ(c.result, 0u);
     EXPECT_EQ(c.first, 0);

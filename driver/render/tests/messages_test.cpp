@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "platform/sync.h"
 #include "platform_testing/sysinfo_fakes.h"
 #include "platform_testing/temp_root.h"
+#include "platform_testing/waiting.h"
 
 namespace drvrender {
 namespace {
@@ -175,6 +177,7 @@ TEST_F(Messages, TheMessengerGetsTheWholeRecordAndAnswersBeforeTheWriterReturns)
     SetLanguage(12);
     FakeMessenger messenger;
     std::atomic<bool> returned{false};
+    const pid_t writer = qz::testing::ThisThreadId();
     bool complete = false, mutexFree = false;
     std::thread served([&] {
         messenger.Serve([&](const qz::messenger::MESSENGER_DATA&) {
@@ -185,7 +188,8 @@ TEST_F(Messages, TheMessengerGetsTheWholeRecordAndAnswersBeforeTheWriterReturns)
             mutexFree = m != nullptr && win::WaitForSingleObject(m, 0) == win::WAIT_OBJECT_0;
             if (mutexFree) win::ReleaseMutex(m);
             if (m != nullptr) win::CloseHandle(m);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // The writer waits for the answer, asleep.
+            EXPECT_TRUE(qz::testing::AwaitAsleep(writer));
             EXPECT_FALSE(returned);
         });
     });
@@ -259,24 +263,29 @@ TEST_F(Messages, TwoWritersAtOnceAreShownOnceEachAndReleasedByTheirOwnAnswer) {
         std::lock_guard lock(mutex);
         log.push_back(std::move(entry));
     };
+    std::array<std::atomic<pid_t>, 2> writers{};
     std::thread served([&] {
         for (int i = 0; i < 2; ++i) {
             const bool served = messenger.Serve([&](const qz::messenger::MESSENGER_DATA& record) {
                 note("shown " + qz::messenger::ErrorText(record));
-                // Time for a writer wrongly released by this answer to return first.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                // A writer wrongly released would return first: every writer
+                // still running goes as far as it can, until it sleeps.
+                for (const std::atomic<pid_t>& tid : writers) {
+                    if (tid != 0) qz::testing::AwaitAsleep(tid);
+                }
             });
             if (!served) break;
         }
     });
-    auto writer = [&](std::int32_t code, const char* text) {
-        return std::thread([&note, code, text] {
+    auto writer = [&](std::atomic<pid_t>& tid, std::int32_t code, const char* text) {
+        return std::thread([&note, &tid, code, text] {
+            tid = qz::testing::ThisThreadId();
             YMLog(code);
             note(std::string("returned ") + text);
         });
     };
-    std::thread first = writer(-401, "Spooler Error(-401)");
-    std::thread second = writer(-4, "File open failed.(-4)");
+    std::thread first = writer(writers[0], -401, "Spooler Error(-401)");
+    std::thread second = writer(writers[1], -4, "File open failed.(-4)");
     first.join();
     second.join();
     messenger.Stop();  // a messenger still waiting for a second message

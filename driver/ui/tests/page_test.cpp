@@ -15,6 +15,7 @@
 #include "main_page.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
+#include "platform_testing/waiting.h"
 #include "plugin.h"
 #include "platform/root.h"
 #include "platform_testing/temp_root.h"
@@ -360,10 +361,7 @@ TEST(StartPageThread, KeepsTheModuleWhileItRuns) {
     clock.WaitUntilSleeping();
     EXPECT_EQ(DllCanUnloadNow(), win::S_FALSE);
     clock.Open();
-    for (int k = 0; k < 500 && DllCanUnloadNow() != win::S_OK; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_EQ(DllCanUnloadNow(), win::S_OK);
+    EXPECT_TRUE(qz::testing::WaitUntil([] { return DllCanUnloadNow() == win::S_OK; }));
 }
 
 }  // namespace
