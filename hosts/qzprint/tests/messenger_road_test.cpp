@@ -26,6 +26,7 @@
 #include "platform/text.h"
 #include "platform/sync.h"
 #include "platform_testing/temp_root.h"
+#include "platform_testing/waiting.h"
 #include "ui/modal.h"
 #include "ui_testing/ui_testing.h"
 
@@ -50,11 +51,7 @@ void PrintWhileTheMessengerRuns(const std::function<void()>& print) {
     std::atomic<bool> messengerEnded{false};
     std::thread printer([&] {
         // The messenger is ready once its last object exists.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!messengerEnded && !EventExists(qz::messenger::kRetMessageEvent) &&
-               std::chrono::steady_clock::now() < limit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        qz::testing::WaitUntil([&] { return messengerEnded || EventExists(qz::messenger::kRetMessageEvent); });
         print();
         if (win::HANDLE terminal = win::OpenEventW(win::EVENT_MODIFY_STATE, 0, qz::messenger::kTerminalEvent)) {
             win::SetEvent(terminal);

@@ -15,10 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/fileops.h"
 #include "platform/root.h"
 #include "platform/sync.h"
 #include "platform_testing/temp_root.h"
+#include "platform_testing/waiting.h"
 #include "fake_messenger.h"
 
 namespace {
@@ -203,13 +205,15 @@ TEST_F(SendTest, MessageWaitsForAMessengerStillSettingUp) {
     win::HANDLE message = win::CreateEventW(nullptr, 1, 0, kMessageEvent);
     win::HANDLE answer = win::CreateEventW(nullptr, 1, 0, kRetMessageEvent);
     SendResult result = SendResult::WriteFailed;
-    std::thread writer([&] { result = SendToMessenger(MakeErrorRecord("early")); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::atomic<pid_t> sender{0};
+    std::thread writer([&] {
+        sender = qz::testing::ThisThreadId();
+        result = SendToMessenger(MakeErrorRecord("early"));
+    });
     std::error_code ec;
-    while (fs::file_size(DataFile(), ec) != kRecordSize && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(qz::testing::WaitUntil([&] { return fs::file_size(DataFile(), ec) == kRecordSize; }));
+    // The record is written; the writer waits for the mark, asleep.
+    EXPECT_TRUE(qz::testing::AwaitAsleep(sender));
     EXPECT_EQ(win::WaitForSingleObject(message, 0), win::WAIT_TIMEOUT) << "announced too early";
     win::ResetEvent(message);  // the set-up's reset
     EXPECT_TRUE(win::ReleaseMutex(mark));
@@ -237,8 +241,13 @@ TEST_F(SendTest, MessengerThatDiesBeforeAnsweringIsReportedGone) {
     }
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    // The writer looks for the messenger every second while it waits for the
+    // answer; here every 50 ms.
+    const qz::ScopedTimeScale fast(0.05);
+    const pid_t sender = qz::testing::ThisThreadId();
     std::thread killer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Killed while the writer waits for the answer.
+        EXPECT_TRUE(qz::testing::AwaitAsleep(sender));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     });

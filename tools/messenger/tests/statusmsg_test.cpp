@@ -19,6 +19,7 @@
 #include "messenger/protocol.h"
 #include "platform/sync.h"
 #include "platform_testing/temp_root.h"
+#include "platform_testing/waiting.h"
 
 extern char** environ;
 
@@ -55,13 +56,7 @@ protected:
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    static void AwaitMark() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!MarkExists() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_TRUE(MarkExists());
-    }
+    static void AwaitMark() { ASSERT_TRUE(qz::testing::WaitUntil(MarkExists)); }
 
     qz::testing::TempRoot root_;
     fs::path script_;

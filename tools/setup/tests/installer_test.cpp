@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/root.h"
 #include "platform/text.h"
+#include "platform_testing/waiting.h"
 #include "setup_fixture.h"
 #include "ui/app.h"
 #include "ver_info.h"
@@ -377,21 +378,31 @@ std::atomic<bool>& HoldRelease() {
     static std::atomic<bool> release{false};
     return release;
 }
+std::atomic<bool>& HoldReached() {
+    static std::atomic<bool> reached{false};
+    return reached;
+}
 
 // The printer-installation entry that holds the install until released.
 win::DWORD HoldingEntry(void* owner, win::HMODULE module, const char16_t* command, int show) {
-    while (!HoldRelease().load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    HoldReached().store(true);
+    qz::testing::WaitUntil([] { return HoldRelease().load(); });
     return RecordingEntry(owner, module, command, show);
 }
 
 TEST_F(SetupTest, ProgressWindowShowsWhileTheDriverInstalls) {
     qz::ScopedTimeScale fast(0.2);
     HoldRelease().store(false);
+    HoldReached().store(false);
     SystemCalls calls;
     calls.getProcAddress = [](win::HMODULE, const char*) -> void* { return reinterpret_cast<void*>(&HoldingEntry); };
     bool seen = false;
-    // A user-interface timer that fires while the installer waits.
-    QTimer::singleShot(100, qApp, [&] {
+    // A user-interface timer that fires while the installer waits in the
+    // held entry.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+        if (!HoldReached().load()) return;
+        poll.stop();
         QWidget* w = ProgressWindow();
         ASSERT_NE(w, nullptr);
         seen = true;
@@ -405,6 +416,7 @@ TEST_F(SetupTest, ProgressWindowShowsWhileTheDriverInstalls) {
         ui::PostQuitMessage(3);
         HoldRelease().store(true);
     });
+    poll.start(10);
     EXPECT_EQ(Run(u"", calls), 0);
     EXPECT_TRUE(seen);
     int code = 0;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform_testing/waiting.h"
 #include "starter_machine.h"
 
 extern char** environ;
@@ -101,15 +102,10 @@ protected:
             return run;
         }
         int raw = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (waitpid(pid, &raw, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &raw, 0);
-                ADD_FAILURE() << "viewstart did not end";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!qz::testing::WaitUntil([&] { return waitpid(pid, &raw, WNOHANG) != 0; })) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            ADD_FAILURE() << "viewstart did not end";
         }
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         run.err = OwnLines(ReadFile(errPath));

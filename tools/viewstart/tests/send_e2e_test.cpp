@@ -22,6 +22,7 @@
 #include "platform/net.h"
 #include "platform/root.h"
 #include "platform/text.h"
+#include "platform_testing/waiting.h"
 #include "printers_testing/printer_world.h"
 #include "sim/simulator.h"
 #include "viewer_jobs.h"
@@ -38,17 +39,6 @@ using printers_testing::PrinterWorld;
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Waits for `done`, checking every 20 ms, for at most a minute.
-template <typename F>
-bool WaitFor(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 // A child process with its output in files; killed and reaped at the end
@@ -83,7 +73,7 @@ public:
     int Wait() {
         if (pid_ < 0) return -1;
         int raw = 0;
-        const bool ended = WaitFor([&] { return waitpid(pid_, &raw, WNOHANG) == pid_; });
+        const bool ended = qz::testing::WaitUntil([&] { return waitpid(pid_, &raw, WNOHANG) == pid_; });
         if (!ended) {
             Stop(SIGKILL);
             return -1;
@@ -145,7 +135,7 @@ TEST(ViewstartSend, TheSimulatorBehindTheQueueReceivesTheFile) {
     const fs::path record = dir / "record";
     Child sim(QZSIM_PROGRAM, {"--listen", address, "--record", record.string()}, Environment({}),
               dir / "sim.out", dir / "sim.err");
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(dir / "sim.out").find("listening") != std::string::npos; }))
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return ReadFile(dir / "sim.out").find("listening") != std::string::npos; }))
         << ReadFile(dir / "sim.err");
 
     // Send to Printer, then close the window.
@@ -156,7 +146,7 @@ TEST(ViewstartSend, TheSimulatorBehindTheQueueReceivesTheFile) {
     EXPECT_EQ(viewer.Wait(), 0) << ReadFile(dir / "viewer.err");
 
     const fs::path first = record / "job-1.bin";
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(first) && fs::file_size(first) > 0; }))
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return fs::exists(first) && fs::file_size(first) > 0; }))
         << "viewer: " << ReadFile(dir / "viewer.err") << "\nqzsim: " << ReadFile(dir / "sim.out");
     sim.Stop(SIGTERM);
     const std::string received = ReadFile(first);
