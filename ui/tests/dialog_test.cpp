@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <chrono>
 #include <thread>
 
 #include "test_dialogs.h"
@@ -110,10 +111,49 @@ TEST(DialogModal, TimersAndPostedMessagesRunInTheLoop) {
         timed.PostMessage(ui::WM_USER + 1, 3, 4);
     };
     // The test waits while the loop runs the posted message and the timer.
-    WhenModal([](ui::Dialog&) { ui::testing::ProcessEvents(500); });
+    WhenModal([&](ui::Dialog&) { ui::testing::ProcessEventsUntil([&] { return order.size() >= 2; }); });
     EXPECT_EQ(timed.DoModal(), 9);
     EXPECT_EQ(order, (std::vector<std::string>{"user 3 4", "timer 7"}));
     EXPECT_FALSE(timed.KillTimer(7));
+}
+
+// Timers on the test's clock: each fires as it falls due (in arming order
+// when due at once), a periodic one as often as its period fits; re-arming
+// replaces the period and killing ends it, as on Qt's clock.
+TEST(DialogTimers, ManualTimersFireOnlyAsTheTestAdvancesThem) {
+    using std::chrono::milliseconds;
+    std::vector<ui::UINT> fired;
+    class Timed : public ControlsDialog {
+    public:
+        explicit Timed(std::vector<ui::UINT>& fired) {
+            OnMessage(ui::WM_TIMER, [&fired](ui::WPARAM id, ui::LPARAM) {
+                fired.push_back(static_cast<ui::UINT>(id));
+                return ui::LRESULT{0};
+            });
+        }
+    };
+    Timed dlg(fired);
+    WhenModal([&](ui::Dialog& d) {
+        ui::testing::ManualTimers timers;
+        d.SetTimer(1, 30);
+        d.SetTimer(2, 20);
+        d.SetTimer(3, 1000);
+        d.SetTimer(3, 50);
+        EXPECT_EQ(timers.Period(d, 3), 50u);
+        EXPECT_FALSE(timers.Period(d, 4));
+        timers.Advance(milliseconds(19));
+        EXPECT_TRUE(fired.empty());
+        timers.Advance(milliseconds(41));  // to 60
+        EXPECT_EQ(fired, (std::vector<ui::UINT>{2, 1, 2, 3, 1, 2}));
+        EXPECT_TRUE(d.KillTimer(2));
+        EXPECT_FALSE(d.KillTimer(2));
+        EXPECT_FALSE(timers.Period(d, 2));
+        fired.clear();
+        timers.Advance(milliseconds(40));  // to 100
+        EXPECT_EQ(fired, (std::vector<ui::UINT>{1, 3}));
+        d.EndDialog(ui::IDCANCEL);
+    });
+    dlg.DoModal();
 }
 
 TEST(DialogModal, UnansweredDialogFailsAtOnceAndIsCancelled) {

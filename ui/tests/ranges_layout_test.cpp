@@ -98,7 +98,7 @@ TEST(GroupBox, TextStateAndMovesThatReachTheDialog) {
         const QPoint inside(w->width() / 2, w->height() - 4);
         const QPoint expected = w->mapTo(d.widget(), inside);
         QTest::mouseMove(d.widget(), expected);
-        ui::testing::ProcessEvents(10);
+        ui::testing::ProcessEventsUntil([&] { return !dlg.moves.empty(); });
         ASSERT_EQ(dlg.moves.size(), 1u);
         EXPECT_EQ(dlg.moves[0], (ui::Point{expected.x(), expected.y()}));
         d.EndDialog(ui::IDOK);

@@ -82,8 +82,7 @@ TEST_F(SubclassTest, ProcedureSeesMovesAndPassesThemOn) {
         box->addItem("one");
         box->addItem("two");
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-        ui::testing::ProcessEvents(20);
-        EXPECT_TRUE(box->view()->isVisible());
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return box->view()->isVisible(); }));
         box->hidePopup();
 
         // Messages sent to the control reach the procedure.
