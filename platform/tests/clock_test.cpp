@@ -24,7 +24,7 @@ TEST(ClockOverride, TenMinuteSleepUnderTestClockMovesItAndReturns) {
         ASSERT_EQ(&qz::CurrentClock(), &clock);
         const auto start = qz::CurrentClock().now();
         const auto startTick = qz::CurrentClock().tick_count();
-        qz::CurrentClock().sleep_for(10min);
+        qz::CurrentClock().sleep_for(10min);  // on the test clock: returns at once
         EXPECT_EQ(qz::CurrentClock().now() - start, 600);
         EXPECT_EQ(qz::CurrentClock().tick_count() - startTick, 600000u);
     }
@@ -52,7 +52,7 @@ TEST(TestClock, WallTimeAndTickMoveTogetherExceptOnSet) {
     EXPECT_EQ(clock.tick_count(), 1200u);
     clock.advance(-5s);
     EXPECT_EQ(clock.tick_count(), 1200u);
-    clock.sleep_for(-1ms);
+    clock.sleep_for(-1ms);  // on the test clock: moves nothing
     EXPECT_EQ(clock.tick_count(), 1200u);
     // Setting the wall time leaves the tick count alone.
     clock.set(42);
@@ -89,7 +89,7 @@ TEST(TestClock, SleepsFromSeveralThreadsAllCount) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&clock] {
-            for (int i = 0; i < 1000; ++i) clock.sleep_for(1ms);
+            for (int i = 0; i < 1000; ++i) clock.sleep_for(1ms);  // test clock: no real sleep
         });
     }
     for (auto& t : threads) t.join();
@@ -117,6 +117,7 @@ TEST(SystemClock, AgreesWithTheHost) {
     EXPECT_TRUE(matches);
 
     const auto tick = clock.tick_count();
+    // The host clock returns at once from a sleep that is not positive.
     clock.sleep_for(0ms);
     clock.sleep_for(-5ms);
     EXPECT_GE(clock.tick_count(), tick);

@@ -92,7 +92,7 @@ TEST_F(ScreensTest, MainWindowAndDetailsInEveryLanguage) {
             ui::testing::ProcessEvents(50);
             const ui::Rect client = d.GetClientRect();
             d.MoveWindow(0, 0, 2000 - client.Width(), 1400 - client.Height());
-            ui::testing::ProcessEvents(250);
+            ui::testing::ProcessEventsUntil([&] { return d.GetClientRect() == ui::Rect{0, 0, 1000, 700}; });
             EXPECT_EQ(d.GetClientRect(), (ui::Rect{0, 0, 1000, 700}));
             ASSERT_NE(dlg.File(), nullptr);
             EXPECT_EQ(dlg.File()->Settings().colourMode, 2);

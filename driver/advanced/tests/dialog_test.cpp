@@ -436,10 +436,9 @@ TEST_F(HelpTest, TheListShowsItsHelpThroughItsProcedureAndStillOpens) {
         EXPECT_EQ(Text(d, id::kHelp), LangText(125));
         EXPECT_EQ(d.LastHelp(), 1);
         ui::testing::Click(d.GetDlgItem(id::kColourList));
-        ui::testing::ProcessEvents(20);
         auto* box = qobject_cast<QComboBox*>(list);
         ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->view()->isVisible());
+        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return box->view()->isVisible(); }));
         box->hidePopup();
         Press(d, id::kCancel);
     });
@@ -478,7 +477,7 @@ TEST_F(HelpTest, TheHookLivesWithTheDialogAndOlderHooksStay) {
         QWidget* box = d.GetDlgItem(id::kUniDirectional).widget();
         ui::Point at{box->mapToGlobal(QPoint(2, 2)).x(), box->mapToGlobal(QPoint(2, 2)).y()};
         ui::RunMouseHooks(ui::WM_MOUSEMOVE, ui::HwndOf(d.GetDlgItem(id::kUniDirectional)), at);
-        ui::testing::ProcessEvents(10);
+        ui::testing::ProcessEventsUntil([&] { return Text(d, id::kHelp) == LangText(142); });
         EXPECT_EQ(Text(d, id::kHelp), LangText(142));
         EXPECT_LT(r.left, r.right);
         Press(d, id::kCancel);

@@ -46,9 +46,8 @@ TEST_F(ScreensTest, EveryLanguage) {
                 // The list open over the dialog, as the user sees it.
                 auto* box = qobject_cast<QComboBox*>(d.GetDlgItem(advdlg::id::kColourList).widget());
                 box->showPopup();
-                ui::testing::ProcessEvents(30);
                 QWidget* popup = box->view()->window();
-                EXPECT_TRUE(popup->isVisible());
+                EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return popup->isVisible(); }));
                 QPainter painter(&picture);
                 painter.drawPixmap(d.widget()->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
                 painter.end();

@@ -96,11 +96,11 @@ TEST_F(QzpropsTest, CancelStoresNothing) {
     int shown = -1;
     ui::testing::WhenModal([&shown](ui::Dialog& d) {
         const auto sheet = ui::HwndOf(d);
-        for (int k = 0; k < 40 && shown != 1; ++k) {
-            ui::testing::ProcessEvents(25);
+        ui::testing::ProcessEventsUntil([&] {
             const auto page = ui::SendMessageW(sheet, ui::PSM_GETCURRENTPAGEHWND, 0, 0);
             shown = static_cast<int>(ui::SendMessageW(sheet, ui::PSM_HWNDTOINDEX, static_cast<ui::WPARAM>(page), 0));
-        }
+            return shown == 1;
+        });
     });
     ui::testing::Answer(ui::ModalAnswer::Cancel());
     EXPECT_EQ(host.Run(DocOptions()).exitCode, 1);

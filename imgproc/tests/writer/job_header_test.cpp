@@ -172,7 +172,7 @@ public:
     std::int64_t now() const override { return next_++; }
     std::tm local_time() const override { return {}; }
     std::uint64_t tick_count() const override { return 0; }
-    void sleep_for(std::chrono::milliseconds) override {}
+    void sleep_for(std::chrono::milliseconds) override {}  // a test clock: no real sleep
 
 private:
     mutable std::int64_t next_ = 0x1'6553'F100LL;  // the low 32 bits are 1700000000
