@@ -425,5 +425,27 @@ TEST_F(CirculationTest, DemoModeSendsNothing) {
     EXPECT_TRUE(NewJobs().empty());
 }
 
+// A user's QZ_UI_SCRIPT from the main page: the first time field clicked
+// and "0800" typed (the others likewise), the long option on it, Next; the
+// printer receives 08:00 in the schedule, with its long circulation.
+TEST_F(CirculationTest, AScriptTypesATimeThatThePrinterReceives) {
+    NewJobs();
+    {
+        const ui::testing::ScriptedModals script(
+            "click 1049\nclick 12324\nclick 12324\n"
+            "click 1329\ntype 0800\nclick 1330\ntype 1200\nclick 1331\ntype 1600\n"
+            "click 1332\ntype 2000\nclick 1333\ntype 0000\nclick 1334\ntype 0400\n"
+            "click 1321\nclick 12324\nok\nclick 2\n");
+        SpySheet sheet;
+        sheet.DoModal();
+    }
+    const auto jobs = NewJobs();
+    ASSERT_EQ(jobs.size(), 3u);  // the schedule read, the clock and the schedule written
+    EXPECT_EQ(jobs[1].items[1].code, 128);
+    EXPECT_EQ(Payload(jobs[2], 130),
+              Hex("06 00 00 00 01 00 00 00 01 00 04 00 02 00 08 00 01 00 0C 00 01 00 10 00 01 00 14 00"));
+    ExpectNoViolations();
+}
+
 }  // namespace
 }  // namespace servicetool::testing::circulation_pages

@@ -32,9 +32,8 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
 }
 
 TEST_F(ProgramTest, SecondCopyEndsAfterItsBoxAndANewOneRunsOnceTheFirstIsGone) {
-    // The first copy waits on its sheet for a button that never comes.
-    std::string waitForever;
-    for (int i = 0; i < 30; ++i) waitForever += "click 65000\n";
+    // The first copy waits on its sheet.
+    const std::string waitForever = "wait 600000\n";
     const pid_t first = StartProgram(SERVICETOOL_PATH, waitForever, root_.path() / "first.txt");
     ASSERT_GT(first, 0);
     const bool running = ui::testing::ProcessEventsUntil([&] {

@@ -184,9 +184,10 @@ void Dialog::Impl::AskHook() {
             if (answer->run) {
                 answer->run(dialog);
             }
-            // Ask again once what the action posted has run.
+            // Ask again once what the action posted has run (or later,
+            // when the answer says so).
             if (running && !ended && widget != nullptr) {
-                QTimer::singleShot(0, widget.data(), [this] { AskHook(); });
+                QTimer::singleShot(std::max(0, answer->askAgainMs), widget.data(), [this] { AskHook(); });
             }
             return;
         case ModalAnswer::Kind::Button: dialog.EndDialog(answer->button); return;

@@ -14,6 +14,7 @@
 #include "commdlg_error.h"
 #include "qt_text.h"
 #include "script_hook.h"
+#include "script_log.h"
 #include "ui/app.h"
 
 namespace ui {
@@ -99,6 +100,7 @@ ModalHook* GetModalHook() {
 }
 
 int MessageBox(const Wnd* owner, std::u16string_view text, std::u16string_view caption, UINT type) {
+    detail::LogMessageBox(caption, text, type);
     if (InitGui() != kGuiOk) {
         return 0;
     }

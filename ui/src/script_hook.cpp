@@ -1,28 +1,32 @@
 #include "script_hook.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QTabBar>
 #include <QWidget>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
-#include "keystate.h"
 #include "platform/text.h"
+#include "script_actions.h"
+#include "script_log.h"
 #include "ui/dialog.h"
-#include "ui/wizard.h"
 
 namespace ui::detail {
 
 namespace {
 
-// How long `click` waits for its button to exist and be enabled.
-constexpr qint64 kClickWaitMs = 20000;
+// A click waits this long for its control to be there, shown and enabled:
+// long enough for a wizard's buttons, which come a moment after its page.
+constexpr qint64 kClickSettleMs = 2000;
+// How often a waiting click looks again, the dialog running meanwhile.
+constexpr int kClickRetryMs = 10;
+// The exit status of a run whose script fails.
+constexpr int kScriptFailed = 3;
 
 std::string Trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r");
@@ -45,56 +49,31 @@ const char* KindName(ModalKind kind) {
     return "modal";
 }
 
-// The two box types the layer shows without naming them.
-constexpr UINT kAbortRetryIgnore = 0x2;
-constexpr UINT kCancelTryContinue = 0x6;
-
-// The buttons a message box of `type` shows, as its user reads them.
-const char* ButtonNames(UINT type) {
-    switch (type & MB_TYPEMASK) {
-        case MB_OK: return "OK";
-        case MB_OKCANCEL: return "OK, Cancel";
-        case kAbortRetryIgnore: return "Abort, Retry, Ignore";
-        case MB_YESNOCANCEL: return "Yes, No, Cancel";
-        case MB_YESNO: return "Yes, No";
-        case MB_RETRYCANCEL: return "Retry, Cancel";
-        case kCancelTryContinue: return "Cancel, Try Again, Continue";
-    }
-    return "OK";
-}
-
 // A modal nobody answers is cancelled; so that the run's log still says what
 // it asked, a message box is printed whole: caption, every line of its text
 // and its buttons.
 void ReportUnanswered(const ModalRequest& request) {
     std::cerr << "ui: QZ_UI_SCRIPT has no answer for the " << KindName(request.kind) << " '"
               << qz::Utf16ToUtf8(request.caption) << "'; cancelled\n";
-    if (request.kind != ModalKind::MessageBox) {
-        return;
+    if (request.kind == ModalKind::MessageBox) {
+        std::cerr << DescribeMessageBox(request.text, request.type, "ui: ");
     }
-    std::istringstream text(qz::Utf16ToUtf8(request.text));
-    const char* label = "ui:   text: ";
-    for (std::string line; std::getline(text, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        std::cerr << label << line << "\n";
-        label = "ui:         ";
-    }
-    std::cerr << "ui:   buttons: " << ButtonNames(request.type) << "\n";
 }
 
-// A control of the dialog; on a wizard sheet the active page (with its
-// child dialogs) first, then the sheet's own buttons.
-Wnd FindControl(Dialog& dialog, int id) {
-    if (auto* sheet = dynamic_cast<WizardSheet*>(&dialog)) {
-        if (PropertyPage* page = sheet->GetActivePage()) {
-            if (Wnd control = page->GetDlgItem(id)) {
-                return control;
-            }
-        }
-    }
-    return dialog.GetDlgItem(id);
+// A script line that cannot be carried out ends the run at once, with
+// kScriptFailed: what follows it was written for a program in another state.
+[[noreturn]] void Fail(int number, const std::string& text, const std::string& why) {
+    const std::string message =
+        "ui: QZ_UI_SCRIPT line " + std::to_string(number) + " '" + text + "' failed: " + why;
+    std::cerr << message << "; the run ends with exit status " << kScriptFailed << std::endl;
+    LogText(message);
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(kScriptFailed);
+}
+
+bool RunningDialog(const ModalRequest& request) {
+    return request.kind == ModalKind::Dialog && request.dialog != nullptr;
 }
 
 }  // namespace
@@ -105,26 +84,70 @@ ScriptHook::ScriptHook(const std::filesystem::path& path) {
         std::cerr << "ui: cannot read QZ_UI_SCRIPT " << path.string() << "\n";
         return;
     }
+    Read(in);
+}
+
+ScriptHook::ScriptHook(std::istream& script) { Read(script); }
+
+void ScriptHook::Read(std::istream& in) {
+    int number = 0;
     for (std::string line; std::getline(in, line);) {
+        ++number;
         line = Trim(line);
         if (!line.empty() && line[0] != '#') {
-            lines_.push_back(line);
+            lines_.push_back({number, line});
         }
     }
 }
 
+std::optional<ModalAnswer> ScriptHook::Click(const Line& line, const ModalRequest& request, int id,
+                                             Qt::KeyboardModifiers held) {
+    pending_ = PendingClick{line, id, held, request.opening, {}};
+    pending_->since.start();
+    return RetryClick(request);
+}
+
+std::optional<ModalAnswer> ScriptHook::RetryClick(const ModalRequest& request) {
+    Dialog& dialog = *request.dialog;
+    QWidget* control = FindControl(dialog, pending_->id);
+    if (control != nullptr && control->isVisible() && control->isEnabled()) {
+        const Qt::KeyboardModifiers held = pending_->held;
+        const int id = pending_->id;
+        pending_.reset();
+        return ModalAnswer::Run([id, held](Dialog& d) {
+            if (QWidget* c = FindControl(d, id)) {
+                ClickControl(*c, held);
+            }
+        });
+    }
+    if (pending_->since.elapsed() >= kClickSettleMs) {
+        const std::string what = control == nullptr    ? "no control " + std::to_string(pending_->id)
+                                 : !control->isVisible() ? "control " + std::to_string(pending_->id) + " is hidden"
+                                                         : "control " + std::to_string(pending_->id) + " is disabled";
+        Fail(pending_->line.number, pending_->line.text, what + " on " + DescribeWhere(dialog));
+    }
+    ModalAnswer later = ModalAnswer::Run([](Dialog&) {});
+    later.askAgainMs = kClickRetryMs;
+    return later;
+}
+
 std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
+    // A waiting click goes on when its dialog asks again; other modals
+    // opened meanwhile take the next lines.
+    if (pending_ && RunningDialog(request) && request.opening == pending_->opening) {
+        return RetryClick(request);
+    }
     while (!lines_.empty()) {
-        const std::string line = lines_.front();
+        const Line line = lines_.front();
         lines_.pop_front();
-        std::istringstream words(line);
+        std::istringstream words(line.text);
         std::string verb;
         words >> verb;
         std::string rest;
         std::getline(words, rest);
         rest = Trim(rest);
         if (verb == "grab") {
-            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && !rest.empty()) {
+            if (RunningDialog(request) && !rest.empty()) {
                 const std::string path = rest;
                 return ModalAnswer::Run([path](Dialog& dialog) {
                     QCoreApplication::processEvents();
@@ -150,41 +173,48 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
                     known = false;
                 }
             }
-            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && known) {
-                return ModalAnswer::Run([id, held](Dialog& dialog) {
-                    // A dialog may enable its buttons only when its start-up
-                    // work is done (a file loaded once the window shows), which
-                    // a busy machine delays: wait for the button a while.
-                    const auto enabledButton = [&dialog, id] {
-                        auto* b = qobject_cast<QAbstractButton*>(FindControl(dialog, id).widget());
-                        return b != nullptr && b->isEnabled() ? b : nullptr;
-                    };
-                    QElapsedTimer waited;
-                    waited.start();
-                    QPointer<QAbstractButton> button = enabledButton();
-                    while (button == nullptr && waited.elapsed() < kClickWaitMs) {
-                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                        button = enabledButton();
-                    }
-                    if (button == nullptr) {
-                        std::cerr << "ui: QZ_UI_SCRIPT: no enabled button " << id << " to click\n";
-                        return;
-                    }
-                    // The modifiers are held for this click only.
-                    const InputModifiers keys(held);
-                    button->click();
-                });
+            if (RunningDialog(request) && known) {
+                return Click(line, request, id, held);
             }
             std::cerr << "ui: QZ_UI_SCRIPT: 'click' needs a dialog and a control id (then ctrl, shift)\n";
             continue;
+        }
+        if (verb == "type") {
+            if (!RunningDialog(request) || rest.empty()) {
+                Fail(line.number, line.text, "'type' needs a dialog and a text");
+            }
+            const std::u16string text = qz::Utf8ToUtf16(rest);
+            return ModalAnswer::Run([line, text](Dialog& dialog) {
+                if (!TypeIntoFocus(dialog, text)) {
+                    Fail(line.number, line.text, "no control has the focus on " + DescribeWhere(dialog));
+                }
+            });
+        }
+        if (verb == "sysmenu") {
+            int id = 0;
+            if (!RunningDialog(request) || !(std::istringstream(rest) >> id)) {
+                Fail(line.number, line.text, "'sysmenu' needs a dialog and a command id");
+            }
+            Dialog& dialog = *request.dialog;
+            const auto& items = dialog.GetSystemMenu().Items();
+            const bool listed = std::any_of(items.begin(), items.end(), [id](const MenuItem& item) {
+                return (item.flags & MF_SEPARATOR) == 0 && item.id == static_cast<UINT>(id);
+            });
+            if (!listed) {
+                Fail(line.number, line.text,
+                     "the system menu of " + DescribeWhere(dialog) + " has no command " + std::to_string(id));
+            }
+            // Chosen from the menu: the command runs now, a box it opens
+            // taking the next lines.
+            return ModalAnswer::Run([id](Dialog& d) { d.SendMessage(WM_SYSCOMMAND, static_cast<WPARAM>(id), 0); });
         }
         if (verb == "select") {
             int id = 0;
             int index = -1;
             std::istringstream args(rest);
-            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && args >> id >> index) {
+            if (RunningDialog(request) && args >> id >> index) {
                 return ModalAnswer::Run([id, index](Dialog& dialog) {
-                    auto* list = qobject_cast<QComboBox*>(FindControl(dialog, id).widget());
+                    auto* list = qobject_cast<QComboBox*>(FindControl(dialog, id));
                     if (list == nullptr || index < 0 || index >= list->count()) {
                         std::cerr << "ui: QZ_UI_SCRIPT: no entry " << index << " of list " << id << " to select\n";
                         return;
@@ -199,8 +229,7 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
         }
         if (verb == "wait") {
             int ms = -1;
-            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && std::istringstream(rest) >> ms &&
-                ms >= 0) {
+            if (RunningDialog(request) && std::istringstream(rest) >> ms && ms >= 0) {
                 // Timers and posted messages run meanwhile, as while a user reads.
                 return ModalAnswer::Run([ms](Dialog&) {
                     QElapsedTimer waited;
@@ -215,7 +244,7 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
         }
         if (verb == "tab") {
             int index = -1;
-            if (request.kind == ModalKind::Dialog && request.dialog != nullptr && std::istringstream(rest) >> index) {
+            if (RunningDialog(request) && std::istringstream(rest) >> index) {
                 return ModalAnswer::Run([index](Dialog& dialog) {
                     auto* tabs = dialog.widget() != nullptr ? dialog.widget()->findChild<QTabBar*>() : nullptr;
                     if (tabs == nullptr || index < 0 || index >= tabs->count()) {
@@ -240,7 +269,7 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
                 } catch (const std::exception&) {
                 }
             }
-            std::cerr << "ui: QZ_UI_SCRIPT: cannot read the line '" << line << "'\n";
+            std::cerr << "ui: QZ_UI_SCRIPT: cannot read the line '" << line.text << "'\n";
             continue;
         }
         if (verb == "ok" || verb == "yes") {
@@ -262,7 +291,7 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
                 return ModalAnswer::Colour(Rgb(static_cast<unsigned>(r), static_cast<unsigned>(g), static_cast<unsigned>(b)));
             }
         }
-        std::cerr << "ui: QZ_UI_SCRIPT: cannot read the line '" << line << "'\n";
+        std::cerr << "ui: QZ_UI_SCRIPT: cannot read the line '" << line.text << "'\n";
     }
     // Nobody is there to answer: cancel rather than wait.
     ReportUnanswered(request);

@@ -10,6 +10,7 @@
 #include "dialog_access.h"
 #include "language_font.h"
 #include "platform/resources.h"
+#include "script_log.h"
 #include "ui/app.h"
 #include "ui/modal.h"
 #include "ui/wizard.h"
@@ -294,6 +295,7 @@ bool WizardSheet::ActivateFrom(int index, Travel travel) {
         active_ = i;
         page->ShowWindow(SW_SHOW);
         UpdateTitle();
+        detail::LogPage(page->templateId(), GetWindowText());
         return true;
     }
     return false;

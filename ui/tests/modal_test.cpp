@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -222,6 +225,85 @@ TEST(ScriptFile, AnUnansweredBoxIsPrintedWholeOnStderr) {
         << err;
     // Other modals are named by their caption alone.
     EXPECT_NE(err.find("no answer for the save-file dialog"), std::string::npos) << err;
+}
+
+// A run of the probe's wizard ("verbs"): its standard output and error,
+// the QZ_UI_SCRIPT_LOG file and the exit status.
+struct VerbRun {
+    std::string out;
+    std::string err;
+    std::string log;
+    int status = -1;
+};
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+VerbRun RunVerbs(const std::string& script, int enableMs) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ui_script_verbs";
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"out.txt", "err.txt", "log.txt"}) std::filesystem::remove(dir / name);
+    std::ofstream(dir / "script.txt") << script;
+    const std::string command = "env QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + (dir / "script.txt").string() +
+                                "' QZ_UI_SCRIPT_LOG='" + (dir / "log.txt").string() + "' '" QZ_UI_SCRIPT_PROBE
+                                "' verbs " + std::to_string(enableMs) + " >'" + (dir / "out.txt").string() +
+                                "' 2>'" + (dir / "err.txt").string() + "'";
+    const int rc = std::system(command.c_str());
+    return {FileText(dir / "out.txt"), FileText(dir / "err.txt"), FileText(dir / "log.txt"),
+            WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
+}
+
+// Keys go where the focus is, through the dialog's key handling (page A
+// swallows Q), text beyond Latin-1 as an input method's; a click on an edit
+// gives it the focus; a click waits for a button the page enables a moment
+// after it shows; the system menu's command opens its box, which takes the
+// next line. The log holds every page and every box, answered or not.
+TEST(ScriptVerbs, TypeSysmenuAndClickActAsTheUsersInputAndTheLogFollows) {
+    const VerbRun run = RunVerbs("click 1000\ntype AbQ1 \xC3\xBC\xE6\x97\xA5\xE6\x9C\xACx\nclick 1001\n"
+                                 "sysmenu 40\nok\n"
+                                 "click 12324\nclick 1000\ntype 42\nclick 1001\nclick 2\n",
+                                 100);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "pressed 211: 'Ab1 \xC3\xBC\xE6\x97\xA5\xE6\x9C\xACx', 7 changes\n"
+              "about 1\n"
+              "pressed 212: '42', 2 changes\n"
+              "wizard 2\n"
+              "after 2\n");
+    EXPECT_EQ(run.log,
+              "page 211 'Page A'\n"
+              "message box 'About'\n"
+              "  text: Probe 1.0\n"
+              "        All rights reserved.\n"
+              "  buttons: OK\n"
+              "page 212 'Page B'\n"
+              "message box 'Again'\n"
+              "  text: More?\n"
+              "  buttons: OK, Cancel\n");
+}
+
+// A line that cannot be carried out ends the run at once with status 3,
+// saying which line, what is wrong and on which page.
+TEST(ScriptVerbs, AClickOnAMissingOrDisabledControlEndsTheRunNamingThePage) {
+    const struct {
+        const char* line;
+        int enableMs;
+        const char* why;
+    } cases[] = {
+        {"click 4242", 0, "no control 4242 on page 211 'Page A'"},
+        {"click 1001", -1, "control 1001 is disabled on page 211 'Page A'"},
+        {"sysmenu 41", 0, "the system menu of page 211 'Page A' has no command 41"},
+    };
+    for (const auto& c : cases) {
+        const VerbRun run = RunVerbs(std::string("# the second line fails\n") + c.line + "\nclick 2\n", c.enableMs);
+        const std::string said = std::string("ui: QZ_UI_SCRIPT line 2 '") + c.line + "' failed: " + c.why;
+        EXPECT_EQ(run.status, 3) << c.line;
+        EXPECT_EQ(run.out, "") << c.line;
+        EXPECT_NE(run.err.find(said + "; the run ends with exit status 3\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.log, "page 211 'Page A'\n" + said + "\n") << c.line;
+    }
 }
 
 TEST(ScriptFile, NoDisplayIsAnErrorCode) {

@@ -1,9 +1,13 @@
 // Run by the tests as a subprocess.
-//   ui_script_probe init     prints InitGui()'s result
-//   ui_script_probe script   asks every kind of modal, printing each answer
-// The second answers from QZ_UI_SCRIPT.
+//   ui_script_probe init          prints InitGui()'s result
+//   ui_script_probe script        asks every kind of modal, printing each answer
+//   ui_script_probe verbs <ms>    a wizard whose page A enables its button <ms>
+//                                 after it shows (-1: never), for typing, the
+//                                 system menu and clicks
+// The last two answer from QZ_UI_SCRIPT.
 #include <QElapsedTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -79,6 +83,61 @@ private:
     ProbePage b_{212, keys};
 };
 
+// Page A or B of VerbSheet: edit 1000, whose changes it counts and where it
+// swallows the key Q as a dialog may; button 1001 prints the edit's text,
+// enabled `enableMs` after the page shows (-1: never).
+class VerbPage : public ui::PropertyPage {
+public:
+    VerbPage(std::uint16_t id, int enableMs) : PropertyPage(qz::res::ThisModule(), id), enableMs_(enableMs) {
+        OnCommand(1000, ui::EN_CHANGE, [this] { ++changes_; });
+        OnCommand(1001, ui::BN_CLICKED, [this, id] {
+            std::printf("pressed %d: '%s', %d changes\n", id, qz::Utf16ToUtf8(GetDlgItem(1000).GetWindowText()).c_str(),
+                        changes_);
+        });
+        OnMessage(ui::WM_TIMER, [this](ui::WPARAM, ui::LPARAM) {
+            KillTimer(1);
+            GetDlgItem(1001).EnableWindow(true);
+            return 0;
+        });
+    }
+    bool OnSetActive() override {
+        if (enableMs_ != 0) {
+            GetDlgItem(1001).EnableWindow(false);
+            if (enableMs_ > 0) SetTimer(1, static_cast<ui::UINT>(enableMs_));
+        }
+        return PropertyPage::OnSetActive();
+    }
+    bool PreTranslateMessage(ui::UINT message, ui::WPARAM key, ui::LPARAM) override {
+        return message == ui::WM_KEYDOWN && key == 'Q';
+    }
+
+private:
+    int enableMs_;
+    int changes_ = 0;
+};
+
+// Its system menu's entry 40 shows a box and prints the answer.
+class VerbSheet : public ui::WizardSheet {
+public:
+    explicit VerbSheet(int enableMs) : WizardSheet(qz::res::ThisModule(), u"Verbs"), a_(211, enableMs), b_(212, 0) {
+        AddPage(&a_);
+        AddPage(&b_);
+        OnSysCommandRange(40, 40, [this](ui::UINT) {
+            std::printf("about %d\n", ui::MessageBox(this, u"Probe 1.0\nAll rights reserved.", u"About", ui::MB_OK));
+        });
+    }
+    bool OnInitDialog() override {
+        WizardSheet::OnInitDialog();
+        GetSystemMenu().AppendMenu(ui::MF_SEPARATOR);
+        GetSystemMenu().AppendMenu(ui::MF_STRING, 40, u"About...");
+        return true;
+    }
+
+private:
+    VerbPage a_;
+    VerbPage b_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +146,14 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "init") == 0) {
         std::printf("init %d\n", ui::InitGui());
+        return 0;
+    }
+    if (std::strcmp(argv[1], "verbs") == 0 && argc == 3) {
+        const ui::GuiSession gui;
+        VerbSheet sheet(std::atoi(argv[2]));
+        std::printf("wizard %d\n", sheet.DoModal());
+        std::printf("after %d\n", ui::MessageBox(nullptr, u"More?", u"Again", ui::MB_OKCANCEL));
+        std::fflush(stdout);
         return 0;
     }
     if (std::strcmp(argv[1], "script") != 0) {

@@ -33,9 +33,8 @@ TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
 }
 
 TEST_F(ProgramTest, ASecondCopyEndsAfterItsBoxWhileTheFirstRunsOn) {
-    // The first copy waits on its sheet for a button that never comes.
-    std::string waitForever;
-    for (int i = 0; i < 30; ++i) waitForever += "click 65000\n";
+    // The first copy waits on its sheet.
+    const std::string waitForever = "wait 600000\n";
     const pid_t first = StartProgram(FWUPDATE_PATH, waitForever, root_.path() / "first.txt");
     ASSERT_GT(first, 0);
     const bool running = ui::testing::ProcessEventsUntil([&] {
@@ -69,7 +68,7 @@ TEST_F(ProgramTest, ACopyNamedForDemoWalksTheDemoRoadFromAScript) {
     EXPECT_EQ(WaitProgram(StartProgram(demo, script, err)), 0) << ReadWholeFile(err);
     const std::string said = ReadWholeFile(err);
     EXPECT_EQ(said.find("no answer"), std::string::npos) << said;
-    EXPECT_EQ(said.find("no enabled button"), std::string::npos) << said;  // Finish was there to click
+    EXPECT_EQ(said.find("failed"), std::string::npos) << said;  // every line was carried out
     EXPECT_GT(fs::exists(png) ? fs::file_size(png) : 0, 0u) << said;
 }
 

@@ -4,22 +4,40 @@
 // Without a hook the real Qt dialogs run (non-native file dialogs). Tests
 // install a hook that records every request and answers from a queue
 // (ui_testing's ModalQueue). A program run with QZ_UI_SCRIPT=<file> answers
-// from that file, one line per answer, read in order:
+// from that file, one line per answer, read in order. Every modal takes the
+// next line when it opens: a message box takes the next answer line, so a
+// script answers each box where it comes.
 //   ok | cancel | yes | no       a button (ok/yes: IDOK or IDYES, cancel/no: IDCANCEL or IDNO);
 //                                on a wizard sheet ok acts as Enter and cancel as Esc
 //   file <path>                  a file dialog's choice
 //   folder <path>                a folder dialog's choice
 //   colour <r> <g> <b>           a colour dialog's choice
 //   grab <png>                   saves a picture of the current dialog (not an answer)
-//   click <id> [ctrl] [shift]    presses control <id> of the current dialog, with those keys
-//                                held for the click (GetKeyState); on a wizard sheet the active
-//                                page and its child dialogs first, then the sheet's buttons
-//                                (not an answer)
+//   click <id> [ctrl] [shift]    clicks control <id> of the current dialog, with those keys
+//                                held for the click (GetKeyState): a button is pressed, an
+//                                edit takes the focus as by Tab (its text selected), another
+//                                control a mouse click at its centre; on a wizard sheet the active page and its child
+//                                dialogs first, then the sheet's buttons (not an answer)
+//   type <text>                  types the text into the control that has the focus, one
+//                                key per character as the user's keys (not an answer)
+//   sysmenu <id>                 chooses command <id> of the current dialog's system menu;
+//                                a box it opens takes the next line (not an answer)
+//   select <list id> <index>     chooses entry <index> of a drop-down list as the user does
+//   wait <ms>                    lets the dialog run that long (not an answer)
 //   tab <n>                      selects page n of the current property sheet (not an answer)
 //   fail <code>                  a common dialog fails with that extended error (0x... or decimal)
 // Blank lines and lines starting with '#' are skipped. A modal that the
 // script has no answer for is cancelled and named on stderr; a message box
 // is printed whole there: caption, text and buttons.
+// A click waits up to 2 s, the dialog running, for its control to be there,
+// shown and enabled (a wizard enables its buttons a moment after its page
+// shows). A click that still finds none, a type with no control focused, or
+// a sysmenu command the menu lacks fails: the line, what is wrong and the
+// active page (template id and caption) go to stderr, and the program ends
+// at once with exit status 3.
+// With QZ_UI_SCRIPT_LOG=<file>, every message box (caption, text, buttons)
+// and every wizard page shown (template id, caption) is appended to that
+// file as it comes, answered or not, and a failing line too.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +81,8 @@ struct ModalAnswer {
     COLORREF colour = 0;                   // Colour
     std::function<void(Dialog&)> run;      // Run: acts on a running dialog (not an answer)
     std::uint32_t error = 0;               // Fail: the common dialog's extended error
+    int askAgainMs = 0;                    // Run: how long the dialog runs on before it asks again
+                                           // (0: once what the action posted has run)
 
     static ModalAnswer Ok() { return {Kind::Button, IDOK, {}, 0, {}}; }
     static ModalAnswer Cancel() { return {Kind::Cancel, IDCANCEL, {}, 0, {}}; }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,21 @@ ModalQueue& Modals();
 // Shorthands for Modals().
 void WhenModal(std::function<void(ui::Dialog&)> f);
 void Answer(ModalAnswer answer);
+
+// While it lives, modals are answered from the QZ_UI_SCRIPT text `script`
+// (see ui/modal.h) instead of the hook installed before, as in a program run
+// with that script; a line that fails ends the process, as it ends the run.
+class ScriptedModals {
+public:
+    explicit ScriptedModals(const std::string& script);
+    ~ScriptedModals();
+    ScriptedModals(const ScriptedModals&) = delete;
+    ScriptedModals& operator=(const ScriptedModals&) = delete;
+
+private:
+    std::unique_ptr<ui::ModalHook> hook_;
+    ui::ModalHook* previous_;
+};
 
 // Types text into the widget: Latin-1 characters as key clicks, others as
 // input-method commits.
