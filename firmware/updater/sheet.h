@@ -1,7 +1,8 @@
 // CFirmUpSheet: the firmware update wizard. It owns the six pages, the fonts
 // they share and the wizard's result; as the update session it holds the
 // package, the printer, the versions and the flags, and talks to the
-// printer. Pages set its buttons with SetWizardButtonsLater.
+// printer. Pages set its buttons with SetWizardButtonsLater: "no buttons" at
+// once, the asked ones after the policy's delay.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 
 #include "firmware/update.h"
 #include "pages.h"
-#include "ui/wizard.h"
 #include "wizardkit/wizardkit.h"
 
 namespace fwupdate {
@@ -26,16 +26,12 @@ struct FirmUpResult {
     int failed = 0;
 };
 
-class CFirmUpSheet : public ui::WizardSheet, public firmware::UpdateSession {
+class CFirmUpSheet : public wizardkit::KitSheet, public firmware::UpdateSession {
 public:
     explicit CFirmUpSheet(ui::Wnd* parent = nullptr);
     ~CFirmUpSheet() override;
 
-    // Posts "no buttons" at once and arms a timer whose id is `flags`; when
-    // it fires, the timer goes and `flags` are posted.
-    void SetWizardButtonsLater(unsigned flags);
     void EnableCancel(bool enable);
-    void SetLargeBoldFont(ui::Wnd control) { fonts_.SetLargeBoldFont(control); }
 
     // The result text is string `stringId` of the program's language.
     void SetResult(std::uint32_t stringId, int failed);
@@ -56,18 +52,17 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void ShowAbout() override;
 
 private:
-    // Members in this order: the pages, the fonts, the result.
+    // Members in this order: the pages, the result.
     CFirmUpSelectFile selectFile_;
     CFirmUpFirst first_;
     CFirmUpFinish finish_;
     CFirmUpSelectPrinter selectPrinter_;
     CFirmUp1Time oneTime_;
     CFirmUp3_From3 restart_;
-    wizardkit::CFontSize fonts_;
     FirmUpResult result_;
-    wizardkit::DelayedButtons buttons_{kFwupdateButtons};
 };
 
 }  // namespace fwupdate

@@ -2,29 +2,16 @@
 // administrator rights; "demo" in the program's name or "-demo" on its
 // command line starts it in demo mode, a language code in its name ("eng",
 // "ger", ...) picks the interface language.
-#include <cstdio>
-
 #include "app.h"
-#include "platform/spooler.h"
-#include "ui/app.h"
+#include "wizardkit/wizardkit.h"
 
 namespace {
 servicetool::CServicetoolApp theApp;
 }
 
 int main() {
-    qz::SetElevated(true);
-    ui::GuiSession gui;
-    switch (gui.status()) {
-        case ui::kGuiOk:
-            break;
-        case ui::kGuiNoDisplay:
-            std::fputs("servicetool: no display\n", stderr);
-            return 1;
-        default:
-            std::fputs("servicetool: cannot start the user interface\n", stderr);
-            return 1;
-    }
-    theApp.InitInstance();
-    return theApp.ExitCode();
+    return wizardkit::RunProgram("servicetool", [] {
+        theApp.InitInstance();
+        return theApp.ExitCode();
+    });
 }

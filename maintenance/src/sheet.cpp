@@ -8,14 +8,10 @@
 #include "maintenance/strings.h"
 #include "page_table.h"
 #include "platform/resources.h"
-#include "ui/image.h"
 
 namespace servicetool {
 namespace {
 
-// The system-menu entry of the About box, and the commands that open it.
-constexpr ui::UINT kAboutCommand = 16;
-constexpr ui::UINT kAboutLast = 31;
 constexpr std::uint16_t kSheetIcon = 166;
 
 std::u16string Text(std::uint32_t id) {
@@ -27,36 +23,28 @@ std::u16string Text(std::uint32_t id) {
 }  // namespace
 
 CRuloSheet::CRuloSheet(ui::Wnd* parent)
-    : WizardSheet(qz::res::ThisModule(), Text(IDS_APP_TITLE), parent), RequestFacade([] {
+    : KitSheet(qz::res::ThisModule(), Text(IDS_APP_TITLE), parent, wizardkit::kMaintenanceButtons, kSheetIcon),
+      RequestFacade([] {
           const CServicetoolApp* app = CServicetoolApp::Current();
           return app != nullptr && app->IsDemo();
       }) {
-    SetSheetIcon(ui::LoadIcon(qz::res::ThisModule(), kSheetIcon, 16));
     for (const PageRow& row : RuloPageRows()) {
         pages_.push_back(row.make(*this));
         AddPage(pages_.back().get());
     }
-    OnSysCommandRange(kAboutCommand, kAboutLast, [this](ui::UINT) {
-        CAboutDlg about(this);
-        about.DoModal();
-    });
-    // Every timer of the sheet is a delayed-buttons timer: its id is the flags.
-    OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) {
-        buttons_.OnTimer(*this, static_cast<unsigned>(id));
-        return Default();
-    });
 }
 
 CRuloSheet::~CRuloSheet() = default;
 
 bool CRuloSheet::OnInitDialog() {
     const bool result = WizardSheet::OnInitDialog();
-    const std::u16string about = Text(IDS_ABOUT_MENU);
-    if (!about.empty()) {
-        GetSystemMenu().AppendMenu(ui::MF_SEPARATOR);
-        GetSystemMenu().AppendMenu(ui::MF_STRING, kAboutCommand, about);
-    }
+    AppendAboutEntry(Text(IDS_ABOUT_MENU));
     return result;
+}
+
+void CRuloSheet::ShowAbout() {
+    CAboutDlg about(this);
+    about.DoModal();
 }
 
 void CRuloSheet::GotoPage(int dialogId) {
@@ -74,8 +62,6 @@ ui::PropertyPage* CRuloSheet::FindPage(int dialogId) const {
     }
     return nullptr;
 }
-
-void CRuloSheet::SetWizardButtonsLater(unsigned flags) { buttons_.Request(*this, flags); }
 
 void CRuloSheet::SetCancelText(std::uint32_t stringId) {
     std::u16string text;

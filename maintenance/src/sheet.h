@@ -1,6 +1,8 @@
 // CRuloSheet: the maintenance wizard. It owns the pages (made from the page
 // table), the fonts they share and the origin page; pages move it with
-// GotoPage and set its buttons with SetWizardButtonsLater. It is also the
+// GotoPage and set its buttons with SetWizardButtonsLater (off at once, a
+// disabled Finish when Finish is asked for, the asked ones 50 ms later). Step
+// titles take the bold font, red warnings the large bold. It is also the
 // pages' request facade: the procedure state and every printer request.
 #pragma once
 
@@ -9,12 +11,11 @@
 #include <vector>
 
 #include "request_facade.h"
-#include "ui/wizard.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 
-class CRuloSheet : public ui::WizardSheet, public RequestFacade {
+class CRuloSheet : public wizardkit::KitSheet, public RequestFacade {
 public:
     // The caption is string 258 of the application's language.
     explicit CRuloSheet(ui::Wnd* parent = nullptr);
@@ -29,17 +30,8 @@ public:
     void SetReturnPage(int dialogId) noexcept { returnPage_ = dialogId; }
     int GetReturnPage() const noexcept { return returnPage_; }
 
-    // Buttons off at once (a disabled Finish when Finish is asked for), the
-    // asked ones 50 ms later.
-    void SetWizardButtonsLater(unsigned flags);
     // The Cancel button's text: string `stringId` ("Close" on the main page).
     void SetCancelText(std::uint32_t stringId);
-
-    // The fonts every page shares, derived once from the first control
-    // handed in: step titles take the bold font, red warnings the large bold.
-    void SetBoldFont(ui::Wnd control) { fonts_.SetBoldFont(control); }
-    void SetLargeBoldFont(ui::Wnd control) { fonts_.SetLargeBoldFont(control); }
-    void SetSmallFont(ui::Wnd control) { fonts_.SetSmallFont(control); }
 
     // The message of a request's result code, owned by the sheet as the
     // program's main window; nothing for 0.
@@ -50,11 +42,10 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void ShowAbout() override;
 
 private:
     std::vector<std::unique_ptr<ui::PropertyPage>> pages_;
-    wizardkit::DelayedButtons buttons_{wizardkit::kMaintenanceButtons};
-    wizardkit::CFontSize fonts_;
     int returnPage_ = -1;
 };
 

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "ui/app.h"
 #include "ui/font.h"
 #include "ui/types.h"
+#include "ui/wizard.h"
 #include "ui/wnd.h"
 #include "wizardkit/startup.h"
 
@@ -119,5 +121,42 @@ private:
 // An About box's picture control grows by the screen's horizontal logical
 // pixels per inch / 96 (truncated), keeping its top-left corner.
 void ScaleAboutPicture(ui::Dialog& dialog, int pictureId);
+
+// The sheet both programs build on: the program's icon, an About entry in
+// the system menu (commands 16-31 open the program's About box), the delayed
+// buttons (every timer of the sheet's own is one of them: its id is the
+// flags) and the fonts the pages share.
+class KitSheet : public ui::WizardSheet {
+public:
+    KitSheet(const qz::res::Module& module, std::u16string caption, ui::Wnd* parent, DelayedButtonPolicy buttons,
+             std::uint16_t icon);
+
+    // Posts the immediate flags of the policy and the asked ones after its
+    // delay.
+    void SetWizardButtonsLater(unsigned flags);
+
+    // The fonts every page shares, derived once from the first control
+    // handed in.
+    void SetBoldFont(ui::Wnd control) { fonts_.SetBoldFont(control); }
+    void SetLargeBoldFont(ui::Wnd control) { fonts_.SetLargeBoldFont(control); }
+    void SetSmallFont(ui::Wnd control) { fonts_.SetSmallFont(control); }
+
+protected:
+    // A separator and the About entry `text` at the end of the system menu;
+    // nothing when the text is empty. Called from OnInitDialog.
+    void AppendAboutEntry(const std::u16string& text);
+    // Shows the program's About box.
+    virtual void ShowAbout() = 0;
+
+private:
+    DelayedButtons buttons_;
+    CFontSize fonts_;
+};
+
+// A wizard program's main: the process gets administrator rights, the
+// dialog layer starts (when it cannot, "`name`: no display" or "`name`:
+// cannot start the user interface" goes to standard error and the result is
+// 1), then `run` runs and its result is the program's.
+int RunProgram(const char* name, const std::function<int()>& run);
 
 }  // namespace wizardkit
