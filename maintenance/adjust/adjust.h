@@ -217,15 +217,32 @@ public:
         std::uint16_t valuePage;  // Re-adjust
         std::uint16_t restartPage;
     };
+    // `texts` holds the page's own rows; the answers (Yes, No, the example,
+    // Re-adjust) take their shared texts.
     ResultPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
 
 protected:
+    bool OnInitDialog() override;
     bool OnSetActive() override;
     ui::LRESULT OnWizardNext() override;
 
     // Next after Yes: where the procedure goes on.
     virtual ui::LRESULT Complete() = 0;
     virtual void OpenExample() {}
+
+    // Next after Yes in a procedure that goes over heads or pairs: the
+    // current one is marked done; when every one is, `completeText` shows
+    // and the procedure ends on the main page, else the sheet records
+    // `returnPage` (when it is not -1) and the procedure goes on at
+    // `nextPage`.
+    struct Completion {
+        void (RequestFacade::*markDone)();
+        bool (RequestFacade::*allDone)() const;
+        std::uint32_t completeText;
+        int returnPage;
+        std::uint16_t nextPage;
+    };
+    ui::LRESULT CompleteItem(const Completion& completion);
 
 private:
     void Answer(bool yes);

@@ -1,5 +1,7 @@
 #include "adjust.h"
+#include "maintenance/strings.h"
 #include "sheet.h"
+#include "wizardkit/wizardkit.h"
 
 namespace servicetool::adjust {
 
@@ -10,6 +12,18 @@ ResultPage::ResultPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<cons
     OnCommand(kReadjustButton, ui::BN_CLICKED, [this] { Restart(form_.valuePage); });
     OnCommand(kRestartButton, ui::BN_CLICKED, [this] { Restart(form_.restartPage); });
     OnCommand(kExampleButton, ui::BN_CLICKED, [this] { OpenExample(); });
+}
+
+bool ResultPage::OnInitDialog() {
+    AdjustPage::OnInitDialog();
+    static constexpr TextRow kAnswerTexts[] = {
+        {kYesOption, IDS_YES},
+        {kNoOption, IDS_NO},
+        {kExampleButton, IDS_SEE_EXAMPLE},
+        {kReadjustButton, IDS_READJUST},
+    };
+    SetTexts(*this, kAnswerTexts, &Sheet());
+    return true;
 }
 
 bool ResultPage::OnSetActive() {
@@ -26,6 +40,17 @@ bool ResultPage::OnSetActive() {
 // Next shows only after Yes; Enter cannot reach it otherwise, and the check
 // keeps it so.
 ui::LRESULT ResultPage::OnWizardNext() { return IsChecked(kYesOption) ? Complete() : -1; }
+
+ui::LRESULT ResultPage::CompleteItem(const Completion& completion) {
+    CRuloSheet& sheet = Sheet();
+    (sheet.*completion.markDone)();
+    if ((sheet.*completion.allDone)()) {
+        wizardkit::ShowInfo(completion.completeText, this);
+        return kMainPageId;
+    }
+    if (completion.returnPage != -1) sheet.SetReturnPage(completion.returnPage);
+    return completion.nextPage;
+}
 
 void ResultPage::Answer(bool yes) {
     Buttons(yes ? kBackNext : kBack);

@@ -3,7 +3,6 @@
 #include "alignment.h"
 #include "maintenance/strings.h"
 #include "sheet.h"
-#include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 namespace {
@@ -16,10 +15,6 @@ constexpr TextRow kTexts[] = {
     {1099, IDS_POS_RESULT_QUESTION},
     {1101, IDS_CLICK_NEXT},
     {1102, IDS_RESTART_STEP_1_CAPTION, true},
-    {adjust::kYesOption, IDS_YES},
-    {adjust::kNoOption, IDS_NO},
-    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
-    {adjust::kReadjustButton, IDS_READJUST},
     {adjust::kRestartButton, IDS_RETURN_TO_STEP_1},
 };
 
@@ -32,14 +27,11 @@ CPos6Page::CPos6Page(CRuloSheet& sheet)
 // The origin 117 lets 112 keep the background when the user goes Back from
 // the pair choice.
 ui::LRESULT CPos6Page::Complete() {
-    CRuloSheet& sheet = Sheet();
-    sheet.MarkPosDone();
-    if (sheet.IsPosDone()) {
-        wizardkit::ShowInfo(IDS_POS_COMPLETE, this);
-        return kMainPageId;
-    }
-    sheet.SetReturnPage(kPos6PageId);
-    return kPos0PageId;
+    return CompleteItem({.markDone = &RequestFacade::MarkPosDone,
+                         .allDone = &RequestFacade::IsPosDone,
+                         .completeText = IDS_POS_COMPLETE,
+                         .returnPage = kPos6PageId,
+                         .nextPage = kPos0PageId});
 }
 
 void CPos6Page::OpenExample() {

@@ -3,7 +3,6 @@
 #include "colour.h"
 #include "maintenance/strings.h"
 #include "sheet.h"
-#include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 namespace {
@@ -17,11 +16,7 @@ constexpr TextRow kTexts[] = {
     {1135, IDS_PLATEN_HEIGHT_NOTE},  // stays hidden
     {1137, IDS_RESTART_STEP_2_CAPTION, true},
     {1138, IDS_CLICK_NEXT},
-    {adjust::kYesOption, IDS_YES},
-    {adjust::kNoOption, IDS_NO},
-    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
     {adjust::kRestartButton, IDS_RETURN_TO_STEP_2},
-    {adjust::kReadjustButton, IDS_READJUST},
 };
 
 }  // namespace
@@ -31,13 +26,11 @@ CColor6Page::CColor6Page(CRuloSheet& sheet)
                  {.clickNextLabel = 1138, .answersAtOnce = true, .valuePage = kColor4PageId, .restartPage = kColor2PageId}) {}
 
 ui::LRESULT CColor6Page::Complete() {
-    CRuloSheet& sheet = Sheet();
-    sheet.MarkColorDone();
-    if (sheet.IsColorDone()) {
-        wizardkit::ShowInfo(IDS_COLOR_COMPLETE, this);
-        return kMainPageId;
-    }
-    return kColor0PageId;
+    return CompleteItem({.markDone = &RequestFacade::MarkColorDone,
+                         .allDone = &RequestFacade::IsColorDone,
+                         .completeText = IDS_COLOR_COMPLETE,
+                         .returnPage = -1,
+                         .nextPage = kColor0PageId});
 }
 
 void CColor6Page::OpenExample() {

@@ -3,7 +3,6 @@
 #include "firing.h"
 #include "maintenance/strings.h"
 #include "sheet.h"
-#include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 namespace {
@@ -17,11 +16,7 @@ constexpr TextRow kTexts[] = {
     {1135, IDS_PLATEN_HEIGHT_NOTE},  // stays hidden
     {1137, IDS_RESTART_STEP_2_CAPTION, true},
     {1138, IDS_CLICK_NEXT},
-    {adjust::kYesOption, IDS_YES},
-    {adjust::kNoOption, IDS_NO},
-    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
     {adjust::kRestartButton, IDS_RETURN_TO_STEP_2},
-    {adjust::kReadjustButton, IDS_READJUST},
 };
 
 }  // namespace
@@ -30,16 +25,14 @@ CFire6Page::CFire6Page(CRuloSheet& sheet)
     : ResultPage(sheet, kFire6PageId, kTexts,
                  {.clickNextLabel = 1138, .answersAtOnce = true, .valuePage = kFire4PageId, .restartPage = kFire1PageId}) {}
 
+// Another head goes on at the head choice, which offers the first head not
+// yet done.
 ui::LRESULT CFire6Page::Complete() {
-    CRuloSheet& sheet = Sheet();
-    sheet.MarkFireDone();
-    if (sheet.IsFireDone()) {
-        wizardkit::ShowInfo(IDS_FIRE_COMPLETE, this);
-        return kMainPageId;
-    }
-    // The head choice offers the first head not yet done.
-    sheet.SetReturnPage(kFire1PageId);
-    return kFire1PageId;
+    return CompleteItem({.markDone = &RequestFacade::MarkFireDone,
+                         .allDone = &RequestFacade::IsFireDone,
+                         .completeText = IDS_FIRE_COMPLETE,
+                         .returnPage = kFire1PageId,
+                         .nextPage = kFire1PageId});
 }
 
 void CFire6Page::OpenExample() {

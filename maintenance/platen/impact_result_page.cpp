@@ -16,11 +16,7 @@ constexpr TextRow kTexts[] = {
     {1203, IDS_CLICK_NEXT},
     {1204, IDS_RESTART_STEP_2_CAPTION, true},
     {1205, IDS_PLATEN_HEIGHT_NOTE},  // stays hidden
-    {adjust::kYesOption, IDS_YES},
-    {adjust::kNoOption, IDS_NO},
-    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
     {adjust::kRestartButton, IDS_RETURN_TO_STEP_2},
-    {adjust::kReadjustButton, IDS_READJUST},
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "maintenance/strings.h"
 #include "samecolour.h"
 #include "sheet.h"
-#include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 namespace {
@@ -16,10 +15,6 @@ constexpr TextRow kTexts[] = {
     {1099, IDS_RESULT_NEAR_ZERO_QUESTION},
     {1101, IDS_CLICK_NEXT},
     {1102, IDS_RESTART_STEP_2_CAPTION, true},
-    {adjust::kYesOption, IDS_YES},
-    {adjust::kNoOption, IDS_NO},
-    {adjust::kExampleButton, IDS_SEE_EXAMPLE},
-    {adjust::kReadjustButton, IDS_READJUST},
     {adjust::kRestartButton, IDS_RETURN_TO_STEP_2},
 };
 
@@ -31,14 +26,11 @@ CSame6Page::CSame6Page(CRuloSheet& sheet)
 
 // The origin 150 makes the pair choice's Back go to the pre-check.
 ui::LRESULT CSame6Page::Complete() {
-    CRuloSheet& sheet = Sheet();
-    sheet.MarkSameDone();
-    if (sheet.IsSameDone()) {
-        wizardkit::ShowInfo(IDS_SAME_COMPLETE, this);
-        return kMainPageId;
-    }
-    sheet.SetReturnPage(kSame1PageId);
-    return kSame1PageId;
+    return CompleteItem({.markDone = &RequestFacade::MarkSameDone,
+                         .allDone = &RequestFacade::IsSameDone,
+                         .completeText = IDS_SAME_COMPLETE,
+                         .returnPage = kSame1PageId,
+                         .nextPage = kSame1PageId});
 }
 
 void CSame6Page::OpenExample() {
