@@ -106,7 +106,10 @@ void IPAddressWidget::keyPressEvent(QKeyEvent* event) {
     QLineEdit* field = fields_[static_cast<std::size_t>(current_)];
     const QString text = event->text();
     if (text == QStringLiteral(".")) {
-        if (!field->text().isEmpty() && current_ < 3) {
+        // A dot ends a field the user typed into. A field entered by moving
+        // (its text selected, as after three digits) is not yet typed into,
+        // so "192.168.0.10" fills four fields whether or not they held text.
+        if (!field->text().isEmpty() && !field->hasSelectedText() && current_ < 3) {
             moveTo(current_ + 1);
         }
         return;

@@ -170,6 +170,20 @@ TEST(IPAddress, TypedFieldsDotsClampingAndSetAddress) {
         EXPECT_EQ((std::vector<QString>{fields[0]->text(), fields[1]->text(), fields[2]->text(), fields[3]->text()}),
                   (std::vector<QString>{"192", "168", "0", "254"}));
 
+        // Over an address already there, a dot after a third digit does not
+        // skip the field the digit moved to.
+        struct Retyped {
+            std::u16string typed;
+            std::uint32_t address;
+        };
+        for (const Retyped& c : {Retyped{u"192.168.0.10", 0xC0A8000Au}, Retyped{u"10.1.200.3", 0x0A01C803u}}) {
+            ip.SetAddress(0xC0A800FE);
+            ip.SetFieldFocus(0);
+            ui::testing::TypeText(ip, c.typed);
+            EXPECT_EQ(ip.GetAddress(address), 4);
+            EXPECT_EQ(address, c.address) << std::string(c.typed.begin(), c.typed.end());
+        }
+
         std::uint32_t exchanged = 0x0A0B0C0D;
         ui::DataExchange load(d, false);
         ui::DDX_IPAddress(load, 1102, exchanged);
