@@ -12,50 +12,12 @@
 namespace servicetool::testing {
 namespace {
 
-// A timer of the spy's own that outlasts every button delay armed before it.
-constexpr unsigned kMarker = 0x5E771E;
-constexpr unsigned kMarkerMs = 60;
-constexpr ui::WPARAM kFromTimer = 0xD;
+// Outlasts the program's 50 ms button delay.
+constexpr unsigned kSettleMs = 60;
 
 }  // namespace
 
-std::ostream& operator<<(std::ostream& out, const Posted& p) { return out << p.flags << (p.delayed ? " d" : ""); }
-Posted At(unsigned flags) { return {flags, false}; }
-Posted Later(unsigned flags) { return {flags, true}; }
-
-// The sheet's own timer handler posts the timer's id as the flags; this one
-// does the same and marks the message as a delayed one.
-SpySheet::SpySheet() {
-    OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) {
-        KillTimer(static_cast<ui::UINT>(id));
-        PostMessage(ui::PSM_SETWIZBUTTONS, kFromTimer, static_cast<ui::LPARAM>(id));
-        return 0;
-    });
-    OnMessage(ui::PSM_SETWIZBUTTONS, [this](ui::WPARAM from, ui::LPARAM flags) -> ui::LRESULT {
-        if (flags == kMarker) {
-            marked_ = true;
-            return 0;
-        }
-        posted_.push_back({static_cast<unsigned>(flags), from == kFromTimer});
-        return Default();
-    });
-}
-
-std::vector<Posted> SpySheet::Settle() {
-    marked_ = false;
-    SetTimer(kMarker, kMarkerMs);
-    EXPECT_TRUE(ui::testing::ProcessEventsUntil([this] { return marked_; }));
-    std::vector<Posted> out;
-    out.swap(posted_);
-    return out;
-}
-
-int SpySheet::ActiveId() const {
-    const ui::PropertyPage* page = GetActivePage();
-    return page != nullptr ? page->templateId() : -1;
-}
-
-ui::Dialog& SpySheet::Active() const { return *GetActivePage(); }
+SpySheet::SpySheet() : SpySheetOf(kSettleMs) {}
 
 bool SpySheet::BackEnabled() const { return GetDlgItem(ui::ID_WIZBACK).IsWindowEnabled(); }
 bool SpySheet::NextEnabled() const { return GetDlgItem(ui::ID_WIZNEXT).IsWindowEnabled(); }

@@ -15,43 +15,27 @@
 #include "sheet.h"
 #include "test_app.h"
 #include "ui/wizard.h"
+#include "wizardkit_testing/wizardkit_testing.h"
 
 namespace servicetool::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// One wizard-button message: its flags and whether the 50 ms delay brought it.
-struct Posted {
-    unsigned flags;
-    bool delayed;
-    bool operator==(const Posted&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Posted& p);
-// "0", "1 d" and so on.
-Posted At(unsigned flags);
-Posted Later(unsigned flags);
+using wizardkit::testing::At;
+using wizardkit::testing::Later;
+using wizardkit::testing::Posted;
 
 // The sheet with its delayed buttons as the program has them, each button
 // message recorded before the sheet applies it.
-class SpySheet : public CRuloSheet {
+class SpySheet : public wizardkit::testing::SpySheetOf<CRuloSheet> {
 public:
     SpySheet();
 
-    // Every button message since the last call, up to the moment when every
-    // delay already running has passed.
-    std::vector<Posted> Settle();
-
-    int ActiveId() const;
-    ui::Dialog& Active() const;
     bool BackEnabled() const;
     bool NextEnabled() const;
     // Clicks Next (Back) once the sheet has enabled it.
     void Next();
     void Back();
-
-private:
-    std::vector<Posted> posted_;
-    bool marked_ = false;
 };
 
 // On the main page the user chooses procedure `option` alone and presses

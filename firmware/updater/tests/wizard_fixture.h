@@ -20,6 +20,7 @@
 #include "printers_testing/printer_world.h"
 #include "sheet.h"
 #include "sim/simulator.h"
+#include "wizardkit_testing/wizardkit_testing.h"
 
 namespace fwupdate::testing {
 
@@ -34,28 +35,16 @@ public:
     ~TestApp() override { SetLanguage(1033); }
 };
 
-// One wizard-button message: its flags and whether the delay brought it.
-struct Posted {
-    unsigned flags;
-    bool delayed;
-    bool operator==(const Posted&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Posted& p);
-Posted At(unsigned flags);
-Posted Later(unsigned flags);
+using wizardkit::testing::At;
+using wizardkit::testing::Later;
+using wizardkit::testing::Posted;
 
 // The sheet with its delayed buttons as the program has them, each button
 // message recorded before the sheet applies it.
-class SpySheet : public CFirmUpSheet {
+class SpySheet : public wizardkit::testing::SpySheetOf<CFirmUpSheet> {
 public:
     SpySheet();
 
-    // Every button message since the last call, up to the moment when every
-    // delay already running has passed.
-    std::vector<Posted> Settle();
-
-    int ActiveId() const;
-    ui::Dialog& Active() const;
     std::u16string Text(int id) const { return Active().GetDlgItem(id).GetWindowText(); }
     bool Enabled(int button) const;
     bool Shown(int button) const;
@@ -64,10 +53,6 @@ public:
     void Press(int button);
     void Next() { Press(ui::ID_WIZNEXT); }
     void ClickControl(int id);
-
-private:
-    std::vector<Posted> posted_;
-    bool marked_ = false;
 };
 
 class WizardTest : public ::testing::Test {
