@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform_testing/temp_root.h"
 #include "ui_testing/program_run.h"
 #include "ui_testing/ui_testing.h"
 #include "wizardkit_testing/wizardkit_testing.h"
@@ -18,10 +17,7 @@ using ui::testing::ReadWholeFile;
 using ui::testing::StartProgram;
 using ui::testing::WaitProgram;
 
-class ProgramTest : public ::testing::Test {
-protected:
-    qz::testing::TempRoot root_;
-};
+using wizardkit::testing::ProgramTest;
 
 TEST_F(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
     wizardkit::testing::ExpectNoDisplay(FWUPDATE_PATH, "fwupdate", root_.path());

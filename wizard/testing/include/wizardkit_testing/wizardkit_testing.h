@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform_testing/temp_root.h"
 #include "ui/wizard.h"
 #include "ui_testing/ui_testing.h"
 
@@ -75,6 +76,12 @@ private:
     unsigned settleMs_;
     std::vector<Posted> posted_;
     bool marked_ = false;
+};
+
+// A test of a program run as a process, in a fresh machine root.
+class ProgramTest : public ::testing::Test {
+protected:
+    qz::testing::TempRoot root_;
 };
 
 // The program at `path`, started without a display, says "`name`: no
