@@ -145,13 +145,17 @@ SCRIPT
 echo "picture: $demo_dir/maintenance-firing.png"
 
 # 4. The circulation schedule (1049): the times are read from the printer,
-# written back with Next (the box that says so is answered), and read again.
+# the first (01:00, the long circulation) typed over as 03:00 in its field
+# (1329), the schedule written with Next (the box that says so is answered)
+# and read again.
 step "4/7 circulation schedule on \"$main_queue\" written and read back"
 run_scripted circulation servicetool <<SCRIPT
 select 1042 $main
 click 1049
 click 12324
 click 12324
+click 1329
+type 0300
 click 12324
 ok
 click 1049

@@ -71,7 +71,7 @@ TEST(DemoMaintenance, HeadlessRoadWalksEveryProcedureOnTheSimulator) {
     // The summary lists what the simulator logged: the test print, the
     // schedule written and read again, the log, the parts and the restart.
     for (const char* line : {"bytes name=\"FIRING CHK COLOR_A\"",
-                             "SetCirculationSchedule count=6 01:00/long", "usb  FetchLog",
+                             "SetCirculationSchedule count=6 03:00/long 05:00/normal", "usb  FetchLog",
                              "FirmwarePart part=7 size=1024 version=01.03.0000 sum ok", "  0100 01.03.0000\n"}) {
         EXPECT_NE(said.find(line), std::string::npos) << line << " in\n" << said;
     }
