@@ -128,10 +128,11 @@ else
   args=(--listen "$address" --config "$repo/sim/examples/printer.json" --record "$state/record")
   [ "$usb" = 1 ] && args+=(--usb "$QZ_ROOT/usb/$usb_port.sock")
   setsid "$bin/qzsim" "${args[@]}" <>"$control" >"$log" 2>&1 &
-  echo $! >"$pid_file"
+  started=$!
+  echo "$started" >"$pid_file"
   for _ in $(seq 100); do
     grep -q "listening on" "$log" 2>/dev/null && { [ "$usb" = 0 ] || grep -q "USB printing device" "$log"; } && break
-    running_pid >/dev/null || fail "qzsim ended at once: $(cat "$log")"
+    kill -0 "$started" 2>/dev/null || fail "qzsim ended at once: $(cat "$log")"
     sleep 0.1
   done
   grep -q "listening on" "$log" || fail "qzsim did not start within 10 s: $(cat "$log")"
