@@ -8,6 +8,7 @@
 #   qz_register_test(t LABELS ... [ENVIRONMENT ...])
 #   qz_test_code_options(t)
 #   qz_sanitizer_optimised(t)
+#   qz_thread_tests(dir...)
 
 set(QZ_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 
@@ -115,6 +116,9 @@ function(qz_register_test t)
   cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT" ${ARGN})
   add_test(NAME ${t} COMMAND ${t} --gtest_brief=1)
   set_tests_properties(${t} PROPERTIES LABELS "${ARG_LABELS}")
+  if(threads IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY QZ_THREAD_TEST_PROGRAMS ${t})
+  endif()
   if(ARG_ENVIRONMENT)
     set_tests_properties(${t} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
@@ -154,3 +158,25 @@ function(qz_add_gtest t)
   qz_register_test(${t} LABELS ${ARG_LABELS})
 endfunction()
 include(QzResources)
+
+# qz_thread_tests(dir...): every test under each folder carries the label
+# `threads` (the ThreadSanitizer run, ctest -L threads), and the folder's
+# programs join the target `thread_tests`. Use it for folders whose code
+# starts threads or maps memory shared between processes; a single test
+# program elsewhere joins with the label `threads` in its own LABELS.
+function(qz_thread_tests)
+  foreach(dir IN LISTS ARGN)
+    set_property(DIRECTORY ${dir} APPEND PROPERTY LABELS threads)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+      qz_thread_tests(${sub})
+    endforeach()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        set_property(GLOBAL APPEND PROPERTY QZ_THREAD_TEST_PROGRAMS ${t})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
