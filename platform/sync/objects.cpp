@@ -220,7 +220,10 @@ BOOL ReleaseMutex(HANDLE mutex) {
         std::atomic_ref(slot.ownerTid).store(0);
         std::atomic_ref(slot.ownerStart).store(0);
     }
-    pthread_mutex_unlock(&slot.mutex);
+    if (pthread_mutex_unlock(&slot.mutex) != 0) {
+        SetLastError(ERROR_NOT_OWNER);
+        return 0;
+    }
     return 1;
 }
 

@@ -15,6 +15,10 @@
 #include "procinfo.h"
 #include "table.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace qz::sync {
 namespace {
 
@@ -30,6 +34,21 @@ win::DWORD Failed(std::uint32_t error) {
     return win::WAIT_FAILED;
 }
 
+// Takes `mutex` by `deadline` (CLOCK_MONOTONIC). ThreadSanitizer does not
+// intercept pthread_mutex_clocklock, so its builds announce the lock: one it
+// never saw would make the owner's unlock look like the unlock of an unlocked
+// mutex, and the owner's bookkeeping in the slot a race.
+int LockBy(pthread_mutex_t* mutex, const timespec& deadline) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_pre_lock(mutex, 0);
+    const int rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    __tsan_mutex_post_lock(mutex, rc == 0 || rc == EOWNERDEAD ? 0 : __tsan_mutex_try_lock_failed, 0);
+    return rc;
+#else
+    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+#endif
+}
+
 win::DWORD WaitMutex(const HandleTarget& target, win::DWORD milliseconds) {
     ObjectSlot& slot = target.table->slot(target.slot);
     int rc;
@@ -38,16 +57,21 @@ win::DWORD WaitMutex(const HandleTarget& target, win::DWORD milliseconds) {
     } else if (milliseconds == 0) {
         rc = pthread_mutex_trylock(&slot.mutex);
     } else {
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        const long long wait = Scaled(milliseconds).count();
-        deadline.tv_sec += static_cast<time_t>(wait / 1000);
-        deadline.tv_nsec += static_cast<long>(wait % 1000) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_nsec -= 1000000000L;
-            ++deadline.tv_sec;
+        // A free mutex, or one whose owner ended, is taken at once; one with
+        // a live owner is waited for until the deadline.
+        rc = pthread_mutex_trylock(&slot.mutex);
+        if (rc == EBUSY) {
+            timespec deadline{};
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            const long long wait = Scaled(milliseconds).count();
+            deadline.tv_sec += static_cast<time_t>(wait / 1000);
+            deadline.tv_nsec += static_cast<long>(wait % 1000) * 1000000L;
+            if (deadline.tv_nsec >= 1000000000L) {
+                deadline.tv_nsec -= 1000000000L;
+                ++deadline.tv_sec;
+            }
+            rc = LockBy(&slot.mutex, deadline);
         }
-        rc = pthread_mutex_clocklock(&slot.mutex, CLOCK_MONOTONIC, &deadline);
     }
     const auto self = static_cast<std::uint32_t>(::getpid());
     switch (rc) {

@@ -28,6 +28,16 @@ std::u16string Wide(const std::string& s) { return qz::Utf8ToUtf16(s); }
 
 }  // namespace
 
+void AddOne(const std::string& file) {
+    long value = 0;
+    std::ifstream(file) >> value;
+    std::ofstream(file, std::ios::trunc) << value + 1;
+}
+
+namespace {
+
+}  // namespace
+
 int RunChild() {
     std::vector<win::HANDLE> handles;
     auto handle = [&](const std::string& n) -> win::HANDLE {
@@ -64,6 +74,16 @@ int RunChild() {
             out << (made != nullptr ? handles.size() : 0) << ' ' << error;
         } else if (verb == "wait") {
             out << win::WaitForSingleObject(handle(a), ms(b));
+        } else if (verb == "count") {
+            // B times: take mutex A with a timed wait, add one to the number
+            // in file C, release; answers the rounds that went right.
+            int done = 0;
+            for (unsigned long i = 0, n = std::stoul(b); i < n; ++i) {
+                if (win::WaitForSingleObject(handle(a), 10000) != win::WAIT_OBJECT_0) continue;
+                AddOne(c);
+                if (win::ReleaseMutex(handle(a))) ++done;
+            }
+            out << done;
         } else if (verb == "any") {
             const win::HANDLE pair[2] = {handle(a), handle(b)};
             out << win::WaitForMultipleObjects(2, pair, 0, ms(c));

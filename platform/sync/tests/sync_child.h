@@ -8,6 +8,8 @@
 //   wait H MS                WaitForSingleObject -> "<result>" (after it returns)
 //   any H1 H2 MS             WaitForMultipleObjects of two
 //   set H / reset H / release H / close H   -> "<BOOL> <last error>"
+//   count H N FILE           N rounds of: take H (timed wait), AddOne(FILE),
+//                            release -> "<rounds taken and released>"
 //
 // NAME "-" is a null name; MS "inf" is INFINITE. Handles are numbered from 1
 // in the order the child opened them.
@@ -26,6 +28,9 @@ namespace qz::synctest {
 // first argument is kChildFlag.
 inline constexpr const char* kChildFlag = "--sync-child";
 int RunChild();
+
+// Adds one to the decimal number in `file` (a missing file reads as 0).
+void AddOne(const std::string& file);
 
 class Child {
 public:

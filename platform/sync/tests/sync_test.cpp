@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,11 +141,6 @@ TEST_F(SyncTest, MutexOfKilledOwnerIsAbandonedToTheWaiter) {
 }
 
 TEST_F(SyncTest, MutexOfEndedThreadIsAbandoned) {
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer does not see the kernel hand an ended thread's robust
-    // mutex over, and reports the new owner's unlock as a wrong-thread one.
-    GTEST_SKIP() << "robust mutex of an ended thread";
-#endif
     win::HANDLE mutex = win::CreateMutexW(nullptr, 0, u"T4");
     std::thread owner([&] { EXPECT_EQ(win::WaitForSingleObject(mutex, win::INFINITE), 0u); });
     owner.join();
@@ -185,6 +182,47 @@ TEST_F(SyncTest, WaitOnHeldMutexTimesOutNotBeforeItsTime) {
     EXPECT_TRUE(win::ReleaseMutex(a));
     win::CloseHandle(again);
     win::CloseHandle(a);
+}
+
+// Three threads here and a second process take one mutex in turn, each with
+// timed waits (taking it again while held, too), and add one to a shared count
+// while they hold it: no round is lost, and every release is the owner's.
+TEST_F(SyncTest, TimedWaitsTakeTurnsAcrossThreadsAndProcesses) {
+    constexpr int kRounds = 150;
+    constexpr int kThreads = 3;
+    const std::string counter = (root_.path() / "counter").string();
+    win::HANDLE mutex = win::CreateMutexW(nullptr, 0, u"Global\\Turns");
+    ASSERT_NE(mutex, nullptr);
+    Child other;
+    ASSERT_EQ(Opened(other.Ask("om Global\\Turns")), "h 0");
+    other.Send("count 1 " + std::to_string(kRounds) + " " + counter);
+    int inside = 0;  // written only by the holder
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                if (win::WaitForSingleObject(mutex, 10000) != win::WAIT_OBJECT_0) {
+                    ++faults;
+                    continue;
+                }
+                if (win::WaitForSingleObject(mutex, 10000) != win::WAIT_OBJECT_0 || !win::ReleaseMutex(mutex)) {
+                    ++faults;
+                }
+                ++inside;
+                qz::synctest::AddOne(counter);
+                if (!win::ReleaseMutex(mutex)) ++faults;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(other.Reply(std::chrono::minutes(2)), std::to_string(kRounds));
+    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(inside, kThreads * kRounds);
+    long total = 0;
+    std::ifstream(counter) >> total;
+    EXPECT_EQ(total, (kThreads + 1) * kRounds);
+    win::CloseHandle(mutex);
 }
 
 TEST_F(SyncTest, ReleaseByAnotherThreadIsRefused) {
