@@ -62,8 +62,10 @@ std::atomic<double> gTimeScale{1.0};
 Clock::~Clock() = default;
 
 Clock& SystemClock() {
-    static HostClock clock;
-    return clock;
+    // Never destroyed: a detached thread may still sleep on it while the
+    // process exits.
+    static HostClock* const clock = new HostClock;
+    return *clock;
 }
 
 Clock& CurrentClock() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -95,6 +96,26 @@ TEST(TestClock, SleepsFromSeveralThreadsAllCount) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(clock.tick_count(), 4000u);
     EXPECT_EQ(clock.now(), TestClock::kDefaultStart + 4);
+}
+
+// A detached worker may still sleep on the system clock while the process
+// exits; the clock must outlive the exit handlers that run meanwhile.
+TEST(SystemClock, StaysUsableWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> running{false};
+            std::thread([] {
+                for (;;) {
+                    qz::SystemClock().sleep_for(0ms);
+                    running = true;
+                }
+            }).detach();
+            while (!running) {
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SystemClock, AgreesWithTheHost) {
