@@ -333,11 +333,11 @@ bool SetWindowTextW(HWND hwnd, std::u16string_view text) {
 bool InvalidateRect(HWND hwnd, const Rect* rect, bool erase) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app != nullptr && QThread::currentThread() != app->thread()) {
-        // From another thread: the repaint is queued for the GUI thread.
+        // From another thread: the repaint is queued for the GUI thread, in
+        // turn with the messages posted there.
         const bool whole = rect == nullptr;
         const Rect r = whole ? Rect{} : *rect;
-        QMetaObject::invokeMethod(
-            app, [hwnd, whole, r, erase] { InvalidateRect(hwnd, whole ? nullptr : &r, erase); }, Qt::QueuedConnection);
+        detail::PostCall([hwnd, whole, r, erase] { InvalidateRect(hwnd, whole ? nullptr : &r, erase); });
         return hwnd != nullptr;
     }
     QWidget* w = LookupOrFail(hwnd);

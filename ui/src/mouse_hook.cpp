@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/hooks.h"
+#include "post_queue.h"
 
 namespace ui {
 
@@ -38,6 +39,9 @@ Chains& AllChains() {
 class MouseFilter final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (detail::IsPostQueue(watched)) {
+            return false;
+        }
         const QEvent::Type type = event->type();
         if (type == QEvent::Polish || type == QEvent::Show) {
             if (auto* w = qobject_cast<QWidget*>(watched)) {

@@ -7,8 +7,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 #include "dialog_widget.h"
 
@@ -22,32 +25,47 @@ struct Posted {
     WPARAM wParam;
     LPARAM lParam;
     bool toMap;
+    std::function<void()> call;  // set: run in place of a message
 };
 
 // Messages run per wake before other events get their turn.
 constexpr int kBatch = 256;
 
+// The queue, published once made (perhaps by a posting thread): the GUI
+// thread reads it before the queue's members.
+std::atomic<const QObject*> gQueue{nullptr};
+
 class PostQueue final : public QObject {
 public:
-    bool post(const Posted& p) {
+    bool post(Posted p) {
         QCoreApplication* app = QCoreApplication::instance();
         if (app == nullptr) {
             return false;
         }
         const std::lock_guard lock(mutex_);
-        queue_.push_back(p);
+        queue_.push_back(std::move(p));
         wakeLocked(app);
         return true;
     }
 
 protected:
     bool event(QEvent* e) override {
-        if (e->type() != kWake) {
+        // Not yet published (events while it is made): nothing queued yet.
+        if (gQueue.load() != this) {
             return QObject::event(e);
         }
+        bool wake = false;
         {
+            // The posting thread makes the wake event under the lock; it is
+            // read under the lock too.
             const std::lock_guard lock(mutex_);
-            wakePending_ = false;
+            wake = e->type() == kWake;
+            if (wake) {
+                wakePending_ = false;
+            }
+        }
+        if (!wake) {
+            return QObject::event(e);
         }
         for (int n = 0; n < kBatch; ++n) {
             Posted p{};
@@ -56,14 +74,16 @@ protected:
                 if (queue_.empty()) {
                     return true;
                 }
-                p = queue_.front();
+                p = std::move(queue_.front());
                 queue_.pop_front();
                 if (!queue_.empty()) {
                     wakeLocked(QCoreApplication::instance());
                 }
             }
             // A window gone by now drops its message (its handle is unknown).
-            if (!p.toMap) {
+            if (p.call) {
+                p.call();
+            } else if (!p.toMap) {
                 if (IsWindow(p.hwnd)) {
                     SendMessageW(p.hwnd, p.message, p.wParam, p.lParam);
                 }
@@ -96,6 +116,7 @@ PostQueue& Queue() {
     static PostQueue* const queue = [] {
         auto* q = new PostQueue;
         q->moveToThread(QCoreApplication::instance()->thread());
+        gQueue = q;
         return q;
     }();
     return *queue;
@@ -103,11 +124,20 @@ PostQueue& Queue() {
 
 }  // namespace
 
+bool IsPostQueue(const QObject* object) { return object != nullptr && object == gQueue.load(); }
+
 bool PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toMap) {
     if (hwnd == nullptr || QCoreApplication::instance() == nullptr) {
         return false;
     }
-    return Queue().post({hwnd, message, wParam, lParam, toMap});
+    return Queue().post({hwnd, message, wParam, lParam, toMap, {}});
+}
+
+bool PostCall(std::function<void()> call) {
+    if (QCoreApplication::instance() == nullptr) {
+        return false;
+    }
+    return Queue().post({nullptr, 0, 0, 0, false, std::move(call)});
 }
 
 }  // namespace ui::detail

@@ -2,7 +2,11 @@
 // Dialog::PostMessage, filled from any thread and emptied on the GUI thread.
 #pragma once
 
+#include <functional>
+
 #include "ui/hwnd.h"
+
+class QObject;
 
 namespace ui::detail {
 
@@ -12,5 +16,14 @@ namespace ui::detail {
 // `toMap`: straight to the message map of the Dialog the handle belongs to,
 // past a window procedure registered for it (Dialog::PostMessage).
 bool PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toMap = false);
+
+// Whether `object` is the queue itself. Its wake events are made by the
+// posting thread and read under the queue's lock; an application-wide event
+// filter passes them by unread.
+bool IsPostQueue(const QObject* object);
+
+// Queues `call` to run on the GUI thread in turn with the messages; false
+// before there is an application.
+bool PostCall(std::function<void()> call);
 
 }  // namespace ui::detail
