@@ -179,9 +179,9 @@ TEST(PrintRoadMessages, AJobWhoseSpoolWriteFailsIsDeletedWhereverTheWriteIs) {
             admin::AddFaultRule(rule);
             // The writer returns only once the messenger has answered its
             // message, so the boxes counted here are all of its.
-            const std::size_t before = ui::testing::Modals().Records().size();
+            const std::size_t before = ui::testing::Modals().RecordCount();
             outcomes[k].run = print(cases[k].document);
-            outcomes[k].boxes = ui::testing::Modals().Records().size() - before;
+            outcomes[k].boxes = ui::testing::Modals().RecordCount() - before;
         }
         admin::ClearFaultRules();
     });

@@ -26,11 +26,14 @@ std::optional<ModalAnswer> ModalQueue::Answer(const ModalRequest& request) {
     // A dialog asks again after each action; record it once per opening. A
     // dialog that closes and opens again (at the same address, as a stack
     // object does) is a new opening with a new number.
-    const bool again = request.kind == ModalKind::Dialog && request.opening != 0 && !records_.empty() &&
-                       records_.back().kind == ModalKind::Dialog && records_.back().opening == request.opening &&
-                       asking_ == request.opening;
-    if (!again) {
-        records_.push_back(request);
+    {
+        const std::lock_guard lock(recordsMutex_);
+        const bool again = request.kind == ModalKind::Dialog && request.opening != 0 && !records_.empty() &&
+                           records_.back().kind == ModalKind::Dialog && records_.back().opening == request.opening &&
+                           asking_ == request.opening;
+        if (!again) {
+            records_.push_back(request);
+        }
     }
     asking_ = request.kind == ModalKind::Dialog ? request.opening : 0;
     if (answers_.empty()) {
@@ -51,9 +54,17 @@ void ModalQueue::Push(ModalAnswer answer) { answers_.push_back(std::move(answer)
 
 void ModalQueue::WhenModal(std::function<void(ui::Dialog&)> f) { Push(ModalAnswer::Run(std::move(f))); }
 
+std::size_t ModalQueue::RecordCount() const {
+    const std::lock_guard lock(recordsMutex_);
+    return records_.size();
+}
+
 void ModalQueue::Reset() {
     answers_.clear();
-    records_.clear();
+    {
+        const std::lock_guard lock(recordsMutex_);
+        records_.clear();
+    }
     asking_ = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +32,16 @@ public:
     // Runs f on the next dialog's modal loop (a Run answer).
     void WhenModal(std::function<void(ui::Dialog&)> f);
     const std::vector<ModalRequest>& Records() const noexcept { return records_; }
+    // The number of records, safe to ask from a thread other than the one
+    // that opens the modals.
+    std::size_t RecordCount() const;
     std::size_t Pending() const noexcept { return answers_.size(); }
     // Forgets records and answers.
     void Reset();
 
 private:
     std::deque<ModalAnswer> answers_;
+    mutable std::mutex recordsMutex_;  // guards records_ against RecordCount
     std::vector<ModalRequest> records_;
     std::uint64_t asking_ = 0;  // the opening whose Run answers are being carried out, or 0
 };
