@@ -16,10 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app.h"
-#include "log_pages.h"
+#include "maintenance/pages/log_pages.h"
+#include "maintenance/src/app.h"
+#include "maintenance/src/sheet.h"
 #include "platform/text.h"
-#include "sheet.h"
 #include "ui/app.h"
 #include "ui/modal.h"
 

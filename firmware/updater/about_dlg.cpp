@@ -1,8 +1,8 @@
-#include "about_dlg.h"
+#include "firmware/updater/about_dlg.h"
 
 #include "envhelpers/envhelpers_ui.h"
+#include "firmware/updater/page_ids.h"
 #include "firmware/updater/strings.h"
-#include "page_ids.h"
 #include "platform/resources.h"
 #include "wizardkit/wizardkit.h"
 

@@ -1,10 +1,10 @@
-#include "app.h"
+#include "firmware/updater/app.h"
 
+#include "firmware/updater/sheet.h"
 #include "firmware/updater/strings.h"
 #include "platform/resources.h"
 #include "platform/sysinfo.h"
 #include "platform/winerror.h"
-#include "sheet.h"
 #include "ui/hooks.h"
 
 namespace fwupdate {

@@ -1,6 +1,6 @@
+#include "firmware/updater/pages.h"
+#include "firmware/updater/sheet.h"
 #include "firmware/updater/strings.h"
-#include "pages.h"
-#include "sheet.h"
 
 namespace fwupdate {
 namespace {

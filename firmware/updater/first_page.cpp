@@ -1,10 +1,10 @@
 #include <string>
 
+#include "firmware/updater/pages.h"
+#include "firmware/updater/sheet.h"
 #include "firmware/updater/strings.h"
 #include "firmware/vfx.h"
-#include "pages.h"
 #include "platform/text.h"
-#include "sheet.h"
 
 namespace fwupdate {
 namespace {

@@ -1,8 +1,8 @@
 #include <string>
 
+#include "firmware/updater/pages.h"
+#include "firmware/updater/sheet.h"
 #include "firmware/updater/strings.h"
-#include "pages.h"
-#include "sheet.h"
 #include "ui/font.h"
 #include "wizardkit/wizardkit.h"
 

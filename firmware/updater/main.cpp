@@ -3,7 +3,7 @@
 // in the program's name or "-demo" on its command line starts it in demo
 // mode, a language code in its name ("eng", "ger", ...) picks the interface
 // language.
-#include "app.h"
+#include "firmware/updater/app.h"
 #include "wizardkit/wizardkit.h"
 
 namespace {

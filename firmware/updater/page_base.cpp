@@ -1,8 +1,8 @@
 #include "envhelpers/envhelpers.h"
 #include "envhelpers/envhelpers_ui.h"
-#include "pages.h"
+#include "firmware/updater/pages.h"
+#include "firmware/updater/sheet.h"
 #include "platform/resources.h"
-#include "sheet.h"
 #include "ui/font.h"
 
 namespace fwupdate {

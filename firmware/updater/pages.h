@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "page_ids.h"
+#include "firmware/updater/page_ids.h"
 #include "ui/controls.h"
 #include "ui/wizard.h"
 #include "wizardkit/wizardkit.h"

@@ -1,7 +1,7 @@
-#include "app.h"
+#include "firmware/updater/app.h"
+#include "firmware/updater/pages.h"
+#include "firmware/updater/sheet.h"
 #include "firmware/updater/strings.h"
-#include "pages.h"
-#include "sheet.h"
 #include "ui/font.h"
 #include "wizardkit/wizardkit.h"
 

@@ -1,8 +1,8 @@
 #include <optional>
 
+#include "firmware/updater/pages.h"
+#include "firmware/updater/sheet.h"
 #include "firmware/updater/strings.h"
-#include "pages.h"
-#include "sheet.h"
 #include "ui/modal.h"
 #include "wizardkit/wizardkit.h"
 

@@ -1,8 +1,8 @@
-#include "app.h"
 #include "bidi/printers.h"
+#include "firmware/updater/app.h"
+#include "firmware/updater/pages.h"
+#include "firmware/updater/sheet.h"
 #include "firmware/updater/strings.h"
-#include "pages.h"
-#include "sheet.h"
 #include "ui/app.h"
 #include "wizardkit/wizardkit.h"
 

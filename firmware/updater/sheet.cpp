@@ -1,7 +1,7 @@
-#include "sheet.h"
+#include "firmware/updater/sheet.h"
 
-#include "about_dlg.h"
-#include "app.h"
+#include "firmware/updater/about_dlg.h"
+#include "firmware/updater/app.h"
 #include "firmware/updater/strings.h"
 #include "platform/resources.h"
 #include "platform/text.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "firmware/update.h"
-#include "pages.h"
+#include "firmware/updater/pages.h"
 #include "wizardkit/wizardkit.h"
 
 namespace fwupdate {

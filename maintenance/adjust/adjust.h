@@ -22,8 +22,8 @@
 #include <span>
 #include <string>
 
-#include "page_ids.h"
-#include "request_facade.h"
+#include "maintenance/pages/page_ids.h"
+#include "maintenance/requests/request_facade.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/image.h"

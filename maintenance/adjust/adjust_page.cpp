@@ -1,8 +1,8 @@
-#include "adjust.h"
+#include "maintenance/adjust/adjust.h"
 
 #include "envhelpers/envhelpers_ui.h"
+#include "maintenance/src/sheet.h"
 #include "platform/resources.h"
-#include "sheet.h"
 
 namespace servicetool::adjust {
 

@@ -1,4 +1,4 @@
-#include "adjust.h"
+#include "maintenance/adjust/adjust.h"
 
 #include "envhelpers/envhelpers_ui.h"
 #include "maintenance/strings.h"

@@ -1,5 +1,5 @@
-#include "adjust.h"
-#include "sheet.h"
+#include "maintenance/adjust/adjust.h"
+#include "maintenance/src/sheet.h"
 
 namespace servicetool::adjust {
 

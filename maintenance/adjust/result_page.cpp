@@ -1,6 +1,6 @@
-#include "adjust.h"
+#include "maintenance/adjust/adjust.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool::adjust {

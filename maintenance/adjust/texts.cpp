@@ -1,10 +1,10 @@
-#include "adjust.h"
+#include "maintenance/adjust/adjust.h"
 
 #include <cstdio>
 
 #include "envhelpers/envhelpers_ui.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool::adjust {

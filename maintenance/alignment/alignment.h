@@ -11,7 +11,7 @@
 // 13 x 13 matrix of squares, the user reads the square where no white shows.
 #pragma once
 
-#include "adjust.h"
+#include "maintenance/adjust/adjust.h"
 #include "ui/image.h"
 
 namespace servicetool {

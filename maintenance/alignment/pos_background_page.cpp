@@ -1,7 +1,7 @@
 // Page 112: the background of the check pattern.
-#include "alignment.h"
+#include "maintenance/alignment/alignment.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

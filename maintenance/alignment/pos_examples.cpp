@@ -1,5 +1,5 @@
 // The white/colour alignment's example prints, on the background chosen.
-#include "alignment.h"
+#include "maintenance/alignment/alignment.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {

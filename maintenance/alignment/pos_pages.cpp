@@ -1,9 +1,9 @@
 // The pages of the white/colour alignment that the pattern carries whole:
 // reset and print (113), print instruction (114) and check print (116), with
 // the texts and pictures of the current pair and background.
-#include "alignment.h"
+#include "maintenance/alignment/alignment.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

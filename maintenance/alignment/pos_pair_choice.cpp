@@ -1,8 +1,8 @@
 // Page 517: the pair to align, with each pair's Done mark. Next clears the
 // origin that 117 left, so that 115's Back goes to 114 on the way on.
-#include "alignment.h"
+#include "maintenance/alignment/alignment.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

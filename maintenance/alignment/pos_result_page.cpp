@@ -1,8 +1,8 @@
 // Page 117: the confirmation print's result; Next after "Yes" marks the pair
 // done and ends the procedure, or offers the other pair.
-#include "alignment.h"
+#include "maintenance/alignment/alignment.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

@@ -2,11 +2,11 @@
 // the printer's adjustable range and written.
 #include <string>
 
-#include "alignment.h"
-#include "maintenance/strings.h"
-#include "sheet.h"
-#include "ui/app.h"
 #include "envhelpers/envhelpers.h"
+#include "maintenance/alignment/alignment.h"
+#include "maintenance/src/sheet.h"
+#include "maintenance/strings.h"
+#include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/modal.h"
 #include "wizardkit/wizardkit.h"

@@ -12,7 +12,7 @@
 // done the procedure ends on the main page, else the pair choice follows.
 #pragma once
 
-#include "adjust.h"
+#include "maintenance/adjust/adjust.h"
 
 namespace servicetool {
 

@@ -1,5 +1,5 @@
 // The colour adjustment's example print.
-#include "colour.h"
+#include "maintenance/colour/colour.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {

@@ -1,9 +1,9 @@
 // The pages of the colour adjustment that the pattern carries whole: the
 // pre-check (159), reset and print (160), print instruction (161) and check
 // print (163), with the texts of the current pair.
-#include "colour.h"
+#include "maintenance/colour/colour.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

@@ -1,7 +1,7 @@
 // Page 512: the pair to adjust, with each pair's Done mark.
-#include "colour.h"
+#include "maintenance/colour/colour.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

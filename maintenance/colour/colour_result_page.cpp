@@ -1,8 +1,8 @@
 // Page 164: the confirmation print's result; Next after "Yes" marks the pair
 // done and ends the procedure, or offers the other pair.
-#include "colour.h"
+#include "maintenance/colour/colour.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "colour.h"
+#include "maintenance/colour/colour.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 #include "ui/controls.h"
 
 namespace servicetool {

@@ -1,5 +1,5 @@
 // The firing adjustment's example prints.
-#include "firing.h"
+#include "maintenance/firing/firing.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {

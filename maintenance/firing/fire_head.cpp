@@ -1,8 +1,8 @@
 // What the firing pages show for the current head.
-#include "fire_head.h"
+#include "maintenance/firing/fire_head.h"
 
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool::firing {
 namespace {

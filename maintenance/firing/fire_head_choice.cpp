@@ -1,7 +1,7 @@
 // Page 104: the head to adjust, with each head's Done mark.
-#include "firing.h"
+#include "maintenance/firing/firing.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

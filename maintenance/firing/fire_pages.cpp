@@ -1,10 +1,10 @@
 // The pages of the firing adjustment that the pattern carries whole: the
 // pre-check (103), reset and print (105), print instruction (106) and check
 // print (108).
-#include "fire_head.h"
-#include "firing.h"
+#include "maintenance/firing/fire_head.h"
+#include "maintenance/firing/firing.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

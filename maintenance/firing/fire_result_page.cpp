@@ -1,8 +1,8 @@
 // Page 109: the confirmation print's result; Next after "Yes" marks the head
 // done and goes to the next head, or ends the procedure.
-#include "firing.h"
+#include "maintenance/firing/firing.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

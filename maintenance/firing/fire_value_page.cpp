@@ -2,10 +2,10 @@
 #include <array>
 #include <string>
 
-#include "fire_head.h"
-#include "firing.h"
+#include "maintenance/firing/fire_head.h"
+#include "maintenance/firing/firing.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "sheet.h"
 #include "ui/controls.h"
 
 namespace servicetool {

@@ -11,7 +11,7 @@
 // procedure ends on the main page.
 #pragma once
 
-#include "adjust.h"
+#include "maintenance/adjust/adjust.h"
 
 namespace servicetool {
 

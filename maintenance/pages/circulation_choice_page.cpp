@@ -1,7 +1,7 @@
 // Page 145: set or cancel the white-ink circulation times.
+#include "maintenance/pages/schedules.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "schedules.h"
-#include "sheet.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {

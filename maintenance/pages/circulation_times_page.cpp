@@ -5,10 +5,10 @@
 // them, works on them and transfers them back. The layer sends no edit
 // notifications while UpdateData runs, so rewriting a field from its own
 // change handler does not come back to it.
+#include "maintenance/pages/schedules.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
-#include "schedules.h"
-#include "sheet.h"
 #include "ui/controls.h"
 #include "ui/dialogbox.h"
 #include "ui/font.h"

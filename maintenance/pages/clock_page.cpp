@@ -1,11 +1,11 @@
-#include "clock_page.h"
+#include "maintenance/pages/clock_page.h"
 
 #include <ctime>
 
+#include "maintenance/pages/page_kit.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "page_kit.h"
 #include "platform/clock.h"
-#include "sheet.h"
 #include "ui/font.h"
 #include "wizardkit/wizardkit.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "page_ids.h"
+#include "maintenance/pages/page_ids.h"
 #include "ui/wizard.h"
 
 namespace servicetool {

@@ -1,7 +1,7 @@
 // Page 147: set or cancel the humidification schedule.
+#include "maintenance/pages/schedules.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "schedules.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

@@ -6,10 +6,10 @@
 // handler that rewrites an edit notifies the page again, and a warning box
 // takes the focus from the edit; the page ignores what one notification's
 // handling causes.
+#include "maintenance/pages/schedules.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
-#include "schedules.h"
-#include "sheet.h"
 #include "ui/dialogbox.h"
 #include "ui/hooks.h"
 #include "wizardkit/wizardkit.h"

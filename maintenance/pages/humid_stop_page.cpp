@@ -1,8 +1,8 @@
 // Page 149: how long after the last print humidification started outside
 // the schedule goes on (30 minutes, 1 hour, 2 hours: options 1-3).
+#include "maintenance/pages/schedules.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "schedules.h"
-#include "sheet.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {

@@ -1,7 +1,7 @@
+#include "maintenance/pages/network_pages.h"
+#include "maintenance/pages/page_kit.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "network_pages.h"
-#include "page_kit.h"
-#include "sheet.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {

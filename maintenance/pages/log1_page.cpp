@@ -1,14 +1,14 @@
 #include <cstdio>
 
 #include "envhelpers/envhelpers.h"
-#include "log_pages.h"
+#include "maintenance/pages/log_pages.h"
+#include "maintenance/pages/page_kit.h"
 #include "maintenance/procedure_texts.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "page_kit.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/userdirs.h"
-#include "sheet.h"
 #include "ui/modal.h"
 #include "wizardkit/wizardkit.h"
 

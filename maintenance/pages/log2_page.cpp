@@ -5,12 +5,12 @@
 
 #include "envhelpers/envhelpers.h"
 #include "envhelpers/envhelpers_ui.h"
-#include "log_pages.h"
+#include "maintenance/pages/log_pages.h"
+#include "maintenance/pages/page_kit.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "page_kit.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

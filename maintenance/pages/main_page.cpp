@@ -1,14 +1,14 @@
-#include "main_page.h"
+#include "maintenance/pages/main_page.h"
 
 #include <string>
 
-#include "app.h"
 #include "bidi/printers.h"
 #include "envhelpers/envhelpers_ui.h"
-#include "main_page_ids.h"
+#include "maintenance/pages/main_page_ids.h"
+#include "maintenance/src/app.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
 #include "platform/resources.h"
-#include "sheet.h"
 #include "ui/hooks.h"
 
 namespace servicetool {

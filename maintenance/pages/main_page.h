@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "main_panel.h"
+#include "maintenance/pages/main_panel.h"
 #include "ui/controls.h"
 #include "ui/wizard.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "page_ids.h"
+#include "maintenance/pages/page_ids.h"
 
 namespace servicetool {
 

@@ -1,6 +1,6 @@
-#include "main_panel.h"
+#include "maintenance/pages/main_panel.h"
 
-#include "main_page_ids.h"
+#include "maintenance/pages/main_page_ids.h"
 #include "maintenance/panel_scroll.h"
 #include "platform/resources.h"
 #include "ui/controls.h"

@@ -1,7 +1,7 @@
-#include "page_kit.h"
+#include "maintenance/pages/page_kit.h"
 
-#include "app.h"
 #include "envhelpers/envhelpers_ui.h"
+#include "maintenance/src/app.h"
 
 namespace servicetool {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "adjust.h"
+#include "maintenance/adjust/adjust.h"
 #include "maintenance/timetext.h"
 
 namespace servicetool {

@@ -1,10 +1,10 @@
 // What the circulation and humidification pages do alike with a time edit.
 #include <ctime>
 
+#include "maintenance/pages/schedules.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "schedules.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {

@@ -1,9 +1,9 @@
 #include <array>
 
+#include "maintenance/pages/page_kit.h"
+#include "maintenance/pages/vrating_pages.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "page_kit.h"
-#include "sheet.h"
-#include "vrating_pages.h"
 
 namespace servicetool {
 namespace {

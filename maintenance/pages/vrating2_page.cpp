@@ -1,12 +1,12 @@
 #include <string>
 
 #include "envhelpers/envhelpers.h"
+#include "maintenance/pages/page_kit.h"
+#include "maintenance/pages/vrating_pages.h"
 #include "maintenance/procedure_texts.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "page_kit.h"
-#include "sheet.h"
 #include "ui/dialogbox.h"
-#include "vrating_pages.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {

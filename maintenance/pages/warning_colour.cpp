@@ -1,4 +1,4 @@
-#include "schedules.h"
+#include "maintenance/pages/schedules.h"
 #include "ui/font.h"
 
 namespace servicetool {

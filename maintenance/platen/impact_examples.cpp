@@ -1,7 +1,7 @@
 // The platen-rolling adjustment's example prints. Their "FWD:" and "RVS:"
 // labels are the templates' own, the same in every language.
+#include "maintenance/platen/platen.h"
 #include "maintenance/strings.h"
-#include "platen.h"
 
 namespace servicetool {
 namespace {

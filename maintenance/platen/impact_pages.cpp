@@ -1,9 +1,9 @@
 // The pages of the platen-rolling adjustment that the pattern carries whole:
 // the pre-check (131), the two print pages (124, 135), the two print
 // instructions (125, 136) and the check print (127).
+#include "maintenance/platen/platen.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "platen.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

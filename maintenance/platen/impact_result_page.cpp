@@ -1,8 +1,8 @@
 // Page 130: the confirmation print's result. Yes leads to the final stage,
 // No offers Re-adjust (126) or a new start at 124.
+#include "maintenance/platen/platen.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "platen.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

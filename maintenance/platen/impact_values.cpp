@@ -2,9 +2,9 @@
 // values (132). Both lists run "+10" ... "-10" and start at "0".
 #include <array>
 
+#include "maintenance/platen/platen.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "platen.h"
-#include "sheet.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "adjust.h"
+#include "maintenance/adjust/adjust.h"
 #include "ui/controls.h"
 
 namespace servicetool {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "bidi/printers.h"
-#include "request_facade.h"
+#include "maintenance/requests/request_facade.h"
 
 namespace servicetool {
 

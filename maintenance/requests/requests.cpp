@@ -8,8 +8,8 @@
 
 #include "bidi/printers.h"
 #include "bidi/rawjob.h"
+#include "maintenance/requests/request_facade.h"
 #include "platform/text.h"
-#include "request_facade.h"
 
 namespace servicetool {
 

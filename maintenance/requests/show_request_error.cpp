@@ -1,7 +1,7 @@
 // A request's result code as the user sees it: the code's message in a
 // warning box, with the code in brackets.
 #include "maintenance/readers.h"
-#include "request_facade.h"
+#include "maintenance/requests/request_facade.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {

@@ -1,6 +1,6 @@
 // The same-colour head position's example print.
+#include "maintenance/samecolour/samecolour.h"
 #include "maintenance/strings.h"
-#include "samecolour.h"
 
 namespace servicetool {
 namespace {

@@ -1,9 +1,9 @@
 // The pages of the same-colour head position that the pattern carries whole:
 // the pre-check (156), reset and print (151), print instruction (152) and
 // check print (154), with the texts and pictures of the current pair.
+#include "maintenance/samecolour/samecolour.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "samecolour.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

@@ -1,7 +1,7 @@
 // Page 150: the pair to adjust, with each pair's Done mark.
+#include "maintenance/samecolour/samecolour.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "samecolour.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

@@ -1,8 +1,8 @@
 // Page 155: the confirmation print's result; Next after "Yes" marks the pair
 // done and ends the procedure, or offers the next pair.
+#include "maintenance/samecolour/samecolour.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "samecolour.h"
-#include "sheet.h"
 
 namespace servicetool {
 namespace {

@@ -1,8 +1,8 @@
 // Page 153: the number X of the pattern whose lines are evenly spaced,
 // -8 ... +8, written to the pair as it is.
+#include "maintenance/samecolour/samecolour.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
-#include "samecolour.h"
-#include "sheet.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 

@@ -1,8 +1,8 @@
-#include "about_dlg.h"
+#include "maintenance/src/about_dlg.h"
 
 #include "envhelpers/envhelpers_ui.h"
+#include "maintenance/pages/page_ids.h"
 #include "maintenance/strings.h"
-#include "page_ids.h"
 #include "platform/resources.h"
 #include "wizardkit/wizardkit.h"
 

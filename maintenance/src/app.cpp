@@ -1,10 +1,10 @@
-#include "app.h"
+#include "maintenance/src/app.h"
 
 #include "maintenance/single_instance.h"
+#include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
 #include "platform/resources.h"
 #include "platform/sysinfo.h"
-#include "sheet.h"
 
 namespace servicetool {
 

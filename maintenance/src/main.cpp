@@ -2,7 +2,7 @@
 // administrator rights; "demo" in the program's name or "-demo" on its
 // command line starts it in demo mode, a language code in its name ("eng",
 // "ger", ...) picks the interface language.
-#include "app.h"
+#include "maintenance/src/app.h"
 #include "wizardkit/wizardkit.h"
 
 namespace {

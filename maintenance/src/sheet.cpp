@@ -1,12 +1,12 @@
-#include "sheet.h"
+#include "maintenance/src/sheet.h"
 
 #include <string>
 
-#include "about_dlg.h"
-#include "app.h"
 #include "envhelpers/envhelpers.h"
+#include "maintenance/src/about_dlg.h"
+#include "maintenance/src/app.h"
+#include "maintenance/src/page_table.h"
 #include "maintenance/strings.h"
-#include "page_table.h"
 #include "platform/resources.h"
 
 namespace servicetool {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "request_facade.h"
+#include "maintenance/requests/request_facade.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/requests/request_facade.h"
 #include "printers_testing/printer_world.h"
-#include "request_facade.h"
 
 namespace servicetool::testing {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/src/sheet.h"
 #include "platform/clock.h"
 #include "platform/userdirs.h"
 #include "platform_testing/test_clock.h"
 #include "printers_testing/printer_world.h"
-#include "sheet.h"
 #include "sheet_fixture.h"
 #include "test_app.h"
 #include "ui/modal.h"

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <ostream>
 
-#include "main_page.h"
-#include "main_page_ids.h"
+#include "maintenance/pages/main_page.h"
+#include "maintenance/pages/main_page_ids.h"
 #include "platform/text.h"
 #include "ui/controls.h"
 #include "ui_testing/ui_testing.h"

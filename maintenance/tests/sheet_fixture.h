@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/src/sheet.h"
 #include "printers_testing/printer_world.h"
-#include "sheet.h"
 #include "test_app.h"
 #include "ui/wizard.h"
 #include "wizardkit_testing/wizardkit_testing.h"

@@ -3,7 +3,7 @@
 // back to English when the test's object goes.
 #pragma once
 
-#include "app.h"
+#include "maintenance/src/app.h"
 
 namespace servicetool::testing {
 

@@ -2,7 +2,7 @@
 // and its picture grown with the screen's horizontal DPI from its corner.
 #include <gtest/gtest.h>
 
-#include "about_dlg.h"
+#include "firmware/updater/about_dlg.h"
 #include "ui/app.h"
 #include "ui/dialog.h"
 #include "ui_testing/ui_testing.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
+#include "firmware/updater/app.h"
+#include "firmware/updater/sheet.h"
 #include "firmware_testing/vfx_build.h"
 #include "printers_testing/printer_world.h"
-#include "sheet.h"
 #include "sim/simulator.h"
 #include "wizardkit_testing/wizardkit_testing.h"
 

@@ -10,11 +10,11 @@
 
 #include "envhelpers/envhelpers.h"
 #include "facade_fixture.h"
-#include "main_page_ids.h"
+#include "maintenance/pages/main_page_ids.h"
 #include "page_probe.h"
-#include "sheet_fixture.h"
 #include "platform/resources.h"
 #include "platform/spooler.h"
+#include "sheet_fixture.h"
 #include "ui/controls.h"
 #include "ui/image.h"
 #include "ui_testing/ui_testing.h"

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "facade_fixture.h"
+#include "maintenance/src/sheet.h"
 #include "platform/resources.h"
 #include "printers_testing/printer_world.h"
 #include "printers_testing/usb_printer.h"
-#include "sheet.h"
 #include "test_app.h"
 #include "ui/controls.h"
 #include "ui_testing/ui_testing.h"

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "clock_page.h"
+#include "maintenance/pages/clock_page.h"
 #include "procedure_fixture.h"
 #include "ui/font.h"
 #include "ui_testing/ui_testing.h"

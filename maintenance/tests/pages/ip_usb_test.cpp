@@ -5,10 +5,10 @@
 #include <chrono>
 
 #include "facade_fixture.h"
-#include "network_pages.h"
+#include "maintenance/pages/network_pages.h"
+#include "maintenance/src/sheet.h"
 #include "printers_testing/printer_world.h"
 #include "printers_testing/usb_printer.h"
-#include "sheet.h"
 #include "test_app.h"
 #include "ui/controls.h"
 #include "ui_testing/ui_testing.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "log_pages.h"
+#include "maintenance/pages/log_pages.h"
 #include "platform/text.h"
 #include "procedure_fixture.h"
 #include "sim/printer_state.h"

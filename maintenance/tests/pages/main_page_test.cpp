@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "bidi_testing/usb_sim_fixture.h"
-#include "main_page.h"
-#include "main_page_ids.h"
+#include "maintenance/pages/main_page.h"
+#include "maintenance/pages/main_page_ids.h"
+#include "maintenance/src/sheet.h"
 #include "platform/clock.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "platform/usb.h"
 #include "printers_testing/printer_world.h"
-#include "sheet.h"
 #include "test_app.h"
 #include "ui/hooks.h"
 #include "ui/wizard.h"

@@ -5,7 +5,7 @@
 #include <QClipboard>
 #include <QTest>
 
-#include "network_pages.h"
+#include "maintenance/pages/network_pages.h"
 #include "procedure_fixture.h"
 #include "sim/printer_state.h"
 #include "ui/controls.h"

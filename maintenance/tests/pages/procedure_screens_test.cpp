@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/clock.h"
+#include "maintenance/src/sheet.h"
 #include "page_probe.h"
+#include "platform/clock.h"
 #include "platform_testing/test_clock.h"
-#include "sheet.h"
 #include "test_app.h"
 #include "ui/wizard.h"
 #include "ui_testing/ui_testing.h"

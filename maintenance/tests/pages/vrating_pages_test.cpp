@@ -2,6 +2,7 @@
 // number checked and written with its V-rating.
 #include <gtest/gtest.h>
 
+#include "maintenance/pages/vrating_pages.h"
 #include "platform/text.h"
 #include "procedure_fixture.h"
 #include "sim/printer_state.h"
@@ -9,7 +10,6 @@
 #include "ui/dialogbox.h"
 #include "ui/hwnd.h"
 #include "ui_testing/ui_testing.h"
-#include "vrating_pages.h"
 
 namespace servicetool::testing {
 namespace {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "facade_fixture.h"
-#include "main_page_ids.h"
+#include "maintenance/pages/main_page_ids.h"
 #include "page_probe.h"
 #include "platform/resources.h"
-#include "procedure_fixture.h"
 #include "platform/spooler.h"
+#include "procedure_fixture.h"
 #include "sheet_fixture.h"
 #include "test_app.h"
 #include "ui/controls.h"

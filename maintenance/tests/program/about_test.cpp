@@ -2,7 +2,7 @@
 // its top-left corner.
 #include <gtest/gtest.h>
 
-#include "about_dlg.h"
+#include "maintenance/src/about_dlg.h"
 #include "test_app.h"
 #include "ui/app.h"
 #include "ui/dialog.h"

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "main_page.h"
-#include "main_page_ids.h"
+#include "maintenance/pages/main_page.h"
+#include "maintenance/pages/main_page_ids.h"
+#include "maintenance/src/sheet.h"
 #include "platform_testing/temp_root.h"
-#include "sheet.h"
 #include "test_app.h"
 #include "ui/wizard.h"
 #include "ui_testing/ui_testing.h"

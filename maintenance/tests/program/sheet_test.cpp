@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "maintenance/src/sheet.h"
 #include "platform_testing/temp_root.h"
 #include "test_app.h"
-#include "sheet.h"
 #include "ui/wizard.h"
 #include "ui_testing/ui_testing.h"
 

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "bidi_testing/usb_sim_fixture.h"
-#include "app.h"
 #include "facade_fixture.h"
+#include "maintenance/src/app.h"
 #include "platform/resources.h"
 #include "platform/spooler.h"
 #include "platform/text.h"

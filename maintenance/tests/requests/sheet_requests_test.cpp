@@ -2,8 +2,8 @@
 // object, and a request's message box belongs to the sheet.
 #include <gtest/gtest.h>
 
+#include "maintenance/src/sheet.h"
 #include "platform_testing/temp_root.h"
-#include "sheet.h"
 #include "test_app.h"
 #include "ui_testing/ui_testing.h"
 
