@@ -22,8 +22,8 @@
 #include <span>
 #include <string>
 
-#include "maintenance/pages/page_ids.h"
 #include "maintenance/requests/request_facade.h"
+#include "maintenance/src/page_ids.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/image.h"

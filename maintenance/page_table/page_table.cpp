@@ -7,11 +7,11 @@
 #include "maintenance/pages/log_pages.h"
 #include "maintenance/pages/main_page.h"
 #include "maintenance/pages/network_pages.h"
-#include "maintenance/pages/page_ids.h"
 #include "maintenance/pages/schedules.h"
 #include "maintenance/pages/vrating_pages.h"
 #include "maintenance/platen/platen.h"
 #include "maintenance/samecolour/samecolour.h"
+#include "maintenance/src/page_ids.h"
 
 namespace servicetool {
 namespace {

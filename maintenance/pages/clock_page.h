@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "maintenance/pages/page_ids.h"
+#include "maintenance/src/page_ids.h"
 #include "ui/wizard.h"
 
 namespace servicetool {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "maintenance/pages/page_ids.h"
+#include "maintenance/src/page_ids.h"
 
 namespace servicetool {
 

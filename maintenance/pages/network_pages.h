@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "maintenance/pages/page_ids.h"
+#include "maintenance/src/page_ids.h"
 #include "ui/controls.h"
 #include "ui/hwnd.h"
 #include "ui/wizard.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "maintenance/pages/page_ids.h"
+#include "maintenance/src/page_ids.h"
 #include "ui/controls.h"
 #include "ui/wizard.h"
 

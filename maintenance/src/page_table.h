@@ -1,6 +1,7 @@
 // The wizard's pages: one row per page, in the order the sheet adds them
 // (which sets the next and the previous page), with its template id and how
-// it is made.
+// it is made. The table itself (page_table/) stands above the procedures,
+// whose pages it names; the sheet only reads it.
 #pragma once
 
 #include <cstdint>
