@@ -133,6 +133,7 @@ TEST_F(UsbTransportTest, StreamHoldsTheSessionMutexOfTheDevice) {
 }
 
 TEST_F(UsbTransportTest, SecondHolderWaitsASecondAndGetsBusyThenSucceeds) {
+    const qz::ScopedTimeScale fast(0.1);  // the second's wait takes 100 ms
     auto first = std::make_unique<UsbStream>(kUsbQueue);
     Outcome second;
     std::string line;
@@ -142,7 +143,7 @@ TEST_F(UsbTransportTest, SecondHolderWaitsASecondAndGetsBusyThenSucceeds) {
         second = RequestOutcome();
         const auto waited = std::chrono::steady_clock::now() - start;
         line = ::testing::internal::GetCapturedStderr();
-        EXPECT_GE(waited, std::chrono::milliseconds(900));
+        EXPECT_GE(waited, qz::ScaledWait(std::chrono::seconds(1)));
     });
     other.join();
     EXPECT_EQ(second.code, QZBIDI_ERROR_PORT_BUSY);
@@ -328,9 +329,11 @@ TEST_F(UsbTransportTest, FailedOrShortWriteDropsTheJobAndReportsIt) {
         rule.error = ::win::ERROR_ACCESS_DENIED;
         rule.written = written;
         ASSERT_EQ(admin::AddFaultRule(rule), 0u);
-        const auto start = std::chrono::steady_clock::now();
+        int writerSleeps = 0;
+        HookedClock clock([&] { ++writerSleeps; });
+        const qz::ScopedClockOverride override(clock);
         EXPECT_EQ(RequestOutcome().code, QZBIDI_ERROR_COMMUNICATION);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));  // no poll
+        EXPECT_EQ(writerSleeps, 0) << "no poll for a job that was dropped";
         EXPECT_EQ(QueuedJobs(), 0u);
         EXPECT_EQ(device().OutBytes(), 0u);
     }

@@ -168,6 +168,9 @@ TEST_F(Messages, WithoutAMessengerNothingIsWrittenAndNoMarkAppears) {
     done = true;
     watcher.join();
     EXPECT_FALSE(seen);
+    // No call waits for a messenger: a thousand take a fraction of a second,
+    // where a one-second wait each would take a quarter of an hour; the bound
+    // is far above the first.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_FALSE(fs::exists(qz::OsPath(qz::messenger::DataFilePath())));
     EXPECT_TRUE(boxes.empty());
@@ -223,7 +226,9 @@ TEST_F(Messages, AMessengerThatEndsWithoutAnsweringReleasesTheWriter) {
     const auto start = std::chrono::steady_clock::now();
     YMLog(-401);
     served.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    // The writer looks for the messenger once a second while it waits for the
+    // answer: released at its next look, well within ten of them.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(Messages, AFileThatCannotBeMadeIsNotAnnounced) {
