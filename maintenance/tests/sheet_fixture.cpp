@@ -23,11 +23,13 @@ bool SpySheet::BackEnabled() const { return GetDlgItem(ui::ID_WIZBACK).IsWindowE
 bool SpySheet::NextEnabled() const { return GetDlgItem(ui::ID_WIZNEXT).IsWindowEnabled(); }
 
 void SpySheet::Next() {
+    LetDelaysPass();
     ASSERT_TRUE(ui::testing::ProcessEventsUntil([this] { return NextEnabled(); })) << "on " << ActiveId();
     ui::testing::Click(GetDlgItem(ui::ID_WIZNEXT));
 }
 
 void SpySheet::Back() {
+    LetDelaysPass();
     ASSERT_TRUE(ui::testing::ProcessEventsUntil([this] { return BackEnabled(); })) << "on " << ActiveId();
     ui::testing::Click(GetDlgItem(ui::ID_WIZBACK));
 }

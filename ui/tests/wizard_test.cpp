@@ -254,7 +254,7 @@ TEST(Wizard, ButtonFlagsApplyWhenDispatched) {
         for (const auto& [flags, expected] : table) {
             SCOPED_TRACE(flags);
             ui::PostMessageW(ui::HwndOf(sheet), ui::PSM_SETWIZBUTTONS, 0, flags);
-            ProcessEventsUntil([&] { return sheet.Buttons() == expected; }, 2000);
+            ProcessEventsUntil([&] { return sheet.Buttons() == expected; });
             EXPECT_EQ(sheet.Buttons(), expected);
         }
     });

@@ -170,12 +170,17 @@ TEST_F(CirculationTest, TypingFormatsAndKeysMoveRoundTheFields) {
 
 TEST_F(CirculationTest, TheClockShowsThePcsTime) {
     clock_.set(kNow - kNow % 86400 + 9 * 3600 + 5 * 60 + 59);
+    ui::testing::ManualTimers timers;
     Run([&](SpySheet& s) {
         Open(s);
         ui::Dialog& page = s.Active();
-        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return page.GetDlgItem(1315).GetWindowText() == u"09:05"; }));
+        EXPECT_EQ(timers.Period(page, 1315), 1000u);
+        // Shown from the first tick on.
+        timers.Advance(std::chrono::seconds(1));
+        EXPECT_EQ(page.GetDlgItem(1315).GetWindowText(), u"09:05");
         clock_.advance(std::chrono::seconds(1));
-        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return page.GetDlgItem(1315).GetWindowText() == u"09:06"; }));
+        timers.Advance(std::chrono::seconds(1));
+        EXPECT_EQ(page.GetDlgItem(1315).GetWindowText(), u"09:06");
     });
 }
 

@@ -356,12 +356,15 @@ TEST_F(HumidTest, StopOptionIsThePrintersAndARefusalStays) {
 TEST_F(HumidTest, ClockShowsAtOnceAndTicks) {
     clock_.set(1'700'000'000 - 1'700'000'000 % 86400 + 9 * 3600 + 5 * 60 + 59);
     clock_.set_utc_offset(std::chrono::hours(0));
+    ui::testing::ManualTimers timers;
     Run([&](SpySheet& s) {
         OpenDays(s);
         const ui::Wnd time = Item(s.Active(), 1244);
         EXPECT_EQ(time.GetWindowText(), u"09:05");
+        EXPECT_EQ(timers.Period(s.Active(), 1244), 1000u);
         clock_.advance(std::chrono::seconds(1));
-        EXPECT_TRUE(ui::testing::ProcessEventsUntil([&] { return time.GetWindowText() == u"09:06"; }, 3000));
+        timers.Advance(std::chrono::seconds(1));
+        EXPECT_EQ(time.GetWindowText(), u"09:06");
     });
 }
 

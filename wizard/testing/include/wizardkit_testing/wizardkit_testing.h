@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -56,10 +57,19 @@ public:
     std::vector<Posted> Settle() {
         marked_ = false;
         this->SetTimer(kMarker, settleMs_);
+        LetDelaysPass();
         EXPECT_TRUE(ui::testing::ProcessEventsUntil([this] { return marked_; }));
         std::vector<Posted> out;
         out.swap(posted_);
         return out;
+    }
+
+    // On the test's own timers (ui::testing::ManualTimers) time moves only
+    // when told: on past every button delay armed so far. Nothing otherwise.
+    void LetDelaysPass() {
+        if (auto* manual = dynamic_cast<ui::testing::ManualTimers*>(ui::CurrentTimerSource())) {
+            manual->Advance(std::chrono::milliseconds(settleMs_));
+        }
     }
 
     int ActiveId() const {
