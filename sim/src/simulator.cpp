@@ -521,10 +521,12 @@ std::string NextTestAddress() {
     static std::atomic<std::uint32_t> counter{0};
     const std::uint32_t index =
         (static_cast<std::uint32_t>(::getpid()) * 131u + counter.fetch_add(1)) & 0x3FFFFFu;
-    std::uint32_t last = index & 0xFFu;
-    if (last == 0) last = 1;
-    return "127." + std::to_string(64 + (index >> 16)) + "." + std::to_string((index >> 8) & 0xFFu) +
-           "." + std::to_string(last);
+    // Each index an address of its own: the last byte 1..255 (a host
+    // address, never .0), the index above it in the two bytes before.
+    const std::uint32_t last = index % 255u + 1u;
+    const std::uint32_t above = index / 255u;
+    return "127." + std::to_string(64 + (above >> 8)) + "." + std::to_string(above & 0xFFu) + "." +
+           std::to_string(last);
 }
 
 }  // namespace qzsim

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "bidi_testing/sim_fixture.h"
 #include "platform/clock.h"
 #include "sim/codec.h"
+#include "sim/simulator.h"
 
 namespace QzBidi {
 namespace {
@@ -42,6 +44,21 @@ std::vector<std::string> Names(const std::vector<qzsim::Violation>& violations) 
 }
 
 // ---- Decoding what the library sends ------------------------------------------------
+
+// Test addresses in a row are all different host addresses, across every
+// place where their last byte would wrap.
+TEST(TestAddresses, EachCallGivesAnotherHostAddress) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 600; ++i) {
+        const std::string address = qzsim::NextTestAddress();
+        in_addr parsed{};
+        ASSERT_EQ(inet_pton(AF_INET, address.c_str(), &parsed), 1) << address;
+        const std::uint32_t host = ntohl(parsed.s_addr);
+        EXPECT_EQ(host >> 24, 127u) << address;
+        EXPECT_NE(host & 0xFFu, 0u) << address;
+        EXPECT_TRUE(seen.insert(address).second) << address << " given twice";
+    }
+}
 
 TEST(SimDecoder, LibraryRequestsDecodeWithoutViolation) {
     const std::vector<std::vector<Command>> cases = {
