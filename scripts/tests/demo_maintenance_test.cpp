@@ -34,9 +34,13 @@ bool LooksLikeAPicture(const fs::path& path) {
 
 TEST(DemoMaintenance, HeadlessRoadWalksEveryProcedureOnTheSimulator) {
     qz::testing::TempRoot root;
-    // An address of this run's own, away from a simulator a user runs.
+    // An address of this run's own, away from a simulator a user runs and
+    // from the test addresses other tests take (127.64 to 127.128): every
+    // process id its own host address, never .0.
     const unsigned pid = static_cast<unsigned>(::getpid());
-    const std::string address = "127.77." + std::to_string((pid >> 8) & 0xFF) + "." + std::to_string((pid & 0xFF) | 1);
+    const unsigned above = pid / 255u;
+    const std::string address = "127." + std::to_string(190u + ((above >> 8) & 0x3Fu)) + "." +
+                                std::to_string(above & 0xFFu) + "." + std::to_string(pid % 255u + 1u);
     // The road's programs keep every sanitizer check but the leak check at
     // their exit, which their own tests make; this test is about the road and
     // what reaches the printer.
