@@ -230,14 +230,12 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
         if (verb == "wait") {
             int ms = -1;
             if (RunningDialog(request) && std::istringstream(rest) >> ms && ms >= 0) {
-                // Timers and posted messages run meanwhile, as while a user reads.
-                return ModalAnswer::Run([ms](Dialog&) {
-                    QElapsedTimer waited;
-                    waited.start();
-                    while (waited.elapsed() < ms) {
-                        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                    }
-                });
+                // The dialog's own loop runs on meanwhile, timers and posted
+                // messages included, as while a user reads; the next line is
+                // taken when it asks again.
+                ModalAnswer later = ModalAnswer::Run([](Dialog&) {});
+                later.askAgainMs = ms;
+                return later;
             }
             std::cerr << "ui: QZ_UI_SCRIPT: 'wait' needs a dialog and milliseconds\n";
             continue;
