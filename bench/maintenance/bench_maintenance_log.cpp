@@ -59,7 +59,7 @@ void BM_LogDownloadToFile(benchmark::State& state) {
 
     servicetool::CServicetoolApp app;
     servicetool::CRuloSheet sheet;
-    sheet.SetLogFilePath(qz::Utf8ToUtf16((folder / "log.bin").string()));
+    sheet.Requests().SetLogFilePath(qz::Utf8ToUtf16((folder / "log.bin").string()));
     auto* page = static_cast<servicetool::CLog2Page*>(sheet.FindPage(121));
     double workerSeconds = 0;
     page->SetDownloader([&](qzbidi_log_callback callback, void* context) {

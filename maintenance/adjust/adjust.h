@@ -23,7 +23,7 @@
 #include <string>
 
 #include "maintenance/requests/request_facade.h"
-#include "maintenance/src/page_ids.h"
+#include "maintenance/context/page_ids.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/image.h"
@@ -32,7 +32,7 @@
 
 namespace servicetool {
 
-class CRuloSheet;
+class PageContext;
 
 namespace adjust {
 
@@ -49,7 +49,7 @@ struct TextRow {
 
 // Sets every row's text in `dialog`; the bold rows get the bold font of
 // `sheet` when there is one.
-void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, CRuloSheet* sheet);
+void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, PageContext* context);
 
 // Shows or hides the controls of `dialog`.
 void ShowControls(ui::Dialog& dialog, std::span<const int> ids, bool show);
@@ -79,10 +79,10 @@ using wizardkit::kNext;
 // control 1022.
 class AdjustPage : public ui::PropertyPage {
 public:
-    AdjustPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts);
+    AdjustPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts);
     ~AdjustPage() override;
 
-    CRuloSheet& Sheet() const noexcept { return sheet_; }
+    PageContext& Context() const noexcept { return context_; }
     // The bitmap control 1022 shows (null before the first).
     const ui::Bitmap& Picture() const noexcept { return picture_; }
 
@@ -99,7 +99,7 @@ protected:
     void SetChecked(int control, bool checked);
 
 private:
-    CRuloSheet& sheet_;
+    PageContext& context_;
     std::span<const TextRow> texts_;
     ui::Bitmap picture_;
 };
@@ -115,7 +115,7 @@ public:
         // Started from the main page, the origin becomes -1 as well.
         bool clearsStartOrigin = false;
     };
-    PreCheckPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
+    PreCheckPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
 
 protected:
     bool OnSetActive() override;
@@ -138,7 +138,7 @@ public:
         bool backRecordsOrigin;
         std::uint16_t backPage = 0;  // 0: the previous page in the sheet's order
     };
-    ResetPrintPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
+    ResetPrintPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
 
 protected:
     bool OnSetActive() override;
@@ -157,7 +157,7 @@ private:
 // D: no request; Back and Next.
 class InstructionPage : public AdjustPage {
 public:
-    InstructionPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts,
+    InstructionPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts,
                     unsigned buttons = kBackNext);
 
 protected:
@@ -170,8 +170,8 @@ private:
 // F: the new value is written; the user prints again. Next only.
 class CheckPrintPage : public InstructionPage {
 public:
-    CheckPrintPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts)
-        : InstructionPage(sheet, dialogId, texts, kNext) {}
+    CheckPrintPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts)
+        : InstructionPage(context, dialogId, texts, kNext) {}
 };
 
 // E: the lists are reset on every activation, the origin it was entered from
@@ -186,7 +186,7 @@ public:
         std::uint16_t instructionPage;
         bool clearsOrigin = true;
     };
-    ValuePage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
+    ValuePage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
 
 protected:
     bool OnSetActive() override;
@@ -219,7 +219,7 @@ public:
     };
     // `texts` holds the page's own rows; the answers (Yes, No, the example,
     // Re-adjust) take their shared texts.
-    ResultPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
+    ResultPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
 
 protected:
     bool OnInitDialog() override;
@@ -270,7 +270,7 @@ public:
         std::uint16_t nextPage;
         bool nextClearsOrigin = false;
     };
-    PairChoicePage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
+    PairChoicePage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts, Form form);
 
 protected:
     bool OnInitDialog() override;
@@ -295,14 +295,14 @@ public:
     ExampleDialog(std::uint16_t templateId, std::span<const TextRow> texts, ui::Wnd* parent);
 
     // The sheet whose bold font the captions get; set by the opener.
-    void SetSheet(CRuloSheet* sheet) noexcept { sheet_ = sheet; }
+    void SetContext(PageContext* context) noexcept { context_ = context; }
 
 protected:
     bool OnInitDialog() override;
 
 private:
     std::span<const TextRow> texts_;
-    CRuloSheet* sheet_ = nullptr;
+    PageContext* context_ = nullptr;
 };
 
 }  // namespace adjust

@@ -1,19 +1,19 @@
 #include "maintenance/adjust/adjust.h"
 
 #include "envhelpers/envhelpers_ui.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "platform/resources.h"
 
 namespace servicetool::adjust {
 
-AdjustPage::AdjustPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts)
-    : PropertyPage(qz::res::ThisModule(), dialogId), sheet_(sheet), texts_(texts) {}
+AdjustPage::AdjustPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts)
+    : PropertyPage(qz::res::ThisModule(), dialogId), context_(context), texts_(texts) {}
 
 AdjustPage::~AdjustPage() = default;
 
 bool AdjustPage::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    SetTexts(*this, texts_, &sheet_);
+    SetTexts(*this, texts_, &context_);
     return true;
 }
 

@@ -12,7 +12,7 @@ ExampleDialog::ExampleDialog(std::uint16_t templateId, std::span<const TextRow> 
 // The caption stays the template's, the same in every language.
 bool ExampleDialog::OnInitDialog() {
     Dialog::OnInitDialog();
-    SetTexts(*this, texts_, sheet_);
+    SetTexts(*this, texts_, context_);
     envhelpers::SetLangText(GetDlgItem(ui::IDOK), IDS_CLOSE);
     return true;
 }

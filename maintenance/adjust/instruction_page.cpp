@@ -1,15 +1,15 @@
 #include "maintenance/adjust/adjust.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 
 namespace servicetool::adjust {
 
-InstructionPage::InstructionPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts,
+InstructionPage::InstructionPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts,
                                  unsigned buttons)
-    : AdjustPage(sheet, dialogId, texts), buttons_(buttons) {}
+    : AdjustPage(context, dialogId, texts), buttons_(buttons) {}
 
 bool InstructionPage::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    Sheet().SetWizardButtonsLater(buttons_);
+    Context().SetWizardButtonsLater(buttons_);
     OnActivate();
     return result;
 }

@@ -1,5 +1,5 @@
 #include "maintenance/adjust/adjust.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 
 namespace servicetool::adjust {
 namespace {
@@ -14,9 +14,9 @@ constexpr HeadChoice kFFPair = 4;
 
 }  // namespace
 
-PairChoicePage::PairChoicePage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts,
+PairChoicePage::PairChoicePage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts,
                                Form form)
-    : AdjustPage(sheet, dialogId, texts), form_(form) {}
+    : AdjustPage(context, dialogId, texts), form_(form) {}
 
 bool PairChoicePage::OnInitDialog() {
     AdjustPage::OnInitDialog();
@@ -28,13 +28,13 @@ bool PairChoicePage::OnInitDialog() {
 // choice in practice.
 bool PairChoicePage::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    CRuloSheet& sheet = Sheet();
-    sheet.SetWizardButtonsLater(kBackNext);
-    if (!sheet.HasFFHeads()) ShowControls(*this, kFFRow, false);
+    PageContext& context = Context();
+    context.SetWizardButtonsLater(kBackNext);
+    if (!context.Requests().HasFFHeads()) ShowControls(*this, kFFRow, false);
     const auto& done = Done();
     SetDoneText(GetDlgItem(kColorStatus), done[kColorPair] != 0);
     SetDoneText(GetDlgItem(kFFStatus), done[kFFPair] != 0);
-    const bool ff = sheet.HasFFHeads() && done[kColorPair] != 0 && done[kFFPair] == 0;
+    const bool ff = context.Requests().HasFFHeads() && done[kColorPair] != 0 && done[kFFPair] == 0;
     SetChecked(kColorOption, !ff);
     SetChecked(kFFOption, ff);
     return result;
@@ -44,7 +44,7 @@ ui::LRESULT PairChoicePage::OnWizardBack() { return form_.backPage; }
 
 ui::LRESULT PairChoicePage::OnWizardNext() {
     Choose(IsChecked(kColorOption) ? kColorPair : kFFPair);
-    if (form_.nextClearsOrigin) Sheet().SetReturnPage(-1);
+    if (form_.nextClearsOrigin) Context().SetReturnPage(-1);
     return form_.nextPage;
 }
 

@@ -1,21 +1,21 @@
 #include "maintenance/adjust/adjust.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 
 namespace servicetool::adjust {
 
-PreCheckPage::PreCheckPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form)
-    : AdjustPage(sheet, dialogId, texts), form_(form) {
+PreCheckPage::PreCheckPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts, Form form)
+    : AdjustPage(context, dialogId, texts), form_(form) {
     // Posted at once: the box answers the click without a delay.
     OnCommand(kPreCheckBox, ui::BN_CLICKED,
-              [this] { Sheet().SetWizardButtons(IsChecked(kPreCheckBox) ? kBackNext : kBack); });
+              [this] { Context().SetWizardButtons(IsChecked(kPreCheckBox) ? kBackNext : kBack); });
 }
 
 bool PreCheckPage::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    if (Sheet().GetReturnPage() == kMainPageId) {
+    if (Context().GetReturnPage() == kMainPageId) {
         SetChecked(kPreCheckBox, false);
-        Sheet().SetWizardButtonsLater(kBack);
-        if (form_.clearsStartOrigin) Sheet().SetReturnPage(-1);
+        Context().SetWizardButtonsLater(kBack);
+        if (form_.clearsStartOrigin) Context().SetReturnPage(-1);
     }
     OnActivate();
     return result;

@@ -1,21 +1,21 @@
 #include "maintenance/adjust/adjust.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 
 namespace servicetool::adjust {
 
-ResetPrintPage::ResetPrintPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form)
-    : AdjustPage(sheet, dialogId, texts), form_(form) {}
+ResetPrintPage::ResetPrintPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts, Form form)
+    : AdjustPage(context, dialogId, texts), form_(form) {}
 
 bool ResetPrintPage::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
     if (form_.reset == ResetRule::WhenBoxChecked) SetChecked(kResetBox, false);
-    Sheet().SetWizardButtonsLater(kBackNext);
+    Context().SetWizardButtonsLater(kBackNext);
     OnActivate();
     return result;
 }
 
 ui::LRESULT ResetPrintPage::OnWizardBack() {
-    if (form_.backRecordsOrigin) Sheet().SetReturnPage(templateId());
+    if (form_.backRecordsOrigin) Context().SetReturnPage(templateId());
     return form_.backPage;
 }
 
@@ -24,12 +24,12 @@ ui::LRESULT ResetPrintPage::OnWizardNext() {
                        (form_.reset == ResetRule::WhenBoxChecked && IsChecked(kResetBox));
     if (reset) {
         if (const int code = Reset(); code != 0) {
-            Sheet().ShowRequestError(code);
+            Context().ShowRequestError(code);
             return -1;
         }
     }
-    if (const int code = Sheet().SendTestPrint(PrintId()); code != 0) {
-        Sheet().ShowRequestError(code);
+    if (const int code = Context().Requests().SendTestPrint(PrintId()); code != 0) {
+        Context().ShowRequestError(code);
         return -1;
     }
     return 0;

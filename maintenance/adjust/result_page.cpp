@@ -1,12 +1,12 @@
 #include "maintenance/adjust/adjust.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool::adjust {
 
-ResultPage::ResultPage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form)
-    : AdjustPage(sheet, dialogId, texts), form_(form) {
+ResultPage::ResultPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts, Form form)
+    : AdjustPage(context, dialogId, texts), form_(form) {
     OnCommand(kYesOption, ui::BN_CLICKED, [this] { Answer(true); });
     OnCommand(kNoOption, ui::BN_CLICKED, [this] { Answer(false); });
     OnCommand(kReadjustButton, ui::BN_CLICKED, [this] { Restart(form_.valuePage); });
@@ -22,13 +22,13 @@ bool ResultPage::OnInitDialog() {
         {kExampleButton, IDS_SEE_EXAMPLE},
         {kReadjustButton, IDS_READJUST},
     };
-    SetTexts(*this, kAnswerTexts, &Sheet());
+    SetTexts(*this, kAnswerTexts, &Context());
     return true;
 }
 
 bool ResultPage::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    Sheet().SetWizardButtonsLater(kBack);
+    Context().SetWizardButtonsLater(kBack);
     SetChecked(kYesOption, false);
     SetChecked(kNoOption, false);
     GetDlgItem(kReadjustButton).ShowWindow(ui::SW_HIDE);
@@ -42,13 +42,14 @@ bool ResultPage::OnSetActive() {
 ui::LRESULT ResultPage::OnWizardNext() { return IsChecked(kYesOption) ? Complete() : -1; }
 
 ui::LRESULT ResultPage::CompleteItem(const Completion& completion) {
-    CRuloSheet& sheet = Sheet();
-    (sheet.*completion.markDone)();
-    if ((sheet.*completion.allDone)()) {
+    PageContext& context = Context();
+    RequestFacade& requests = context.Requests();
+    (requests.*completion.markDone)();
+    if ((requests.*completion.allDone)()) {
         wizardkit::ShowInfo(completion.completeText, this);
         return kMainPageId;
     }
-    if (completion.returnPage != -1) sheet.SetReturnPage(completion.returnPage);
+    if (completion.returnPage != -1) context.SetReturnPage(completion.returnPage);
     return completion.nextPage;
 }
 
@@ -60,15 +61,15 @@ void ResultPage::Answer(bool yes) {
 
 void ResultPage::Buttons(unsigned flags) {
     if (form_.answersAtOnce) {
-        Sheet().SetWizardButtons(flags);
+        Context().SetWizardButtons(flags);
     } else {
-        Sheet().SetWizardButtonsLater(flags);
+        Context().SetWizardButtonsLater(flags);
     }
 }
 
 void ResultPage::Restart(std::uint16_t page) {
-    Sheet().SetReturnPage(templateId());
-    Sheet().GotoPage(page);
+    Context().SetReturnPage(templateId());
+    Context().GotoPage(page);
 }
 
 }  // namespace servicetool::adjust

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "envhelpers/envhelpers_ui.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool::adjust {
 
-void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, CRuloSheet* sheet) {
+void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, PageContext* context) {
     for (const TextRow& row : rows) {
         const ui::Wnd control = dialog.GetDlgItem(row.control);
         if (row.second != 0) {
@@ -17,7 +17,7 @@ void SetTexts(ui::Dialog& dialog, std::span<const TextRow> rows, CRuloSheet* she
         } else {
             envhelpers::SetLangText(control, row.text);
         }
-        if (row.bold && sheet != nullptr && !control.IsNull()) sheet->SetBoldFont(control);
+        if (row.bold && context != nullptr && !control.IsNull()) context->SetBoldFont(control);
     }
 }
 

@@ -1,18 +1,18 @@
 #include "maintenance/adjust/adjust.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 
 namespace servicetool::adjust {
 
-ValuePage::ValuePage(CRuloSheet& sheet, std::uint16_t dialogId, std::span<const TextRow> texts, Form form)
-    : AdjustPage(sheet, dialogId, texts), form_(form) {
+ValuePage::ValuePage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts, Form form)
+    : AdjustPage(context, dialogId, texts), form_(form) {
     OnCommand(kExampleButton, ui::BN_CLICKED, [this] { OpenExample(); });
 }
 
 bool ValuePage::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    Sheet().SetWizardButtonsLater(kBackNext);
-    origin_ = Sheet().GetReturnPage();
-    if (form_.clearsOrigin) Sheet().SetReturnPage(-1);
+    Context().SetWizardButtonsLater(kBackNext);
+    origin_ = Context().GetReturnPage();
+    if (form_.clearsOrigin) Context().SetReturnPage(-1);
     ResetValues();
     OnActivate();
     return result;
@@ -24,7 +24,7 @@ ui::LRESULT ValuePage::OnWizardBack() {
 
 ui::LRESULT ValuePage::OnWizardNext() {
     if (const int code = WriteValues(); code != 0) {
-        Sheet().ShowRequestError(code);
+        Context().ShowRequestError(code);
         return -1;
     }
     return AfterWrite();

@@ -20,7 +20,7 @@ namespace servicetool {
 // enabled) or black paper (1010), chosen anew on every fresh start.
 class CPos1Page : public adjust::AdjustPage {
 public:
-    explicit CPos1Page(CRuloSheet& sheet);
+    explicit CPos1Page(PageContext& context);
 
 protected:
     bool OnInitDialog() override;
@@ -34,7 +34,7 @@ private:
 
 class CPos0Page : public adjust::PairChoicePage {
 public:
-    explicit CPos0Page(CRuloSheet& sheet);
+    explicit CPos0Page(PageContext& context);
 
 protected:
     const std::array<int, kHeadChoiceCount>& Done() const override;
@@ -43,7 +43,7 @@ protected:
 
 class CPos2Page : public adjust::ResetPrintPage {
 public:
-    explicit CPos2Page(CRuloSheet& sheet);
+    explicit CPos2Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -53,7 +53,7 @@ protected:
 
 class CPos3Page : public adjust::InstructionPage {
 public:
-    explicit CPos3Page(CRuloSheet& sheet);
+    explicit CPos3Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -61,7 +61,7 @@ protected:
 
 class CPos4Page : public adjust::ValuePage {
 public:
-    explicit CPos4Page(CRuloSheet& sheet);
+    explicit CPos4Page(PageContext& context);
 
 protected:
     bool OnInitDialog() override;
@@ -77,7 +77,7 @@ private:
 
 class CPos5Page : public adjust::CheckPrintPage {
 public:
-    explicit CPos5Page(CRuloSheet& sheet);
+    explicit CPos5Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -85,7 +85,7 @@ protected:
 
 class CPos6Page : public adjust::ResultPage {
 public:
-    explicit CPos6Page(CRuloSheet& sheet);
+    explicit CPos6Page(PageContext& context);
 
 protected:
     ui::LRESULT Complete() override;

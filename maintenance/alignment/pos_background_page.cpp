@@ -1,6 +1,6 @@
 // Page 112: the background of the check pattern.
 #include "maintenance/alignment/alignment.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -21,7 +21,7 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CPos1Page::CPos1Page(CRuloSheet& sheet) : AdjustPage(sheet, kPos1PageId, kTexts) {}
+CPos1Page::CPos1Page(PageContext& context) : AdjustPage(context, kPos1PageId, kTexts) {}
 
 bool CPos1Page::OnInitDialog() {
     AdjustPage::OnInitDialog();
@@ -34,10 +34,10 @@ bool CPos1Page::OnInitDialog() {
 // other entry is a fresh start on black paper.
 bool CPos1Page::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    CRuloSheet& sheet = Sheet();
-    sheet.SetWizardButtonsLater(adjust::kBackNext);
-    origin_ = sheet.GetReturnPage();
-    sheet.SetReturnPage(-1);
+    PageContext& context = Context();
+    context.SetWizardButtonsLater(adjust::kBackNext);
+    origin_ = context.GetReturnPage();
+    context.SetReturnPage(-1);
     if (origin_ != kPos2PageId && origin_ != kPos6PageId) {
         SetChecked(kPaperOption, true);
         SetChecked(kShirtOption, false);
@@ -48,7 +48,7 @@ bool CPos1Page::OnSetActive() {
 ui::LRESULT CPos1Page::OnWizardBack() { return origin_ == kPos6PageId ? kPos6PageId : kMainPageId; }
 
 ui::LRESULT CPos1Page::OnWizardNext() {
-    Sheet().SetPosBackground(IsChecked(kPaperOption) ? 1 : 0);
+    Context().Requests().SetPosBackground(IsChecked(kPaperOption) ? 1 : 0);
     return kPos2PageId;
 }
 

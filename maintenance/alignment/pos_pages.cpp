@@ -2,7 +2,7 @@
 // reset and print (113), print instruction (114) and check print (116), with
 // the texts and pictures of the current pair and background.
 #include "maintenance/alignment/alignment.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -30,44 +30,44 @@ constexpr TextRow kCheckPrintTexts[] = {
     {1097, IDS_AFTER_PRINTING_CLICK_NEXT},
 };
 
-bool OnPaper(const CRuloSheet& sheet) { return sheet.GetPosBackground() == 1; }
+bool OnPaper(const PageContext& context) { return context.Requests().GetPosBackground() == 1; }
 
 // The printed background and the panel: paper or T-shirt.
-std::uint16_t PrintPicture(const CRuloSheet& sheet) { return OnPaper(sheet) ? 188 : 203; }
+std::uint16_t PrintPicture(const PageContext& context) { return OnPaper(context) ? 188 : 203; }
 
 }  // namespace
 
-CPos2Page::CPos2Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, kPos2PageId, kResetPrintTexts,
+CPos2Page::CPos2Page(PageContext& context)
+    : ResetPrintPage(context, kPos2PageId, kResetPrintTexts,
                      {.reset = ResetRule::WhenBoxChecked, .backRecordsOrigin = true, .backPage = kPos1PageId}) {}
 
 void CPos2Page::OnActivate() {
-    const CRuloSheet& sheet = Sheet();
-    SetText(1075, OnPaper(sheet) ? IDS_POS_PLACE_BLACK_PAPER : IDS_POS_PLACE_TSHIRT);
-    ShowPicture(OnPaper(sheet) ? 187 : 202);
-    SetText(1079, sheet.PosHeadIsColor() ? IDS_POS_RESET_NOTE : IDS_POS_RESET_NOTE_FF);
+    const PageContext& context = Context();
+    SetText(1075, OnPaper(context) ? IDS_POS_PLACE_BLACK_PAPER : IDS_POS_PLACE_TSHIRT);
+    ShowPicture(OnPaper(context) ? 187 : 202);
+    SetText(1079, context.Requests().PosHeadIsColor() ? IDS_POS_RESET_NOTE : IDS_POS_RESET_NOTE_FF);
 }
 
 // Clears the pair's done flag, also when the request fails.
-int CPos2Page::Reset() { return Sheet().ResetAlignment(); }
+int CPos2Page::Reset() { return Context().Requests().ResetAlignment(); }
 
 TestPrintId CPos2Page::PrintId() const {
-    const int ff = Sheet().PosHeadIsColor() ? 0 : 1;
-    return static_cast<TestPrintId>(PosColorShirt + 2 * ff + (OnPaper(Sheet()) ? 1 : 0));
+    const int ff = Context().Requests().PosHeadIsColor() ? 0 : 1;
+    return static_cast<TestPrintId>(PosColorShirt + 2 * ff + (OnPaper(Context()) ? 1 : 0));
 }
 
-CPos3Page::CPos3Page(CRuloSheet& sheet) : InstructionPage(sheet, kPos3PageId, kInstructionTexts) {}
+CPos3Page::CPos3Page(PageContext& context) : InstructionPage(context, kPos3PageId, kInstructionTexts) {}
 
 void CPos3Page::OnActivate() {
-    SetText(1083, Sheet().PosHeadIsColor() ? IDS_POS_PANEL_COLOR : IDS_POS_PANEL_FF);
-    ShowPicture(PrintPicture(Sheet()));
+    SetText(1083, Context().Requests().PosHeadIsColor() ? IDS_POS_PANEL_COLOR : IDS_POS_PANEL_FF);
+    ShowPicture(PrintPicture(Context()));
 }
 
-CPos5Page::CPos5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, kPos5PageId, kCheckPrintTexts) {}
+CPos5Page::CPos5Page(PageContext& context) : CheckPrintPage(context, kPos5PageId, kCheckPrintTexts) {}
 
 void CPos5Page::OnActivate() {
-    SetText(1095, OnPaper(Sheet()) ? IDS_POS_REPRINT_BLACK_PAPER : IDS_POS_REPRINT_TSHIRT);
-    ShowPicture(PrintPicture(Sheet()));
+    SetText(1095, OnPaper(Context()) ? IDS_POS_REPRINT_BLACK_PAPER : IDS_POS_REPRINT_TSHIRT);
+    ShowPicture(PrintPicture(Context()));
 }
 
 }  // namespace servicetool

@@ -1,7 +1,7 @@
 // Page 517: the pair to align, with each pair's Done mark. Next clears the
 // origin that 117 left, so that 115's Back goes to 114 on the way on.
 #include "maintenance/alignment/alignment.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -19,11 +19,11 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CPos0Page::CPos0Page(CRuloSheet& sheet)
-    : PairChoicePage(sheet, kPos0PageId, kTexts, {.backPage = kPos1PageId, .nextPage = kPos2PageId, .nextClearsOrigin = true}) {}
+CPos0Page::CPos0Page(PageContext& context)
+    : PairChoicePage(context, kPos0PageId, kTexts, {.backPage = kPos1PageId, .nextPage = kPos2PageId, .nextClearsOrigin = true}) {}
 
-const std::array<int, kHeadChoiceCount>& CPos0Page::Done() const { return Sheet().PosDone(); }
+const std::array<int, kHeadChoiceCount>& CPos0Page::Done() const { return Context().Requests().PosDone(); }
 
-void CPos0Page::Choose(HeadChoice pair) { Sheet().SetPosHead(pair); }
+void CPos0Page::Choose(HeadChoice pair) { Context().Requests().SetPosHead(pair); }
 
 }  // namespace servicetool

@@ -1,7 +1,7 @@
 // Page 117: the confirmation print's result; Next after "Yes" marks the pair
 // done and ends the procedure, or offers the other pair.
 #include "maintenance/alignment/alignment.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -20,8 +20,8 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CPos6Page::CPos6Page(CRuloSheet& sheet)
-    : ResultPage(sheet, kPos6PageId, kTexts,
+CPos6Page::CPos6Page(PageContext& context)
+    : ResultPage(context, kPos6PageId, kTexts,
                  {.clickNextLabel = 1101, .answersAtOnce = false, .valuePage = kPos4PageId, .restartPage = kPos1PageId}) {}
 
 // The origin 117 lets 112 keep the background when the user goes Back from
@@ -35,8 +35,8 @@ ui::LRESULT CPos6Page::Complete() {
 }
 
 void CPos6Page::OpenExample() {
-    CPosExam2Dlg example(Sheet().GetPosBackground(), this);
-    example.SetSheet(&Sheet());
+    CPosExam2Dlg example(Context().Requests().GetPosBackground(), this);
+    example.SetContext(&Context());
     example.DoModal();
 }
 

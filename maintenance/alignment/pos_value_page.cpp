@@ -4,7 +4,7 @@
 
 #include "envhelpers/envhelpers.h"
 #include "maintenance/alignment/alignment.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -37,8 +37,8 @@ bool InRange(int r, int x) { return static_cast<unsigned>(r + x + 64) <= 127; }
 
 }  // namespace
 
-CPos4Page::CPos4Page(CRuloSheet& sheet)
-    : ValuePage(sheet, kPos4PageId, kTexts, {.resultPage = kPos6PageId, .instructionPage = kPos3PageId}) {}
+CPos4Page::CPos4Page(PageContext& context)
+    : ValuePage(context, kPos4PageId, kTexts, {.resultPage = kPos6PageId, .instructionPage = kPos3PageId}) {}
 
 bool CPos4Page::OnInitDialog() {
     ValuePage::OnInitDialog();
@@ -63,18 +63,18 @@ int CPos4Page::Value(int id) const { return kSteps - ui::ComboBox(GetDlgItem(id)
 // (nothing written), then writes; the wait cursor ends on every way out.
 ui::LRESULT CPos4Page::OnWizardNext() {
     ui::WaitCursor wait;
-    CRuloSheet& sheet = Sheet();
+    PageContext& context = Context();
     int first = 0;
     int second = 0;
-    if (const int code = sheet.ReadAlignment(first, second); code != 0) {
-        sheet.ShowRequestError(code);
+    if (const int code = context.Requests().ReadAlignment(first, second); code != 0) {
+        context.ShowRequestError(code);
         return -1;
     }
     if (!InRange(second, Value(kXList))) {
         std::u16string text;
         envhelpers::LoadLangString(IDS_POS_OUT_OF_RANGE, text);
         const wizardkit::WizardApp* app = wizardkit::WizardApp::Current();
-        ui::MessageBox(&sheet, text, app != nullptr ? std::u16string_view(app->BoxCaption()) : std::u16string_view(),
+        ui::MessageBox(&context.Window(), text, app != nullptr ? std::u16string_view(app->BoxCaption()) : std::u16string_view(),
                        ui::MB_OK | ui::MB_ICONSTOP);
         return -1;
     }
@@ -82,10 +82,10 @@ ui::LRESULT CPos4Page::OnWizardNext() {
 }
 
 // The sheet doubles both: x = 2X, y = -2Y.
-int CPos4Page::WriteValues() { return Sheet().WriteAlignment(-Value(kYList), Value(kXList)); }
+int CPos4Page::WriteValues() { return Context().Requests().WriteAlignment(-Value(kYList), Value(kXList)); }
 
 void CPos4Page::OpenExample() {
-    CPosExam1Dlg example(Sheet().GetPosBackground(), this);
+    CPosExam1Dlg example(Context().Requests().GetPosBackground(), this);
     example.DoModal();
 }
 

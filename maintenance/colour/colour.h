@@ -18,13 +18,13 @@ namespace servicetool {
 
 class CColor1Page : public adjust::PreCheckPage {
 public:
-    explicit CColor1Page(CRuloSheet& sheet);
+    explicit CColor1Page(PageContext& context);
 };
 
 // The pair to adjust.
 class CColor0Page : public adjust::PairChoicePage {
 public:
-    explicit CColor0Page(CRuloSheet& sheet);
+    explicit CColor0Page(PageContext& context);
 
 protected:
     const std::array<int, kHeadChoiceCount>& Done() const override;
@@ -33,7 +33,7 @@ protected:
 
 class CColor2Page : public adjust::ResetPrintPage {
 public:
-    explicit CColor2Page(CRuloSheet& sheet);
+    explicit CColor2Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -43,7 +43,7 @@ protected:
 
 class CColor3Page : public adjust::InstructionPage {
 public:
-    explicit CColor3Page(CRuloSheet& sheet);
+    explicit CColor3Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -51,7 +51,7 @@ protected:
 
 class CColor4Page : public adjust::ValuePage {
 public:
-    explicit CColor4Page(CRuloSheet& sheet);
+    explicit CColor4Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -62,7 +62,7 @@ protected:
 
 class CColor5Page : public adjust::CheckPrintPage {
 public:
-    explicit CColor5Page(CRuloSheet& sheet);
+    explicit CColor5Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -70,7 +70,7 @@ protected:
 
 class CColor6Page : public adjust::ResultPage {
 public:
-    explicit CColor6Page(CRuloSheet& sheet);
+    explicit CColor6Page(PageContext& context);
 
 protected:
     ui::LRESULT Complete() override;

@@ -2,7 +2,7 @@
 // pre-check (159), reset and print (160), print instruction (161) and check
 // print (163), with the texts of the current pair.
 #include "maintenance/colour/colour.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -42,31 +42,31 @@ constexpr TextRow kCheckPrintTexts[] = {
 
 }  // namespace
 
-CColor1Page::CColor1Page(CRuloSheet& sheet) : PreCheckPage(sheet, kColor1PageId, kPreCheckTexts, {.nextPage = kColor2PageId}) {}
+CColor1Page::CColor1Page(PageContext& context) : PreCheckPage(context, kColor1PageId, kPreCheckTexts, {.nextPage = kColor2PageId}) {}
 
-CColor2Page::CColor2Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, kColor2PageId, kResetPrintTexts,
+CColor2Page::CColor2Page(PageContext& context)
+    : ResetPrintPage(context, kColor2PageId, kResetPrintTexts,
                      {.reset = ResetRule::WhenBoxChecked, .backRecordsOrigin = true, .backPage = kColor1PageId}) {}
 
 void CColor2Page::OnActivate() {
     SetText(1115, IDS_COLOR_PLACE_WHITE_PAPER);
     ShowPicture(kPlatenPicture);
-    SetText(1118, Sheet().ColorHeadIsColor() ? IDS_COLOR_RESET_NOTE : IDS_COLOR_RESET_NOTE_FF);
+    SetText(1118, Context().Requests().ColorHeadIsColor() ? IDS_COLOR_RESET_NOTE : IDS_COLOR_RESET_NOTE_FF);
 }
 
 // Clears the pair's done flag, also when the request fails.
-int CColor2Page::Reset() { return Sheet().ResetColorAdjust(); }
+int CColor2Page::Reset() { return Context().Requests().ResetColorAdjust(); }
 
-TestPrintId CColor2Page::PrintId() const { return Sheet().ColorHeadIsColor() ? ColorColor : ColorFF; }
+TestPrintId CColor2Page::PrintId() const { return Context().Requests().ColorHeadIsColor() ? ColorColor : ColorFF; }
 
-CColor3Page::CColor3Page(CRuloSheet& sheet) : InstructionPage(sheet, kColor3PageId, kInstructionTexts) {}
+CColor3Page::CColor3Page(PageContext& context) : InstructionPage(context, kColor3PageId, kInstructionTexts) {}
 
 void CColor3Page::OnActivate() {
-    SetText(1122, Sheet().ColorHeadIsColor() ? IDS_COLOR_PANEL_COLOR : IDS_COLOR_PANEL_FF);
+    SetText(1122, Context().Requests().ColorHeadIsColor() ? IDS_COLOR_PANEL_COLOR : IDS_COLOR_PANEL_FF);
     ShowPicture(kPrintPicture);
 }
 
-CColor5Page::CColor5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, kColor5PageId, kCheckPrintTexts) {}
+CColor5Page::CColor5Page(PageContext& context) : CheckPrintPage(context, kColor5PageId, kCheckPrintTexts) {}
 
 void CColor5Page::OnActivate() {
     SetText(1130, IDS_COLOR_REPRINT);

@@ -1,6 +1,6 @@
 // Page 512: the pair to adjust, with each pair's Done mark.
 #include "maintenance/colour/colour.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -18,11 +18,11 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CColor0Page::CColor0Page(CRuloSheet& sheet)
-    : PairChoicePage(sheet, kColor0PageId, kTexts, {.backPage = kColor1PageId, .nextPage = kColor2PageId}) {}
+CColor0Page::CColor0Page(PageContext& context)
+    : PairChoicePage(context, kColor0PageId, kTexts, {.backPage = kColor1PageId, .nextPage = kColor2PageId}) {}
 
-const std::array<int, kHeadChoiceCount>& CColor0Page::Done() const { return Sheet().ColorDone(); }
+const std::array<int, kHeadChoiceCount>& CColor0Page::Done() const { return Context().Requests().ColorDone(); }
 
-void CColor0Page::Choose(HeadChoice pair) { Sheet().SetColorHead(pair); }
+void CColor0Page::Choose(HeadChoice pair) { Context().Requests().SetColorHead(pair); }
 
 }  // namespace servicetool

@@ -1,7 +1,7 @@
 // Page 164: the confirmation print's result; Next after "Yes" marks the pair
 // done and ends the procedure, or offers the other pair.
 #include "maintenance/colour/colour.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -21,8 +21,8 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CColor6Page::CColor6Page(CRuloSheet& sheet)
-    : ResultPage(sheet, kColor6PageId, kTexts,
+CColor6Page::CColor6Page(PageContext& context)
+    : ResultPage(context, kColor6PageId, kTexts,
                  {.clickNextLabel = 1138, .answersAtOnce = true, .valuePage = kColor4PageId, .restartPage = kColor2PageId}) {}
 
 ui::LRESULT CColor6Page::Complete() {

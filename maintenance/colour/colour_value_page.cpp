@@ -4,7 +4,7 @@
 #include <string>
 
 #include "maintenance/colour/colour.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "ui/controls.h"
 
@@ -27,11 +27,11 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CColor4Page::CColor4Page(CRuloSheet& sheet)
-    : ValuePage(sheet, kColor4PageId, kTexts, {.resultPage = kColor6PageId, .instructionPage = kColor3PageId}) {}
+CColor4Page::CColor4Page(PageContext& context)
+    : ValuePage(context, kColor4PageId, kTexts, {.resultPage = kColor6PageId, .instructionPage = kColor3PageId}) {}
 
 void CColor4Page::OnActivate() {
-    SetText(1125, Sheet().ColorHeadIsColor() ? IDS_COLOR_VALUE_HEADING : IDS_COLOR_VALUE_HEADING_FF);
+    SetText(1125, Context().Requests().ColorHeadIsColor() ? IDS_COLOR_VALUE_HEADING : IDS_COLOR_VALUE_HEADING_FF);
 }
 
 void CColor4Page::ResetValues() {
@@ -48,7 +48,7 @@ int CColor4Page::WriteValues() {
     std::array<int, 4> s{};
     for (std::size_t i = 0; i < kLists.size(); ++i) s[i] = ui::ComboBox(GetDlgItem(kLists[i]).widget()).GetCurSel();
     const auto v = static_cast<std::int8_t>(s[0] - kSteps);
-    return Sheet().WriteColorAdjust(v, static_cast<std::int8_t>(-v));
+    return Context().Requests().WriteColorAdjust(v, static_cast<std::int8_t>(-v));
 }
 
 void CColor4Page::OpenExample() {

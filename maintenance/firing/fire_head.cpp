@@ -1,7 +1,7 @@
 // What the firing pages show for the current head.
 #include "maintenance/firing/fire_head.h"
 
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool::firing {
@@ -19,12 +19,12 @@ constexpr HeadTexts kGroups[] = {
 
 }  // namespace
 
-const HeadTexts& TextsOf(const CRuloSheet& sheet) {
-    if (sheet.FireHeadIsColor()) return kGroups[0];
-    if (sheet.FireHeadIsWhite()) return kGroups[1];
+const HeadTexts& TextsOf(const PageContext& context) {
+    if (context.Requests().FireHeadIsColor()) return kGroups[0];
+    if (context.Requests().FireHeadIsWhite()) return kGroups[1];
     return kGroups[2];
 }
 
-std::uint32_t PanelText(const CRuloSheet& sheet) { return TextsOf(sheet).panel[sheet.FireHeadIsA() ? 0 : 1]; }
+std::uint32_t PanelText(const PageContext& context) { return TextsOf(context).panel[context.Requests().FireHeadIsA() ? 0 : 1]; }
 
 }  // namespace servicetool::firing

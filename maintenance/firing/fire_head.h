@@ -6,7 +6,7 @@
 
 namespace servicetool {
 
-class CRuloSheet;
+class PageContext;
 
 namespace firing {
 
@@ -20,8 +20,8 @@ struct HeadTexts {
 };
 
 // Of the firing adjustment's current head.
-const HeadTexts& TextsOf(const CRuloSheet& sheet);
-std::uint32_t PanelText(const CRuloSheet& sheet);
+const HeadTexts& TextsOf(const PageContext& context);
+std::uint32_t PanelText(const PageContext& context);
 
 }  // namespace firing
 }  // namespace servicetool

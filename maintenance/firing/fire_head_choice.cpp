@@ -1,6 +1,6 @@
 // Page 104: the head to adjust, with each head's Done mark.
 #include "maintenance/firing/firing.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -26,21 +26,21 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CFire1Page::CFire1Page(CRuloSheet& sheet) : AdjustPage(sheet, kFire1PageId, kTexts) {}
+CFire1Page::CFire1Page(PageContext& context) : AdjustPage(context, kFire1PageId, kTexts) {}
 
 // Coming back from 105 (Back) or from 109 (Return to Step 2) keeps the head
 // the user chose; otherwise the first head not yet done is offered. Only the
 // printer's heads are marked and offered, so a hidden option is never checked.
 bool CFire1Page::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    CRuloSheet& sheet = Sheet();
-    sheet.SetWizardButtonsLater(adjust::kBackNext);
-    adjust::ShowControls(*this, kFFRows, sheet.HasFFHeads());
-    const int heads = sheet.GetHeadPairCount();
-    const auto& done = sheet.FireDone();
+    PageContext& context = Context();
+    context.SetWizardButtonsLater(adjust::kBackNext);
+    adjust::ShowControls(*this, kFFRows, context.Requests().HasFFHeads());
+    const int heads = context.Requests().GetHeadPairCount();
+    const auto& done = context.Requests().FireDone();
     for (int i = 0; i < heads; ++i) adjust::SetDoneText(GetDlgItem(kFirstStatus + i), done[i] != 0);
-    origin_ = sheet.GetReturnPage();
-    sheet.SetReturnPage(-1);
+    origin_ = context.GetReturnPage();
+    context.SetReturnPage(-1);
     const int checked = CheckedHead();
     if ((origin_ == kFire2PageId || origin_ == kFire6PageId) && checked >= 0 && checked < heads) return result;
     int offer = 0;
@@ -59,7 +59,7 @@ ui::LRESULT CFire1Page::OnWizardBack() { return origin_ == kFire6PageId ? kFire6
 ui::LRESULT CFire1Page::OnWizardNext() {
     const int head = CheckedHead();
     if (head < 0) return -1;
-    Sheet().SetFireHead(head);
+    Context().Requests().SetFireHead(head);
     return kFire2PageId;
 }
 

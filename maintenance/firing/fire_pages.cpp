@@ -3,7 +3,7 @@
 // print (108).
 #include "maintenance/firing/fire_head.h"
 #include "maintenance/firing/firing.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -40,33 +40,33 @@ constexpr TextRow kCheckPrintTexts[] = {
 
 }  // namespace
 
-CFire0Page::CFire0Page(CRuloSheet& sheet) : PreCheckPage(sheet, kFire0PageId, kPreCheckTexts, {.nextPage = kFire1PageId}) {}
+CFire0Page::CFire0Page(PageContext& context) : PreCheckPage(context, kFire0PageId, kPreCheckTexts, {.nextPage = kFire1PageId}) {}
 
-CFire2Page::CFire2Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, kFire2PageId, kResetPrintTexts, {.reset = ResetRule::Always, .backRecordsOrigin = true}) {}
+CFire2Page::CFire2Page(PageContext& context)
+    : ResetPrintPage(context, kFire2PageId, kResetPrintTexts, {.reset = ResetRule::Always, .backRecordsOrigin = true}) {}
 
 void CFire2Page::OnActivate() {
-    const firing::HeadTexts& head = firing::TextsOf(Sheet());
+    const firing::HeadTexts& head = firing::TextsOf(Context());
     SetText(1115, head.placeSheet);
     ShowPicture(head.platenPicture);
 }
 
 // Clears the head's done flag, also when the request fails.
-int CFire2Page::Reset() { return Sheet().ResetFiring(); }
+int CFire2Page::Reset() { return Context().Requests().ResetFiring(); }
 
-TestPrintId CFire2Page::PrintId() const { return static_cast<TestPrintId>(FireColorA + Sheet().GetFireHead()); }
+TestPrintId CFire2Page::PrintId() const { return static_cast<TestPrintId>(FireColorA + Context().Requests().GetFireHead()); }
 
-CFire3Page::CFire3Page(CRuloSheet& sheet) : InstructionPage(sheet, kFire3PageId, kInstructionTexts) {}
+CFire3Page::CFire3Page(PageContext& context) : InstructionPage(context, kFire3PageId, kInstructionTexts) {}
 
 void CFire3Page::OnActivate() {
-    SetText(1122, firing::PanelText(Sheet()));
-    ShowPicture(firing::TextsOf(Sheet()).printPicture);
+    SetText(1122, firing::PanelText(Context()));
+    ShowPicture(firing::TextsOf(Context()).printPicture);
 }
 
-CFire5Page::CFire5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, kFire5PageId, kCheckPrintTexts) {}
+CFire5Page::CFire5Page(PageContext& context) : CheckPrintPage(context, kFire5PageId, kCheckPrintTexts) {}
 
 void CFire5Page::OnActivate() {
-    const firing::HeadTexts& head = firing::TextsOf(Sheet());
+    const firing::HeadTexts& head = firing::TextsOf(Context());
     SetText(1130, head.reprint);
     ShowPicture(head.printPicture);
 }

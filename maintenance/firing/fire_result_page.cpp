@@ -1,7 +1,7 @@
 // Page 109: the confirmation print's result; Next after "Yes" marks the head
 // done and goes to the next head, or ends the procedure.
 #include "maintenance/firing/firing.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -21,8 +21,8 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CFire6Page::CFire6Page(CRuloSheet& sheet)
-    : ResultPage(sheet, kFire6PageId, kTexts,
+CFire6Page::CFire6Page(PageContext& context)
+    : ResultPage(context, kFire6PageId, kTexts,
                  {.clickNextLabel = 1138, .answersAtOnce = true, .valuePage = kFire4PageId, .restartPage = kFire1PageId}) {}
 
 // Another head goes on at the head choice, which offers the first head not
@@ -37,7 +37,7 @@ ui::LRESULT CFire6Page::Complete() {
 
 void CFire6Page::OpenExample() {
     CFireExam2Dlg example(this);
-    example.SetSheet(&Sheet());
+    example.SetContext(&Context());
     example.DoModal();
 }
 

@@ -4,7 +4,7 @@
 
 #include "maintenance/firing/fire_head.h"
 #include "maintenance/firing/firing.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "ui/controls.h"
 
@@ -29,10 +29,10 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CFire4Page::CFire4Page(CRuloSheet& sheet)
-    : ValuePage(sheet, kFire4PageId, kTexts, {.resultPage = kFire6PageId, .instructionPage = kFire3PageId}) {}
+CFire4Page::CFire4Page(PageContext& context)
+    : ValuePage(context, kFire4PageId, kTexts, {.resultPage = kFire6PageId, .instructionPage = kFire3PageId}) {}
 
-void CFire4Page::OnActivate() { GetDlgItem(kLabel).SetWindowText(firing::TextsOf(Sheet()).valueLabel); }
+void CFire4Page::OnActivate() { GetDlgItem(kLabel).SetWindowText(firing::TextsOf(Context()).valueLabel); }
 
 void CFire4Page::ResetValues() {
     for (int id : kLists) {
@@ -48,7 +48,7 @@ void CFire4Page::ResetValues() {
 int CFire4Page::WriteValues() {
     std::array<int, 4> v{};
     for (std::size_t i = 0; i < kLists.size(); ++i) v[i] = 4 - ui::ComboBox(GetDlgItem(kLists[i]).widget()).GetCurSel();
-    return Sheet().WriteFiring(v[0], v[1], v[2], v[3]);
+    return Context().Requests().WriteFiring(v[0], v[1], v[2], v[3]);
 }
 
 void CFire4Page::OpenExample() {

@@ -17,12 +17,12 @@ namespace servicetool {
 
 class CFire0Page : public adjust::PreCheckPage {
 public:
-    explicit CFire0Page(CRuloSheet& sheet);
+    explicit CFire0Page(PageContext& context);
 };
 
 class CFire1Page : public adjust::AdjustPage {
 public:
-    explicit CFire1Page(CRuloSheet& sheet);
+    explicit CFire1Page(PageContext& context);
 
 protected:
     bool OnSetActive() override;
@@ -37,7 +37,7 @@ private:
 
 class CFire2Page : public adjust::ResetPrintPage {
 public:
-    explicit CFire2Page(CRuloSheet& sheet);
+    explicit CFire2Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -47,7 +47,7 @@ protected:
 
 class CFire3Page : public adjust::InstructionPage {
 public:
-    explicit CFire3Page(CRuloSheet& sheet);
+    explicit CFire3Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -55,7 +55,7 @@ protected:
 
 class CFire4Page : public adjust::ValuePage {
 public:
-    explicit CFire4Page(CRuloSheet& sheet);
+    explicit CFire4Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -66,7 +66,7 @@ protected:
 
 class CFire5Page : public adjust::CheckPrintPage {
 public:
-    explicit CFire5Page(CRuloSheet& sheet);
+    explicit CFire5Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -74,7 +74,7 @@ protected:
 
 class CFire6Page : public adjust::ResultPage {
 public:
-    explicit CFire6Page(CRuloSheet& sheet);
+    explicit CFire6Page(PageContext& context);
 
 protected:
     ui::LRESULT Complete() override;

@@ -1,4 +1,4 @@
-#include "maintenance/src/page_table.h"
+#include "maintenance/page_table/page_table.h"
 
 #include "maintenance/alignment/alignment.h"
 #include "maintenance/colour/colour.h"
@@ -11,7 +11,7 @@
 #include "maintenance/pages/vrating_pages.h"
 #include "maintenance/platen/platen.h"
 #include "maintenance/samecolour/samecolour.h"
-#include "maintenance/src/page_ids.h"
+#include "maintenance/context/page_ids.h"
 
 namespace servicetool {
 namespace {

@@ -1,6 +1,6 @@
 // Page 145: set or cancel the white-ink circulation times.
 #include "maintenance/pages/schedules.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "wizardkit/wizardkit.h"
 
@@ -22,11 +22,11 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CCirculationSchedule1Page::CCirculationSchedule1Page(CRuloSheet& sheet) : AdjustPage(sheet, kCirculationSchedule1PageId, kTexts) {
+CCirculationSchedule1Page::CCirculationSchedule1Page(PageContext& context) : AdjustPage(context, kCirculationSchedule1PageId, kTexts) {
     for (int id : {kSetOption, kCancelOption}) {
         OnCommand(id, ui::BN_CLICKED, [this] {
             UpdateData(true);
-            Sheet().SetWizardButtonsLater(adjust::kBackNext);
+            Context().SetWizardButtonsLater(adjust::kBackNext);
         });
     }
 }
@@ -44,12 +44,12 @@ void CCirculationSchedule1Page::DoDataExchange(ui::DataExchange& dx) {
 
 bool CCirculationSchedule1Page::OnSetActive() {
     choice_ = 0;
-    Sheet().SetWizardButtonsLater(adjust::kBackNext);
+    Context().SetWizardButtonsLater(adjust::kBackNext);
     return AdjustPage::OnSetActive();
 }
 
 ui::LRESULT CCirculationSchedule1Page::OnWizardBack() {
-    Sheet().SetReturnPage(kCirculationSchedule1PageId);
+    Context().SetReturnPage(kCirculationSchedule1PageId);
     return kMainPageId;
 }
 
@@ -57,15 +57,15 @@ ui::LRESULT CCirculationSchedule1Page::OnWizardBack() {
 // sheet's previous copy when the read fails. Cancel: an empty schedule.
 ui::LRESULT CCirculationSchedule1Page::OnWizardNext() {
     UpdateData(true);
-    CRuloSheet& sheet = Sheet();
+    PageContext& context = Context();
     if (choice_ == 0) {
-        sheet.ReadCirculationSchedule();
+        context.Requests().ReadCirculationSchedule();
         return kCirculationSchedule2PageId;
     }
     if (choice_ != 1) return -1;
-    const int code = sheet.WriteCirculationSchedule(0, {}, {});
+    const int code = context.Requests().WriteCirculationSchedule(0, {}, {});
     if (code != 0) {
-        sheet.ShowRequestError(code);
+        context.ShowRequestError(code);
         return -1;
     }
     wizardkit::ShowInfo(IDS_CIRC_CANCELLED, nullptr);

@@ -6,7 +6,7 @@
 // notifications while UpdateData runs, so rewriting a field from its own
 // change handler does not come back to it.
 #include "maintenance/pages/schedules.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
 #include "ui/controls.h"
@@ -52,7 +52,7 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CCirculationSchedule2Page::CCirculationSchedule2Page(CRuloSheet& sheet) : AdjustPage(sheet, kCirculationSchedule2PageId, kTexts) {
+CCirculationSchedule2Page::CCirculationSchedule2Page(PageContext& context) : AdjustPage(context, kCirculationSchedule2PageId, kTexts) {
     OnCommandRange(kFirstEdit, kLastEdit, ui::EN_CHANGE, [this](int id) { OnFieldChange(id - kFirstEdit); });
     OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) {
         if (id != kClockTimer) return Default();
@@ -73,7 +73,7 @@ void CCirculationSchedule2Page::DoDataExchange(ui::DataExchange& dx) {
 // The clock runs from here until the program ends, shown or not.
 bool CCirculationSchedule2Page::OnInitDialog() {
     AdjustPage::OnInitDialog();
-    Sheet().SetLargeBoldFont(GetDlgItem(kWarning));
+    Context().SetLargeBoldFont(GetDlgItem(kWarning));
     for (int k = 0; k < kFields; ++k) ui::Edit(GetDlgItem(kFirstEdit + k).widget()).SetLimitText(kTimeChars);
     SetTimer(kClockTimer, kClockMs);
     return true;
@@ -86,7 +86,7 @@ bool CCirculationSchedule2Page::OnSetActive() {
     if (loaded_ == 0) {
         std::array<int, kMaxCirculationEntries> times{};
         std::array<int, kMaxCirculationEntries> longFlags{};
-        const int count = Sheet().GetCirculationSchedule(times, longFlags);
+        const int count = Context().Requests().GetCirculationSchedule(times, longFlags);
         for (int k = 0; k < count && k < kFields; ++k) {
             if (times[k] == kNoTime) continue;
             fields_[k] = FormatTimeText(times[k]);
@@ -100,7 +100,7 @@ bool CCirculationSchedule2Page::OnSetActive() {
 }
 
 ui::LRESULT CCirculationSchedule2Page::OnWizardBack() {
-    Sheet().SetReturnPage(kCirculationSchedule2PageId);
+    Context().SetReturnPage(kCirculationSchedule2PageId);
     return 0;
 }
 
@@ -138,7 +138,7 @@ void CCirculationSchedule2Page::OnFieldChange(int k) {
 void CCirculationSchedule2Page::SetButtons() {
     bool any = false;
     for (const std::u16string& field : fields_) any = any || !field.empty();
-    Sheet().SetWizardButtonsLater(any ? adjust::kBackNext : adjust::kBack);
+    Context().SetWizardButtonsLater(any ? adjust::kBackNext : adjust::kBack);
 }
 
 int CCirculationSchedule2Page::FocusedField() const {
@@ -204,10 +204,10 @@ ui::LRESULT CCirculationSchedule2Page::CheckAndWrite(bool lastFieldValid) {
         wizardkit::ShowWarning(IDS_CIRC_LONG_EMPTY, 0);
         return -1;
     }
-    CRuloSheet& sheet = Sheet();
-    int code = sheet.SetPrinterClock(qz::CurrentClock().now());
+    PageContext& context = Context();
+    int code = context.Requests().SetPrinterClock(qz::CurrentClock().now());
     if (code != 0) {
-        sheet.ShowRequestError(code);
+        context.ShowRequestError(code);
         return -1;
     }
     std::array<int, kMaxCirculationEntries> values{};
@@ -216,9 +216,9 @@ ui::LRESULT CCirculationSchedule2Page::CheckAndWrite(bool lastFieldValid) {
         values[i] = ParseTimeText(times_[i]);
         longFlags[i] = times_[i] == longTime_ ? 1 : 0;
     }
-    code = sheet.WriteCirculationSchedule(static_cast<int>(n), values, longFlags);
+    code = context.Requests().WriteCirculationSchedule(static_cast<int>(n), values, longFlags);
     if (code != 0) {
-        sheet.ShowRequestError(code);
+        context.ShowRequestError(code);
         return -1;
     }
     wizardkit::ShowInfo(IDS_CIRC_COMPLETE, nullptr);

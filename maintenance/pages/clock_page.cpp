@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "maintenance/pages/page_kit.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
 #include "ui/font.h"
@@ -18,8 +18,8 @@ constexpr ui::COLORREF kWarningRed = ui::Rgb(255, 0, 0);
 
 }  // namespace
 
-CLocalTimeSetting1Page::CLocalTimeSetting1Page(CRuloSheet& sheet)
-    : PropertyPage(qz::res::ThisModule(), kLocalTimeSetting1PageId), sheet_(sheet) {
+CLocalTimeSetting1Page::CLocalTimeSetting1Page(PageContext& context)
+    : PropertyPage(qz::res::ThisModule(), kLocalTimeSetting1PageId), context_(context) {
     OnMessage(ui::WM_TIMER, [this](ui::WPARAM id, ui::LPARAM) {
         if (id == kClockTimer) UpdateClock();
         return Default();
@@ -37,8 +37,8 @@ void CLocalTimeSetting1Page::DoDataExchange(ui::DataExchange& dx) { ui::DDX_Text
 
 bool CLocalTimeSetting1Page::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    sheet_.SetBoldFont(GetDlgItem(kClockStepTitle));
-    sheet_.SetLargeBoldFont(GetDlgItem(kClockWarning));
+    context_.SetBoldFont(GetDlgItem(kClockStepTitle));
+    context_.SetLargeBoldFont(GetDlgItem(kClockWarning));
     SetPageTexts(*this, {{kClockStepTitle, IDS_STEP_1},
                          {kClockHeading, IDS_CLOCK_HEADING},
                          {kClockHeading + 1, IDS_CURRENT_TIME},
@@ -60,18 +60,18 @@ void CLocalTimeSetting1Page::UpdateClock() {
 }
 
 bool CLocalTimeSetting1Page::OnSetActive() {
-    sheet_.SetWizardButtonsLater(kBack | kNext);
+    context_.SetWizardButtonsLater(kBack | kNext);
     return PropertyPage::OnSetActive();
 }
 
 ui::LRESULT CLocalTimeSetting1Page::OnWizardBack() {
-    sheet_.SetReturnPage(kLocalTimeSetting1PageId);
+    context_.SetReturnPage(kLocalTimeSetting1PageId);
     return kMainPageId;
 }
 
 ui::LRESULT CLocalTimeSetting1Page::OnWizardNext() {
-    if (const int result = sheet_.SetPrinterClock(qz::CurrentClock().now()); result != 0) {
-        sheet_.ShowRequestError(result);
+    if (const int result = context_.Requests().SetPrinterClock(qz::CurrentClock().now()); result != 0) {
+        context_.ShowRequestError(result);
         return -1;
     }
     wizardkit::ShowInfo(IDS_CLOCK_COMPLETE, this);

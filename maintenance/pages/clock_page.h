@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "maintenance/src/page_ids.h"
+#include "maintenance/context/page_ids.h"
 #include "ui/wizard.h"
 
 namespace servicetool {
 
-class CRuloSheet;
+class PageContext;
 
 inline constexpr int kClockStepTitle = 1280;
 inline constexpr int kClockText = 1281;  // also the id of the page's one-second timer
@@ -19,7 +19,7 @@ inline constexpr int kClockWarning = 1285;  // large bold, red
 
 class CLocalTimeSetting1Page : public ui::PropertyPage {
 public:
-    explicit CLocalTimeSetting1Page(CRuloSheet& sheet);
+    explicit CLocalTimeSetting1Page(PageContext& context);
     ~CLocalTimeSetting1Page() override;
 
     // The PC's local time as "%H:%M" into the clock text.
@@ -33,7 +33,7 @@ protected:
     ui::LRESULT OnWizardNext() override;
 
 private:
-    CRuloSheet& sheet_;
+    PageContext& context_;
     std::u16string clock_ = u"--:--";
 };
 

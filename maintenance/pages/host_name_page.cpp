@@ -1,6 +1,6 @@
 #include "maintenance/pages/network_pages.h"
 #include "maintenance/pages/page_kit.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "ui/subclass.h"
 #include "wizardkit/wizardkit.h"
@@ -25,13 +25,13 @@ ui::LRESULT HostNameEditProc(ui::HWND hwnd, ui::UINT message, ui::WPARAM wParam,
     return ui::CallWindowProcW(g_hostNameEditProc, hwnd, message, wParam, lParam);
 }
 
-CIp4Page::CIp4Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kIp4PageId), sheet_(sheet) {}
+CIp4Page::CIp4Page(PageContext& context) : PropertyPage(qz::res::ThisModule(), kIp4PageId), context_(context) {}
 
 CIp4Page::~CIp4Page() = default;
 
 bool CIp4Page::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    sheet_.SetBoldFont(GetDlgItem(kIp4StepTitle));
+    context_.SetBoldFont(GetDlgItem(kIp4StepTitle));
     SetPageTexts(*this, {{kIp4StepTitle, IDS_STEP_2},
                          {kIp4Heading, IDS_IP_HOST_HEADING},
                          {kIp4Heading + 1, IDS_IP_HOST_TEXT},
@@ -44,17 +44,17 @@ bool CIp4Page::OnInitDialog() {
 }
 
 bool CIp4Page::OnSetActive() {
-    sheet_.SetWizardButtonsLater(kBack | kNext);
-    GetDlgItem(kHostNameEdit).SetWindowText(sheet_.GetHostName());
+    context_.SetWizardButtonsLater(kBack | kNext);
+    GetDlgItem(kHostNameEdit).SetWindowText(context_.Requests().GetHostName());
     return PropertyPage::OnSetActive();
 }
 
-ui::LRESULT CIp4Page::OnWizardBack() { return BackToMethodPage(sheet_, kIp4PageId); }
+ui::LRESULT CIp4Page::OnWizardBack() { return BackToMethodPage(context_, kIp4PageId); }
 
 ui::LRESULT CIp4Page::OnWizardNext() {
-    sheet_.SetReturnPage(kIp4PageId);
-    if (const int result = sheet_.WriteHostName(GetDlgItem(kHostNameEdit).GetWindowText()); result != 0) {
-        sheet_.ShowRequestError(result);
+    context_.SetReturnPage(kIp4PageId);
+    if (const int result = context_.Requests().WriteHostName(GetDlgItem(kHostNameEdit).GetWindowText()); result != 0) {
+        context_.ShowRequestError(result);
         return -1;
     }
     wizardkit::ShowInfo(IDS_IP_COMPLETE, this);

@@ -1,6 +1,6 @@
 // Page 147: set or cancel the humidification schedule.
 #include "maintenance/pages/schedules.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -21,13 +21,13 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CHumid1Page::CHumid1Page(CRuloSheet& sheet) : AdjustPage(sheet, kHumid1PageId, kTexts) {}
+CHumid1Page::CHumid1Page(PageContext& context) : AdjustPage(context, kHumid1PageId, kTexts) {}
 
 // Started from the main page the choice is "set"; coming back from a later
 // page it is what the user left.
 bool CHumid1Page::OnSetActive() {
-    Sheet().SetWizardButtonsLater(adjust::kBackNext);
-    if (Sheet().GetReturnPage() == kMainPageId) {
+    Context().SetWizardButtonsLater(adjust::kBackNext);
+    if (Context().GetReturnPage() == kMainPageId) {
         SetChecked(kSetOption, true);
         SetChecked(kCancelOption, false);
     }
@@ -35,7 +35,7 @@ bool CHumid1Page::OnSetActive() {
 }
 
 ui::LRESULT CHumid1Page::OnWizardBack() {
-    Sheet().SetReturnPage(kHumid1PageId);
+    Context().SetReturnPage(kHumid1PageId);
     return kMainPageId;
 }
 
@@ -43,13 +43,13 @@ ui::LRESULT CHumid1Page::OnWizardBack() {
 // sheet's previous copy when the read fails. Cancel: an empty schedule, then
 // the stop option the last page shows; the first failure stops there.
 ui::LRESULT CHumid1Page::OnWizardNext() {
-    CRuloSheet& sheet = Sheet();
+    PageContext& context = Context();
     if (IsChecked(kSetOption)) {
-        sheet.ReadHumidSchedule();
+        context.Requests().ReadHumidSchedule();
         return kHumid2PageId;
     }
     if (!IsChecked(kCancelOption)) return -1;
-    return GoToStopOption(sheet, sheet.WriteHumidSchedule(0, {}, {}), kHumid1PageId);
+    return GoToStopOption(context, context.Requests().WriteHumidSchedule(0, {}, {}), kHumid1PageId);
 }
 
 }  // namespace servicetool

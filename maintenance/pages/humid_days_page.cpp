@@ -7,7 +7,7 @@
 // takes the focus from the edit; the page ignores what one notification's
 // handling causes.
 #include "maintenance/pages/schedules.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
 #include "ui/dialogbox.h"
@@ -50,7 +50,7 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CHumid2Page::CHumid2Page(CRuloSheet& sheet) : AdjustPage(sheet, kHumid2PageId, kTexts) {
+CHumid2Page::CHumid2Page(PageContext& context) : AdjustPage(context, kHumid2PageId, kTexts) {
     OnCommandRange(kFirstStart, kLastEdit, ui::EN_CHANGE,
                    [this](int id) { Notified([this, id] { OnTimeChange(id); }); });
     OnCommandRange(kFirstStart, kLastEdit, ui::EN_KILLFOCUS,
@@ -76,7 +76,7 @@ void CHumid2Page::Notified(Handle handle) {
 
 bool CHumid2Page::OnInitDialog() {
     AdjustPage::OnInitDialog();
-    Sheet().SetLargeBoldFont(GetDlgItem(kWarning));
+    Context().SetLargeBoldFont(GetDlgItem(kWarning));
     return true;
 }
 
@@ -89,7 +89,7 @@ bool CHumid2Page::OnSetActive() {
         loaded_ = 1;
         std::array<int, kWeekDays> starts{};
         std::array<int, kWeekDays> ends{};
-        const int count = Sheet().GetHumidSchedule(starts, ends);
+        const int count = Context().Requests().GetHumidSchedule(starts, ends);
         for (int d = 0; d < count && d < kWeekDays; ++d) {
             const bool set = starts[d] != kTimeNotSet || ends[d] != kTimeNotSet;
             SetChecked(kFirstBox + d, set);
@@ -112,7 +112,7 @@ void CHumid2Page::ApplyEnablingRule() {
         GetDlgItem(kFirstEnd + d).EnableWindow(checked);
         any = any || checked;
     }
-    Sheet().SetWizardButtonsLater(any ? adjust::kBackNext : adjust::kBack);
+    Context().SetWizardButtonsLater(any ? adjust::kBackNext : adjust::kBack);
 }
 
 void CHumid2Page::ShowClock() { GetDlgItem(kClockText).SetWindowText(LocalClockText()); }
@@ -155,7 +155,7 @@ bool CHumid2Page::PreTranslateMessage(ui::UINT message, ui::WPARAM wParam, ui::L
 }
 
 ui::LRESULT CHumid2Page::OnWizardBack() {
-    Sheet().SetReturnPage(kHumid2PageId);
+    Context().SetReturnPage(kHumid2PageId);
     return kHumid1PageId;
 }
 
@@ -185,10 +185,10 @@ ui::LRESULT CHumid2Page::OnWizardNext() {
             return -1;
         }
     }
-    CRuloSheet& sheet = Sheet();
-    int code = sheet.SetPrinterClock(qz::CurrentClock().now());
-    if (code == 0) code = sheet.WriteHumidSchedule(kWeekDays, starts, ends);
-    return GoToStopOption(sheet, code, kHumid2PageId);
+    PageContext& context = Context();
+    int code = context.Requests().SetPrinterClock(qz::CurrentClock().now());
+    if (code == 0) code = context.Requests().WriteHumidSchedule(kWeekDays, starts, ends);
+    return GoToStopOption(context, code, kHumid2PageId);
 }
 
 }  // namespace servicetool

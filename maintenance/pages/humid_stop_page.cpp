@@ -1,7 +1,7 @@
 // Page 149: how long after the last print humidification started outside
 // the schedule goes on (30 minutes, 1 hour, 2 hours: options 1-3).
 #include "maintenance/pages/schedules.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "wizardkit/wizardkit.h"
 
@@ -27,25 +27,25 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-ui::LRESULT GoToStopOption(CRuloSheet& sheet, int code, int origin) {
-    if (code == 0) code = sheet.ReadHumidStopOption();
+ui::LRESULT GoToStopOption(PageContext& context, int code, int origin) {
+    if (code == 0) code = context.Requests().ReadHumidStopOption();
     if (code != 0) {
-        sheet.ShowRequestError(code);
+        context.ShowRequestError(code);
         return -1;
     }
-    sheet.SetReturnPage(origin);
+    context.SetReturnPage(origin);
     return kHumid3PageId;
 }
 
-CHumid3Page::CHumid3Page(CRuloSheet& sheet) : AdjustPage(sheet, kHumid3PageId, kTexts) {}
+CHumid3Page::CHumid3Page(PageContext& context) : AdjustPage(context, kHumid3PageId, kTexts) {}
 
 // Step 2 after a cancel on 147, step 3 after the times of 148. The option is
 // always the sheet's: a choice left with Back is not kept.
 bool CHumid3Page::OnSetActive() {
-    CRuloSheet& sheet = Sheet();
-    sheet.SetWizardButtonsLater(adjust::kBackNext);
-    SetText(kStepTitle, sheet.GetReturnPage() == kHumid1PageId ? IDS_STEP_2 : IDS_STEP_3);
-    const int option = sheet.GetHumidStopOption();
+    PageContext& context = Context();
+    context.SetWizardButtonsLater(adjust::kBackNext);
+    SetText(kStepTitle, context.GetReturnPage() == kHumid1PageId ? IDS_STEP_2 : IDS_STEP_3);
+    const int option = context.Requests().GetHumidStopOption();
     for (int id = kFirstOption; id <= kLastOption; ++id) SetChecked(id, id == kBeforeFirstOption + option);
     return AdjustPage::OnSetActive();
 }
@@ -53,9 +53,9 @@ bool CHumid3Page::OnSetActive() {
 // The printer's option again, for the next visit; the user goes back the way
 // they came.
 ui::LRESULT CHumid3Page::OnWizardBack() {
-    CRuloSheet& sheet = Sheet();
-    sheet.ReadHumidStopOption();
-    return sheet.GetReturnPage() == kHumid1PageId ? kHumid1PageId : kHumid2PageId;
+    PageContext& context = Context();
+    context.Requests().ReadHumidStopOption();
+    return context.GetReturnPage() == kHumid1PageId ? kHumid1PageId : kHumid2PageId;
 }
 
 // A stop option the printer reported outside 1-3 checks no option: then
@@ -63,10 +63,10 @@ ui::LRESULT CHumid3Page::OnWizardBack() {
 ui::LRESULT CHumid3Page::OnWizardNext() {
     const int checked = GetCheckedRadioButton(kFirstOption, kLastOption);
     if (checked == 0) return -1;
-    CRuloSheet& sheet = Sheet();
-    const int code = sheet.WriteHumidStopOption(checked - kBeforeFirstOption);
+    PageContext& context = Context();
+    const int code = context.Requests().WriteHumidStopOption(checked - kBeforeFirstOption);
     if (code != 0) {
-        sheet.ShowRequestError(code);
+        context.ShowRequestError(code);
         return -1;
     }
     wizardkit::ShowInfo(IDS_HUMID_COMPLETE, nullptr);

@@ -1,6 +1,6 @@
 #include "maintenance/pages/network_pages.h"
 #include "maintenance/pages/page_kit.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "wizardkit/wizardkit.h"
 
@@ -13,7 +13,7 @@ constexpr int kGatewayRefused = 13;
 
 }  // namespace
 
-CIp1Page::CIp1Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kIp1PageId), sheet_(sheet) {}
+CIp1Page::CIp1Page(PageContext& context) : PropertyPage(qz::res::ThisModule(), kIp1PageId), context_(context) {}
 
 CIp1Page::~CIp1Page() = default;
 
@@ -25,7 +25,7 @@ void CIp1Page::DoDataExchange(ui::DataExchange& dx) {
 
 bool CIp1Page::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    sheet_.SetBoldFont(GetDlgItem(kIp1StepTitle));
+    context_.SetBoldFont(GetDlgItem(kIp1StepTitle));
     SetPageTexts(*this, {{kIp1StepTitle, IDS_STEP_2},
                          {kIp1Heading, IDS_IP_MANUAL_HEADING},
                          {kIp1Heading + 1, IDS_IP_MANUAL_TEXT},
@@ -36,29 +36,29 @@ bool CIp1Page::OnInitDialog() {
 }
 
 bool CIp1Page::OnSetActive() {
-    sheet_.SetWizardButtonsLater(kBack | kNext);
-    sheet_.GetNetworkSettings(ipAddress_, subnetMask_, defaultGateway_);
+    context_.SetWizardButtonsLater(kBack | kNext);
+    context_.Requests().GetNetworkSettings(ipAddress_, subnetMask_, defaultGateway_);
     UpdateData(false);
     return true;
 }
 
-ui::LRESULT CIp1Page::OnWizardBack() { return BackToMethodPage(sheet_, kIp1PageId); }
+ui::LRESULT CIp1Page::OnWizardBack() { return BackToMethodPage(context_, kIp1PageId); }
 
 ui::LRESULT CIp1Page::OnWizardNext() {
-    sheet_.SetReturnPage(kIp1PageId);
+    context_.SetReturnPage(kIp1PageId);
     UpdateData(true);
-    switch (const int result = sheet_.WriteIpAddress(ipAddress_, subnetMask_, defaultGateway_)) {
+    switch (const int result = context_.Requests().WriteIpAddress(ipAddress_, subnetMask_, defaultGateway_)) {
         case 0:
             wizardkit::ShowInfo(IDS_IP_COMPLETE, this);
             return kMainPageId;
         case kAddressRefused:
-            wizardkit::ShowInfo(IDS_IP_ADDRESS_REFUSED, &sheet_);
+            wizardkit::ShowInfo(IDS_IP_ADDRESS_REFUSED, &context_.Window());
             return -1;
         case kGatewayRefused:
-            wizardkit::ShowInfo(IDS_IP_GATEWAY_REFUSED, &sheet_);
+            wizardkit::ShowInfo(IDS_IP_GATEWAY_REFUSED, &context_.Window());
             return -1;
         default:
-            sheet_.ShowRequestError(result);
+            context_.ShowRequestError(result);
             return -1;
     }
 }

@@ -1,17 +1,17 @@
 #include "maintenance/pages/network_pages.h"
 #include "maintenance/pages/page_kit.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
 
-CIp3Page::CIp3Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kIp3PageId), sheet_(sheet) {}
+CIp3Page::CIp3Page(PageContext& context) : PropertyPage(qz::res::ThisModule(), kIp3PageId), context_(context) {}
 
 CIp3Page::~CIp3Page() = default;
 
 bool CIp3Page::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    sheet_.SetBoldFont(GetDlgItem(kIp3StepTitle));
+    context_.SetBoldFont(GetDlgItem(kIp3StepTitle));
     SetPageTexts(*this, {{kIp3StepTitle, IDS_STEP_1},
                          {kIp3Heading, IDS_IP_METHOD_HEADING},
                          {kManualOption, IDS_IP_METHOD_MANUAL},
@@ -20,8 +20,8 @@ bool CIp3Page::OnInitDialog() {
 }
 
 bool CIp3Page::OnSetActive() {
-    sheet_.SetWizardButtonsLater(kBack | kNext);
-    const bool automatic = sheet_.GetIpMethod() != 0;
+    context_.SetWizardButtonsLater(kBack | kNext);
+    const bool automatic = context_.Requests().GetIpMethod() != 0;
     ui::Button(GetDlgItem(kManualOption).widget()).SetCheck(automatic ? ui::BST_UNCHECKED : ui::BST_CHECKED);
     ui::Button(GetDlgItem(kAutomaticOption).widget()).SetCheck(automatic ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     return PropertyPage::OnSetActive();
@@ -33,23 +33,23 @@ ui::LRESULT CIp3Page::OnWizardNext() {
     const bool automatic = ui::Button(GetDlgItem(kAutomaticOption).widget()).GetCheck() == ui::BST_CHECKED;
     // A printer that refuses the method must not be told a host name or an
     // address as if it had taken it.
-    if (const int result = sheet_.WriteIpMethod(automatic ? 1 : 0); result != 0) {
-        sheet_.ShowRequestError(result);
+    if (const int result = context_.Requests().WriteIpMethod(automatic ? 1 : 0); result != 0) {
+        context_.ShowRequestError(result);
         return -1;
     }
-    const int result = automatic ? sheet_.ReadHostName() : sheet_.ReadNetworkSettings();
+    const int result = automatic ? context_.Requests().ReadHostName() : context_.Requests().ReadNetworkSettings();
     if (result != 0) {
-        sheet_.ShowRequestError(result);
+        context_.ShowRequestError(result);
         return -1;
     }
     return automatic ? kIp4PageId : kIp1PageId;
 }
 
 
-ui::LRESULT BackToMethodPage(CRuloSheet& sheet, int fromPage) {
-    sheet.SetReturnPage(fromPage);
-    if (const int result = sheet.ReadIpMethod(); result != 0) {
-        sheet.ShowRequestError(result);
+ui::LRESULT BackToMethodPage(PageContext& context, int fromPage) {
+    context.SetReturnPage(fromPage);
+    if (const int result = context.Requests().ReadIpMethod(); result != 0) {
+        context.ShowRequestError(result);
         return -1;
     }
     return kIp3PageId;

@@ -4,7 +4,7 @@
 #include "maintenance/pages/log_pages.h"
 #include "maintenance/pages/page_kit.h"
 #include "maintenance/procedure_texts.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -25,7 +25,7 @@ bool CreateEmptyFile(const std::u16string& path) {
 
 }  // namespace
 
-CLog1Page::CLog1Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kLog1PageId), sheet_(sheet) {
+CLog1Page::CLog1Page(PageContext& context) : PropertyPage(qz::res::ThisModule(), kLog1PageId), context_(context) {
     OnCommand(kLogBrowseButton, ui::BN_CLICKED, [this] { OnBrowse(); });
 }
 
@@ -35,7 +35,7 @@ void CLog1Page::DoDataExchange(ui::DataExchange& dx) { ui::DDX_Text(dx, kLogFold
 
 bool CLog1Page::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    sheet_.SetBoldFont(GetDlgItem(kLog1StepTitle));
+    context_.SetBoldFont(GetDlgItem(kLog1StepTitle));
     SetPageTexts(*this, {{kLog1StepTitle, IDS_STEP_1},
                          {kLog1Heading, IDS_LOG_TITLE},
                          {kLog1Text, IDS_LOG_INSTRUCTIONS},
@@ -44,8 +44,8 @@ bool CLog1Page::OnInitDialog() {
 }
 
 bool CLog1Page::OnSetActive() {
-    sheet_.SetWizardButtonsLater(kBack | kNext);
-    folder_ = !sheet_.GetLogFolder().empty() ? sheet_.GetLogFolder() : qz::DocumentsFolder();
+    context_.SetWizardButtonsLater(kBack | kNext);
+    folder_ = !context_.Requests().GetLogFolder().empty() ? context_.Requests().GetLogFolder() : qz::DocumentsFolder();
     UpdateData(false);
     return true;
 }
@@ -57,12 +57,12 @@ void CLog1Page::OnBrowse() {
     const std::optional<std::u16string> chosen = ui::BrowseForFolder(this, title, folder_);
     if (!chosen) return;
     folder_ = maintenance::EnsureTrailingBackslash(*chosen);
-    sheet_.SetLogFolder(folder_);
+    context_.Requests().SetLogFolder(folder_);
     UpdateData(false);
 }
 
 ui::LRESULT CLog1Page::OnWizardBack() {
-    sheet_.SetReturnPage(kLog1PageId);
+    context_.SetReturnPage(kLog1PageId);
     return kMainPageId;
 }
 
@@ -70,8 +70,8 @@ ui::LRESULT CLog1Page::OnWizardNext() {
     std::u16string code;
     std::u16string serial;
     std::u16string mac;
-    if (const int result = sheet_.ReadPrinterInfo(code, serial, mac); result != 0) {
-        sheet_.ShowRequestError(result);
+    if (const int result = context_.Requests().ReadPrinterInfo(code, serial, mac); result != 0) {
+        context_.ShowRequestError(result);
         return -1;
     }
     // A folder typed into the edit serves this file only; Browse remembers.
@@ -84,7 +84,7 @@ ui::LRESULT CLog1Page::OnWizardNext() {
         wizardkit::ShowInfo(IDS_LOG_CANNOT_CREATE, this);
         next = -1;
     }
-    sheet_.SetLogFilePath(path);
+    context_.Requests().SetLogFilePath(path);
     return next;
 }
 

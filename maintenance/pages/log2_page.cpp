@@ -7,7 +7,7 @@
 #include "envhelpers/envhelpers_ui.h"
 #include "maintenance/pages/log_pages.h"
 #include "maintenance/pages/page_kit.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -46,7 +46,7 @@ std::unique_ptr<LogFile> OpenLogFile(const std::u16string& path) {
     return std::make_unique<StdioLogFile>(file);
 }
 
-CLog2Page::CLog2Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kLog2PageId), sheet_(sheet) {
+CLog2Page::CLog2Page(PageContext& context) : PropertyPage(qz::res::ThisModule(), kLog2PageId), context_(context) {
     OnMessage(WM_LOGPROGRESS, [this](ui::WPARAM w, ui::LPARAM l) {
         OnLogProgress(w, l);
         return 0;
@@ -62,22 +62,22 @@ void CLog2Page::DoDataExchange(ui::DataExchange& dx) { ui::DDX_Control(dx, kLogP
 
 bool CLog2Page::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    sheet_.SetBoldFont(GetDlgItem(kLog2StepTitle));
+    context_.SetBoldFont(GetDlgItem(kLog2StepTitle));
     SetPageTexts(*this, {{kLog2StepTitle, IDS_STEP_2}, {kLog2Heading, IDS_LOG_TITLE_2}});
     return true;
 }
 
 bool CLog2Page::OnSetActive() {
     JoinWorker();  // a worker of an earlier activation has posted its end already
-    sheet_.SetWizardButtonsLater(0);
-    sheet_.GetDlgItem(ui::IDCANCEL).EnableWindow(false);
+    context_.SetWizardButtonsLater(0);
+    context_.Window().GetDlgItem(ui::IDCANCEL).EnableWindow(false);
     envhelpers::SetLangText(GetDlgItem(kLogStateText), IDS_LOG_READING);
 
     writeFailed_ = false;
     stop_ = false;
     file_.reset();
     if (!IsDemoMode()) {
-        file_ = openFile_(sheet_.GetLogFilePath());
+        file_ = openFile_(context_.Requests().GetLogFilePath());
         if (!file_) {
             EndDownload(kNoFile);
             return true;
@@ -94,7 +94,7 @@ int CLog2Page::LogThreadProc() {
     int result = 0;
     if (file_) {
         result = download_ ? download_(&CLog2Page::LogChunkCallback, this)
-                           : sheet_.DownloadLog(&CLog2Page::LogChunkCallback, this);
+                           : context_.Requests().DownloadLog(&CLog2Page::LogChunkCallback, this);
     } else {
         qz::Clock& clock = qz::CurrentClock();
         for (int step = 0; step < LOG_PROGRESS_STEPS && !stop_; ++step) {
@@ -139,8 +139,8 @@ void CLog2Page::EndDownload(int result) {
         written = file_->Close() && written;
         file_.reset();
     }
-    sheet_.SetWizardButtonsLater(kBack | kNext);
-    sheet_.GetDlgItem(ui::IDCANCEL).EnableWindow(true);
+    context_.SetWizardButtonsLater(kBack | kNext);
+    context_.Window().GetDlgItem(ui::IDCANCEL).EnableWindow(true);
     if (result != 0 || !written) {
         progress_.SetPos(0);
         envhelpers::SetLangText(GetDlgItem(kLogStateText), IDS_LOG_FAILED);
@@ -149,7 +149,7 @@ void CLog2Page::EndDownload(int result) {
     progress_.SetPos(LOG_PROGRESS_STEPS);
     std::u16string done;
     envhelpers::LoadLangString(IDS_LOG_SUCCESS, done);
-    GetDlgItem(kLogStateText).SetWindowText(sheet_.GetLogFilePath() + done);
+    GetDlgItem(kLogStateText).SetWindowText(context_.Requests().GetLogFilePath() + done);
 }
 
 void CLog2Page::JoinWorker() {
@@ -157,7 +157,7 @@ void CLog2Page::JoinWorker() {
 }
 
 ui::LRESULT CLog2Page::OnWizardBack() {
-    sheet_.SetReturnPage(kLog2PageId);
+    context_.SetReturnPage(kLog2PageId);
     return 0;  // page 120, the one before
 }
 

@@ -20,7 +20,7 @@
 
 namespace servicetool {
 
-class CRuloSheet;
+class PageContext;
 
 // Page 120.
 inline constexpr int kLog1StepTitle = 1148;
@@ -44,7 +44,7 @@ inline constexpr int LOG_PROGRESS_STEPS = 42001;
 
 class CLog1Page : public ui::PropertyPage {
 public:
-    explicit CLog1Page(CRuloSheet& sheet);
+    explicit CLog1Page(PageContext& context);
     ~CLog1Page() override;
 
 protected:
@@ -57,7 +57,7 @@ protected:
 private:
     void OnBrowse();
 
-    CRuloSheet& sheet_;
+    PageContext& context_;
     std::u16string folder_;
 };
 
@@ -84,7 +84,7 @@ using LogDownloader = std::function<int(qzbidi_log_callback callback, void* cont
 
 class CLog2Page : public ui::PropertyPage {
 public:
-    explicit CLog2Page(CRuloSheet& sheet);
+    explicit CLog2Page(PageContext& context);
     // Joins a worker that still runs (the download is asked to stop).
     ~CLog2Page() override;
 
@@ -119,7 +119,7 @@ private:
     void Post(ui::WPARAM wParam, ui::LPARAM lParam) const;
     void JoinWorker();
 
-    CRuloSheet& sheet_;
+    PageContext& context_;
     LogFileOpener openFile_ = OpenLogFile;
     LogDownloader download_;
     ui::ProgressCtrl progress_;

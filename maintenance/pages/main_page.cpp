@@ -5,11 +5,11 @@
 #include "bidi/printers.h"
 #include "envhelpers/envhelpers_ui.h"
 #include "maintenance/pages/main_page_ids.h"
-#include "maintenance/src/app.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "platform/resources.h"
 #include "ui/hooks.h"
+#include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 namespace {
@@ -50,10 +50,10 @@ constexpr std::uint32_t kVirtualPrinterFlags = QzBidi::PRINTER_KIND_LOCAL | QzBi
 // What a combo box answers for the item data of no entry (CB_ERR): every bit.
 constexpr std::uint32_t kNoEntryFlags = 0xFFFFFFFF;
 
-CServicetoolApp* App() { return CServicetoolApp::Current(); }
+wizardkit::WizardApp* App() { return wizardkit::WizardApp::Current(); }
 
 bool IsDemo() {
-    const CServicetoolApp* app = App();
+    const wizardkit::WizardApp* app = App();
     return app != nullptr && app->IsDemo();
 }
 
@@ -68,8 +68,8 @@ int AddPrinterToCombo(unsigned kind, const char16_t* queue, void* context) {
     return 1;
 }
 
-CMainPage::CMainPage(CRuloSheet& sheet)
-    : PropertyPage(qz::res::ThisModule(), kMainPageId), sheet_(sheet), panel_(this) {
+CMainPage::CMainPage(PageContext& context)
+    : PropertyPage(qz::res::ThisModule(), kMainPageId), context_(context), panel_(this) {
     OnCommand(kSearchButton, ui::BN_CLICKED, [this] { OnSearch(); });
     OnCommand(kPrinterList, ui::CBN_SELCHANGE, [this] { OnPrinterChanged(); });
 }
@@ -85,8 +85,8 @@ bool CMainPage::OnInitDialog() {
     PropertyPage::OnInitDialog();
     CreatePanelChild();
 
-    sheet_.SetBoldFont(GetDlgItem(kSelectItemText));
-    for (int i = 0; i < kDescriptionCount; ++i) sheet_.SetSmallFont(panel_.GetDlgItem(kFirstDescription + i));
+    context_.SetBoldFont(GetDlgItem(kSelectItemText));
+    for (int i = 0; i < kDescriptionCount; ++i) context_.SetSmallFont(panel_.GetDlgItem(kFirstDescription + i));
 
     using envhelpers::SetLangText;
     SetLangText(GetDlgItem(kPowerText), IDS_MAIN_PRINTER_ON);
@@ -121,10 +121,10 @@ void CMainPage::CreatePanelChild() {
 
 bool CMainPage::OnSetActive() {
     RefreshPrinters();
-    sheet_.SetWizardButtonsLater(printers_.GetCount() > 0 ? ui::PSWIZB_NEXT : 0);
-    ui::Wnd cancel = sheet_.GetDlgItem(ui::IDCANCEL);
+    context_.SetWizardButtonsLater(printers_.GetCount() > 0 ? ui::PSWIZB_NEXT : 0);
+    ui::Wnd cancel = context_.Window().GetDlgItem(ui::IDCANCEL);
     cancel.EnableWindow(true);
-    sheet_.SetCancelText(IDS_CLOSE);
+    context_.SetCancelText(IDS_CLOSE);
     panel_.ShowChoice();
     return PropertyPage::OnSetActive();
 }
@@ -147,7 +147,7 @@ int CMainPage::RefreshPrinters() {
 
 void CMainPage::OnSearch() {
     if (IsDown(ui::VK_CONTROL) && IsDown(ui::VK_SHIFT)) {
-        if (CServicetoolApp* app = App()) app->SetDemo();
+        if (wizardkit::WizardApp* app = App()) app->SetDemo();
     }
     RefreshPrinters();
     PostButtons(printers_.GetCount() > 0 ? ui::PSWIZB_NEXT : 0);
@@ -188,13 +188,13 @@ void CMainPage::OnPrinterChanged() {
 }
 
 ui::LRESULT CMainPage::OnWizardNext() {
-    const std::u16string storedName = sheet_.GetPrinterName();
-    const std::uint32_t storedFlags = sheet_.GetPrinterFlags();
+    const std::u16string storedName = context_.Requests().GetPrinterName();
+    const std::uint32_t storedFlags = context_.Requests().GetPrinterFlags();
     const int selected = printers_.GetCurSel();
     const std::u16string name = selected >= 0 ? printers_.GetLBText(selected) : std::u16string();
     const std::uint32_t flags = SelectedFlags();
-    sheet_.SetPrinter(name, flags);
-    if (name != storedName || flags != storedFlags) sheet_.ResetProgress();
+    context_.Requests().SetPrinter(name, flags);
+    if (name != storedName || flags != storedFlags) context_.Requests().ResetProgress();
 
     int chosen = 0;
     int page = kFire0PageId;
@@ -207,17 +207,17 @@ ui::LRESULT CMainPage::OnWizardNext() {
     }
     // The IP address pages begin with the method the printer uses now.
     if (chosen == kOptionIpAddress) {
-        if (const int code = sheet_.ReadIpMethod(); code != 0) {
-            sheet_.ShowRequestError(code);
+        if (const int code = context_.Requests().ReadIpMethod(); code != 0) {
+            context_.ShowRequestError(code);
             return -1;
         }
     }
-    sheet_.SetReturnPage(kMainPageId);
-    sheet_.SetCancelText(IDS_CANCEL);
+    context_.SetReturnPage(kMainPageId);
+    context_.SetCancelText(IDS_CANCEL);
     return page;
 }
 
-void CMainPage::PostButtons(ui::LPARAM flags) { sheet_.PostMessage(ui::PSM_SETWIZBUTTONS, 0, flags); }
+void CMainPage::PostButtons(ui::LPARAM flags) { context_.SetWizardButtons(flags); }
 
 ui::Button CMainPage::Option(int id) const { return ui::Button(panel_.GetDlgItem(id).widget()); }
 

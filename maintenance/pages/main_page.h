@@ -13,11 +13,11 @@
 
 namespace servicetool {
 
-class CRuloSheet;
+class PageContext;
 
 class CMainPage : public ui::PropertyPage {
 public:
-    explicit CMainPage(CRuloSheet& sheet);
+    explicit CMainPage(PageContext& context);
     ~CMainPage() override;
 
     // Lists the printers again, keeping the selected one when an entry still
@@ -43,7 +43,7 @@ private:
     void PostButtons(ui::LPARAM flags);
     ui::Button Option(int id) const;
 
-    CRuloSheet& sheet_;
+    PageContext& context_;
     ui::ComboBox printers_;
     CMainPanelDlg panel_;
 };

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "maintenance/src/page_ids.h"
+#include "maintenance/context/page_ids.h"
 
 namespace servicetool {
 

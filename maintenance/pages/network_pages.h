@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "maintenance/src/page_ids.h"
+#include "maintenance/context/page_ids.h"
 #include "ui/controls.h"
 #include "ui/hwnd.h"
 #include "ui/wizard.h"
 
 namespace servicetool {
 
-class CRuloSheet;
+class PageContext;
 
 
 // Page 140.
@@ -42,7 +42,7 @@ inline constexpr int kIp4Heading = 1174;  // 1174-1177: strings 385-388
 // Page 142: the method.
 class CIp3Page : public ui::PropertyPage {
 public:
-    explicit CIp3Page(CRuloSheet& sheet);
+    explicit CIp3Page(PageContext& context);
     ~CIp3Page() override;
 
 protected:
@@ -52,13 +52,13 @@ protected:
     ui::LRESULT OnWizardNext() override;
 
 private:
-    CRuloSheet& sheet_;
+    PageContext& context_;
 };
 
 // Page 140: the three addresses, first octet in the highest byte.
 class CIp1Page : public ui::PropertyPage {
 public:
-    explicit CIp1Page(CRuloSheet& sheet);
+    explicit CIp1Page(PageContext& context);
     ~CIp1Page() override;
 
 protected:
@@ -69,7 +69,7 @@ protected:
     ui::LRESULT OnWizardNext() override;
 
 private:
-    CRuloSheet& sheet_;
+    PageContext& context_;
     std::uint32_t ipAddress_ = 0;
     std::uint32_t subnetMask_ = 0;
     std::uint32_t defaultGateway_ = 0;
@@ -78,7 +78,7 @@ private:
 // Page 143: the host name, typed through HostNameEditProc.
 class CIp4Page : public ui::PropertyPage {
 public:
-    explicit CIp4Page(CRuloSheet& sheet);
+    explicit CIp4Page(PageContext& context);
     ~CIp4Page() override;
 
 protected:
@@ -88,13 +88,13 @@ protected:
     ui::LRESULT OnWizardNext() override;
 
 private:
-    CRuloSheet& sheet_;
+    PageContext& context_;
 };
 
 // Page 141.
 class CIp2Page : public ui::PropertyPage {
 public:
-    explicit CIp2Page(CRuloSheet& sheet);
+    explicit CIp2Page(PageContext& context);
     ~CIp2Page() override;
 
 protected:
@@ -104,12 +104,12 @@ protected:
     ui::LRESULT OnWizardNext() override;
 
 private:
-    CRuloSheet& sheet_;
+    PageContext& context_;
 };
 
 // Back from the address or host-name page `fromPage`: the method read
 // again, then the method page; a failed read shows its message and stays.
-ui::LRESULT BackToMethodPage(CRuloSheet& sheet, int fromPage);
+ui::LRESULT BackToMethodPage(PageContext& context, int fromPage);
 
 // The host-name edit's procedure: of the typed characters only '-', '.',
 // digits, ASCII letters and Backspace reach the edit; every other message

@@ -1,12 +1,12 @@
 #include "maintenance/pages/page_kit.h"
 
 #include "envhelpers/envhelpers_ui.h"
-#include "maintenance/src/app.h"
+#include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 
 bool IsDemoMode() {
-    const CServicetoolApp* app = CServicetoolApp::Current();
+    const wizardkit::WizardApp* app = wizardkit::WizardApp::Current();
     return app != nullptr && app->IsDemo();
 }
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "maintenance/src/page_ids.h"
+#include "maintenance/context/page_ids.h"
 #include "platform/resources.h"
 #include "ui/dialog.h"
 #include "wizardkit/wizardkit.h"

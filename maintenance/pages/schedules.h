@@ -40,7 +40,7 @@ std::u16string LocalClockText();
 
 class CCirculationSchedule1Page : public adjust::AdjustPage {
 public:
-    explicit CCirculationSchedule1Page(CRuloSheet& sheet);
+    explicit CCirculationSchedule1Page(PageContext& context);
 
 protected:
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -54,7 +54,7 @@ private:
 
 class CCirculationSchedule2Page : public adjust::AdjustPage {
 public:
-    explicit CCirculationSchedule2Page(CRuloSheet& sheet);
+    explicit CCirculationSchedule2Page(PageContext& context);
 
 protected:
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -94,7 +94,7 @@ private:
 
 class CHumid1Page : public adjust::AdjustPage {
 public:
-    explicit CHumid1Page(CRuloSheet& sheet);
+    explicit CHumid1Page(PageContext& context);
 
 protected:
     bool OnSetActive() override;
@@ -104,7 +104,7 @@ protected:
 
 class CHumid2Page : public adjust::AdjustPage {
 public:
-    explicit CHumid2Page(CRuloSheet& sheet);
+    explicit CHumid2Page(PageContext& context);
 
 protected:
     bool PreTranslateMessage(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
@@ -136,11 +136,11 @@ private:
 // `code`: the printer's stop option is read for it, and it follows with
 // `origin` as the origin page. The first failure is reported and the page
 // stays (-1).
-ui::LRESULT GoToStopOption(CRuloSheet& sheet, int code, int origin);
+ui::LRESULT GoToStopOption(PageContext& context, int code, int origin);
 
 class CHumid3Page : public adjust::AdjustPage {
 public:
-    explicit CHumid3Page(CRuloSheet& sheet);
+    explicit CHumid3Page(PageContext& context);
 
 protected:
     bool OnSetActive() override;

@@ -2,7 +2,7 @@
 
 #include "maintenance/pages/page_kit.h"
 #include "maintenance/pages/vrating_pages.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -14,13 +14,13 @@ constexpr int kFirstFFHead = 4;
 
 }  // namespace
 
-CVRating1Page::CVRating1Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kVRating1PageId), sheet_(sheet) {}
+CVRating1Page::CVRating1Page(PageContext& context) : PropertyPage(qz::res::ThisModule(), kVRating1PageId), context_(context) {}
 
 CVRating1Page::~CVRating1Page() = default;
 
 bool CVRating1Page::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    sheet_.SetBoldFont(GetDlgItem(kVRating1StepTitle));
+    context_.SetBoldFont(GetDlgItem(kVRating1StepTitle));
     SetPageTexts(*this, {{kVRating1StepTitle, IDS_STEP_1},
                          {kVRating1Heading, IDS_VR_SELECT_HEADING},
                          {kVRating1Text, IDS_VR_SELECT_TEXT}});
@@ -31,14 +31,14 @@ bool CVRating1Page::OnInitDialog() {
 }
 
 bool CVRating1Page::OnSetActive() {
-    sheet_.SetWizardButtonsLater(kBack | kNext);
-    const bool ff = sheet_.HasFFHeads();
+    context_.SetWizardButtonsLater(kBack | kNext);
+    const bool ff = context_.Requests().HasFFHeads();
     for (HeadChoice head = kFirstFFHead; head < kHeadChoiceCount; ++head) {
         GetDlgItem(kFirstHeadOption + head).ShowWindow(ff ? ui::SW_SHOW : ui::SW_HIDE);
         GetDlgItem(kFirstHeadStatus + head).ShowWindow(ff ? ui::SW_SHOW : ui::SW_HIDE);
     }
-    const int count = sheet_.GetHeadPairCount();
-    const auto& done = sheet_.VRatingDone();
+    const int count = context_.Requests().GetHeadPairCount();
+    const auto& done = context_.Requests().VRatingDone();
     HeadChoice first = 0;
     while (first < count && done[first] != 0) ++first;
     if (first == count) first = 0;
@@ -56,13 +56,13 @@ ui::LRESULT CVRating1Page::OnWizardBack() { return kMainPageId; }
 
 ui::LRESULT CVRating1Page::OnWizardNext() {
     std::array<int, kHeadChoiceCount> ratings = kPresetRatings;
-    if (const int result = sheet_.ReadHeadVRatings(ratings); result != 0) {
-        sheet_.ShowRequestError(result);
+    if (const int result = context_.Requests().ReadHeadVRatings(ratings); result != 0) {
+        context_.ShowRequestError(result);
         return -1;
     }
-    sheet_.SetHeadVRatings(ratings);
+    context_.Requests().SetHeadVRatings(ratings);
     const int checked = GetCheckedRadioButton(kFirstHeadOption, kFirstHeadOption + kHeadChoiceCount - 1);
-    sheet_.SetVRatingHead(checked != 0 ? checked - kFirstHeadOption : 0);
+    context_.Requests().SetVRatingHead(checked != 0 ? checked - kFirstHeadOption : 0);
     return kVRating2PageId;
 }
 

@@ -4,7 +4,7 @@
 #include "maintenance/pages/page_kit.h"
 #include "maintenance/pages/vrating_pages.h"
 #include "maintenance/procedure_texts.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "ui/dialogbox.h"
 #include "wizardkit/wizardkit.h"
@@ -19,7 +19,7 @@ std::u16string Number(int n) {
 
 }  // namespace
 
-CVRating2Page::CVRating2Page(CRuloSheet& sheet) : PropertyPage(qz::res::ThisModule(), kVRating2PageId), sheet_(sheet) {
+CVRating2Page::CVRating2Page(PageContext& context) : PropertyPage(qz::res::ThisModule(), kVRating2PageId), context_(context) {
     OnCommand(kSerialEdit, ui::EN_CHANGE, [this] { OnSerialChange(); });
 }
 
@@ -44,7 +44,7 @@ void CVRating2Page::DoDataExchange(ui::DataExchange& dx) {
 
 bool CVRating2Page::OnInitDialog() {
     PropertyPage::OnInitDialog();
-    sheet_.SetBoldFont(GetDlgItem(kVRating2StepTitle));
+    context_.SetBoldFont(GetDlgItem(kVRating2StepTitle));
     SetPageTexts(*this, {{kVRating2StepTitle, IDS_STEP_2},
                          {kVRating2Heading, IDS_VR_INFO_HEADING},
                          {kVRating2Text, IDS_VR_INFO_TEXT},
@@ -59,7 +59,7 @@ bool CVRating2Page::OnInitDialog() {
 
 void CVRating2Page::ShowSelectedHead() {
     std::u16string name;
-    envhelpers::LoadLangString(maintenance::HeadNameString(sheet_.GetVRatingHead()), name);
+    envhelpers::LoadLangString(maintenance::HeadNameString(context_.Requests().GetVRatingHead()), name);
     GetDlgItem(kHeadName).SetWindowText(name);
     UpdateData(true);
 }
@@ -68,15 +68,15 @@ bool CVRating2Page::OnSetActive() {
     edited_ = 0;
     ShowSelectedHead();
     if (IsDemoMode()) {
-        sheet_.SetWizardButtonsLater(kBack | kNext);
-        serial_ = sheet_.VRatingHeadIsWhite() ? u"6WA1234" : u"6CA1234";
+        context_.SetWizardButtonsLater(kBack | kNext);
+        serial_ = context_.Requests().VRatingHeadIsWhite() ? u"6WA1234" : u"6CA1234";
     } else {
-        sheet_.SetWizardButtonsLater(kBack);
+        context_.SetWizardButtonsLater(kBack);
         serial_.clear();
     }
     // A stored rating outside the list's range would leave it without a
     // selection, and Next would then send 0: such a rating shows "9".
-    const int rating = sheet_.GetHeadVRating();
+    const int rating = context_.Requests().GetHeadVRating();
     const bool listed = rating >= kMinVRating && rating <= kMaxVRating;
     ratings_.SetCurSel((listed ? rating : kInitialVRating) - kMinVRating);
     UpdateData(false);
@@ -94,7 +94,7 @@ void CVRating2Page::OnSerialChange() {
     }
     if (edited_ == 0) {
         edited_ = 1;
-        sheet_.SetWizardButtonsLater(kBack | kNext);
+        context_.SetWizardButtonsLater(kBack | kNext);
     }
 }
 
@@ -124,8 +124,8 @@ void CVRating2Page::SelectSerial() {
 
 int CVRating2Page::CheckSerial(const std::u16string& serial) {
     const std::u16string stored = maintenance::NormaliseHeadSerial(serial);
-    if (!maintenance::IsHeadSerialFor(stored, sheet_.VRatingHeadIsWhite())) return kSerialFormWrong;
-    return sheet_.WriteHeadSerial(stored);
+    if (!maintenance::IsHeadSerialFor(stored, context_.Requests().VRatingHeadIsWhite())) return kSerialFormWrong;
+    return context_.Requests().WriteHeadSerial(stored);
 }
 
 ui::LRESULT CVRating2Page::OnWizardBack() { return kVRating1PageId; }
@@ -133,18 +133,18 @@ ui::LRESULT CVRating2Page::OnWizardBack() { return kVRating1PageId; }
 ui::LRESULT CVRating2Page::OnWizardNext() {
     UpdateData(true);
     if (const int result = CheckSerial(serial_); result != 0) {
-        sheet_.ShowRequestError(result);
+        context_.ShowRequestError(result);
         SelectSerial();
         return -1;
     }
     const int index = ratings_.GetCurSel();
     const int rating = index >= 0 ? index + kMinVRating : kInitialVRating;
-    if (const int result = sheet_.WriteHeadVRating(rating); result != 0) {
-        sheet_.ShowRequestError(result);
+    if (const int result = context_.Requests().WriteHeadVRating(rating); result != 0) {
+        context_.ShowRequestError(result);
         return -1;
     }
-    sheet_.MarkVRatingDone();
-    if (!sheet_.IsVRatingDone()) return kVRating1PageId;
+    context_.Requests().MarkVRatingDone();
+    if (!context_.Requests().IsVRatingDone()) return kVRating1PageId;
     wizardkit::ShowInfo(IDS_VR_COMPLETE, this);
     return kMainPageId;
 }

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "maintenance/src/page_ids.h"
+#include "maintenance/context/page_ids.h"
 #include "ui/controls.h"
 #include "ui/wizard.h"
 
 namespace servicetool {
 
-class CRuloSheet;
+class PageContext;
 
 
 // Page 122.
@@ -44,7 +44,7 @@ inline constexpr int kSerialFormWrong = -223;
 
 class CVRating1Page : public ui::PropertyPage {
 public:
-    explicit CVRating1Page(CRuloSheet& sheet);
+    explicit CVRating1Page(PageContext& context);
     ~CVRating1Page() override;
 
 protected:
@@ -54,12 +54,12 @@ protected:
     ui::LRESULT OnWizardNext() override;
 
 private:
-    CRuloSheet& sheet_;
+    PageContext& context_;
 };
 
 class CVRating2Page : public ui::PropertyPage {
 public:
-    explicit CVRating2Page(CRuloSheet& sheet);
+    explicit CVRating2Page(PageContext& context);
     ~CVRating2Page() override;
 
     // 0 when the serial has the head's form and was written, kSerialFormWrong
@@ -81,7 +81,7 @@ private:
     // Focus in the serial edit with all its text selected.
     void SelectSerial();
 
-    CRuloSheet& sheet_;
+    PageContext& context_;
     int edited_ = 0;  // the user changed the serial since the activation
     std::u16string headName_;
     std::u16string serial_;

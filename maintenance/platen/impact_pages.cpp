@@ -2,7 +2,7 @@
 // the pre-check (131), the two print pages (124, 135), the two print
 // instructions (125, 136) and the check print (127).
 #include "maintenance/platen/platen.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -61,30 +61,30 @@ constexpr TextRow kSecondInstructionTexts[] = {
 
 }  // namespace
 
-CImpactPreCheckPage::CImpactPreCheckPage(CRuloSheet& sheet)
-    : PreCheckPage(sheet, kImpactPreCheckPageId, kPreCheckTexts, {.nextPage = kImpact1PageId, .clearsStartOrigin = true}) {}
+CImpactPreCheckPage::CImpactPreCheckPage(PageContext& context)
+    : PreCheckPage(context, kImpactPreCheckPageId, kPreCheckTexts, {.nextPage = kImpact1PageId, .clearsStartOrigin = true}) {}
 
-CImpact1Page::CImpact1Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, kImpact1PageId, kFirstPrintTexts,
+CImpact1Page::CImpact1Page(PageContext& context)
+    : ResetPrintPage(context, kImpact1PageId, kFirstPrintTexts,
                      {.reset = ResetRule::Always, .backRecordsOrigin = false, .backPage = kImpactPreCheckPageId}) {}
 
 void CImpact1Page::OnActivate() { ShowPicture(kPlatenPicture); }
 
 // From here until 126 writes its values the printer feeds by its defaults.
-int CImpact1Page::Reset() { return Sheet().ResetPlatenRolling(); }
+int CImpact1Page::Reset() { return Context().Requests().ResetPlatenRolling(); }
 
 TestPrintId CImpact1Page::PrintId() const { return ImpactPattern1; }
 
-CImpact2Page::CImpact2Page(CRuloSheet& sheet) : InstructionPage(sheet, kImpact2PageId, kFirstInstructionTexts) {}
+CImpact2Page::CImpact2Page(PageContext& context) : InstructionPage(context, kImpact2PageId, kFirstInstructionTexts) {}
 
 void CImpact2Page::OnActivate() { ShowPicture(kPrintPicture); }
 
 ui::LRESULT CImpact2Page::OnWizardNext() {
-    Sheet().SetReturnPage(kImpact2PageId);
+    Context().SetReturnPage(kImpact2PageId);
     return kImpact3PageId;
 }
 
-CImpact4Page::CImpact4Page(CRuloSheet& sheet) : CheckPrintPage(sheet, kImpact4PageId, kCheckPrintTexts) {}
+CImpact4Page::CImpact4Page(PageContext& context) : CheckPrintPage(context, kImpact4PageId, kCheckPrintTexts) {}
 
 bool CImpact4Page::OnInitDialog() {
     CheckPrintPage::OnInitDialog();
@@ -93,24 +93,24 @@ bool CImpact4Page::OnInitDialog() {
 }
 
 ui::LRESULT CImpact4Page::OnWizardNext() {
-    Sheet().SetReturnPage(kImpact4PageId);
+    Context().SetReturnPage(kImpact4PageId);
     return kImpact5PageId;
 }
 
-CImpact6Page::CImpact6Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, kImpact6PageId, kSecondPrintTexts,
+CImpact6Page::CImpact6Page(PageContext& context)
+    : ResetPrintPage(context, kImpact6PageId, kSecondPrintTexts,
                      {.reset = ResetRule::Never, .backRecordsOrigin = false, .backPage = kImpact5PageId}) {}
 
 void CImpact6Page::OnActivate() { ShowPicture(kPlatenPicture); }
 
 TestPrintId CImpact6Page::PrintId() const { return ImpactPattern2; }
 
-CImpact7Page::CImpact7Page(CRuloSheet& sheet) : InstructionPage(sheet, kImpact7PageId, kSecondInstructionTexts) {}
+CImpact7Page::CImpact7Page(PageContext& context) : InstructionPage(context, kImpact7PageId, kSecondInstructionTexts) {}
 
 void CImpact7Page::OnActivate() { ShowPicture(kPrintPicture); }
 
 ui::LRESULT CImpact7Page::OnWizardNext() {
-    Sheet().SetReturnPage(kImpact7PageId);
+    Context().SetReturnPage(kImpact7PageId);
     return kImpact8PageId;
 }
 

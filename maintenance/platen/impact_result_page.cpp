@@ -1,7 +1,7 @@
 // Page 130: the confirmation print's result. Yes leads to the final stage,
 // No offers Re-adjust (126) or a new start at 124.
 #include "maintenance/platen/platen.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -21,19 +21,19 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CImpact5Page::CImpact5Page(CRuloSheet& sheet)
-    : ResultPage(sheet, kImpact5PageId, kTexts,
+CImpact5Page::CImpact5Page(PageContext& context)
+    : ResultPage(context, kImpact5PageId, kTexts,
                  {.clickNextLabel = 1203, .answersAtOnce = true, .valuePage = kImpact3PageId, .restartPage = kImpact1PageId}) {}
 
 // No done flags: the second stage follows.
 ui::LRESULT CImpact5Page::Complete() {
-    Sheet().SetReturnPage(kImpact5PageId);
+    Context().SetReturnPage(kImpact5PageId);
     return kImpact6PageId;
 }
 
 void CImpact5Page::OpenExample() {
     CImpactExam2Dlg example(this);
-    example.SetSheet(&Sheet());
+    example.SetContext(&Context());
     example.DoModal();
 }
 

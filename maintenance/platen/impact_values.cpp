@@ -3,7 +3,7 @@
 #include <array>
 
 #include "maintenance/platen/platen.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "wizardkit/wizardkit.h"
 
@@ -59,8 +59,8 @@ std::int8_t Chosen(const ui::ComboBox& list) { return static_cast<std::int8_t>(p
 
 // ---- 126 --------------------------------------------------------------------------------
 
-CImpact3Page::CImpact3Page(CRuloSheet& sheet)
-    : ValuePage(sheet, kImpact3PageId, kFirstTexts, {.resultPage = kImpact5PageId, .instructionPage = kImpact2PageId, .clearsOrigin = false}) {}
+CImpact3Page::CImpact3Page(PageContext& context)
+    : ValuePage(context, kImpact3PageId, kFirstTexts, {.resultPage = kImpact5PageId, .instructionPage = kImpact2PageId, .clearsOrigin = false}) {}
 
 void CImpact3Page::DoDataExchange(ui::DataExchange& dx) {
     ValuePage::DoDataExchange(dx);
@@ -81,10 +81,10 @@ void CImpact3Page::ResetValues() {
 }
 
 // The sheet sends RVS first.
-int CImpact3Page::WriteValues() { return Sheet().WritePlatenRolling(Chosen(fwd_), Chosen(rvs_)); }
+int CImpact3Page::WriteValues() { return Context().Requests().WritePlatenRolling(Chosen(fwd_), Chosen(rvs_)); }
 
 ui::LRESULT CImpact3Page::AfterWrite() {
-    Sheet().SetReturnPage(kImpact3PageId);
+    Context().SetReturnPage(kImpact3PageId);
     return kImpact4PageId;
 }
 
@@ -95,8 +95,8 @@ void CImpact3Page::OpenExample() {
 
 // ---- 132 --------------------------------------------------------------------------------
 
-CImpact8Page::CImpact8Page(CRuloSheet& sheet)
-    : ValuePage(sheet, kImpact8PageId, kFinalTexts, {.resultPage = kImpact5PageId, .instructionPage = kImpact7PageId, .clearsOrigin = false}) {}
+CImpact8Page::CImpact8Page(PageContext& context)
+    : ValuePage(context, kImpact8PageId, kFinalTexts, {.resultPage = kImpact5PageId, .instructionPage = kImpact7PageId, .clearsOrigin = false}) {}
 
 void CImpact8Page::DoDataExchange(ui::DataExchange& dx) {
     ValuePage::DoDataExchange(dx);
@@ -119,7 +119,7 @@ ui::LRESULT CImpact8Page::OnWizardBack() { return kImpact7PageId; }
 // The buttons come back after the delay whatever the write does; each value
 // is the text of the list's chosen entry.
 ui::LRESULT CImpact8Page::OnWizardNext() {
-    Sheet().SetWizardButtonsLater(adjust::kBackNext);
+    Context().SetWizardButtonsLater(adjust::kBackNext);
     UpdateData(true);
     for (std::size_t i = 0; i < kFinalLists.size(); ++i) {
         const std::optional<int> value = platen::EntryValue(lists_[i].GetLBText(lists_[i].GetCurSel()));
@@ -130,12 +130,12 @@ ui::LRESULT CImpact8Page::OnWizardNext() {
 }
 
 int CImpact8Page::WriteValues() {
-    return Sheet().WritePlatenRollingFinal(values_[0], values_[1], values_[2], values_[3]);
+    return Context().Requests().WritePlatenRollingFinal(values_[0], values_[1], values_[2], values_[3]);
 }
 
 ui::LRESULT CImpact8Page::AfterWrite() {
     wizardkit::ShowInfo(IDS_PLATEN_COMPLETE, this);
-    Sheet().SetReturnPage(kImpact8PageId);
+    Context().SetReturnPage(kImpact8PageId);
     return kMainPageId;
 }
 

@@ -42,13 +42,13 @@ std::optional<int> EntryValue(std::u16string_view text);
 // it see a fresh run.
 class CImpactPreCheckPage : public adjust::PreCheckPage {
 public:
-    explicit CImpactPreCheckPage(CRuloSheet& sheet);
+    explicit CImpactPreCheckPage(PageContext& context);
 };
 
 // The platen's settings back at their defaults, then feeding pattern 1.
 class CImpact1Page : public adjust::ResetPrintPage {
 public:
-    explicit CImpact1Page(CRuloSheet& sheet);
+    explicit CImpact1Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -58,7 +58,7 @@ protected:
 
 class CImpact2Page : public adjust::InstructionPage {
 public:
-    explicit CImpact2Page(CRuloSheet& sheet);
+    explicit CImpact2Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -68,7 +68,7 @@ protected:
 // FWD (1037) and RVS (1038), written RVS first.
 class CImpact3Page : public adjust::ValuePage {
 public:
-    explicit CImpact3Page(CRuloSheet& sheet);
+    explicit CImpact3Page(PageContext& context);
 
 protected:
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -86,7 +86,7 @@ private:
 // Its picture is set once, when the page is made.
 class CImpact4Page : public adjust::CheckPrintPage {
 public:
-    explicit CImpact4Page(CRuloSheet& sheet);
+    explicit CImpact4Page(PageContext& context);
 
 protected:
     bool OnInitDialog() override;
@@ -96,7 +96,7 @@ protected:
 // Yes leads to the final stage; the label 1205 stays hidden.
 class CImpact5Page : public adjust::ResultPage {
 public:
-    explicit CImpact5Page(CRuloSheet& sheet);
+    explicit CImpact5Page(PageContext& context);
 
 protected:
     ui::LRESULT Complete() override;
@@ -106,7 +106,7 @@ protected:
 // Feeding pattern 2, without a reset.
 class CImpact6Page : public adjust::ResetPrintPage {
 public:
-    explicit CImpact6Page(CRuloSheet& sheet);
+    explicit CImpact6Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -115,7 +115,7 @@ protected:
 
 class CImpact7Page : public adjust::InstructionPage {
 public:
-    explicit CImpact7Page(CRuloSheet& sheet);
+    explicit CImpact7Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -125,7 +125,7 @@ protected:
 // The final values [1] to [4] (1219-1222), read from the entries' texts.
 class CImpact8Page : public adjust::ValuePage {
 public:
-    explicit CImpact8Page(CRuloSheet& sheet);
+    explicit CImpact8Page(PageContext& context);
 
 protected:
     void DoDataExchange(ui::DataExchange& dx) override;

@@ -2,7 +2,7 @@
 // the pre-check (156), reset and print (151), print instruction (152) and
 // check print (154), with the texts and pictures of the current pair.
 #include "maintenance/samecolour/samecolour.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -62,45 +62,45 @@ constexpr Shown kReprint[] = {
 };
 
 // 0 colour, 1 white, 2 FF.
-std::size_t Group(const CRuloSheet& sheet) {
-    if (sheet.SameHeadIsColor()) return 0;
-    return sheet.SameHeadIsWhite() ? 1 : 2;
+std::size_t Group(const PageContext& context) {
+    if (context.Requests().SameHeadIsColor()) return 0;
+    return context.Requests().SameHeadIsWhite() ? 1 : 2;
 }
 
 }  // namespace
 
-CSame0Page::CSame0Page(CRuloSheet& sheet) : PreCheckPage(sheet, kSame0PageId, kPreCheckTexts, {.nextPage = kSame1PageId}) {}
+CSame0Page::CSame0Page(PageContext& context) : PreCheckPage(context, kSame0PageId, kPreCheckTexts, {.nextPage = kSame1PageId}) {}
 
-CSame2Page::CSame2Page(CRuloSheet& sheet)
-    : ResetPrintPage(sheet, kSame2PageId, kResetPrintTexts,
+CSame2Page::CSame2Page(PageContext& context)
+    : ResetPrintPage(context, kSame2PageId, kResetPrintTexts,
                      {.reset = ResetRule::WhenBoxChecked, .backRecordsOrigin = true, .backPage = kSame1PageId}) {}
 
 void CSame2Page::OnActivate() {
-    const Shown& shown = kPlaceSheet[Group(Sheet())];
+    const Shown& shown = kPlaceSheet[Group(Context())];
     SetText(1075, shown.text);
     ShowPicture(shown.picture);
 }
 
 // Clears the pair's done flag, also when the request fails.
-int CSame2Page::Reset() { return Sheet().ResetSamePosition(); }
+int CSame2Page::Reset() { return Context().Requests().ResetSamePosition(); }
 
 TestPrintId CSame2Page::PrintId() const {
     constexpr TestPrintId kPatterns[] = {SameColor, SameWhite, SameFF};
-    return kPatterns[Group(Sheet())];
+    return kPatterns[Group(Context())];
 }
 
-CSame3Page::CSame3Page(CRuloSheet& sheet) : InstructionPage(sheet, kSame3PageId, kInstructionTexts) {}
+CSame3Page::CSame3Page(PageContext& context) : InstructionPage(context, kSame3PageId, kInstructionTexts) {}
 
 void CSame3Page::OnActivate() {
-    const Shown& shown = kPanel[Group(Sheet())];
+    const Shown& shown = kPanel[Group(Context())];
     SetText(1083, shown.text);
     ShowPicture(shown.picture);
 }
 
-CSame5Page::CSame5Page(CRuloSheet& sheet) : CheckPrintPage(sheet, kSame5PageId, kCheckPrintTexts) {}
+CSame5Page::CSame5Page(PageContext& context) : CheckPrintPage(context, kSame5PageId, kCheckPrintTexts) {}
 
 void CSame5Page::OnActivate() {
-    const Shown& shown = kReprint[Group(Sheet())];
+    const Shown& shown = kReprint[Group(Context())];
     SetText(1095, shown.text);
     ShowPicture(shown.picture);
 }

@@ -1,6 +1,6 @@
 // Page 150: the pair to adjust, with each pair's Done mark.
 #include "maintenance/samecolour/samecolour.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -29,21 +29,21 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CSame1Page::CSame1Page(CRuloSheet& sheet) : AdjustPage(sheet, kSame1PageId, kTexts) {}
+CSame1Page::CSame1Page(PageContext& context) : AdjustPage(context, kSame1PageId, kTexts) {}
 
 // The FF row shows exactly when the printer has FF heads, so that a hidden
 // option is never offered. The first pair not done is checked every time,
 // also after Back from 151; with every pair done, the colour pair.
 bool CSame1Page::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    CRuloSheet& sheet = Sheet();
-    sheet.SetWizardButtonsLater(adjust::kBackNext);
-    origin_ = sheet.GetReturnPage();
-    sheet.SetReturnPage(-1);
-    const bool ff = sheet.HasFFHeads();
+    PageContext& context = Context();
+    context.SetWizardButtonsLater(adjust::kBackNext);
+    origin_ = context.GetReturnPage();
+    context.SetReturnPage(-1);
+    const bool ff = context.Requests().HasFFHeads();
     adjust::ShowControls(*this, kFFControls, ff);
     const std::size_t pairs = ff ? std::size(kRows) : kFFRow;
-    const auto& done = sheet.SameDone();
+    const auto& done = context.Requests().SameDone();
     std::size_t offer = 0;
     bool found = false;
     for (std::size_t i = 0; i < pairs; ++i) {
@@ -68,7 +68,7 @@ ui::LRESULT CSame1Page::OnWizardNext() {
             break;
         }
     }
-    Sheet().SetSameHead(pair);
+    Context().Requests().SetSameHead(pair);
     return kSame2PageId;
 }
 

@@ -1,7 +1,7 @@
 // Page 155: the confirmation print's result; Next after "Yes" marks the pair
 // done and ends the procedure, or offers the next pair.
 #include "maintenance/samecolour/samecolour.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -20,8 +20,8 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CSame6Page::CSame6Page(CRuloSheet& sheet)
-    : ResultPage(sheet, kSame6PageId, kTexts,
+CSame6Page::CSame6Page(PageContext& context)
+    : ResultPage(context, kSame6PageId, kTexts,
                  {.clickNextLabel = 1101, .answersAtOnce = false, .valuePage = kSame4PageId, .restartPage = kSame1PageId}) {}
 
 // The origin 150 makes the pair choice's Back go to the pre-check.

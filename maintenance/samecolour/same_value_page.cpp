@@ -1,7 +1,7 @@
 // Page 153: the number X of the pattern whose lines are evenly spaced,
 // -8 ... +8, written to the pair as it is.
 #include "maintenance/samecolour/samecolour.h"
-#include "maintenance/src/sheet.h"
+#include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -25,8 +25,8 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-CSame4Page::CSame4Page(CRuloSheet& sheet)
-    : ValuePage(sheet, kSame4PageId, kTexts, {.resultPage = kSame6PageId, .instructionPage = kSame3PageId}) {}
+CSame4Page::CSame4Page(PageContext& context)
+    : ValuePage(context, kSame4PageId, kTexts, {.resultPage = kSame6PageId, .instructionPage = kSame3PageId}) {}
 
 bool CSame4Page::OnInitDialog() {
     ValuePage::OnInitDialog();
@@ -45,7 +45,7 @@ ui::LRESULT CSame4Page::OnWizardNext() {
 }
 
 int CSame4Page::WriteValues() {
-    return Sheet().WriteSamePosition(kSteps - ui::ComboBox(GetDlgItem(kList).widget()).GetCurSel());
+    return Context().Requests().WriteSamePosition(kSteps - ui::ComboBox(GetDlgItem(kList).widget()).GetCurSel());
 }
 
 void CSame4Page::OpenExample() {

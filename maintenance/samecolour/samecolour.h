@@ -17,14 +17,14 @@ namespace servicetool {
 
 class CSame0Page : public adjust::PreCheckPage {
 public:
-    explicit CSame0Page(CRuloSheet& sheet);
+    explicit CSame0Page(PageContext& context);
 };
 
 // The pair to adjust, with each pair's Done mark; the first pair not done is
 // offered on every activation.
 class CSame1Page : public adjust::AdjustPage {
 public:
-    explicit CSame1Page(CRuloSheet& sheet);
+    explicit CSame1Page(PageContext& context);
 
 protected:
     bool OnSetActive() override;
@@ -37,7 +37,7 @@ private:
 
 class CSame2Page : public adjust::ResetPrintPage {
 public:
-    explicit CSame2Page(CRuloSheet& sheet);
+    explicit CSame2Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -47,7 +47,7 @@ protected:
 
 class CSame3Page : public adjust::InstructionPage {
 public:
-    explicit CSame3Page(CRuloSheet& sheet);
+    explicit CSame3Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -55,7 +55,7 @@ protected:
 
 class CSame4Page : public adjust::ValuePage {
 public:
-    explicit CSame4Page(CRuloSheet& sheet);
+    explicit CSame4Page(PageContext& context);
 
 protected:
     bool OnInitDialog() override;
@@ -67,7 +67,7 @@ protected:
 
 class CSame5Page : public adjust::CheckPrintPage {
 public:
-    explicit CSame5Page(CRuloSheet& sheet);
+    explicit CSame5Page(PageContext& context);
 
 protected:
     void OnActivate() override;
@@ -75,7 +75,7 @@ protected:
 
 class CSame6Page : public adjust::ResultPage {
 public:
-    explicit CSame6Page(CRuloSheet& sheet);
+    explicit CSame6Page(PageContext& context);
 
 protected:
     ui::LRESULT Complete() override;

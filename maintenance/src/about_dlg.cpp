@@ -1,7 +1,7 @@
 #include "maintenance/src/about_dlg.h"
 
 #include "envhelpers/envhelpers_ui.h"
-#include "maintenance/src/page_ids.h"
+#include "maintenance/context/page_ids.h"
 #include "maintenance/strings.h"
 #include "platform/resources.h"
 #include "wizardkit/wizardkit.h"

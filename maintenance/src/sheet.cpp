@@ -5,7 +5,7 @@
 #include "envhelpers/envhelpers.h"
 #include "maintenance/src/about_dlg.h"
 #include "maintenance/src/app.h"
-#include "maintenance/src/page_table.h"
+#include "maintenance/page_table/page_table.h"
 #include "maintenance/strings.h"
 #include "platform/resources.h"
 
@@ -24,7 +24,7 @@ std::u16string Text(std::uint32_t id) {
 
 CRuloSheet::CRuloSheet(ui::Wnd* parent)
     : KitSheet(qz::res::ThisModule(), Text(IDS_APP_TITLE), parent, wizardkit::kMaintenanceButtons, kSheetIcon),
-      RequestFacade([] {
+      requests_([] {
           const CServicetoolApp* app = CServicetoolApp::Current();
           return app != nullptr && app->IsDemo();
       }) {

@@ -1,41 +1,46 @@
 // CRuloSheet: the maintenance wizard. It owns the pages (made from the page
-// table), the fonts they share and the origin page; pages move it with
+// table), the request facade, the fonts the pages share and the origin page.
+// Each page is given the sheet as its PageContext only: pages move it with
 // GotoPage and set its buttons with SetWizardButtonsLater (off at once, a
 // disabled Finish when Finish is asked for, the asked ones 50 ms later). Step
-// titles take the bold font, red warnings the large bold. It is also the
-// pages' request facade: the procedure state and every printer request.
+// titles take the bold font, red warnings the large bold.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "maintenance/context/page_context.h"
 #include "maintenance/requests/request_facade.h"
 #include "wizardkit/wizardkit.h"
 
 namespace servicetool {
 
-class CRuloSheet : public wizardkit::KitSheet, public RequestFacade {
+class CRuloSheet : public wizardkit::KitSheet, public PageContext {
 public:
     // The caption is string 258 of the application's language.
     explicit CRuloSheet(ui::Wnd* parent = nullptr);
     ~CRuloSheet() override;
 
-    // Activates the first page whose template id is `dialogId`, as selecting
-    // it does; an id that no page has changes nothing.
-    void GotoPage(int dialogId);
-    // The page a procedure came from (a page's own id when it is left, 101
-    // when the main page starts a procedure); -1 at first. The sheet never
-    // reads it.
-    void SetReturnPage(int dialogId) noexcept { returnPage_ = dialogId; }
-    int GetReturnPage() const noexcept { return returnPage_; }
+    RequestFacade& Requests() override { return requests_; }
+    const RequestFacade& Requests() const override { return requests_; }
+    void ShowRequestError(int code) const override { servicetool::ShowRequestError(code); }
 
-    // The Cancel button's text: string `stringId` ("Close" on the main page).
-    void SetCancelText(std::uint32_t stringId);
+    void GotoPage(int dialogId) override;
+    // The sheet never reads it; a page's own id when it is left, 101 when the
+    // main page starts a procedure.
+    void SetReturnPage(int dialogId) override { returnPage_ = dialogId; }
+    int GetReturnPage() const override { return returnPage_; }
 
-    // The message of a request's result code, owned by the sheet as the
-    // program's main window; nothing for 0.
-    void ShowRequestError(int code) const { servicetool::ShowRequestError(code); }
+    void SetWizardButtons(ui::LPARAM flags) override { KitSheet::SetWizardButtons(flags); }
+    void SetWizardButtonsLater(unsigned flags) override { KitSheet::SetWizardButtonsLater(flags); }
+    // "Close" on the main page.
+    void SetCancelText(std::uint32_t stringId) override;
+    const ui::Wnd& Window() const override { return *this; }
+
+    void SetSmallFont(ui::Wnd control) override { KitSheet::SetSmallFont(control); }
+    void SetBoldFont(ui::Wnd control) override { KitSheet::SetBoldFont(control); }
+    void SetLargeBoldFont(ui::Wnd control) override { KitSheet::SetLargeBoldFont(control); }
 
     // The first page with template id `dialogId`, or null.
     ui::PropertyPage* FindPage(int dialogId) const;
@@ -45,6 +50,7 @@ protected:
     void ShowAbout() override;
 
 private:
+    RequestFacade requests_;
     std::vector<std::unique_ptr<ui::PropertyPage>> pages_;
     int returnPage_ = -1;
 };

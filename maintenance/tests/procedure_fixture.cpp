@@ -82,7 +82,7 @@ std::u16string ProcedureTest::Docs() const { return qz::Utf8ToUtf16((dir_ / "Doc
 void ProcedureTest::Run(const std::function<void(SpySheet&)>& steps, std::uint32_t flags) {
     SpySheet sheet;
     app_.SetMainWnd(&sheet);
-    sheet.SetPrinter(u"LAN", flags);
+    sheet.Requests().SetPrinter(u"LAN", flags);
     ui::testing::WhenModal([&](ui::Dialog&) {
         steps(sheet);
         sheet.EndDialog(ui::IDCANCEL);

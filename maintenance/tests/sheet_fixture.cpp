@@ -59,7 +59,7 @@ SheetTest::SheetTest() {
 
 void SheetTest::Run(const std::function<void(SpySheet&)>& steps, std::uint32_t flags) {
     SpySheet sheet;
-    sheet.SetPrinter(u"LAN", flags);
+    sheet.Requests().SetPrinter(u"LAN", flags);
     ui::testing::WhenModal([&](ui::Dialog&) {
         steps(sheet);
         sheet.EndDialog(ui::IDCANCEL);

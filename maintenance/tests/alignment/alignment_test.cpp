@@ -63,7 +63,7 @@ protected:
 TEST_F(AlignmentTest, ColourPairOnTheWire) {
     Run([&](SpySheet& s) {
         s.Settle();  // what the main page asked for
-        s.ResetProgress();
+        s.Requests().ResetProgress();
         s.SetReturnPage(101);
         s.GotoPage(112);
         ui::Dialog& background = s.Active();
@@ -72,7 +72,7 @@ TEST_F(AlignmentTest, ColourPairOnTheWire) {
         EXPECT_EQ(s.Settle(), (std::vector<Posted>{At(0), Later(3)}));
         s.Next();
         ASSERT_EQ(s.ActiveId(), 113);
-        EXPECT_EQ(s.GetPosBackground(), 1);
+        EXPECT_EQ(s.Requests().GetPosBackground(), 1);
         EXPECT_EQ(TextOf(s.Active(), 1075), Text(357));
         EXPECT_TRUE(Shows(s.Active(), 1022, 187));
         EXPECT_EQ(TextOf(s.Active(), 1079), Text(356));
@@ -202,9 +202,9 @@ TEST_F(AlignmentTest, RangeCheckAndFailures) {
 // the FF pattern and requests, R read at bytes 58-59.
 TEST_F(AlignmentTest, FFPairThroughInjectedState) {
     Run([&](SpySheet& s) {
-        s.ResetProgress();
-        s.SetDoneForTesting(Procedure::Pos, 4, 0);
-        s.SetPosBackground(1);
+        s.Requests().ResetProgress();
+        s.Requests().SetDoneForTesting(Procedure::Pos, 4, 0);
+        s.Requests().SetPosBackground(1);
         s.GotoPage(117);
         s.Settle();
         Click(s.Active().GetDlgItem(1017));
@@ -283,13 +283,13 @@ void ExpectExample(ui::Dialog& page, int id, std::vector<std::pair<int, std::uin
 // fresh start chooses paper again.
 TEST_F(AlignmentTest, BackgroundFollowsThePages) {
     Run([&](SpySheet& s) {
-        s.ResetProgress();
+        s.Requests().ResetProgress();
         s.SetReturnPage(101);
         s.GotoPage(112);
         ui::Button(s.Active().GetDlgItem(1009).widget()).SetCheck(ui::BST_CHECKED);
         ui::Button(s.Active().GetDlgItem(1010).widget()).SetCheck(ui::BST_UNCHECKED);
         s.Next();
-        EXPECT_EQ(s.GetPosBackground(), 0);
+        EXPECT_EQ(s.Requests().GetPosBackground(), 0);
         ASSERT_EQ(s.ActiveId(), 113);
         EXPECT_EQ(TextOf(s.Active(), 1075), Text(354));
         EXPECT_TRUE(Shows(s.Active(), 1022, 202));
@@ -330,8 +330,8 @@ TEST(AlignmentScreens, PagesAndExamplesInEveryLanguage) {
     const int examples[] = {115, 117};
     GrabProcedure(
         [](SpySheet& s) {
-            s.SetPosHead(4);
-            s.SetPosBackground(0);
+            s.Requests().SetPosHead(4);
+            s.Requests().SetPosBackground(0);
         },
         pages, 117, examples);
 }

@@ -68,7 +68,7 @@ Bytes Status(std::uint8_t code) {
 TEST_F(ColourTest, ColourPairFromTheMainPage) {
     Run([&](SpySheet& s) {
         s.Settle();  // what the main page asked for
-        s.ResetProgress();
+        s.Requests().ResetProgress();
         s.SetReturnPage(101);
         s.GotoPage(159);
         ASSERT_EQ(s.ActiveId(), 159);
@@ -173,7 +173,7 @@ TEST_F(ColourTest, ColourPairFromTheMainPage) {
         EXPECT_EQ(box.kind, ui::ModalKind::MessageBox);
         EXPECT_EQ(box.text, kColourDone);
         EXPECT_EQ(box.icon, 0u);
-        EXPECT_TRUE(s.IsColorDone());
+        EXPECT_TRUE(s.Requests().IsColorDone());
     });
     EXPECT_TRUE(NewJobs().empty());
 }
@@ -182,8 +182,8 @@ TEST_F(ColourTest, ColourPairFromTheMainPage) {
 // write: the message with its code, the page stays.
 TEST_F(ColourTest, FailuresStayOnTheirPage) {
     Run([&](SpySheet& s) {
-        s.ResetProgress();
-        s.SetDoneForTesting(Procedure::Color, 0, 1);
+        s.Requests().ResetProgress();
+        s.Requests().SetDoneForTesting(Procedure::Color, 0, 1);
         s.GotoPage(160);
         Click(s.Active().GetDlgItem(1080));
         sim().QueueAnswer(116, kColourAnswer, Status(7));
@@ -191,7 +191,7 @@ TEST_F(ColourTest, FailuresStayOnTheirPage) {
         s.Next();
         EXPECT_EQ(s.ActiveId(), 160);
         EXPECT_EQ(Modals().Records().back().text, Text(221) + u" (7)");
-        EXPECT_EQ(s.ColorDone()[0], 0);
+        EXPECT_EQ(s.Requests().ColorDone()[0], 0);
         EXPECT_EQ(Expect(1).size(), 1u) << "the reset, and no print";
 
         Click(s.Active().GetDlgItem(1080));  // clear: the print alone
@@ -217,8 +217,8 @@ TEST_F(ColourTest, FailuresStayOnTheirPage) {
 // pattern and write; a later run starts with the FF pair.
 TEST_F(ColourTest, FFPairThroughInjectedState) {
     Run([&](SpySheet& s) {
-        s.ResetProgress();
-        s.SetDoneForTesting(Procedure::Color, 4, 0);
+        s.Requests().ResetProgress();
+        s.Requests().SetDoneForTesting(Procedure::Color, 4, 0);
         s.GotoPage(164);
         s.Settle();
         Click(s.Active().GetDlgItem(1017));
@@ -238,7 +238,7 @@ TEST_F(ColourTest, FFPairThroughInjectedState) {
         s.GotoPage(512);
         s.Next();
         ASSERT_EQ(s.ActiveId(), 160);
-        EXPECT_EQ(s.GetColorHead(), 4);
+        EXPECT_EQ(s.Requests().GetColorHead(), 4);
         EXPECT_EQ(TextOf(s.Active(), 1118), Text(526));
         EXPECT_TRUE(Shows(s.Active(), 1022, 182));
         Click(s.Active().GetDlgItem(1080));
@@ -276,7 +276,7 @@ TEST_F(ColourTest, FFPairThroughInjectedState) {
 TEST_F(ColourTest, DemoModeWalksWithoutTraffic) {
     app_.SetDemo();
     Run([&](SpySheet& s) {
-        s.ResetProgress();
+        s.Requests().ResetProgress();
         s.SetReturnPage(101);
         s.GotoPage(159);
         Click(s.Active().GetDlgItem(1181));
@@ -335,7 +335,7 @@ TEST_F(ColourTest, Example) {
 TEST(ColourScreens, PagesAndExampleInEveryLanguage) {
     const int pages[] = {159, 512, 160, 161, 162, 163, 164};
     const int examples[] = {162};
-    GrabProcedure([](SpySheet& s) { s.SetColorHead(4); }, pages, 164, examples);
+    GrabProcedure([](SpySheet& s) { s.Requests().SetColorHead(4); }, pages, 164, examples);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(FiringScreens, PagesAndExamplesInEveryLanguage) {
             sheet.SetCancelText(261);
             for (int id = 103; id <= 109; ++id) {
                 // A white B head shows the longest texts of its group.
-                sheet.SetFireHead(3);
+                sheet.Requests().SetFireHead(3);
                 // The page before asked for buttons of its own later: not for this one.
                 for (ui::UINT flags = 0; flags < 16; ++flags) sheet.KillTimer(flags);
                 sheet.GotoPage(id);

@@ -112,7 +112,7 @@ protected:
             EXPECT_EQ(box.text, kAllDone);
             EXPECT_EQ(box.icon, 0u);
             EXPECT_EQ(box.owner.widget(), s.FindPage(109)->widget());
-            EXPECT_TRUE(s.IsFireDone());
+            EXPECT_TRUE(s.Requests().IsFireDone());
         });
         EXPECT_TRUE(NewJobs().empty());
         if (demo) {
@@ -166,7 +166,7 @@ TEST_F(SheetTest, FiringNavigationAndButtons) {
         Click(s.Active().GetDlgItem(1014));
         s.Next();
         ASSERT_EQ(s.ActiveId(), 105);
-        EXPECT_EQ(s.GetFireHead(), 3);
+        EXPECT_EQ(s.Requests().GetFireHead(), 3);
         s.Back();
         ASSERT_EQ(s.ActiveId(), 104);
         EXPECT_TRUE(Checked(s.Active(), 1014));
@@ -226,7 +226,7 @@ TEST_F(SheetTest, FiringNavigationAndButtons) {
         EXPECT_FALSE(Visible(s.Active(), 1021));
 
         // Next after a done head: the next head not done, and the Done mark.
-        s.SetFireHead(0);
+        s.Requests().SetFireHead(0);
         Click(s.Active().GetDlgItem(1017));
         s.Next();
         ASSERT_EQ(s.ActiveId(), 104);
@@ -240,13 +240,13 @@ TEST_F(SheetTest, FiringNavigationAndButtons) {
 // again with a printer that has them.
 TEST_F(SheetTest, FiringWithoutFFHeads) {
     Run([](SpySheet& s) {
-        s.SetPrinter(u"LAN", 0x40000000);
+        s.Requests().SetPrinter(u"LAN", 0x40000000);
         s.SetReturnPage(101);
         s.GotoPage(104);
         ui::Dialog& choice = s.Active();
         for (int id : {1015, 1016, 1005, 1006}) EXPECT_FALSE(Visible(choice, id)) << id;
         for (int id : {1011, 1014, 1001, 1004}) EXPECT_TRUE(Visible(choice, id)) << id;
-        for (HeadChoice h = 0; h < 3; ++h) s.SetDoneForTesting(Procedure::Fire, h, 1);
+        for (HeadChoice h = 0; h < 3; ++h) s.Requests().SetDoneForTesting(Procedure::Fire, h, 1);
         s.GotoPage(101);
         s.GotoPage(104);
         EXPECT_TRUE(Checked(choice, 1014));
@@ -258,7 +258,7 @@ TEST_F(SheetTest, FiringWithoutFFHeads) {
         EXPECT_EQ(s.ActiveId(), 101);
         EXPECT_EQ(Modals().Records().back().text, kAllDone);
 
-        s.SetPrinter(u"LAN", 0x40000100);
+        s.Requests().SetPrinter(u"LAN", 0x40000100);
         s.GotoPage(104);
         for (int id : {1015, 1016, 1005, 1006}) EXPECT_TRUE(Visible(choice, id)) << id;
         EXPECT_TRUE(Checked(choice, 1015));
@@ -269,8 +269,8 @@ TEST_F(SheetTest, FiringWithoutFFHeads) {
 // write: the message with its code, the page stays, and Next tries again.
 TEST_F(SheetTest, FiringFailuresStayOnTheirPage) {
     Run([&](SpySheet& s) {
-        s.SetFireHead(1);
-        s.SetDoneForTesting(Procedure::Fire, 1, 1);
+        s.Requests().SetFireHead(1);
+        s.Requests().SetDoneForTesting(Procedure::Fire, 1, 1);
         s.GotoPage(105);
         Bytes busy(16, 0);
         busy[3] = 1;
@@ -281,7 +281,7 @@ TEST_F(SheetTest, FiringFailuresStayOnTheirPage) {
         EXPECT_EQ(Modals().Records().back().text,
                   u"The printer is operating.\nAfter the operation stops, press \"Next\". (1)");
         EXPECT_EQ(Modals().Records().back().icon, ui::MB_ICONWARNING);
-        EXPECT_EQ(s.FireDone()[1], 0);
+        EXPECT_EQ(s.Requests().FireDone()[1], 0);
         ASSERT_TRUE(WaitForJobs(1));
         EXPECT_EQ(NewJobs().size(), 1u) << "the reset, and no print";
 
@@ -319,7 +319,7 @@ TEST_F(SheetTest, FiringEveryListHasItsPlaceOnTheWire) {
         const std::pair<int, const char*> heads[] = {{0, "01 00 00"}, {3, "01 01 01"}, {4, "01 02 00"}};
         for (const auto& [head, start] : heads) {
             SCOPED_TRACE("head " + std::to_string(head));
-            s.SetFireHead(head);
+            s.Requests().SetFireHead(head);
             s.GotoPage(107);
             for (int i = 0; i < 4; ++i) ui::ComboBox(s.Active().GetDlgItem(1029 + i).widget()).SetCurSel(i);
             s.Next();
@@ -353,7 +353,7 @@ TEST_F(SheetTest, FiringTextsAndPicturesFollowTheHead) {
             for (HeadChoice h = 0; h < kHeadChoiceCount; ++h) {
                 SCOPED_TRACE(std::to_string(language) + " head " + std::to_string(h));
                 const Expected& e = groups[h / 2];
-                s.SetFireHead(h);
+                s.Requests().SetFireHead(h);
                 s.GotoPage(105);
                 EXPECT_EQ(TextOf(s.Active(), 1115), Text(e.place));
                 EXPECT_TRUE(Shows(s.Active(), 1022, e.platen));
@@ -375,7 +375,7 @@ TEST_F(SheetTest, FiringTextsAndPicturesFollowTheHead) {
 TEST_F(SheetTest, FiringPictureOnEveryActivation) {
     Run([](SpySheet& s) {
         for (int i = 0; i < 200; ++i) {
-            s.SetFireHead(i % kHeadChoiceCount);
+            s.Requests().SetFireHead(i % kHeadChoiceCount);
             s.GotoPage(105);
         }
         EXPECT_TRUE(Shows(s.Active(), 1022, 199));  // colour head B last

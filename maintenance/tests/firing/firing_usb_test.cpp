@@ -32,13 +32,13 @@ TEST(FiringUsb, ColourHeadAThroughTheLanguageMonitor) {
     printers_testing::LangmonUsbPrinter printer(QZ_LANGMON_DLL, u"QZK-8n USB");
     TestApp app;
     CRuloSheet sheet;
-    sheet.SetPrinter(u"QZK-8n USB", 0x40000100);
+    sheet.Requests().SetPrinter(u"QZK-8n USB", 0x40000100);
     auto next = [&] {
         ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return sheet.GetDlgItem(ui::ID_WIZNEXT).IsWindowEnabled(); }));
         ui::testing::Click(sheet.GetDlgItem(ui::ID_WIZNEXT));
     };
     ui::testing::WhenModal([&](ui::Dialog&) {
-        sheet.SetFireHead(0);
+        sheet.Requests().SetFireHead(0);
         sheet.GotoPage(105);
         next();  // reset, then the check pattern
         ASSERT_EQ(sheet.GetActivePage()->templateId(), 106);

@@ -352,7 +352,7 @@ TEST_F(CirculationTest, CancelLoadAndKeep) {
         EXPECT_EQ(FieldText(page, 2), u"18:00");
         int count = 0;
         std::array<int, 8> times{}, longs{};
-        count = s.GetCirculationSchedule(times, longs);
+        count = s.Requests().GetCirculationSchedule(times, longs);
         EXPECT_EQ(count, 1) << "the sheet's copy is read again";
     });
     ExpectNoViolations();
@@ -361,7 +361,7 @@ TEST_F(CirculationTest, CancelLoadAndKeep) {
 TEST_F(CirculationTest, AFailedReadShowsTheSheetsPreviousCopy) {
     sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.circulation = {{1, 6, 0}, {2, 12, 30}}; });
     Run([&](SpySheet& s) {
-        ASSERT_EQ(s.ReadCirculationSchedule(), 0);
+        ASSERT_EQ(s.Requests().ReadCirculationSchedule(), 0);
         qzsim::Faults silent;
         silent.closeWithoutReply = true;
         sim().SetFaults(silent);

@@ -25,13 +25,13 @@ TEST(IpUsb, ManualAddressThroughTheLanguageMonitor) {
     printer.Simulator().WithPrinter([](qzsim::PrinterModel& m) { m.state.ipAddressMethod = 0; });
     TestApp app;
     CRuloSheet sheet;
-    sheet.SetPrinter(u"QZK-8n USB", 0x40000100);
+    sheet.Requests().SetPrinter(u"QZK-8n USB", 0x40000100);
     auto next = [&] {
         ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return sheet.GetDlgItem(ui::ID_WIZNEXT).IsWindowEnabled(); }));
         ui::testing::Click(sheet.GetDlgItem(ui::ID_WIZNEXT));
     };
     ui::testing::WhenModal([&](ui::Dialog&) {
-        ASSERT_EQ(sheet.ReadIpMethod(), 0);  // as the main page does
+        ASSERT_EQ(sheet.Requests().ReadIpMethod(), 0);  // as the main page does
         sheet.GotoPage(kIp3PageId);
         next();
         ASSERT_EQ(sheet.GetActivePage()->templateId(), kIp1PageId);

@@ -134,7 +134,7 @@ TEST_F(LogPages, FolderFromTheDocumentsOrBrowseAndTheFileNamedFromTheSerial) {
         EXPECT_EQ(picker.text, Docs());
         EXPECT_EQ(picker.owner.widget(), s.Active().widget());
         EXPECT_EQ(edit.GetWindowText(), d + u"/x/");
-        EXPECT_EQ(s.GetLogFolder(), d + u"/x/");
+        EXPECT_EQ(s.Requests().GetLogFolder(), d + u"/x/");
         Answer(ModalAnswer::Cancel());
         ui::testing::Click(s.Active().GetDlgItem(kLogBrowseButton));
         EXPECT_EQ(edit.GetWindowText(), d + u"/x/");
@@ -154,8 +154,8 @@ TEST_F(LogPages, FolderFromTheDocumentsOrBrowseAndTheFileNamedFromTheSerial) {
         seam_.holdAt = 1;  // keeps the download from overwriting it
         PressNext(s);
         EXPECT_EQ(s.ActiveId(), 121);
-        EXPECT_EQ(s.GetLogFilePath(), expected);
-        EXPECT_EQ(s.GetLogFolder(), d + u"/x/");
+        EXPECT_EQ(s.Requests().GetLogFilePath(), expected);
+        EXPECT_EQ(s.Requests().GetLogFolder(), d + u"/x/");
         ASSERT_TRUE(std::filesystem::exists(PathOf(expected)));
         Release();
         WaitForEnd(s);
@@ -212,22 +212,22 @@ TEST_F(LogPages, DownloadOnAWorkerIntoTheFile) {
         WaitForEnd(s);
         EXPECT_EQ(seam_.writes, 300);
         EXPECT_EQ(Bar(s), LOG_PROGRESS_STEPS);
-        EXPECT_EQ(State(s), s.GetLogFilePath() + u"\nA Log File was successfully created. Thanks for your cooperation.");
+        EXPECT_EQ(State(s), s.Requests().GetLogFilePath() + u"\nA Log File was successfully created. Thanks for your cooperation.");
         EXPECT_TRUE(s.BackEnabled());
         EXPECT_TRUE(s.NextEnabled());
-        EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), qzsim::GenerateLog(log));
+        EXPECT_EQ(ReadFile(PathOf(s.Requests().GetLogFilePath())), qzsim::GenerateLog(log));
 
         // Back to 120, whose Next downloads again into a new name.
-        const std::u16string first = s.GetLogFilePath();
+        const std::u16string first = s.Requests().GetLogFilePath();
         PressBack(s);
         EXPECT_EQ(s.ActiveId(), 120);
         EXPECT_EQ(s.GetReturnPage(), 121);
         clock_.advance(std::chrono::minutes(1));
         PressNext(s);
         ASSERT_EQ(s.ActiveId(), 121);
-        EXPECT_NE(s.GetLogFilePath(), first);
+        EXPECT_NE(s.Requests().GetLogFilePath(), first);
         WaitForEnd(s);
-        EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), qzsim::GenerateLog(log));
+        EXPECT_EQ(ReadFile(PathOf(s.Requests().GetLogFilePath())), qzsim::GenerateLog(log));
         PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);
     });
@@ -259,7 +259,7 @@ TEST_F(LogPages, FailuresShowTheMessageAndKeepWhatArrived) {
         WaitForEnd(s);
         EXPECT_EQ(Bar(s), 0);
         EXPECT_EQ(State(s), LangText(347));
-        EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), whole);
+        EXPECT_EQ(ReadFile(PathOf(s.Requests().GetLogFilePath())), whole);
         sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.logNoLast = false; });
 
         // Writes failing from the third chunk: a cut log is not a success.
@@ -272,13 +272,13 @@ TEST_F(LogPages, FailuresShowTheMessageAndKeepWhatArrived) {
         WaitForEnd(s);
         EXPECT_EQ(Bar(s), 0);
         EXPECT_EQ(State(s), LangText(347));
-        EXPECT_EQ(ReadFile(PathOf(s.GetLogFilePath())), Bytes(whole.begin(), whole.begin() + 2 * 64));
+        EXPECT_EQ(ReadFile(PathOf(s.Requests().GetLogFilePath())), Bytes(whole.begin(), whole.begin() + 2 * 64));
         const std::vector<Op> ops = NewOps();
         ASSERT_FALSE(ops.empty());
         EXPECT_EQ(ops.back().code, 35) << "the download was asked for once and ran to its end";
 
         // The file gone before page 121 opens it: no request, no worker.
-        s.SetLogFilePath(qz::Utf8ToUtf16((Dir() / "gone" / "x.log").string()));
+        s.Requests().SetLogFilePath(qz::Utf8ToUtf16((Dir() / "gone" / "x.log").string()));
         seam_.writes = 0;
         s.GotoPage(121);
         EXPECT_EQ(State(s), LangText(347));
@@ -298,9 +298,9 @@ TEST_F(LogPages, DemoRunsTheBarWithoutAFile) {
         StartDownload(s);
         WaitForEnd(s);
         EXPECT_EQ(Bar(s), LOG_PROGRESS_STEPS);
-        EXPECT_EQ(State(s), s.GetLogFilePath() + LangText(346));
+        EXPECT_EQ(State(s), s.Requests().GetLogFilePath() + LangText(346));
         EXPECT_EQ(seam_.writes, 0);
-        EXPECT_FALSE(std::filesystem::exists(PathOf(s.GetLogFilePath())));
+        EXPECT_FALSE(std::filesystem::exists(PathOf(s.Requests().GetLogFilePath())));
     });
     EXPECT_TRUE(NewOps().empty());
 }

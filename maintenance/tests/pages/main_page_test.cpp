@@ -218,8 +218,8 @@ TEST_F(MainPageTest, NextOpensTheChosenProceduresFirstPage) {
                 EXPECT_EQ(sheet.GetReturnPage(), kMainPageId) << row.button;
             }
             EXPECT_EQ(CancelText(), u"Cancel") << row.button;
-            EXPECT_EQ(sheet.GetPrinterName(), u"LAN");
-            EXPECT_EQ(sheet.GetPrinterFlags(), 0x20000100u);
+            EXPECT_EQ(sheet.Requests().GetPrinterName(), u"LAN");
+            EXPECT_EQ(sheet.Requests().GetPrinterFlags(), 0x20000100u);
         }
     });
     EXPECT_TRUE(world_.Simulator().Jobs().empty());
@@ -256,7 +256,7 @@ TEST_F(MainPageTest, TheIpAddressStartsFromTheMethodReadOverUsb) {
                   u"Printer needs to be restarted.  Reboot your PC and attempt the operation again. (1003)");
         EXPECT_EQ(boxes[1].owner.widget(), sheet.widget());
         EXPECT_EQ(ActiveId(), kMainPageId);
-        EXPECT_EQ(sheet.GetPrinterName(), u"shop a");
+        EXPECT_EQ(sheet.Requests().GetPrinterName(), u"shop a");
         EXPECT_EQ(sheet.GetReturnPage(), -1);
         EXPECT_EQ(CancelText(), u"Close");
         EXPECT_EQ(world_.Simulator().Jobs().size(), 1u);
@@ -271,26 +271,26 @@ TEST_F(MainPageTest, ReturningListsAgainAndAChangedPrinterClearsTheProgress) {
         Check(kOptionHeadReplacement);
         Next();
         ASSERT_EQ(ActiveId(), 122);
-        sheet.SetDoneForTesting(Procedure::Fire, 1, 1);
-        sheet.SetDoneForTesting(Procedure::VRating, 3, 1);
+        sheet.Requests().SetDoneForTesting(Procedure::Fire, 1, 1);
+        sheet.Requests().SetDoneForTesting(Procedure::VRating, 3, 1);
 
         // The same printer again keeps the progress.
         sheet.GotoPage(kMainPageId);
         EXPECT_EQ(Selected(), u"shop a");
         Next();
-        EXPECT_EQ(sheet.FireDone()[1], 1);
-        EXPECT_EQ(sheet.VRatingDone()[3], 1);
+        EXPECT_EQ(sheet.Requests().FireDone()[1], 1);
+        EXPECT_EQ(sheet.Requests().VRatingDone()[3], 1);
 
         // Another one clears it; the colour and alignment presets stay.
         sheet.GotoPage(kMainPageId);
         Choose(u"Shop B");
         Next();
-        EXPECT_EQ(sheet.GetPrinterName(), u"Shop B");
-        EXPECT_EQ(sheet.GetPrinterFlags(), 0x40000100u);
-        EXPECT_EQ(sheet.FireDone()[1], 0);
-        EXPECT_EQ(sheet.VRatingDone()[3], 0);
-        EXPECT_EQ(sheet.ColorDone()[4], 1);
-        EXPECT_EQ(sheet.PosDone()[4], 1);
+        EXPECT_EQ(sheet.Requests().GetPrinterName(), u"Shop B");
+        EXPECT_EQ(sheet.Requests().GetPrinterFlags(), 0x40000100u);
+        EXPECT_EQ(sheet.Requests().FireDone()[1], 0);
+        EXPECT_EQ(sheet.Requests().VRatingDone()[3], 0);
+        EXPECT_EQ(sheet.Requests().ColorDone()[4], 1);
+        EXPECT_EQ(sheet.Requests().PosDone()[4], 1);
 
         // A printer no longer offered: the first entry.
         sheet.GotoPage(kMainPageId);
@@ -357,8 +357,8 @@ TEST_F(MainPageTest, SearchWithCtrlAndShiftShowsOnlyTheVirtualPrinter) {
         Check(kOptionIpAddress);
         Next();
         EXPECT_EQ(ActiveId(), 142);
-        EXPECT_EQ(sheet.GetPrinterName(), u"Virtual printer");
-        EXPECT_EQ(sheet.GetPrinterFlags(), 0x40000100u);
+        EXPECT_EQ(sheet.Requests().GetPrinterName(), u"Virtual printer");
+        EXPECT_EQ(sheet.Requests().GetPrinterFlags(), 0x40000100u);
     });
     EXPECT_TRUE(world_.Simulator().Jobs().empty());
     EXPECT_TRUE(qz::spooler::admin::History().empty());

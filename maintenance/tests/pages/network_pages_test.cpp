@@ -39,7 +39,7 @@ protected:
 
     // As the main page starts the procedure: the method read, then page 142.
     void Start(SpySheet& s) {
-        ASSERT_EQ(s.ReadIpMethod(), 0);
+        ASSERT_EQ(s.Requests().ReadIpMethod(), 0);
         s.SetReturnPage(101);
         s.GotoPage(kIp3PageId);
         ASSERT_EQ(s.ActiveId(), kIp3PageId);

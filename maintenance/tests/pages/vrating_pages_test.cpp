@@ -94,7 +94,7 @@ TEST_F(VRatingPages, SerialNormalisedAndCheckedAgainstTheHead) {
         ToHead(s, 0);
         for (const auto& row : table) {
             SCOPED_TRACE(qz::Utf16ToUtf8(row.typed) + " head " + std::to_string(row.head));
-            s.SetVRatingHead(row.head);
+            s.Requests().SetVRatingHead(row.head);
             EXPECT_EQ(Page123(s).CheckSerial(row.typed), row.result);
             const std::vector<Op> ops = NewOps();
             if (row.result != 0) {

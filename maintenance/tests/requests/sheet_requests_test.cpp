@@ -14,11 +14,11 @@ TEST(SheetRequests, DemoModeIsTheApplications) {
     qz::testing::TempRoot root;
     TestApp app;
     CRuloSheet sheet;
-    sheet.SetPrinter(u"no such queue", 0x40000100);
-    EXPECT_EQ(sheet.ReadHumidStopOption(), 1001) << "a real request first";
+    sheet.Requests().SetPrinter(u"no such queue", 0x40000100);
+    EXPECT_EQ(sheet.Requests().ReadHumidStopOption(), 1001) << "a real request first";
     app.SetDemo();
-    EXPECT_EQ(sheet.ReadHumidStopOption(), 0);
-    EXPECT_EQ(sheet.GetHumidStopOption(), 2);
+    EXPECT_EQ(sheet.Requests().ReadHumidStopOption(), 0);
+    EXPECT_EQ(sheet.Requests().GetHumidStopOption(), 2);
 }
 
 TEST(SheetRequests, TheMessageOfACodeIsOwnedByTheSheet) {

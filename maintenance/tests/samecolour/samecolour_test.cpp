@@ -89,7 +89,7 @@ protected:
                 }
                 s.Next();
                 ASSERT_EQ(s.ActiveId(), 151);
-                EXPECT_EQ(s.GetSameHead(), step.pair);
+                EXPECT_EQ(s.Requests().GetSameHead(), step.pair);
                 EXPECT_EQ(TextOf(s.Active(), 1075), Text(step.place));
                 EXPECT_TRUE(Shows(s.Active(), 1022, step.platen));
                 Click(s.Active().GetDlgItem(1080));
@@ -129,7 +129,7 @@ protected:
             EXPECT_EQ(box.text, kSamePairsDone);
             EXPECT_EQ(box.icon, 0u);
             EXPECT_EQ(box.owner.widget(), s.FindPage(155)->widget());
-            EXPECT_TRUE(s.IsSameDone());
+            EXPECT_TRUE(s.Requests().IsSameDone());
         });
         EXPECT_TRUE(NewJobs().empty());
         if (demo) {
@@ -181,7 +181,7 @@ TEST_F(SameColourTest, StepsAndButtons) {
 
         // The colour pair done through 155: the white pair offered, Back to
         // the pre-check; with white done too, the FF pair.
-        s.SetSameHead(0);
+        s.Requests().SetSameHead(0);
         s.GotoPage(155);
         Confirm(s);
         ASSERT_EQ(s.ActiveId(), 150);
@@ -190,20 +190,20 @@ TEST_F(SameColourTest, StepsAndButtons) {
         EXPECT_EQ(TextOf(choice, 1001), u"Done");
         s.Back();
         ASSERT_EQ(s.ActiveId(), 156);
-        s.SetDoneForTesting(Procedure::Same, 2, 1);
+        s.Requests().SetDoneForTesting(Procedure::Same, 2, 1);
         s.GotoPage(150);
         EXPECT_TRUE(Checked(choice, 1015));
         EXPECT_EQ(TextOf(choice, 1003), u"Done");
 
         // FF chosen with the colour pair not done: Back from 151 offers the
         // colour pair again.
-        s.SetDoneForTesting(Procedure::Same, 0, 0);
-        s.SetDoneForTesting(Procedure::Same, 2, 0);
+        s.Requests().SetDoneForTesting(Procedure::Same, 0, 0);
+        s.Requests().SetDoneForTesting(Procedure::Same, 2, 0);
         s.GotoPage(150);
         Click(choice.GetDlgItem(1015));
         s.Next();
         ASSERT_EQ(s.ActiveId(), 151);
-        EXPECT_EQ(s.GetSameHead(), 4);
+        EXPECT_EQ(s.Requests().GetSameHead(), 4);
         s.Back();
         ASSERT_EQ(s.ActiveId(), 150);
         EXPECT_TRUE(Checked(choice, 1011));
@@ -269,7 +269,7 @@ TEST_F(SameColourTest, StepsAndButtons) {
         ASSERT_EQ(s.ActiveId(), 155);
 
         // Return to Step 2: 150 with the first pair not done, Back to 155.
-        s.SetDoneForTesting(Procedure::Same, 0, 1);
+        s.Requests().SetDoneForTesting(Procedure::Same, 0, 1);
         Click(result.GetDlgItem(1018));
         Click(result.GetDlgItem(1020));
         ASSERT_EQ(s.ActiveId(), 150);
@@ -284,8 +284,8 @@ TEST_F(SameColourTest, StepsAndButtons) {
 // a refused write: the message with its code, the page stays, Next again.
 TEST_F(SameColourTest, FailuresStayOnTheirPage) {
     Run([&](SpySheet& s) {
-        s.SetSameHead(2);
-        s.SetDoneForTesting(Procedure::Same, 2, 1);
+        s.Requests().SetSameHead(2);
+        s.Requests().SetDoneForTesting(Procedure::Same, 2, 1);
         s.GotoPage(151);
         Click(s.Active().GetDlgItem(1080));
         sim().QueueAnswer(kSameRequest, kSameAnswer, Refusal(1));
@@ -293,7 +293,7 @@ TEST_F(SameColourTest, FailuresStayOnTheirPage) {
         s.Next();
         EXPECT_EQ(s.ActiveId(), 151);
         EXPECT_EQ(Modals().Records().back().text, Text(223) + u" (1)");
-        EXPECT_EQ(s.SameDone()[2], 0);
+        EXPECT_EQ(s.Requests().SameDone()[2], 0);
         ExpectNewJobs(1);  // the reset, and no print
 
         Click(s.Active().GetDlgItem(1080));  // clear: the print alone
@@ -327,17 +327,17 @@ TEST_F(SameColourTest, FailuresStayOnTheirPage) {
 TEST_F(SameColourTest, WithoutFFHeads) {
     Run(
         [&](SpySheet& s) {
-            s.ResetProgress();
+            s.Requests().ResetProgress();
             s.GotoPage(150);
             ui::Dialog& choice = s.Active();
             for (int id : {1015, 1005}) EXPECT_FALSE(Visible(choice, id)) << id;
             for (int id : {1011, 1013, 1001, 1003}) EXPECT_TRUE(Visible(choice, id)) << id;
-            s.SetDoneForTesting(Procedure::Same, 0, 1);
+            s.Requests().SetDoneForTesting(Procedure::Same, 0, 1);
             s.GotoPage(155);
             s.GotoPage(150);
             EXPECT_TRUE(Checked(choice, 1013));
             s.Next();
-            EXPECT_EQ(s.GetSameHead(), 2);
+            EXPECT_EQ(s.Requests().GetSameHead(), 2);
             s.GotoPage(155);
             Answer(ui::ModalAnswer::Ok());
             Confirm(s);
@@ -347,7 +347,7 @@ TEST_F(SameColourTest, WithoutFFHeads) {
             // All done: the colour pair is offered.
             s.GotoPage(150);
             EXPECT_TRUE(Checked(choice, 1011));
-            s.SetPrinter(u"LAN", 0x40000100);
+            s.Requests().SetPrinter(u"LAN", 0x40000100);
             s.GotoPage(155);
             s.GotoPage(150);
             for (int id : {1015, 1005}) EXPECT_TRUE(Visible(choice, id)) << id;
@@ -388,8 +388,8 @@ TEST(SameColourScreens, PagesAndExampleInEveryLanguage) {
     const int examples[] = {153};
     GrabProcedure(
         [](SpySheet& s) {
-            s.SetPrinter(u"LAN", 0x20000100);
-            s.SetSameHead(2);
+            s.Requests().SetPrinter(u"LAN", 0x20000100);
+            s.Requests().SetSameHead(2);
         },
         pages, 155, examples);
 }

@@ -1,7 +1,7 @@
 // The wizard's pages: one row per page, in the order the sheet adds them
 // (which sets the next and the previous page), with its template id and how
-// it is made. The table itself (page_table/) stands above the procedures,
-// whose pages it names; the sheet only reads it.
+// it is made from the context it is given. The table stands above the
+// procedures, whose pages it names; the sheet only reads it.
 #pragma once
 
 #include <cstdint>
@@ -12,23 +12,22 @@
 
 namespace servicetool {
 
-class CRuloSheet;
+class PageContext;
 
-using PageMaker = std::unique_ptr<ui::PropertyPage> (*)(CRuloSheet& sheet);
+using PageMaker = std::unique_ptr<ui::PropertyPage> (*)(PageContext& context);
 
 struct PageRow {
     std::uint16_t dialogId;
     PageMaker make;
 };
 
-// The maker of a page class constructed with its sheet.
+// The maker of a page class constructed with its context.
 template <class Page>
-std::unique_ptr<ui::PropertyPage> MakePage(CRuloSheet& sheet) {
-    return std::make_unique<Page>(sheet);
+std::unique_ptr<ui::PropertyPage> MakePage(PageContext& context) {
+    return std::make_unique<Page>(context);
 }
 
 // The 52 rows.
 std::span<const PageRow> RuloPageRows();
-
 
 }  // namespace servicetool
