@@ -15,7 +15,7 @@
 // Members run on the user-interface thread, except DownloadLog, which the log
 // worker calls while its page waits; it reads only the queue name.
 //
-// The sheet derives from RequestFacade, so each member is the sheet's own.
+// The sheet holds the facade; a page reaches it through its PageContext.
 #pragma once
 
 #include <array>
