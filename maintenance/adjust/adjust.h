@@ -236,8 +236,8 @@ protected:
     // `returnPage` (when it is not -1) and the procedure goes on at
     // `nextPage`.
     struct Completion {
-        void (RequestFacade::*markDone)();
-        bool (RequestFacade::*allDone)() const;
+        void (ProcedureState::*markDone)();
+        bool (ProcedureState::*allDone)() const;
         std::uint32_t completeText;
         int returnPage;
         std::uint16_t nextPage;

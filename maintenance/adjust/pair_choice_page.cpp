@@ -30,11 +30,11 @@ bool PairChoicePage::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
     PageContext& context = Context();
     context.SetWizardButtonsLater(kBackNext);
-    if (!context.Requests().HasFFHeads()) ShowControls(*this, kFFRow, false);
+    if (!context.State().HasFFHeads()) ShowControls(*this, kFFRow, false);
     const auto& done = Done();
     SetDoneText(GetDlgItem(kColorStatus), done[kColorPair] != 0);
     SetDoneText(GetDlgItem(kFFStatus), done[kFFPair] != 0);
-    const bool ff = context.Requests().HasFFHeads() && done[kColorPair] != 0 && done[kFFPair] == 0;
+    const bool ff = context.State().HasFFHeads() && done[kColorPair] != 0 && done[kFFPair] == 0;
     SetChecked(kColorOption, !ff);
     SetChecked(kFFOption, ff);
     return result;

@@ -43,9 +43,9 @@ ui::LRESULT ResultPage::OnWizardNext() { return IsChecked(kYesOption) ? Complete
 
 ui::LRESULT ResultPage::CompleteItem(const Completion& completion) {
     PageContext& context = Context();
-    RequestFacade& requests = context.Requests();
-    (requests.*completion.markDone)();
-    if ((requests.*completion.allDone)()) {
+    ProcedureState& state = context.State();
+    (state.*completion.markDone)();
+    if ((state.*completion.allDone)()) {
         wizardkit::ShowInfo(completion.completeText, this);
         return kMainPageId;
     }

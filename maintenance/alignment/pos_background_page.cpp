@@ -48,7 +48,7 @@ bool CPos1Page::OnSetActive() {
 ui::LRESULT CPos1Page::OnWizardBack() { return origin_ == kPos6PageId ? kPos6PageId : kMainPageId; }
 
 ui::LRESULT CPos1Page::OnWizardNext() {
-    Context().Requests().SetPosBackground(IsChecked(kPaperOption) ? 1 : 0);
+    Context().State().SetPosBackground(IsChecked(kPaperOption) ? 1 : 0);
     return kPos2PageId;
 }
 

@@ -30,7 +30,7 @@ constexpr TextRow kCheckPrintTexts[] = {
     {1097, IDS_AFTER_PRINTING_CLICK_NEXT},
 };
 
-bool OnPaper(const PageContext& context) { return context.Requests().GetPosBackground() == 1; }
+bool OnPaper(const PageContext& context) { return context.State().GetPosBackground() == 1; }
 
 // The printed background and the panel: paper or T-shirt.
 std::uint16_t PrintPicture(const PageContext& context) { return OnPaper(context) ? 188 : 203; }
@@ -45,21 +45,21 @@ void CPos2Page::OnActivate() {
     const PageContext& context = Context();
     SetText(1075, OnPaper(context) ? IDS_POS_PLACE_BLACK_PAPER : IDS_POS_PLACE_TSHIRT);
     ShowPicture(OnPaper(context) ? 187 : 202);
-    SetText(1079, context.Requests().PosHeadIsColor() ? IDS_POS_RESET_NOTE : IDS_POS_RESET_NOTE_FF);
+    SetText(1079, context.State().PosHeadIsColor() ? IDS_POS_RESET_NOTE : IDS_POS_RESET_NOTE_FF);
 }
 
 // Clears the pair's done flag, also when the request fails.
 int CPos2Page::Reset() { return Context().Requests().ResetAlignment(); }
 
 TestPrintId CPos2Page::PrintId() const {
-    const int ff = Context().Requests().PosHeadIsColor() ? 0 : 1;
+    const int ff = Context().State().PosHeadIsColor() ? 0 : 1;
     return static_cast<TestPrintId>(PosColorShirt + 2 * ff + (OnPaper(Context()) ? 1 : 0));
 }
 
 CPos3Page::CPos3Page(PageContext& context) : InstructionPage(context, kPos3PageId, kInstructionTexts) {}
 
 void CPos3Page::OnActivate() {
-    SetText(1083, Context().Requests().PosHeadIsColor() ? IDS_POS_PANEL_COLOR : IDS_POS_PANEL_FF);
+    SetText(1083, Context().State().PosHeadIsColor() ? IDS_POS_PANEL_COLOR : IDS_POS_PANEL_FF);
     ShowPicture(PrintPicture(Context()));
 }
 

@@ -22,8 +22,8 @@ constexpr TextRow kTexts[] = {
 CPos0Page::CPos0Page(PageContext& context)
     : PairChoicePage(context, kPos0PageId, kTexts, {.backPage = kPos1PageId, .nextPage = kPos2PageId, .nextClearsOrigin = true}) {}
 
-const std::array<int, kHeadChoiceCount>& CPos0Page::Done() const { return Context().Requests().PosDone(); }
+const std::array<int, kHeadChoiceCount>& CPos0Page::Done() const { return Context().State().PosDone(); }
 
-void CPos0Page::Choose(HeadChoice pair) { Context().Requests().SetPosHead(pair); }
+void CPos0Page::Choose(HeadChoice pair) { Context().State().SetPosHead(pair); }
 
 }  // namespace servicetool

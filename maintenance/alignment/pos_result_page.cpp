@@ -27,15 +27,15 @@ CPos6Page::CPos6Page(PageContext& context)
 // The origin 117 lets 112 keep the background when the user goes Back from
 // the pair choice.
 ui::LRESULT CPos6Page::Complete() {
-    return CompleteItem({.markDone = &RequestFacade::MarkPosDone,
-                         .allDone = &RequestFacade::IsPosDone,
+    return CompleteItem({.markDone = &ProcedureState::MarkPosDone,
+                         .allDone = &ProcedureState::IsPosDone,
                          .completeText = IDS_POS_COMPLETE,
                          .returnPage = kPos6PageId,
                          .nextPage = kPos0PageId});
 }
 
 void CPos6Page::OpenExample() {
-    CPosExam2Dlg example(Context().Requests().GetPosBackground(), this);
+    CPosExam2Dlg example(Context().State().GetPosBackground(), this);
     example.SetContext(&Context());
     example.DoModal();
 }

@@ -85,7 +85,7 @@ ui::LRESULT CPos4Page::OnWizardNext() {
 int CPos4Page::WriteValues() { return Context().Requests().WriteAlignment(-Value(kYList), Value(kXList)); }
 
 void CPos4Page::OpenExample() {
-    CPosExam1Dlg example(Context().Requests().GetPosBackground(), this);
+    CPosExam1Dlg example(Context().State().GetPosBackground(), this);
     example.DoModal();
 }
 

@@ -51,18 +51,18 @@ CColor2Page::CColor2Page(PageContext& context)
 void CColor2Page::OnActivate() {
     SetText(1115, IDS_COLOR_PLACE_WHITE_PAPER);
     ShowPicture(kPlatenPicture);
-    SetText(1118, Context().Requests().ColorHeadIsColor() ? IDS_COLOR_RESET_NOTE : IDS_COLOR_RESET_NOTE_FF);
+    SetText(1118, Context().State().ColorHeadIsColor() ? IDS_COLOR_RESET_NOTE : IDS_COLOR_RESET_NOTE_FF);
 }
 
 // Clears the pair's done flag, also when the request fails.
 int CColor2Page::Reset() { return Context().Requests().ResetColorAdjust(); }
 
-TestPrintId CColor2Page::PrintId() const { return Context().Requests().ColorHeadIsColor() ? ColorColor : ColorFF; }
+TestPrintId CColor2Page::PrintId() const { return Context().State().ColorHeadIsColor() ? ColorColor : ColorFF; }
 
 CColor3Page::CColor3Page(PageContext& context) : InstructionPage(context, kColor3PageId, kInstructionTexts) {}
 
 void CColor3Page::OnActivate() {
-    SetText(1122, Context().Requests().ColorHeadIsColor() ? IDS_COLOR_PANEL_COLOR : IDS_COLOR_PANEL_FF);
+    SetText(1122, Context().State().ColorHeadIsColor() ? IDS_COLOR_PANEL_COLOR : IDS_COLOR_PANEL_FF);
     ShowPicture(kPrintPicture);
 }
 

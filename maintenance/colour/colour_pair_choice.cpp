@@ -21,8 +21,8 @@ constexpr TextRow kTexts[] = {
 CColor0Page::CColor0Page(PageContext& context)
     : PairChoicePage(context, kColor0PageId, kTexts, {.backPage = kColor1PageId, .nextPage = kColor2PageId}) {}
 
-const std::array<int, kHeadChoiceCount>& CColor0Page::Done() const { return Context().Requests().ColorDone(); }
+const std::array<int, kHeadChoiceCount>& CColor0Page::Done() const { return Context().State().ColorDone(); }
 
-void CColor0Page::Choose(HeadChoice pair) { Context().Requests().SetColorHead(pair); }
+void CColor0Page::Choose(HeadChoice pair) { Context().State().SetColorHead(pair); }
 
 }  // namespace servicetool

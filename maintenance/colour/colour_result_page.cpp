@@ -26,8 +26,8 @@ CColor6Page::CColor6Page(PageContext& context)
                  {.clickNextLabel = 1138, .answersAtOnce = true, .valuePage = kColor4PageId, .restartPage = kColor2PageId}) {}
 
 ui::LRESULT CColor6Page::Complete() {
-    return CompleteItem({.markDone = &RequestFacade::MarkColorDone,
-                         .allDone = &RequestFacade::IsColorDone,
+    return CompleteItem({.markDone = &ProcedureState::MarkColorDone,
+                         .allDone = &ProcedureState::IsColorDone,
                          .completeText = IDS_COLOR_COMPLETE,
                          .returnPage = -1,
                          .nextPage = kColor0PageId});

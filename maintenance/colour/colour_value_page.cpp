@@ -31,7 +31,7 @@ CColor4Page::CColor4Page(PageContext& context)
     : ValuePage(context, kColor4PageId, kTexts, {.resultPage = kColor6PageId, .instructionPage = kColor3PageId}) {}
 
 void CColor4Page::OnActivate() {
-    SetText(1125, Context().Requests().ColorHeadIsColor() ? IDS_COLOR_VALUE_HEADING : IDS_COLOR_VALUE_HEADING_FF);
+    SetText(1125, Context().State().ColorHeadIsColor() ? IDS_COLOR_VALUE_HEADING : IDS_COLOR_VALUE_HEADING_FF);
 }
 
 void CColor4Page::ResetValues() {

@@ -1,7 +1,7 @@
-// PageContext: what a page of the maintenance wizard is given. The requests
-// and the procedure state (one facade), the way between pages, the wizard's
-// buttons and the fonts the pages share. The sheet implements it; a page sees
-// nothing else of the sheet.
+// PageContext: what a page of the maintenance wizard is given. The requests,
+// the procedure state, the way between pages, the wizard's buttons and the
+// fonts the pages share. The sheet implements it; a page sees nothing else of
+// the sheet.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,13 @@ class PageContext {
 public:
     virtual ~PageContext() = default;
 
-    // The printer requests and the procedure state they keep.
+    // The printer requests, and what the readers kept.
     virtual RequestFacade& Requests() = 0;
     virtual const RequestFacade& Requests() const = 0;
+    // The selected printer and the procedures' heads and progress, which the
+    // requests go by.
+    virtual ProcedureState& State() = 0;
+    virtual const ProcedureState& State() const = 0;
     // The message of a request's result code, owned by the program's main
     // window; nothing for 0.
     virtual void ShowRequestError(int code) const = 0;

@@ -20,11 +20,11 @@ constexpr HeadTexts kGroups[] = {
 }  // namespace
 
 const HeadTexts& TextsOf(const PageContext& context) {
-    if (context.Requests().FireHeadIsColor()) return kGroups[0];
-    if (context.Requests().FireHeadIsWhite()) return kGroups[1];
+    if (context.State().FireHeadIsColor()) return kGroups[0];
+    if (context.State().FireHeadIsWhite()) return kGroups[1];
     return kGroups[2];
 }
 
-std::uint32_t PanelText(const PageContext& context) { return TextsOf(context).panel[context.Requests().FireHeadIsA() ? 0 : 1]; }
+std::uint32_t PanelText(const PageContext& context) { return TextsOf(context).panel[context.State().FireHeadIsA() ? 0 : 1]; }
 
 }  // namespace servicetool::firing

@@ -35,9 +35,9 @@ bool CFire1Page::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
     PageContext& context = Context();
     context.SetWizardButtonsLater(adjust::kBackNext);
-    adjust::ShowControls(*this, kFFRows, context.Requests().HasFFHeads());
-    const int heads = context.Requests().GetHeadPairCount();
-    const auto& done = context.Requests().FireDone();
+    adjust::ShowControls(*this, kFFRows, context.State().HasFFHeads());
+    const int heads = context.State().GetHeadPairCount();
+    const auto& done = context.State().FireDone();
     for (int i = 0; i < heads; ++i) adjust::SetDoneText(GetDlgItem(kFirstStatus + i), done[i] != 0);
     origin_ = context.GetReturnPage();
     context.SetReturnPage(-1);
@@ -59,7 +59,7 @@ ui::LRESULT CFire1Page::OnWizardBack() { return origin_ == kFire6PageId ? kFire6
 ui::LRESULT CFire1Page::OnWizardNext() {
     const int head = CheckedHead();
     if (head < 0) return -1;
-    Context().Requests().SetFireHead(head);
+    Context().State().SetFireHead(head);
     return kFire2PageId;
 }
 

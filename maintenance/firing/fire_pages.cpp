@@ -54,7 +54,7 @@ void CFire2Page::OnActivate() {
 // Clears the head's done flag, also when the request fails.
 int CFire2Page::Reset() { return Context().Requests().ResetFiring(); }
 
-TestPrintId CFire2Page::PrintId() const { return static_cast<TestPrintId>(FireColorA + Context().Requests().GetFireHead()); }
+TestPrintId CFire2Page::PrintId() const { return static_cast<TestPrintId>(FireColorA + Context().State().GetFireHead()); }
 
 CFire3Page::CFire3Page(PageContext& context) : InstructionPage(context, kFire3PageId, kInstructionTexts) {}
 

@@ -28,8 +28,8 @@ CFire6Page::CFire6Page(PageContext& context)
 // Another head goes on at the head choice, which offers the first head not
 // yet done.
 ui::LRESULT CFire6Page::Complete() {
-    return CompleteItem({.markDone = &RequestFacade::MarkFireDone,
-                         .allDone = &RequestFacade::IsFireDone,
+    return CompleteItem({.markDone = &ProcedureState::MarkFireDone,
+                         .allDone = &ProcedureState::IsFireDone,
                          .completeText = IDS_FIRE_COMPLETE,
                          .returnPage = kFire1PageId,
                          .nextPage = kFire1PageId});

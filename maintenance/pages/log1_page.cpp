@@ -45,7 +45,7 @@ bool CLog1Page::OnInitDialog() {
 
 bool CLog1Page::OnSetActive() {
     context_.SetWizardButtonsLater(kBack | kNext);
-    folder_ = !context_.Requests().GetLogFolder().empty() ? context_.Requests().GetLogFolder() : qz::DocumentsFolder();
+    folder_ = !context_.State().GetLogFolder().empty() ? context_.State().GetLogFolder() : qz::DocumentsFolder();
     UpdateData(false);
     return true;
 }
@@ -57,7 +57,7 @@ void CLog1Page::OnBrowse() {
     const std::optional<std::u16string> chosen = ui::BrowseForFolder(this, title, folder_);
     if (!chosen) return;
     folder_ = maintenance::EnsureTrailingBackslash(*chosen);
-    context_.Requests().SetLogFolder(folder_);
+    context_.State().SetLogFolder(folder_);
     UpdateData(false);
 }
 
@@ -84,7 +84,7 @@ ui::LRESULT CLog1Page::OnWizardNext() {
         wizardkit::ShowInfo(IDS_LOG_CANNOT_CREATE, this);
         next = -1;
     }
-    context_.Requests().SetLogFilePath(path);
+    context_.State().SetLogFilePath(path);
     return next;
 }
 

@@ -77,7 +77,7 @@ bool CLog2Page::OnSetActive() {
     stop_ = false;
     file_.reset();
     if (!IsDemoMode()) {
-        file_ = openFile_(context_.Requests().GetLogFilePath());
+        file_ = openFile_(context_.State().GetLogFilePath());
         if (!file_) {
             EndDownload(kNoFile);
             return true;
@@ -149,7 +149,7 @@ void CLog2Page::EndDownload(int result) {
     progress_.SetPos(LOG_PROGRESS_STEPS);
     std::u16string done;
     envhelpers::LoadLangString(IDS_LOG_SUCCESS, done);
-    GetDlgItem(kLogStateText).SetWindowText(context_.Requests().GetLogFilePath() + done);
+    GetDlgItem(kLogStateText).SetWindowText(context_.State().GetLogFilePath() + done);
 }
 
 void CLog2Page::JoinWorker() {

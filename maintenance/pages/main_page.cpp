@@ -188,13 +188,13 @@ void CMainPage::OnPrinterChanged() {
 }
 
 ui::LRESULT CMainPage::OnWizardNext() {
-    const std::u16string storedName = context_.Requests().GetPrinterName();
-    const std::uint32_t storedFlags = context_.Requests().GetPrinterFlags();
+    const std::u16string storedName = context_.State().GetPrinterName();
+    const std::uint32_t storedFlags = context_.State().GetPrinterFlags();
     const int selected = printers_.GetCurSel();
     const std::u16string name = selected >= 0 ? printers_.GetLBText(selected) : std::u16string();
     const std::uint32_t flags = SelectedFlags();
-    context_.Requests().SetPrinter(name, flags);
-    if (name != storedName || flags != storedFlags) context_.Requests().ResetProgress();
+    context_.State().SetPrinter(name, flags);
+    if (name != storedName || flags != storedFlags) context_.State().ResetProgress();
 
     int chosen = 0;
     int page = kFire0PageId;

@@ -32,13 +32,13 @@ bool CVRating1Page::OnInitDialog() {
 
 bool CVRating1Page::OnSetActive() {
     context_.SetWizardButtonsLater(kBack | kNext);
-    const bool ff = context_.Requests().HasFFHeads();
+    const bool ff = context_.State().HasFFHeads();
     for (HeadChoice head = kFirstFFHead; head < kHeadChoiceCount; ++head) {
         GetDlgItem(kFirstHeadOption + head).ShowWindow(ff ? ui::SW_SHOW : ui::SW_HIDE);
         GetDlgItem(kFirstHeadStatus + head).ShowWindow(ff ? ui::SW_SHOW : ui::SW_HIDE);
     }
-    const int count = context_.Requests().GetHeadPairCount();
-    const auto& done = context_.Requests().VRatingDone();
+    const int count = context_.State().GetHeadPairCount();
+    const auto& done = context_.State().VRatingDone();
     HeadChoice first = 0;
     while (first < count && done[first] != 0) ++first;
     if (first == count) first = 0;
@@ -60,9 +60,9 @@ ui::LRESULT CVRating1Page::OnWizardNext() {
         context_.ShowRequestError(result);
         return -1;
     }
-    context_.Requests().SetHeadVRatings(ratings);
+    context_.State().SetHeadVRatings(ratings);
     const int checked = GetCheckedRadioButton(kFirstHeadOption, kFirstHeadOption + kHeadChoiceCount - 1);
-    context_.Requests().SetVRatingHead(checked != 0 ? checked - kFirstHeadOption : 0);
+    context_.State().SetVRatingHead(checked != 0 ? checked - kFirstHeadOption : 0);
     return kVRating2PageId;
 }
 

@@ -59,7 +59,7 @@ bool CVRating2Page::OnInitDialog() {
 
 void CVRating2Page::ShowSelectedHead() {
     std::u16string name;
-    envhelpers::LoadLangString(maintenance::HeadNameString(context_.Requests().GetVRatingHead()), name);
+    envhelpers::LoadLangString(maintenance::HeadNameString(context_.State().GetVRatingHead()), name);
     GetDlgItem(kHeadName).SetWindowText(name);
     UpdateData(true);
 }
@@ -69,14 +69,14 @@ bool CVRating2Page::OnSetActive() {
     ShowSelectedHead();
     if (IsDemoMode()) {
         context_.SetWizardButtonsLater(kBack | kNext);
-        serial_ = context_.Requests().VRatingHeadIsWhite() ? u"6WA1234" : u"6CA1234";
+        serial_ = context_.State().VRatingHeadIsWhite() ? u"6WA1234" : u"6CA1234";
     } else {
         context_.SetWizardButtonsLater(kBack);
         serial_.clear();
     }
     // A stored rating outside the list's range would leave it without a
     // selection, and Next would then send 0: such a rating shows "9".
-    const int rating = context_.Requests().GetHeadVRating();
+    const int rating = context_.State().GetHeadVRating();
     const bool listed = rating >= kMinVRating && rating <= kMaxVRating;
     ratings_.SetCurSel((listed ? rating : kInitialVRating) - kMinVRating);
     UpdateData(false);
@@ -124,7 +124,7 @@ void CVRating2Page::SelectSerial() {
 
 int CVRating2Page::CheckSerial(const std::u16string& serial) {
     const std::u16string stored = maintenance::NormaliseHeadSerial(serial);
-    if (!maintenance::IsHeadSerialFor(stored, context_.Requests().VRatingHeadIsWhite())) return kSerialFormWrong;
+    if (!maintenance::IsHeadSerialFor(stored, context_.State().VRatingHeadIsWhite())) return kSerialFormWrong;
     return context_.Requests().WriteHeadSerial(stored);
 }
 
@@ -143,8 +143,8 @@ ui::LRESULT CVRating2Page::OnWizardNext() {
         context_.ShowRequestError(result);
         return -1;
     }
-    context_.Requests().MarkVRatingDone();
-    if (!context_.Requests().IsVRatingDone()) return kVRating1PageId;
+    context_.State().MarkVRatingDone();
+    if (!context_.State().IsVRatingDone()) return kVRating1PageId;
     wizardkit::ShowInfo(IDS_VR_COMPLETE, this);
     return kMainPageId;
 }

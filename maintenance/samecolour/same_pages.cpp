@@ -63,8 +63,8 @@ constexpr Shown kReprint[] = {
 
 // 0 colour, 1 white, 2 FF.
 std::size_t Group(const PageContext& context) {
-    if (context.Requests().SameHeadIsColor()) return 0;
-    return context.Requests().SameHeadIsWhite() ? 1 : 2;
+    if (context.State().SameHeadIsColor()) return 0;
+    return context.State().SameHeadIsWhite() ? 1 : 2;
 }
 
 }  // namespace

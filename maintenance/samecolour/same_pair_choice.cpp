@@ -40,10 +40,10 @@ bool CSame1Page::OnSetActive() {
     context.SetWizardButtonsLater(adjust::kBackNext);
     origin_ = context.GetReturnPage();
     context.SetReturnPage(-1);
-    const bool ff = context.Requests().HasFFHeads();
+    const bool ff = context.State().HasFFHeads();
     adjust::ShowControls(*this, kFFControls, ff);
     const std::size_t pairs = ff ? std::size(kRows) : kFFRow;
-    const auto& done = context.Requests().SameDone();
+    const auto& done = context.State().SameDone();
     std::size_t offer = 0;
     bool found = false;
     for (std::size_t i = 0; i < pairs; ++i) {
@@ -68,7 +68,7 @@ ui::LRESULT CSame1Page::OnWizardNext() {
             break;
         }
     }
-    Context().Requests().SetSameHead(pair);
+    Context().State().SetSameHead(pair);
     return kSame2PageId;
 }
 

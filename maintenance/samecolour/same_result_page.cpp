@@ -26,8 +26,8 @@ CSame6Page::CSame6Page(PageContext& context)
 
 // The origin 150 makes the pair choice's Back go to the pre-check.
 ui::LRESULT CSame6Page::Complete() {
-    return CompleteItem({.markDone = &RequestFacade::MarkSameDone,
-                         .allDone = &RequestFacade::IsSameDone,
+    return CompleteItem({.markDone = &ProcedureState::MarkSameDone,
+                         .allDone = &ProcedureState::IsSameDone,
                          .completeText = IDS_SAME_COMPLETE,
                          .returnPage = kSame1PageId,
                          .nextPage = kSame1PageId});

@@ -24,6 +24,8 @@ public:
 
     RequestFacade& Requests() override { return requests_; }
     const RequestFacade& Requests() const override { return requests_; }
+    ProcedureState& State() override { return requests_; }
+    const ProcedureState& State() const override { return requests_; }
     void ShowRequestError(int code) const override { servicetool::ShowRequestError(code); }
 
     void GotoPage(int dialogId) override;
