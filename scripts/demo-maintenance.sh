@@ -6,7 +6,10 @@
 # circulation schedule written and read back, the log download into
 # $QZ_ROOT/demo/, and a firmware update with the sample package, with the
 # printer's restart. It ends with what the printer received. On a desktop
-# it opens servicetool on the printer instead.
+# it opens servicetool on the printer instead. The road starts from the
+# printer's configured state: a simulator of ours that runs already (its
+# firmware updated by an earlier road) is stopped and started afresh, so the
+# road runs again as it ran the first time.
 #
 #   scripts/demo-maintenance.sh [--no-install] [--no-build] [--no-display]
 #
@@ -21,7 +24,7 @@
 # loopback address (default 127.0.0.8).
 set -euo pipefail
 
-usage() { sed -n '11,15p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '14,18p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 install=1 build=1 display=1
 for arg in "$@"; do
@@ -83,8 +86,9 @@ done
 [ -f "$vfx" ] || fail "the firmware package $vfx is missing: run without --no-build, or set QZ_VFX"
 mkdir -p "$demo_dir" || fail "cannot create $demo_dir"
 
-# 2. The printer, both queues.
+# 2. The printer, both queues, started afresh from its configuration.
 step "2/7 the printer"
+bash "$repo/scripts/printer.sh" --stop || fail "stopping the printer an earlier road left (scripts/printer.sh --stop)"
 bash "$repo/scripts/printer.sh" --usb | tee "$scratch/printer.txt" || fail "making the printer (scripts/printer.sh)"
 if grep -q "used as it is" "$scratch/printer.txt"; then
   fail "a simulator this road did not start answers on the address: stop it, or set QZ_SIM_ADDRESS to another loopback address"
@@ -234,5 +238,7 @@ step "7/7 what the printer received"
 received "$start_line"
 echo "firmware after the restart:"
 sed -n 's/^qzsim:   \([0-9a-f]\{4\}\) /  \1 /p' "$log"
-echo "every request's bytes: $QZ_ROOT/sim/record/; the simulator's log: $log"
+numbers=$(tail -n "+$start_line" "$log" | sed -n 's/^#\([0-9]\{1,\}\) .*/\1/p')
+echo "every request's bytes: $QZ_ROOT/sim/record/job-N.bin for each #N above" \
+  "(job-$(echo "$numbers" | head -n 1).bin to job-$(echo "$numbers" | tail -n 1).bin); the simulator's log: $log"
 echo "done: the pictures and the log are in $demo_dir; the printer runs on (scripts/printer.sh --stop)"

@@ -40,6 +40,7 @@ struct EndpointServer::State {
     };
 
     std::filesystem::path path;
+    endpoint::FileId file;  // the socket file this server bound at `path`
     Device* device = nullptr;
     int listener = -1;
     int stopAccepting = -1;
@@ -221,7 +222,7 @@ EndpointServer::EndpointServer(std::filesystem::path socketPath, Device& device)
     : state_(std::make_unique<State>()) {
     state_->path = std::move(socketPath);
     state_->device = &device;
-    state_->listener = endpoint::Listen(state_->path);
+    state_->listener = endpoint::Listen(state_->path, &state_->file);
     if (state_->listener < 0)
         throw std::system_error(errno, std::generic_category(), "endpoint " + state_->path.string());
     state_->stopAccepting = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -250,10 +251,7 @@ EndpointServer::~EndpointServer() {
         std::lock_guard lock(state_->mutex);
         unplugged = state_->unplugged;
     }
-    if (!unplugged) {
-        std::error_code ignored;
-        std::filesystem::remove(state_->path, ignored);
-    }
+    if (!unplugged) endpoint::RemoveIfSame(state_->path, state_->file);
 }
 
 void EndpointServer::QueueIn(std::span<const std::uint8_t> data) {
@@ -279,8 +277,7 @@ void EndpointServer::Unplug() {
     std::lock_guard lock(state_->mutex);
     if (state_->unplugged) return;
     state_->unplugged = true;
-    std::error_code ignored;
-    std::filesystem::remove(state_->path, ignored);
+    endpoint::RemoveIfSame(state_->path, state_->file);
     state_->WakeAll();
 }
 

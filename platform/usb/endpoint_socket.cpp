@@ -61,6 +61,20 @@ bool ReadAll(int fd, std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// Whether a server accepts connections on the socket file at `address`. A
+// full backlog counts as answering; a file nobody listens on refuses.
+bool Answers(const sockaddr_un& address) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (probe < 0) return true;  // cannot tell: leave the file alone
+    int result;
+    do {
+        result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    const bool answers = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(probe);
+    return answers;
+}
+
 }  // namespace
 
 void PutBe32(std::uint8_t* at, std::uint32_t value) {
@@ -74,7 +88,7 @@ std::uint32_t GetBe32(const std::uint8_t* at) {
     return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
 }
 
-int Listen(const std::filesystem::path& path) {
+int Listen(const std::filesystem::path& path, FileId* bound) {
     sockaddr_un address;
     int folder;
     if (!Address(path, address, &folder)) return -1;
@@ -83,20 +97,36 @@ int Listen(const std::filesystem::path& path) {
     if (fd < 0) {
         error = errno;
     } else {
-        ::unlink(address.sun_path);
         // The store folder is the owner's only, so nobody else reaches the
         // socket before its own mode is narrowed too.
-        int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        error = errno;
-        if (bound != 0 || ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 64) != 0) {
-            if (bound == 0) error = errno;
+        int result = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (result != 0 && errno == EADDRINUSE && !Answers(address)) {
+            ::unlink(address.sun_path);
+            result = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        error = result != 0 ? errno : 0;
+        struct stat file {};
+        if (error == 0 && (::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 64) != 0 ||
+                           ::lstat(address.sun_path, &file) != 0)) {
+            error = errno;
+        }
+        if (error != 0) {
             ::close(fd);
             fd = -1;
+        } else {
+            *bound = FileId{file.st_dev, file.st_ino};
         }
     }
     if (folder >= 0) ::close(folder);
     errno = error;
     return fd;
+}
+
+void RemoveIfSame(const std::filesystem::path& path, const FileId& id) {
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) == 0 && file.st_dev == id.device && file.st_ino == id.inode) {
+        ::unlink(path.c_str());
+    }
 }
 
 int Connect(const std::filesystem::path& path) {

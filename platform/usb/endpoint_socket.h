@@ -3,6 +3,8 @@
 // whole frames over it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,9 +13,21 @@
 
 namespace qz::usb::endpoint {
 
-// A listening socket at `path`, owner-only, replacing a stale socket file;
-// -1 with errno set on failure.
-int Listen(const std::filesystem::path& path);
+// Which file a bound socket is, so that its server removes the path only
+// while the path still names it.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// A listening socket at `path`, owner-only, its file's identity in *bound.
+// A socket file nobody answers on (a server ended without removing it) is
+// replaced; one that a live server answers on is left alone: -1 with errno
+// EADDRINUSE. -1 with errno set on any other failure.
+int Listen(const std::filesystem::path& path, FileId* bound);
+// Removes `path` when it is still the file `id`: a later server's socket at
+// the same path stays.
+void RemoveIfSame(const std::filesystem::path& path, const FileId& id);
 // A connected socket, or -1 with errno set.
 int Connect(const std::filesystem::path& path);
 

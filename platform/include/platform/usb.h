@@ -169,8 +169,10 @@ public:
     };
 
     // Binds `socketPath` (replacing a stale socket file), owner-only, and
-    // serves it until destroyed or unplugged. Throws std::system_error when
-    // the socket cannot be bound.
+    // serves it until destroyed or unplugged, then removes it unless the
+    // path names another server's socket by then. Throws std::system_error
+    // when the socket cannot be bound; EADDRINUSE when a live server answers
+    // on the path.
     EndpointServer(std::filesystem::path socketPath, Device& device);
     ~EndpointServer();
     EndpointServer(const EndpointServer&) = delete;
