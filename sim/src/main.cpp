@@ -9,10 +9,13 @@
 // JSON file ({"status_word": n, "raw_port": n, "answers": [{"request": code,
 // "answer": code, "payload": "hex"}], "printer": {...}}, the printer state
 // as sim/examples/printer.json shows it); --record writes every job's bytes to
-// DIR/job-N.bin. Decoding: lists the items and violations of a request file,
-// framed or not; exit 0 when it is valid, 1 when not, 2 on a usage error.
+// DIR/job-N.bin, N the job's number in the log, numbering on after the
+// highest N an earlier run left there (sim/job_record.h). Decoding: lists
+// the items and violations of a request file, framed or not; exit 0 when it
+// is valid, 1 when not, 2 on a usage error.
 // --usb serves the USB printing device at the socket PATH (the endpoint the
-// device store names), --snmp the SNMP agent; both answer the device id
+// device store names; refused while another live device answers there),
+// --snmp the SNMP agent; both answer the device id
 // TEXT (default MFG:Kestova;CMD:HEP;MDL:QZK-8n;CLS:PRINTER;).
 //
 // Firmware: the printer state's "firmware_update" says when parts take
@@ -24,7 +27,6 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <cstdio>
@@ -38,9 +40,11 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "sim/codec.h"
+#include "sim/job_record.h"
 #include "sim/simulator.h"
 #include "sim/snmp_agent.h"
 #include "sim/usb_device.h"
@@ -118,26 +122,6 @@ Config LoadConfig(const std::string& path) {
         config.firmwareUpdate = qzsim::LoadFirmwareUpdateSettings(doc["printer"].dump());
     }
     return config;
-}
-
-// Each firmware part item of a job: its data, numbered by update.
-void WriteFirmwareParts(const std::string& dir, const qzsim::RecordedJob& job, std::atomic<unsigned>& updates) {
-    constexpr std::uint16_t kFirmwarePart = 26;
-    constexpr std::size_t kHeader = 12, kSum = 4;
-    unsigned update = 0;
-    for (const qzsim::Item& item : job.items) {
-        if (item.code != kFirmwarePart) continue;
-        if (update == 0) update = ++updates;
-        const std::size_t end = item.data.size() >= kHeader + kSum ? item.data.size() - kSum : item.data.size();
-        const auto path = std::filesystem::path(dir) /
-                          ("fw-" + std::to_string(update) + "-part" +
-                           std::to_string(item.data.empty() ? 0 : item.data[0]) + ".bin");
-        std::ofstream out(path, std::ios::binary);
-        if (end > kHeader) {
-            out.write(reinterpret_cast<const char*>(item.data.data() + kHeader),
-                      static_cast<std::streamsize>(end - kHeader));
-        }
-    }
 }
 
 // Waits for SIGINT or SIGTERM (blocked in every thread) and hands each line
@@ -224,26 +208,25 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     std::mutex outMutex;
-    std::atomic<unsigned> recorded{0};
-    std::atomic<unsigned> updates{0};
-    qzsim::Simulator::Options options;
-    options.address = listen;
-    options.rawPort = config.rawPort;
-    options.log = [&](const std::string& line) {
+    auto say = [&](const std::string& line) {
         std::lock_guard lock(outMutex);
         std::cout << line << std::endl;
     };
+    qzsim::Simulator::Options options;
+    options.address = listen;
+    options.rawPort = config.rawPort;
+    options.log = say;
+    std::unique_ptr<qzsim::JobRecord> record;
     if (!recordDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(recordDir, ec);
-        options.onJob = [&, recordDir](const qzsim::RecordedJob& job) {
-            if (job.raw.empty()) return;
-            const auto path = std::filesystem::path(recordDir) /
-                              ("job-" + std::to_string(++recorded) + ".bin");
-            std::ofstream out(path, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(job.raw.data()),
-                      static_cast<std::streamsize>(job.raw.size()));
-            WriteFirmwareParts(recordDir, job, updates);
+        try {
+            record = std::make_unique<qzsim::JobRecord>(recordDir);
+        } catch (const std::exception& e) {
+            std::cerr << "qzsim: record: " << e.what() << "\n";
+            return 1;
+        }
+        options.firstNumber = record->FirstJobNumber();
+        options.onJob = [&](const qzsim::RecordedJob& job) {
+            for (const std::string& error : record->Write(job)) say("qzsim: record: " + error);
         };
     }
     qzsim::Simulator sim(options);
@@ -259,17 +242,23 @@ int main(int argc, char** argv) {
         std::cerr << "qzsim: " << e.what() << "\n";
         return 1;
     }
-    {
-        std::lock_guard lock(outMutex);
-        std::cout << "qzsim: listening on " << listen << ":48000" << std::endl;
+    say("qzsim: listening on " + listen + ":48000");
+    if (record) {
+        say("qzsim: recording to " + record->Dir().string() + "/, from job-" +
+            std::to_string(record->FirstJobNumber()) + ".bin");
     }
     std::unique_ptr<qzsim::UsbPrinterDevice> usb;
     std::unique_ptr<qzsim::SnmpAgent> snmp;
     try {
         if (!usbPath.empty()) {
-            usb = std::make_unique<qzsim::UsbPrinterDevice>(sim, usbPath, deviceId);
-            std::lock_guard lock(outMutex);
-            std::cout << "qzsim: USB printing device on " << usbPath << std::endl;
+            try {
+                usb = std::make_unique<qzsim::UsbPrinterDevice>(sim, usbPath, deviceId);
+            } catch (const std::system_error& e) {
+                if (e.code() != std::errc::address_in_use) throw;
+                throw std::runtime_error("another device answers on " + usbPath +
+                                         " (a simulator still running?): stop it, or give another --usb path");
+            }
+            say("qzsim: USB printing device on " + usbPath);
         }
         if (!snmpAddress.empty()) {
             const std::size_t colon = snmpAddress.rfind(':');

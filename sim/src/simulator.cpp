@@ -129,7 +129,7 @@ std::string Describe(std::uint64_t n, const std::string& address, const Recorded
 
 }  // namespace
 
-Simulator::Simulator(Options options) : options_(std::move(options)) {}
+Simulator::Simulator(Options options) : options_(std::move(options)), nextNumber_(options_.firstNumber) {}
 
 Simulator::~Simulator() { Stop(); }
 
@@ -437,17 +437,21 @@ std::vector<std::uint8_t> Simulator::BuildReply(std::uint32_t id, const std::vec
 }
 
 void Simulator::Record(RecordedJob job) {
-    std::string line;
     if (job.type == static_cast<std::uint8_t>(joblang::JobType::kRequest) && job.operations.empty()) {
         for (const Item& item : job.items) job.operations.push_back(PrinterModel::Describe(item));
     }
+    {
+        // Every job its number, those that brought no bytes too, so that the
+        // log and the record count alike.
+        std::lock_guard lock(mutex_);
+        job.number = nextNumber_++;
+    }
     if (options_.onJob) options_.onJob(job);
+    std::string line;
     {
         std::lock_guard lock(mutex_);
         violations_.insert(violations_.end(), job.violations.begin(), job.violations.end());
-        if (options_.log && (!job.raw.empty() || !job.items.empty() || job.type != 0)) {
-            line = Describe(jobs_.size() + 1, options_.address, job);
-        }
+        if (options_.log) line = Describe(job.number, options_.address, job);
         jobs_.push_back(std::move(job));
         changed_.notify_all();
     }

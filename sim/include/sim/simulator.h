@@ -54,6 +54,7 @@ struct Faults {
 
 struct RecordedJob {
     std::string transport;  // "tcp" (framed, port 48000) or "raw" (raw print port)
+    std::uint64_t number = 0;  // the job's number: its log line's #N, the record's job-N.bin
     std::uint64_t connection = 0;
     SharedBytes raw;  // the job's bytes as received (frame payload); recorded firmware parts view them
     std::uint8_t type = 0;
@@ -72,6 +73,7 @@ public:
         std::uint16_t rawPort = 9100;  // 0: no raw print port
         std::function<void(const std::string&)> log;  // one line per job
         std::function<void(const RecordedJob&)> onJob;  // every recorded job, outside the lock
+        std::uint64_t firstNumber = 1;  // the first job's number; later ones count up from it
     };
 
     explicit Simulator(Options options);
@@ -155,6 +157,7 @@ private:
     PrinterModel printer_;
 
     std::vector<RecordedJob> jobs_;
+    std::uint64_t nextNumber_;
     std::vector<Violation> violations_;
 };
 

@@ -1,0 +1,240 @@
+// The simulator's records across runs and its USB socket: a simulator
+// started again on a record folder numbers on and keeps every earlier file,
+// the log and the record give each job one number, and a USB socket that a
+// live simulator serves is neither taken over nor removed by another.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bidi/command.h"
+#include "platform_testing/temp_root.h"
+#include "sim/job_record.h"
+#include "sim/simulator.h"
+#include "sim/usb_device.h"
+
+namespace qzsim {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A request of the library's shape with one status item; `id` tells the
+// requests apart.
+Bytes StatusRequest(std::uint32_t id) {
+    return QzBidi::CommandPacket::Request(id, {QzBidi::Command{22, Bytes(8, 0), true}}).Serialize();
+}
+
+// One simulator run on a record folder, as the program wires it: the first
+// number from the folder, each job written there, the log kept.
+class RecordedRun {
+public:
+    explicit RecordedRun(const fs::path& dir) : record_(dir) {
+        for (int attempt = 0; attempt < 64 && !sim_; ++attempt) {
+            Simulator::Options options;
+            options.address = NextTestAddress();
+            options.firstNumber = record_.FirstJobNumber();
+            options.onJob = [this](const RecordedJob& job) {
+                for (const std::string& error : record_.Write(job)) ADD_FAILURE() << error;
+            };
+            options.log = [this](const std::string& line) {
+                std::lock_guard lock(mutex_);
+                log_.push_back(line);
+            };
+            auto sim = std::make_unique<Simulator>(options);
+            try {
+                sim->Start();
+            } catch (const std::system_error& e) {
+                if (e.code().value() == EADDRINUSE) continue;
+                throw;
+            }
+            sim_ = std::move(sim);
+        }
+        if (!sim_) ADD_FAILURE() << "no free loopback address for the simulator";
+    }
+
+    // Sends `bytes` on one connection to the request port and waits for
+    // the job to be recorded.
+    void Send(const Bytes& bytes) {
+        const std::size_t before = sim_->Jobs().size();
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(48000);
+        inet_pton(AF_INET, sim_->Address().c_str(), &addr.sin_addr);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+        ::shutdown(fd, SHUT_WR);
+        char answer[4096];
+        while (::recv(fd, answer, sizeof answer, 0) > 0) {
+        }
+        ::close(fd);
+        ASSERT_TRUE(sim_->WaitForJobs(before + 1, std::chrono::seconds(20)));
+    }
+
+    std::vector<std::string> Stop() {
+        sim_->Stop();
+        std::lock_guard lock(mutex_);
+        return log_;
+    }
+
+private:
+    JobRecord record_;
+    std::unique_ptr<Simulator> sim_;
+    std::mutex mutex_;
+    std::vector<std::string> log_;
+};
+
+TEST(SimRecord, ARestartedSimulatorNumbersOnAndKeepsEveryEarlierFile) {
+    qz::testing::TempRoot root;
+    const fs::path dir = root.path() / "record";
+    const Bytes first = StatusRequest(1), second = StatusRequest(2), third = StatusRequest(3);
+
+    std::vector<std::string> log;
+    {
+        RecordedRun run(dir);
+        run.Send(QzBidi::AddNetworkFrameHeader(first));
+        run.Send({'@', '@', 0});  // cut inside the frame header: logged, nothing to record
+        run.Send(QzBidi::AddNetworkFrameHeader(second));
+        log = run.Stop();
+    }
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_TRUE(log[0].starts_with("#1 tcp ")) << log[0];
+    EXPECT_TRUE(log[1].starts_with("#2 tcp ")) << log[1];
+    EXPECT_NE(log[1].find(" !frame-short@3"), std::string::npos) << log[1];
+    EXPECT_TRUE(log[2].starts_with("#3 tcp ")) << log[2];
+    EXPECT_EQ(FileBytes(dir / "job-1.bin"), first);
+    EXPECT_FALSE(fs::exists(dir / "job-2.bin"));
+    EXPECT_EQ(FileBytes(dir / "job-3.bin"), second);
+
+    {
+        RecordedRun run(dir);
+        run.Send(QzBidi::AddNetworkFrameHeader(third));
+        log = run.Stop();
+    }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("#4 tcp ")) << log[0];
+    EXPECT_EQ(FileBytes(dir / "job-1.bin"), first) << "the earlier run's file";
+    EXPECT_EQ(FileBytes(dir / "job-3.bin"), second) << "the earlier run's file";
+    EXPECT_EQ(FileBytes(dir / "job-4.bin"), third);
+}
+
+// A firmware part item: the 12-byte header (part id first), the data, a
+// 4-byte sum.
+Item FirmwarePart(std::uint8_t part, const Bytes& data) {
+    Bytes payload(12, 0);
+    payload[0] = part;
+    payload.insert(payload.end(), data.begin(), data.end());
+    payload.resize(payload.size() + 4, 0);
+    return Item{26, payload, 0};
+}
+
+TEST(SimRecord, NumbersGoOnAfterEarlierFilesAndAFileThereIsNeverOverwritten) {
+    qz::testing::TempRoot root;
+    const fs::path dir = root.path() / "record";
+    fs::create_directories(dir);
+    for (const char* name : {"job-7.bin", "job-12.bin", "fw-3-part6.bin", "job-x.bin", "notes.txt"}) {
+        std::ofstream(dir / name) << "earlier";
+    }
+    JobRecord record(dir);
+    EXPECT_EQ(record.FirstJobNumber(), 13u);
+
+    RecordedJob job;
+    job.number = 13;
+    job.raw = SharedBytes(Bytes{1, 2, 3});
+    job.items = {FirmwarePart(6, {9, 9})};
+    EXPECT_TRUE(record.Write(job).empty());
+    EXPECT_EQ(FileBytes(dir / "job-13.bin"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(FileBytes(dir / "fw-4-part6.bin"), (Bytes{9, 9})) << "the update after the highest there";
+    EXPECT_EQ(FileBytes(dir / "fw-3-part6.bin"), (Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+
+    // Another simulator on the folder wrote job-12.bin: it stays, and the
+    // refusal is said.
+    job.number = 12;
+    job.items.clear();
+    const std::vector<std::string> errors = record.Write(job);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("job-12.bin is there already and is kept"), std::string::npos) << errors[0];
+    EXPECT_EQ(FileBytes(dir / "job-12.bin"), (Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+
+    // A job that brought no bytes has no file.
+    job.number = 14;
+    job.raw = SharedBytes(Bytes{});
+    EXPECT_TRUE(record.Write(job).empty());
+    EXPECT_FALSE(fs::exists(dir / "job-14.bin"));
+}
+
+// Whether a server accepts a connection on the socket file `path`.
+bool SocketAnswers(const fs::path& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return answers;
+}
+
+// A socket file nobody listens on, as a simulator killed outright leaves it.
+void LeaveStaleSocket(const fs::path& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+    ::close(fd);
+}
+
+TEST(SimUsbSocket, ALiveSimulatorsSocketIsRefusedAndOnlyItsOwnIsRemoved) {
+    qz::testing::TempRoot root;
+    const fs::path folder = root.path() / "usb";
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    const fs::path path = folder / "USB001.sock";
+    Simulator first({}), second({});
+
+    LeaveStaleSocket(path);
+    ASSERT_FALSE(SocketAnswers(path));
+    auto serving = std::make_unique<UsbPrinterDevice>(first, path);  // a stale file is replaced
+    EXPECT_TRUE(SocketAnswers(path));
+
+    try {
+        UsbPrinterDevice refused(second, path);
+        ADD_FAILURE() << "a second device took over the live socket";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::address_in_use) << e.what();
+    }
+    EXPECT_TRUE(SocketAnswers(path)) << "the refused device left the live socket alone";
+
+    // The path now names another device's socket: the first one, ending,
+    // leaves it.
+    fs::remove(path);
+    auto later = std::make_unique<UsbPrinterDevice>(second, path);
+    serving.reset();
+    EXPECT_TRUE(SocketAnswers(path)) << "the first device removed the later one's socket";
+    later.reset();
+    EXPECT_FALSE(fs::exists(path)) << "a device removes its own socket";
+}
+
+}  // namespace
+}  // namespace qzsim
