@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@ constexpr char kUsage[] =
     "                               [--monitor NAME]\n"
     "       qzspool add-printer NAME --driver DRIVER --port PORT\n"
     "       qzspool set PRINTER [--hold on|off] [--keep on|off] [--managers everyone|administrators]\n"
+    "                           [--port PORT]\n"
     "       qzspool fault FUNCTION NTH (--error CODE | --written COUNT) | qzspool fault clear\n"
     "       qzspool inject PRINTER DOCUMENT STATUS\n"
     "       qzspool print PRINTER FILE\n"
@@ -294,8 +296,20 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 options.keepPrinted = *OnOff(value);
             } else if (key == "managers" && (value == "everyone" || value == "administrators")) {
                 options.managersEveryone = value == "everyone";
-            } else {
+            } else if (key != "port") {
                 return 2;
+            }
+        }
+        if (const auto port = p.options.find("port"); port != p.options.end()) {
+            // Only a port that is there: the printer's jobs must reach one.
+            std::vector<win::PORT_INFO_2W> ports;
+            if (!win::EnumPortsW(nullptr, 2, &ports)) return Failed(err, "listing ports", win::GetLastError());
+            const bool known = std::any_of(ports.begin(), ports.end(), [&](const win::PORT_INFO_2W& entry) {
+                return EqualsNoCase(entry.pPortName, W(port->second));
+            });
+            if (!known) return Failed(err, "setting the port", win::ERROR_UNKNOWN_PORT);
+            if (const int failed = done(admin::SetPrinterPort(W(p.words[0]), W(port->second)), "setting the port")) {
+                return failed;
             }
         }
         return done(admin::SetPrinterOptions(W(p.words[0]), options), "setting the printer");

@@ -57,6 +57,11 @@ TEST_F(QzspoolTest, OptionsFaultsInjectedJobsAndDeletion) {
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, "qzspool: starting the document failed: access denied (error 5)\n");
     EXPECT_EQ(Qzspool({"fault", "clear"}).code, 0);
+    // The printer moves to another port that is there; its options stay.
+    ASSERT_EQ(Qzspool({"add-port", "IP_10.0.0.10", "--host", "10.0.0.10"}).code, 0);
+    ASSERT_EQ(Qzspool({"set", "Net", "--port", "IP_10.0.0.10"}).code, 0);
+    EXPECT_NE(Qzspool({"list"}).out.find("  Net\tport IP_10.0.0.10\t"), std::string::npos);
+    EXPECT_EQ(Qzspool({"print", "Net", file}).out, "job 3 status 0x1\n") << "still held";
 }
 
 TEST_F(QzspoolTest, UsageErrors) {
@@ -92,6 +97,7 @@ TEST_F(QzspoolTest, FailuresNameWhatIsWrongAndKeepTheNumber) {
         {{"jobs", "NoSuch"}, "qzspool: opening NoSuch failed: no such printer (error 1801)\n"},
         {{"delete-job", "NoSuch", "1"}, "qzspool: opening NoSuch failed: no such printer (error 1801)\n"},
         {{"set", "NoSuch", "--hold", "on"}, "qzspool: reading the printer failed: no such printer (error 1801)\n"},
+        {{"set", "Test", "--port", "NOPORT:"}, "qzspool: setting the port failed: no such port (error 1796)\n"},
         {{"add-printer", "X", "--driver", "Test RAW", "--port", "NOPORT:"},
          "qzspool: adding the printer failed: no such port (error 1796)\n"},
         {{"add-printer", "X", "--driver", "Nope", "--port", "LPT1:"},
