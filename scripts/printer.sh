@@ -2,7 +2,9 @@
 # A QZK-8n to maintain: the printer simulator on a loopback address and the
 # queues that reach it, in the emulated machine under $QZ_ROOT, so that
 # servicetool and fwupdate list the printer. Safe to run again: a simulator
-# that runs already is kept, the driver and the queues are added again.
+# of ours that runs already on the address is kept (one on another address
+# is refused: stop it first), the driver is installed again, and the queue
+# "QZK-8n LAN" is moved to the address's port when it names another.
 #
 #   scripts/printer.sh [--usb] [--address ADDR]    make the printer
 #   scripts/printer.sh --restart                   restart the printer
@@ -13,22 +15,30 @@
 #                   $QZ_SIM_ADDRESS, else 127.0.0.8)
 #
 # The simulator runs sim/examples/printer.json; its log is
-# $QZ_ROOT/sim/qzsim.log (one line per request), every request's bytes land
-# in $QZ_ROOT/sim/record/. Environment: QZ_ROOT (default
-# ~/.local/share/qzk8n); QZ_BIN_DIR, the folder of the built programs and the
-# driver package (default build/release/bin of this checkout).
+# $QZ_ROOT/sim/qzsim.log (one line per request, #N; the log of the run before
+# is added to qzsim-earlier.log), every request's bytes land in
+# $QZ_ROOT/sim/record/job-N.bin, numbered on across runs. Environment:
+# QZ_ROOT (default ~/.local/share/qzk8n); QZ_BIN_DIR, the folder of the built
+# programs and the driver package (default build/release/bin of this
+# checkout).
 set -euo pipefail
 
-usage() { sed -n '7,14p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '9,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+# A line that names what is wrong with the command line, then the usage.
+bad_usage() { echo "printer: $*" >&2; usage; }
 
 usb=0 action=make address=${QZ_SIM_ADDRESS:-127.0.0.8}
 while [ $# -gt 0 ]; do
   case "$1" in
     --usb) usb=1 ;;
-    --address) [ $# -ge 2 ] || usage; address=$2; shift ;;
+    --address)
+      case "${2:-}" in
+        "" | -*) bad_usage "--address needs a value, a loopback address such as 127.0.0.8" ;;
+      esac
+      address=$2; shift ;;
     --restart) action=restart ;;
     --stop) action=stop ;;
-    *) echo "printer: unknown option '$1'" >&2; usage ;;
+    *) bad_usage "unknown option '$1'" ;;
   esac
   shift
 done
@@ -62,6 +72,11 @@ running_pid() {
   echo "$pid"
 }
 
+# The address a running simulator listens on, from its command line.
+running_address() {  # pid
+  tr '\0' '\n' <"/proc/$1/cmdline" | awk 'after == "--listen" { print; exit } { after = $0 }'
+}
+
 case "$action" in
   stop)
     if pid=$(running_pid); then
@@ -84,6 +99,14 @@ for program in qzsim qzspool rundll32 printui.dll QZK-8n.inf langmon.dll; do
   [ -e "$bin/$program" ] || fail "$bin/$program is missing: run 'make demo' first, or set QZ_BIN_DIR"
 done
 mkdir -p "$state/record" || fail "cannot create $state"
+
+# A simulator of ours on another address is not the printer asked for.
+if pid=$(running_pid); then
+  running=$(running_address "$pid")
+  if [ "$running" != "$address" ]; then
+    fail "a simulator of ours runs already (pid $pid) on ${running:-an address its command line does not name}, not on $address: stop it with scripts/printer.sh --stop, or ask for --address ${running:-ADDR}"
+  fi
+fi
 
 # Something answers on ADDR:48000: the printer port of a simulator.
 listening() { (exec 3<>"/dev/tcp/$address/48000") 2>/dev/null; }
@@ -114,7 +137,7 @@ fi
 # input is a pipe the script keeps open in both directions, so that
 # `--restart` can write to it and it never sees the end of its input.
 if pid=$(running_pid); then
-  echo "simulator: runs already (pid $pid) on $address"
+  echo "simulator: runs already (pid $pid) on $(running_address "$pid")"
   if [ "$usb" = 1 ] && ! grep -qF "USB printing device" "$log"; then
     fail "the running simulator has no USB device: scripts/printer.sh --stop, then again with --usb"
   fi
@@ -125,6 +148,7 @@ elif listening; then
   echo "simulator: a printer answers on $address:48000 already; it is used as it is"
 else
   rm -f "$control" && mkfifo -m 600 "$control" || fail "cannot make $control"
+  if [ -s "$log" ]; then cat "$log" >>"$state/qzsim-earlier.log" || fail "cannot keep the earlier log"; fi
   args=(--listen "$address" --config "$repo/sim/examples/printer.json" --record "$state/record")
   [ "$usb" = 1 ] && args+=(--usb "$QZ_ROOT/usb/$usb_port.sock")
   setsid "$bin/qzsim" "${args[@]}" <>"$control" >"$log" 2>&1 &
@@ -145,14 +169,22 @@ fi
 QZ_ELEVATED=1 "$bin/rundll32" printui.dll,PrintUIEntry /ia /m "$driver" /f "$bin/QZK-8n.inf" /h x64
 "$bin/qzspool" list | grep -qxF "  $driver" || fail "the driver \"$driver\" was not installed from $bin/QZK-8n.inf"
 
-# 4. The port and the queues; one that exists already is kept.
+# 4. The port and the queues; one that exists already is kept, and the
+# network queue follows the simulator's address.
 queue_exists() { "$bin/qzspool" list | grep -q "^  $1	"; }
+queue_port() { "$bin/qzspool" list | awk -F '\t' -v q="  $1" '$1 == q { sub(/^port /, "", $2); print $2; exit }'; }
 port=IP_$address
 if ! "$bin/qzspool" list | grep -q "^  $port	"; then
   "$bin/qzspool" add-port "$port" --host "$address" || fail "adding the port $port"
 fi
 if ! queue_exists "$lan_queue"; then
   "$bin/qzspool" add-printer "$lan_queue" --driver "$driver" --port "$port" || fail "adding \"$lan_queue\""
+else
+  was=$(queue_port "$lan_queue")
+  if [ "$was" != "$port" ]; then
+    "$bin/qzspool" set "$lan_queue" --port "$port" || fail "moving \"$lan_queue\" from $was to $port"
+    echo "queue: \"$lan_queue\" moved from port $was to $port"
+  fi
 fi
 if [ "$usb" = 1 ] && ! queue_exists "$usb_queue"; then
   "$bin/qzspool" add-printer "$usb_queue" --driver "$driver" --port "$usb_port" || fail "adding \"$usb_queue\""

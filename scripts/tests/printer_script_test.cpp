@@ -1,0 +1,142 @@
+// scripts/printer.sh on a scratch machine root, step after step: what it
+// says it made is what there is. Run again it keeps its simulator; asked for
+// another address while one runs it fails and names the running one; after
+// --stop the network queue follows the new address; a bad command line
+// names its fault before the usage.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform_testing/temp_root.h"
+#include "script_files.h"
+#include "sim/simulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using qz::scripts_testing::Quote;
+using qz::scripts_testing::ReadAll;
+
+// Whether a printer answers on ADDR:48000.
+bool Answers(const std::string& address) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(48000);
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) return false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return answers;
+}
+
+// A test address nothing answers on yet.
+std::string FreeAddress() {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        std::string address = qzsim::NextTestAddress();
+        if (!Answers(address)) return address;
+    }
+    ADD_FAILURE() << "no free loopback address";
+    return "127.0.0.1";
+}
+
+struct Said {
+    int status = -1;
+    std::string out, err;
+};
+
+class PrinterScript {
+public:
+    explicit PrinterScript(const fs::path& root) : root_(root) {}
+    ~PrinterScript() { Run("--stop"); }
+
+    // The script with `args` (words for the shell), its environment free of
+    // QZ_SIM_ADDRESS so that only --address picks the address.
+    Said Run(const std::string& args) const {
+        const std::string command = "env -u QZ_SIM_ADDRESS ASAN_OPTIONS=detect_leaks=0 QZ_ROOT=" +
+                                    Quote(root_.native()) + " QZ_BIN_DIR=" + Quote(QZ_BIN) + " bash " +
+                                    Quote(QZ_PRINTER_SCRIPT) + " " + args + " >" + Quote((root_ / "out").native()) +
+                                    " 2>" + Quote((root_ / "err").native()) + " </dev/null";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(root_ / "out"), ReadAll(root_ / "err")};
+    }
+
+    // The port of the queue "QZK-8n LAN" as the spooler lists it.
+    std::string LanPort() const {
+        const std::string command = "QZ_ROOT=" + Quote(root_.native()) + " " + Quote(std::string(QZ_BIN) + "/qzspool") +
+                                    " list >" + Quote((root_ / "list").native()) + " 2>&1";
+        if (std::system(command.c_str()) != 0) return "(qzspool list failed)";
+        std::istringstream lines(ReadAll(root_ / "list"));
+        for (std::string line; std::getline(lines, line);) {
+            const std::string head = "  QZK-8n LAN\tport ";
+            if (line.starts_with(head)) return line.substr(head.size(), line.find('\t', head.size()) - head.size());
+        }
+        return "(no queue)";
+    }
+
+private:
+    fs::path root_;
+};
+
+TEST(PrinterScript, SaysWhatItMadeRunAgainOnAnotherAddressAndWithBadOptions) {
+    qz::testing::TempRoot root;
+    const std::string a = FreeAddress(), b = FreeAddress();
+    ASSERT_NE(a, b);
+    PrinterScript script(root.path());
+
+    struct Step {
+        const char* what;
+        std::string args;
+        int status;
+        std::vector<std::string> said;  // in standard output, then standard error
+        std::string lanPort;            // "" when no queue is expected yet
+        std::string answering;          // the address that answers after the step
+        std::string silent;             // an address nothing may answer on
+    };
+    const std::string usage = "scripts/printer.sh [--usb] [--address ADDR]";
+    const Step steps[] = {
+        {"--address without a value", "--address", 2, {"printer: --address needs a value", usage}, "", "", a},
+        {"--address followed by an option", "--address --usb", 2, {"printer: --address needs a value", usage}, "", "", a},
+        {"an unknown option", "--frobnicate", 2, {"printer: unknown option '--frobnicate'", usage}, "", "", a},
+        {"an address off loopback", "--address 10.0.0.1", 2, {"is not a loopback address"}, "", "", a},
+        {"the printer made", "--usb --address " + a, 0, {"simulator: started", "port IP_" + a}, "IP_" + a, a, b},
+        {"run again", "--usb --address " + a, 0, {"simulator: runs already", "on " + a, "port IP_" + a}, "IP_" + a, a, b},
+        {"another address while one runs", "--usb --address " + b, 1,
+         {"runs already", "on " + a + ", not on " + b, "scripts/printer.sh --stop", "--address " + a}, "IP_" + a, a, b},
+        {"stopped", "--stop", 0, {"stopped"}, "IP_" + a, "", a},
+        {"the other address after the stop", "--usb --address " + b, 0,
+         {"simulator: started", "\"QZK-8n LAN\" moved from port IP_" + a + " to IP_" + b, "port IP_" + b}, "IP_" + b, b, a},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Said said = script.Run(step.args);
+        EXPECT_EQ(said.status, step.status) << said.out << said.err;
+        const std::string both = said.out + said.err;
+        std::size_t at = 0;
+        for (const std::string& text : step.said) {
+            const std::size_t found = both.find(text, at);
+            EXPECT_NE(found, std::string::npos) << "\"" << text << "\" in order in\n" << both;
+            if (found != std::string::npos) at = found;
+        }
+        if (!step.lanPort.empty()) {
+            EXPECT_EQ(script.LanPort(), step.lanPort);
+        }
+        if (!step.answering.empty()) {
+            EXPECT_TRUE(Answers(step.answering)) << step.answering;
+        }
+        EXPECT_FALSE(Answers(step.silent)) << step.silent;
+    }
+}
+
+}  // namespace
