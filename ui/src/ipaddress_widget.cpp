@@ -61,6 +61,7 @@ void IPAddressWidget::setAddress(std::uint32_t address) {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         fields_[i]->setText(QString::number((address >> (8 * (3 - i))) & 0xFFu));
     }
+    typed_.fill(false);
     --batch_;
     changed();
 }
@@ -70,6 +71,7 @@ void IPAddressWidget::clear() {
     for (QLineEdit* field : fields_) {
         field->clear();
     }
+    typed_.fill(false);
     --batch_;
     changed();
 }
@@ -94,11 +96,16 @@ void IPAddressWidget::clampField(int field) {
     }
 }
 
-void IPAddressWidget::moveTo(int field) {
+void IPAddressWidget::enter(int field) {
     if (field != current_) {
         clampField(current_);
         current_ = field;
     }
+    typed_[static_cast<std::size_t>(current_)] = false;
+}
+
+void IPAddressWidget::moveTo(int field) {
+    enter(field);
     fields_[static_cast<std::size_t>(current_)]->selectAll();
 }
 
@@ -106,10 +113,13 @@ void IPAddressWidget::keyPressEvent(QKeyEvent* event) {
     QLineEdit* field = fields_[static_cast<std::size_t>(current_)];
     const QString text = event->text();
     if (text == QStringLiteral(".")) {
-        // A dot ends a field the user typed into. A field entered by moving
-        // (its text selected, as after three digits) is not yet typed into,
-        // so "192.168.0.10" fills four fields whether or not they held text.
-        if (!field->text().isEmpty() && !field->hasSelectedText() && current_ < 3) {
+        // A dot ends a field the user typed into or put the caret in. A field
+        // entered by moving (its text selected, as after three digits) is not
+        // yet typed into, so "192.168.0.10" fills four fields whether or not
+        // they held text; a focus-in selects the field again but leaves what
+        // was typed, so "10", away and back, ".1.2.3" goes on from field 0.
+        const bool ended = typed_[static_cast<std::size_t>(current_)] || !field->hasSelectedText();
+        if (!field->text().isEmpty() && ended && current_ < 3) {
             moveTo(current_ + 1);
         }
         return;
@@ -133,7 +143,11 @@ void IPAddressWidget::keyPressEvent(QKeyEvent* event) {
     if (!digit && !text.isEmpty() && text[0].isPrint()) {
         return;  // only digits and '.' are typed
     }
+    const QString before = field->text();
     QCoreApplication::sendEvent(field, event);
+    if (field->text() != before) {
+        typed_[static_cast<std::size_t>(current_)] = true;
+    }
     if (digit && field->text().size() == 3 && current_ < 3) {
         moveTo(current_ + 1);
     }
@@ -154,8 +168,7 @@ bool IPAddressWidget::eventFilter(QObject* watched, QEvent* event) {
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             if (fields_[i] == watched) {
                 if (static_cast<int>(i) != current_) {
-                    clampField(current_);
-                    current_ = static_cast<int>(i);
+                    enter(static_cast<int>(i));
                 }
                 setFocus(Qt::MouseFocusReason);
             }

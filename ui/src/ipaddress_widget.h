@@ -30,11 +30,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes `field` the current one, not yet typed into; the field left is
+    // clamped. moveTo also selects its text, as a move by key does.
+    void enter(int field);
     void moveTo(int field);
     void clampField(int field);
     void changed();
 
     std::array<QLineEdit*, 4> fields_{};
+    // Which fields were typed into since the control last moved into them:
+    // a dot ends such a field even while its text is selected, as every
+    // focus-in leaves it.
+    std::array<bool, 4> typed_{};
     int current_ = 0;
     int batch_ = 0;      // > 0: several fields change as one (EN_CHANGE once)
     bool dirty_ = false;

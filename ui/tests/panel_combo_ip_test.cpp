@@ -194,4 +194,58 @@ TEST(IPAddress, TypedFieldsDotsClampingAndSetAddress) {
     });
 }
 
+// Typing with the focus going away and back at each '|' (to the edit beside
+// and back to the control, which selects its current field). What was typed
+// into a field before the round trip still ends at a dot; a field the control
+// only moved into, or whose text was set, does not; a digit replaces the
+// selected field; an address typed over another fills the four fields.
+TEST(IPAddress, TypedFieldsOutlastAFocusRoundTrip) {
+    struct Case {
+        std::uint32_t start;  // 0: blank
+        std::u16string typed;
+        std::uint32_t address;
+    };
+    const Case cases[] = {
+        {0, u"10|.1.2.3", 0x0A010203u},
+        {0, u"10.|1.2.3", 0x0A010203u},
+        {0, u"10.1|.2|.3", 0x0A010203u},
+        {0, u"10|5.1.2.3", 0x05010203u},
+        {0xC0A800FEu, u"|192.168.0.10", 0xC0A8000Au},
+        {0xC0A800FEu, u"192|.168.0.10", 0xC0A8000Au},
+        {0xC0A800FEu, u"10.1.200|.3", 0x0A01C803u},
+        {0xC0A800FEu, u"19|2.168.0.10", 0x02A8000Au},
+        {0xC0A800FEu, u"|.1", 0x01A800FEu},
+    };
+    ControlsDialog d;
+    RunModal(d, [&] {
+        // Focus events need the window to be the active one.
+        ASSERT_TRUE(ProcessEventsUntil([&d] { return d.widget()->isActiveWindow(); }));
+        ui::IPAddressCtrl ip(d.GetDlgItem(1102).widget());
+        ui::Wnd beside = d.GetDlgItem(1103);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+            if (c.start == 0) {
+                ip.ClearAddress();
+            } else {
+                ip.SetAddress(c.start);
+            }
+            ip.SetFieldFocus(0);
+            std::u16string_view rest = c.typed;
+            while (!rest.empty()) {
+                const std::size_t bar = rest.find(u'|');
+                ui::testing::TypeText(ip, rest.substr(0, bar));
+                if (bar == std::u16string_view::npos) break;
+                beside.SetFocus();
+                ASSERT_TRUE(beside.widget()->hasFocus());
+                ip.SetFocus();
+                ASSERT_TRUE(ip.widget()->hasFocus());
+                rest.remove_prefix(bar + 1);
+            }
+            std::uint32_t address = 0;
+            EXPECT_EQ(ip.GetAddress(address), 4);
+            EXPECT_EQ(address, c.address);
+        }
+    });
+}
+
 }  // namespace
