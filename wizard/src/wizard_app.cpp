@@ -12,7 +12,14 @@ WizardApp::WizardApp(qz::res::Module& module, std::u16string boxCaption)
 }
 
 WizardApp::~WizardApp() {
-    if (g_current == this) g_current = previous_;
+    // Out of the chain of living applications, wherever it stands in it: the
+    // one made after it, if it lives, now goes back to the one before.
+    for (WizardApp** link = &g_current; *link != nullptr; link = &(*link)->previous_) {
+        if (*link == this) {
+            *link = previous_;
+            break;
+        }
+    }
 }
 
 const ui::Wnd* WizardApp::MainWindow() const {

@@ -1,9 +1,11 @@
 // The wizard helpers on real windows: texts into controls, the two message
-// boxes with their caption and owner, and the delayed wizard buttons.
+// boxes with their caption and owner, the delayed wizard buttons, and which
+// application is current.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,29 @@ TEST(ShowInfo, NoIconOwnedByThePageElseTheMainWindowElseNone) {
         EXPECT_EQ(boxes[i].caption, u"QZK-8n Maintenance") << i;
         EXPECT_EQ(boxes[i].type, static_cast<ui::UINT>(ui::MB_OK)) << i;
         EXPECT_EQ(boxes[i].icon, 0u) << i;
+    }
+}
+
+// Applications made in turn and destroyed in every order: the current one is
+// always the most recently made of those still living, never one destroyed.
+TEST(WizardApp, CurrentIsTheLatestLivingWhateverTheOrderOfDestruction) {
+    const std::array<int, 3> orders[] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    wizardkit::WizardApp* const outside = wizardkit::WizardApp::Current();
+    for (const auto& order : orders) {
+        SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
+        std::array<std::optional<wizardkit::WizardApp>, 3> apps;
+        for (auto& app : apps) {
+            app.emplace(qz::res::ThisModule(), u"caption");
+            EXPECT_EQ(wizardkit::WizardApp::Current(), &*app);
+        }
+        for (const int gone : order) {
+            apps[static_cast<std::size_t>(gone)].reset();
+            wizardkit::WizardApp* latest = outside;
+            for (auto& app : apps) {
+                if (app) latest = &*app;
+            }
+            EXPECT_EQ(wizardkit::WizardApp::Current(), latest) << "after " << gone;
+        }
     }
 }
 
