@@ -215,12 +215,22 @@ BOOL ReleaseMutex(HANDLE mutex) {
         SetLastError(ERROR_NOT_OWNER);
         return 0;
     }
+    // The records change before the unlock, as once the mutex is free another
+    // thread may take it and write its own; a failed unlock puts them back,
+    // so they stay in step with the lock.
+    const std::uint32_t pid = std::atomic_ref(slot.ownerPid).load();
+    const std::uint32_t tid = std::atomic_ref(slot.ownerTid).load();
+    const std::uint64_t start = std::atomic_ref(slot.ownerStart).load();
     if (--slot.recursion == 0) {
         std::atomic_ref(slot.ownerPid).store(0);
         std::atomic_ref(slot.ownerTid).store(0);
         std::atomic_ref(slot.ownerStart).store(0);
     }
     if (pthread_mutex_unlock(&slot.mutex) != 0) {
+        ++slot.recursion;
+        std::atomic_ref(slot.ownerStart).store(start);
+        std::atomic_ref(slot.ownerTid).store(tid);
+        std::atomic_ref(slot.ownerPid).store(pid);
         SetLastError(ERROR_NOT_OWNER);
         return 0;
     }

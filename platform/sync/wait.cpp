@@ -4,9 +4,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "handles.h"
@@ -14,10 +16,6 @@
 #include "platform/sync.h"
 #include "procinfo.h"
 #include "table.h"
-
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
 
 namespace qz::sync {
 namespace {
@@ -34,18 +32,29 @@ win::DWORD Failed(std::uint32_t error) {
     return win::WAIT_FAILED;
 }
 
-// Takes `mutex` by `deadline` (CLOCK_MONOTONIC). ThreadSanitizer does not
-// intercept pthread_mutex_clocklock, so its builds announce the lock: one it
-// never saw would make the owner's unlock look like the unlock of an unlocked
-// mutex, and the owner's bookkeeping in the slot a race.
-int LockBy(pthread_mutex_t* mutex, const timespec& deadline) {
+// Takes `mutex` by `deadline`. ThreadSanitizer does not intercept
+// pthread_mutex_clocklock, and a lock it never saw would make the owner's
+// unlock look like the unlock of an unlocked mutex; nor can a lock be
+// announced to it as taken from an owner that ended (EOWNERDEAD), which its
+// own lock interceptors mark repaired, so such a lock would look taken twice.
+// Its builds therefore wait by trying the intercepted trylock each
+// millisecond, which reports an ended owner as the untimed lock does.
+int LockBy(pthread_mutex_t* mutex, SteadyTime deadline) {
 #if defined(__SANITIZE_THREAD__)
-    __tsan_mutex_pre_lock(mutex, 0);
-    const int rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
-    __tsan_mutex_post_lock(mutex, rc == 0 || rc == EOWNERDEAD ? 0 : __tsan_mutex_try_lock_failed, 0);
-    return rc;
+    while (true) {
+        const int rc = pthread_mutex_trylock(mutex);
+        if (rc != EBUSY) return rc;
+        const SteadyTime now = std::chrono::steady_clock::now();
+        if (now >= deadline) return ETIMEDOUT;
+        std::this_thread::sleep_until(std::min(deadline, now + std::chrono::milliseconds(1)));
+    }
 #else
-    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    // steady_clock is CLOCK_MONOTONIC.
+    const auto since = deadline.time_since_epoch();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+    const timespec at{static_cast<time_t>(seconds.count()),
+                      static_cast<long>(std::chrono::nanoseconds(since - seconds).count())};
+    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &at);
 #endif
 }
 
@@ -61,16 +70,7 @@ win::DWORD WaitMutex(const HandleTarget& target, win::DWORD milliseconds) {
         // a live owner is waited for until the deadline.
         rc = pthread_mutex_trylock(&slot.mutex);
         if (rc == EBUSY) {
-            timespec deadline{};
-            clock_gettime(CLOCK_MONOTONIC, &deadline);
-            const long long wait = Scaled(milliseconds).count();
-            deadline.tv_sec += static_cast<time_t>(wait / 1000);
-            deadline.tv_nsec += static_cast<long>(wait % 1000) * 1000000L;
-            if (deadline.tv_nsec >= 1000000000L) {
-                deadline.tv_nsec -= 1000000000L;
-                ++deadline.tv_sec;
-            }
-            rc = LockBy(&slot.mutex, deadline);
+            rc = LockBy(&slot.mutex, std::chrono::steady_clock::now() + Scaled(milliseconds));
         }
     }
     const auto self = static_cast<std::uint32_t>(::getpid());

@@ -20,6 +20,7 @@
 #include "platform_testing/temp_root.h"
 #include "platform_testing/test_clock.h"
 #include "platform_testing/waiting.h"
+#include "handles.h"
 #include "procinfo.h"
 #include "sync_child.h"
 #include "table_layout.h"
@@ -152,6 +153,32 @@ TEST_F(SyncTest, MutexOfEndedThreadIsAbandoned) {
     win::CloseHandle(mutex);
 }
 
+// The owner ends while this thread already waits, with a deadline or without:
+// the wait takes the mutex as abandoned, and then owns it like any other.
+TEST_F(SyncTest, MutexOfThreadEndingDuringTheWaitIsAbandonedToTheWaiter) {
+    for (const win::DWORD wait : {win::INFINITE, win::DWORD{600000}}) {
+        SCOPED_TRACE(wait);
+        win::HANDLE mutex = win::CreateMutexW(nullptr, 0, nullptr);
+        ASSERT_NE(mutex, nullptr);
+        const pid_t waiter = qz::testing::ThisThreadId();
+        std::atomic<bool> taken{false};
+        std::thread owner([&] {
+            EXPECT_EQ(win::WaitForSingleObject(mutex, win::INFINITE), win::WAIT_OBJECT_0);
+            taken = true;
+            EXPECT_TRUE(qz::testing::AwaitAsleep(waiter));
+        });
+        ASSERT_TRUE(qz::testing::WaitUntil([&] { return taken.load(); }));
+        EXPECT_EQ(win::WaitForSingleObject(mutex, wait), win::WAIT_ABANDONED);
+        owner.join();
+        EXPECT_EQ(win::WaitForSingleObject(mutex, 0), win::WAIT_OBJECT_0);
+        EXPECT_TRUE(win::ReleaseMutex(mutex));
+        EXPECT_TRUE(win::ReleaseMutex(mutex));
+        EXPECT_FALSE(win::ReleaseMutex(mutex));
+        EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_OWNER);
+        win::CloseHandle(mutex);
+    }
+}
+
 TEST_F(SyncTest, OwnedMutexOutlivesItsHandlesUntilItsOwnerEnds) {
     {
         Child b;
@@ -236,6 +263,38 @@ TEST_F(SyncTest, ReleaseByAnotherThreadIsRefused) {
     other.join();
     EXPECT_TRUE(win::ReleaseMutex(mutex));
     win::CloseHandle(mutex);
+}
+
+// A release whose unlock fails leaves the owner and the levels as they were:
+// the lock under the mutex is let go behind its back, so the records say
+// owned while the unlock is refused. Taken again, every level releases.
+TEST_F(SyncTest, FailedUnlockLeavesTheOwnerAndLevels) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer rightly reports the unlock of a mutex that is not held";
+#endif
+    for (const int levels : {1, 2}) {
+        SCOPED_TRACE(levels);
+        win::HANDLE mutex = win::CreateMutexW(nullptr, 1, u"Global\\Unlocked");
+        ASSERT_NE(mutex, nullptr);
+        for (int i = 1; i < levels; ++i) ASSERT_EQ(win::WaitForSingleObject(mutex, 0), win::WAIT_OBJECT_0);
+        const auto target = qz::sync::FindHandle(mutex);
+        ASSERT_TRUE(target);
+        pthread_mutex_t* lock = &target->table->slot(target->slot).mutex;
+        for (int i = 0; i < levels; ++i) ASSERT_EQ(pthread_mutex_unlock(lock), 0);
+
+        EXPECT_FALSE(win::ReleaseMutex(mutex));
+        EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_OWNER);
+        const auto objects = qz::sync::ListObjects();
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].ownerPid, static_cast<std::uint32_t>(getpid()));
+        EXPECT_EQ(objects[0].ownerTid, qz::sync::CurrentThreadId());
+
+        for (int i = 0; i < levels; ++i) ASSERT_EQ(pthread_mutex_lock(lock), 0);
+        for (int i = 0; i < levels; ++i) EXPECT_TRUE(win::ReleaseMutex(mutex)) << i;
+        EXPECT_FALSE(win::ReleaseMutex(mutex));
+        EXPECT_EQ(win::GetLastError(), win::ERROR_NOT_OWNER);
+        win::CloseHandle(mutex);
+    }
 }
 
 // --- events ---------------------------------------------------------------
