@@ -118,12 +118,19 @@ TEST(SystemClock, StaysUsableWhileTheProcessExits) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// The host's wall time in whole seconds from the precise clock, the one the
+// system clock reads. std::time reads the kernel's coarse clock, which lags
+// it by up to a tick after each second turns, so it cannot bound it.
+std::int64_t HostSeconds() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 TEST(SystemClock, AgreesWithTheHost) {
     qz::Clock& clock = qz::SystemClock();
-    const std::int64_t before = std::time(nullptr);
+    const std::int64_t before = HostSeconds();
     const std::int64_t now = clock.now();
     const std::tm local = clock.local_time();
-    const std::int64_t after = std::time(nullptr);
+    const std::int64_t after = HostSeconds();
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
     // The broken-down time is one of the instants read around it.
