@@ -1,6 +1,7 @@
 // The qzdatagen program: where it writes, what it prints, what it leaves.
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -70,7 +71,10 @@ TEST_F(QzDatagenTest, WritesEveryFileAndNothingElse) {
         EXPECT_EQ(ReadFile(dir / f.name), std::string(f.bytes.begin(), f.bytes.end())) << f.name;
     }
 
-    const auto stamp = fs::last_write_time(dir / "keep.txt");
+    // A stamp no rewrite can give it: file times come from the kernel's
+    // coarse clock, so a rewrite within its tick would keep the old one.
+    const auto stamp = fs::last_write_time(dir / "keep.txt") - std::chrono::hours(1);
+    fs::last_write_time(dir / "keep.txt", stamp);
     const DatagenRun second = RunDatagen("--out '" + dir.string() + "'");
     ASSERT_EQ(second.status, 0);
     for (const RefFile& f : files) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 
@@ -73,8 +74,12 @@ TEST_F(SetupTest, SecondRunParksThePrinterAndPutsItBack) {
     ASSERT_EQ(Run(), 0);
     const auto before = Printer(kFileOutput);
     ASSERT_TRUE(before);
-    const auto monTime = fs::last_write_time(SystemDir() / "QZK8nFportmon.dll");
-    const auto uiTime = fs::last_write_time(SystemDir() / "QZK8nFportui.dll");
+    // Stamps no copy can give them: file times come from the kernel's coarse
+    // clock, so a copy within its tick would keep the old ones.
+    const auto monTime = fs::last_write_time(SystemDir() / "QZK8nFportmon.dll") - std::chrono::hours(1);
+    const auto uiTime = fs::last_write_time(SystemDir() / "QZK8nFportui.dll") - std::chrono::hours(1);
+    fs::last_write_time(SystemDir() / "QZK8nFportmon.dll", monTime);
+    fs::last_write_time(SystemDir() / "QZK8nFportui.dll", uiTime);
 
     EXPECT_EQ(Run(), 0);
     // No box: DeleteMonitorW found no port in use, as the printer was parked.
