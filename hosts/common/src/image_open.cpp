@@ -7,6 +7,19 @@ namespace hostcommon {
 
 ImageReader::~ImageReader() = default;
 
+std::string CheckImageSize(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return "image size out of range";
+    if (width > kMaxImageWidth) {
+        return "image width " + std::to_string(width) + " above the limit of " +
+               std::to_string(kMaxImageWidth) + " pixels";
+    }
+    if (height > kMaxImageHeight) {
+        return "image height " + std::to_string(height) + " above the limit of " +
+               std::to_string(kMaxImageHeight) + " lines";
+    }
+    return {};
+}
+
 namespace {
 
 // Standard input cannot be rewound: its first byte alone tells the formats

@@ -20,13 +20,17 @@ public:
         const int p = std::fgetc(file_);
         const int kind = std::fgetc(file_);
         if (p != 'P' || (kind != '3' && kind != '6')) return "not a PNG or PPM image";
+        // Whitespace or a comment follows the magic number, whether the
+        // bytes come from a file or from standard input.
+        const int after = std::fgetc(file_);
+        if (after == EOF || (!std::isspace(after) && after != '#')) return "not a PNG or PPM image";
+        std::ungetc(after, file_);
         plain_ = kind == '3';
         std::uint32_t w = 0, h = 0;
         if (!HeaderNumber(w) || !HeaderNumber(h) || !HeaderNumber(maxval_)) {
             return "PPM header incomplete";
         }
-        constexpr std::uint32_t kMax = std::numeric_limits<std::int32_t>::max() / kRgba;
-        if (w == 0 || h == 0 || w > kMax || h > kMax) return "image size out of range";
+        if (std::string e = CheckImageSize(w, h); !e.empty()) return e;
         if (maxval_ < 1 || maxval_ > 65535) {
             return "maxval " + std::to_string(maxval_) + " outside 1 to 65535";
         }

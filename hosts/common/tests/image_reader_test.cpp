@@ -61,6 +61,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"PpmP3Max1023", PictureFormat::kPpmP3Max1023}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An interlaced image is put together from its passes: every pixel lands
+// where the same image without interlacing has it, for sizes whose passes
+// are empty, one pixel or ragged at the edges, in any band height.
+TEST_F(ImageReaderTest, InterlacedImagesGiveTheRowsOfTheirPlainTwin) {
+    struct Size {
+        int width;
+        int height;
+    };
+    for (const Size size : {Size{1, 1}, Size{1, 9}, Size{9, 1}, Size{2, 2}, Size{8, 8}, Size{13, 11}, Size{3, 17}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        testing::PngSpec def{size.width, size.height, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {}};
+        for (int i = 0; i < size.width * size.height * 4; ++i) def.samples.push_back(static_cast<std::uint8_t>(i * 7 + i / 5));
+        testing::WritePng(Path("plain.png"), def);
+        def.interlaced = true;
+        testing::WritePng(Path("interlaced.png"), def);
+        for (const int band : {1, 3, 64}) {
+            std::string error;
+            EXPECT_EQ(ReadAll(Path("interlaced.png"), band, error), def.samples) << "band " << band << ": " << error;
+            EXPECT_EQ(ReadAll(Path("plain.png"), band, error), def.samples) << "band " << band << ": " << error;
+        }
+    }
+}
+
 struct LayoutCase {
     const char* name;
     testing::PngSpec def;

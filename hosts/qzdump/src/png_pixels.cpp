@@ -2,10 +2,43 @@
 
 #include <png.h>
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "bytes.h"
+
 namespace jobdump {
+namespace {
+
+constexpr std::size_t kSignatureBytes = 8;
+constexpr std::size_t kChunkOverhead = 12;  // length, type and CRC
+
+// "" when every chunk up to IEND lies within the file, else what does not:
+// no chunk length can then make the decoder allocate more than the file.
+std::string CheckChunkLengths(std::span<const std::uint8_t> file) {
+    if (file.size() < kSignatureBytes) return {};  // the decoder says what is wrong
+    std::size_t at = kSignatureBytes;
+    while (file.size() - at >= kChunkOverhead) {
+        const std::uint64_t length = LoadBe32(&file[at]);
+        if (length > file.size() - at - kChunkOverhead) {
+            return "a chunk of " + std::to_string(length) + " bytes runs past the end of the file";
+        }
+        const bool end = std::memcmp(&file[at + 4], "IEND", 4) == 0;
+        at += kChunkOverhead + static_cast<std::size_t>(length);
+        if (end) break;
+    }
+    return {};
+}
+
+}  // namespace
 
 PngPixels DecodePng(std::span<const std::uint8_t> file) {
     PngPixels result;
+    if (std::string e = CheckChunkLengths(file); !e.empty()) {
+        result.error = std::move(e);
+        return result;
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
@@ -18,7 +51,16 @@ PngPixels DecodePng(std::span<const std::uint8_t> file) {
     result.width = image.width;
     result.height = image.height;
     result.channels = PNG_IMAGE_SAMPLE_CHANNELS(image.format);
-    result.pixels.resize(PNG_IMAGE_SIZE(image));
+    // The size in 64 bits: the 32-bit PNG_IMAGE_SIZE wraps for large headers.
+    const std::uint64_t bytes = std::uint64_t{image.width} * image.height * result.channels;
+    if (image.width > kMaxPreviewSide || image.height > kMaxPreviewSide || bytes > kMaxPreviewBytes) {
+        result.error = "image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                       " pixels above the limit of " + std::to_string(kMaxPreviewSide) + " a side and " +
+                       std::to_string(kMaxPreviewBytes) + " bytes";
+        png_image_free(&image);
+        return result;
+    }
+    result.pixels.resize(static_cast<std::size_t>(bytes));
     if (!png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr)) {
         result.error = image.message;
         result.pixels.clear();

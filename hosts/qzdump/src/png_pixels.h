@@ -18,6 +18,11 @@ struct PngPixels {
     std::vector<std::uint8_t> pixels;  // rows top first, no row padding
 };
 
+// The largest image decoded: a preview the image library writes is some 140
+// pixels a side; anything over these is reported undecodable unread.
+inline constexpr std::uint32_t kMaxPreviewSide = 8192;
+inline constexpr std::uint64_t kMaxPreviewBytes = std::uint64_t{16} << 20;  // of decoded samples
+
 PngPixels DecodePng(std::span<const std::uint8_t> file);
 
 }  // namespace jobdump

@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,10 +91,14 @@ public:
         band.width = width;
         band.height = std::min(bandHeight_, reader_->height() - top_);
         const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(band.height);
-        rgba_.resize(pixels * 4);
-        error = reader_->ReadRows(rgba_.data(), band.height);
+        try {
+            rgba_.resize(pixels * 4);
+            error = reader_->ReadRows(rgba_.data(), band.height);
+            if (error.empty()) band.rows.resize(pixels * 3);
+        } catch (const std::bad_alloc&) {
+            error = "no memory for a band of " + std::to_string(band.height) + " lines";
+        }
         if (!error.empty()) return std::nullopt;
-        band.rows.resize(pixels * 3);
         hostcommon::ComposeOverBackground(rgba_.data(), pixels, {255, 255, 255}, band.rows.data());
         band.blank = hostcommon::IsAllWhite(band.rows.data(), band.rows.size());
         top_ += band.height;

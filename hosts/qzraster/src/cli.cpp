@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <new>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -76,8 +78,8 @@ constexpr const char* kHelp =
     "\n"
     "Image: PNG of any colour type and depth (palette and grey expanded,\n"
     "16 bits scaled to 8, gamma and colour profiles ignored), or PPM P6/P3\n"
-    "(maxval 1-65535, rounded to 8 bits). The bands are the image's width,\n"
-    "host.bandHeight lines each, top first.\n"
+    "(maxval 1-65535, rounded to 8 bits), at most 65535 pixels wide. The\n"
+    "bands are the image's width, host.bandHeight lines each, top first.\n"
     "\n"
     "print.transferMode 1 makes OUTPUT a transfer file: the bands go to\n"
     "YMMakeTransFile instead of YMImgProcess. print.transferMode 2 prints\n"
@@ -175,10 +177,8 @@ void PrintKeys(std::ostream& out) {
     }
 }
 
-}  // namespace
-
-int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                const EngineControls* controls) {
+int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        const EngineControls* controls) {
     std::vector<std::string> args;
     bool progress = false;
     bool fixedHost = false;
@@ -263,6 +263,22 @@ int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostre
         clockOverride.emplace(*clock);
     }
     return PrintImage(settings, *image.reader, names, RasterprepExports(), out, err, options);
+}
+
+}  // namespace
+
+int RunQzraster(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                const EngineControls* controls) {
+    // Whatever stops a run, its files go with it: an exception unwinds
+    // through the run's temporary files, which are removed on the way.
+    try {
+        return Run(argc, argv, out, err, controls);
+    } catch (const std::bad_alloc&) {
+        err << "qzraster: out of memory\n";
+    } catch (const std::exception& e) {
+        err << "qzraster: " << e.what() << '\n';
+    }
+    return 1;
 }
 
 }  // namespace qzraster

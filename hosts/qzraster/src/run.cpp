@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <new>
 #include <ostream>
-#include <vector>
+#include <string>
 
 #include "buffered_file.h"
 #include "hostcommon/band_pixels.h"
@@ -56,6 +58,26 @@ void PrintTimes(std::ostream& out, const CallTimes& calls, const EngineStageTime
     out << ", close " << Seconds(calls.close) << '\n';
 }
 
+// One band's rows, left uninitialised: the reader fills each row before it
+// is used, so only the rows an image really has take memory.
+struct BandBuffers {
+    std::unique_ptr<std::uint8_t[]> rgba;
+    std::unique_ptr<std::uint8_t[]> rgb;
+
+    // "" or what could not be had.
+    std::string Allocate(std::int32_t width, std::int32_t lines, bool composed) {
+        const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(lines);
+        try {
+            if (pixels > std::numeric_limits<std::size_t>::max() / 4) throw std::bad_alloc();
+            rgba = std::make_unique_for_overwrite<std::uint8_t[]>(pixels * 4);
+            if (composed) rgb = std::make_unique_for_overwrite<std::uint8_t[]>(pixels * 3);
+        } catch (const std::bad_alloc&) {
+            return "no memory for bands of " + std::to_string(lines) + " lines";
+        }
+        return {};
+    }
+};
+
 }  // namespace
 
 int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& image,
@@ -73,18 +95,6 @@ int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& im
     const bool rgba = host.entry == hostcommon::Entry::kRgba && !makeTransfer;
     const std::int32_t altFlag = settings.job.altStartFlags;
     const std::int32_t whiteCurve = settings.print.whiteCurveMode;
-
-    // One band of the reader's RGBA rows and, under rgb, its composed rows.
-    const std::size_t bandLines = static_cast<std::size_t>(std::min(host.bandHeight, height));
-    std::vector<std::uint8_t> rgbaRows;
-    std::vector<std::uint8_t> rgbRows;
-    try {
-        rgbaRows.resize(bandLines * static_cast<std::size_t>(width) * 4);
-        if (!rgba) rgbRows.resize(bandLines * static_cast<std::size_t>(width) * 3);
-    } catch (const std::bad_alloc&) {
-        err << "qzraster: " << names.image << ": no memory for bands of " << bandLines << " lines\n";
-        return 2;
-    }
 
     hostcommon::TempFiles files;
     files.RemoveOnSignal();
@@ -130,10 +140,21 @@ int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& im
                 exportsOk = false;
             }
         }
+        // One band of the reader's RGBA rows and, under rgb, its composed
+        // rows: sized once the library has taken the page's width.
         const bool feedBands = !makeTransfer || IsHandle(writer);
-        for (std::int32_t top = 0; feedBands && top < height; top += host.bandHeight) {
+        BandBuffers buffers;
+        if (feedBands) imageError = buffers.Allocate(width, std::min(host.bandHeight, height), !rgba);
+        std::uint8_t* const rgbaRows = buffers.rgba.get();
+        std::uint8_t* const rgbRows = buffers.rgb.get();
+        for (std::int32_t top = 0; feedBands && imageError.empty() && top < height; top += host.bandHeight) {
             const std::int32_t lines = std::min(host.bandHeight, height - top);
-            imageError = image.ReadRows(rgbaRows.data(), lines);
+            try {
+                imageError = image.ReadRows(rgbaRows, lines);
+            } catch (const std::bad_alloc&) {
+                imageError = "no memory to read lines " + std::to_string(top) + " to " +
+                             std::to_string(top + lines - 1);
+            }
             if (!imageError.empty()) break;
             BITMAPINFOHEADER header{};
             header.biSize = sizeof header;
@@ -147,20 +168,21 @@ int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& im
                                 : rgba       ? "YMImgProcess_RGBA"
                                              : "YMImgProcess";
             if (rgba) {
-                result = exports.processRgba(handle, rgbaRows.data(), &header, top, altFlag, whiteCurve);
+                result = exports.processRgba(handle, rgbaRows, &header, top, altFlag, whiteCurve);
             } else {
                 const std::size_t bytes = static_cast<std::size_t>(lines) * width * 3;
-                hostcommon::ComposeOverBackground(rgbaRows.data(), static_cast<std::size_t>(lines) * width,
-                                                  host.background, rgbRows.data());
-                const bool blank = host.blankBands && hostcommon::IsAllWhite(rgbRows.data(), bytes);
-                const std::uint8_t* rows = blank ? nullptr : rgbRows.data();
+                hostcommon::ComposeOverBackground(rgbaRows, static_cast<std::size_t>(lines) * width,
+                                                  host.background, rgbRows);
+                const bool blank = host.blankBands && hostcommon::IsAllWhite(rgbRows, bytes);
+                const std::uint8_t* rows = blank ? nullptr : rgbRows;
                 result = makeTransfer ? exports.makeTransfer(writer, rows, &header, top)
                                       : exports.process(handle, rows, &header, top, altFlag, whiteCurve);
             }
             calls.bands += Clock::now() - started;
             ++bands;
             if (progress) {
-                const std::int32_t bandCount = (height + host.bandHeight - 1) / host.bandHeight;
+                const std::int64_t bandCount =
+                    (std::int64_t{height} + host.bandHeight - 1) / host.bandHeight;
                 *progress << "\rqzraster: band " << bands << " of " << bandCount << ", line "
                           << top + lines << " of " << height << std::flush;
             }

@@ -11,11 +11,13 @@
 
 #include "hostcommon_testing/test_dir.h"
 #include "hostcommon_testing/test_images.h"
+#include "platform_testing/measured_run.h"
 
 namespace qzraster {
 namespace {
 
 namespace fs = std::filesystem;
+using hostcommon::testing::Bytes;
 using hostcommon::testing::PictureFormat;
 
 // Every run: the host information fixed, so jobs do not depend on the machine.
@@ -270,16 +272,153 @@ TEST_F(StandinProgram, StandardInputPrintsTheSameJobAsTheFile) {
 }
 
 // --progress rewrites one line on standard error after every band and ends
-// it; standard output is unchanged.
+// it; standard output is unchanged. The band count holds for any band height.
 TEST_F(StandinProgram, ProgressShowsEveryBand) {
     hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
-    const ProgramRun r = Run(QZRASTER_STANDIN_PATH, "--progress " + Settings("host.bandHeight = 2\n") + " " +
-                                                        Path("picture.png") + " " + Path("job.ymk8"));
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err,
-              "\rqzraster: band 1 of 3, line 2 of 5\rqzraster: band 2 of 3, line 4 of 5"
-              "\rqzraster: band 3 of 3, line 5 of 5\n");
-    EXPECT_EQ(r.out.rfind("wrote " + Path("job.ymk8") + ":", 0), 0u) << r.out;
+    struct Case {
+        const char* bandHeight;
+        const char* progress;
+    };
+    const Case cases[] = {
+        {"2",
+         "\rqzraster: band 1 of 3, line 2 of 5\rqzraster: band 2 of 3, line 4 of 5"
+         "\rqzraster: band 3 of 3, line 5 of 5\n"},
+        {"5", "\rqzraster: band 1 of 1, line 5 of 5\n"},
+        {"2147483647", "\rqzraster: band 1 of 1, line 5 of 5\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r =
+            Run(QZRASTER_STANDIN_PATH, "--progress " + Settings("host.bandHeight = " + std::string(c.bandHeight) + "\n") +
+                                           " " + Path("picture.png") + " " + Path("job.ymk8"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.progress) << "bands of " << c.bandHeight;
+        EXPECT_EQ(r.out.rfind("wrote " + Path("job.ymk8") + ":", 0), 0u) << r.out;
+    }
+}
+
+// Images whose headers claim more than their bytes hold, or more than the
+// readers take, and their neighbours that are sound. Each is read or refused
+// in words alike from a file and from standard input, leaves no file behind,
+// and takes memory after the bytes it holds, never after the size it
+// claims: no run's peak is more than kHeadroomMib above a 7 x 5 picture's.
+struct HostileCase {
+    const char* name;
+    std::string image;
+    int status;
+    std::string message;  // after "qzraster: IMAGE: "; "" when written
+};
+
+class HostileImages : public StandinProgram {
+protected:
+    static constexpr long kHeadroomMib = 32;
+
+    // The peak of the picture's run, in KiB.
+    long PictureRunPeak() {
+        hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
+        const qz::testing::MeasuredRun r = Measured(Path("picture.png"));
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.peakKib;
+    }
+
+    qz::testing::MeasuredRun Measured(const std::string& image) {
+        return qz::testing::RunMeasured("env TMPDIR=" + (dir_ / "tmp").string() + " QZ_FIXED_TIME=1700000000 " +
+                                        QZRASTER_STANDIN_PATH + " " + Settings("") + " " + image + " " +
+                                        Path("job.ymk8"));
+    }
+
+    void Check(const std::vector<HostileCase>& cases) {
+        const long baseline = PictureRunPeak();
+        fs::remove(Path("job.ymk8"));
+        for (const HostileCase& c : cases) {
+            hostcommon::testing::WriteFile(Path("image.img"), c.image);
+            for (const bool fromStdin : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (fromStdin ? " from standard input" : " from a file"));
+                const std::string image = fromStdin ? "-" : Path("image.img");
+                const qz::testing::MeasuredRun r = Measured(fromStdin ? "- <" + Path("image.img") : image);
+                EXPECT_EQ(r.status, c.status) << r.output;
+                if (c.message.empty()) {
+                    EXPECT_EQ(r.output.rfind("wrote " + Path("job.ymk8") + ":", 0), 0u) << r.output;
+                } else {
+                    EXPECT_EQ(r.output.substr(0, r.output.find('\n')), "qzraster: " + image + ": " + c.message);
+                    EXPECT_FALSE(fs::exists(Path("job.ymk8")));
+                }
+                EXPECT_LE(r.peakKib, baseline + kHeadroomMib * 1024) << "picture " << baseline << " KiB";
+                fs::remove(Path("job.ymk8"));
+                EXPECT_EQ(Leftovers({"settings.txt", "picture.png", "image.img", "wide.png"}), std::vector<std::string>{});
+            }
+        }
+    }
+};
+
+// Rows of zeros with their filter bytes, as an IDAT holds them.
+Bytes ZeroRows(std::size_t rowBytes, std::size_t rows) { return Bytes((rowBytes + 1) * rows, 0); }
+
+constexpr int kRgb = 2;  // PNG colour type
+
+TEST_F(HostileImages, PngHeadersAndChunks) {
+    using hostcommon::testing::PngBytes;
+    hostcommon::testing::PngSpec wideInterlaced{65535, 3, kRgb, 8, true, Bytes(65535 * 3 * 3, 0x80), {}, {}};
+    hostcommon::testing::WritePng(Path("wide.png"), wideInterlaced);
+    const std::vector<HostileCase> cases = {
+        // 69 bytes claiming 8400 x 200000, interlaced, and its neighbours.
+        {"InterlacedFarAboveItsData",
+         PngBytes().Ihdr(8400, 200000, kRgb, 8, true).Idat(Bytes(10, 0)).Iend().text(), 2,
+         "Not enough image data"},
+        {"InterlacedTallFarAboveItsData",
+         PngBytes().Ihdr(4000, 500000, kRgb, 8, true).Idat(Bytes(10, 0)).Iend().text(), 2,
+         "Not enough image data"},
+        {"FarAboveItsData", PngBytes().Ihdr(8400, 200000, kRgb, 8, false).Idat(Bytes(10, 0)).Iend().text(), 2,
+         "Not enough image data"},
+        {"InterlacedAtTheWidthLimit", Read(Path("wide.png")), 0, ""},
+        {"AtTheWidthLimit", PngBytes().Ihdr(65535, 2, kRgb, 8, false).Idat(ZeroRows(65535 * 3, 2)).Iend().text(), 0,
+         ""},
+        {"OneAboveTheWidthLimit",
+         PngBytes().Ihdr(65536, 1, kRgb, 8, false).Idat(ZeroRows(65536 * 3, 1)).Iend().text(), 2,
+         "image width 65536 above the limit of 65535 pixels"},
+        {"AboveTheHeightLimit", PngBytes().Ihdr(1, 536870912, kRgb, 8, false).Idat(ZeroRows(3, 1)).Iend().text(), 2,
+         "image height 536870912 above the limit of 536870911 lines"},
+        // 44 bytes: a 4 x 4 header, then a text chunk that says 0x7ffffff0.
+        {"TextChunkFarAboveTheFile",
+         PngBytes().Ihdr(4, 4, kRgb, 8, false).ChunkClaiming("tEXt", 0x7ffffff0, {'a', 'b', 'c'}).text(), 2,
+         "truncated at line 0"},
+        {"UnknownChunkFarAboveTheFile",
+         PngBytes().Ihdr(4, 4, kRgb, 8, false).ChunkClaiming("prVt", 0x7ffffff0, {'a', 'b', 'c'}).text(), 2,
+         "truncated at line 0"},
+        {"TextChunkOfItsLength",
+         PngBytes()
+             .Ihdr(4, 4, kRgb, 8, false)
+             .Chunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'})
+             .Idat(ZeroRows(4 * 3, 4))
+             .Iend()
+             .text(),
+         0, ""},
+    };
+    Check(cases);
+}
+
+TEST_F(HostileImages, PpmHeaders) {
+    const auto p6 = [](const std::string& header, std::size_t bytes) { return header + std::string(bytes, '\x40'); };
+    const std::vector<HostileCase> cases = {
+        // 118 bytes claiming 8000000 x 64, and its neighbours.
+        {"FarAboveTheWidthLimit", p6("P6 8000000 64 255\n", 100), 2,
+         "image width 8000000 above the limit of 65535 pixels"},
+        {"AboveTheWidthLimit", p6("P6 1000000 64 255\n", 100), 2,
+         "image width 1000000 above the limit of 65535 pixels"},
+        {"OneAboveTheWidthLimit", p6("P6 65536 1 255\n", 65536 * 3), 2,
+         "image width 65536 above the limit of 65535 pixels"},
+        {"PlainFarAboveTheWidthLimit", "P3 8000000 64 255\n1 2 3\n", 2,
+         "image width 8000000 above the limit of 65535 pixels"},
+        {"AtTheWidthLimit", p6("P6 65535 2 255\n", 65535 * 3 * 2), 0, ""},
+        {"AtTheWidthLimitFarAboveItsData", p6("P6 65535 64 255\n", 100), 2, "truncated at line 0"},
+        {"AtTheHeightLimitFarAboveItsData", p6("P6 1 536870911 255\n", 6), 2, "truncated at line 2"},
+        {"AboveTheHeightLimit", p6("P6 1 536870912 255\n", 6), 2,
+         "image height 536870912 above the limit of 536870911 lines"},
+        {"BeyondThirtyTwoBits", p6("P6 4294967296 1 255\n", 6), 2, "PPM header incomplete"},
+        // The magic number ends at whitespace or a comment, on either road.
+        {"NoSpaceAfterTheMagicNumber", p6("P61 1 255\n", 3), 2, "not a PNG or PPM image"},
+        {"CommentAfterTheMagicNumber", p6("P6# made by hand\n1 1 255\n", 3), 0, ""},
+    };
+    Check(cases);
 }
 
 TEST_F(StandinProgram, BadRunOptionsExit2) {

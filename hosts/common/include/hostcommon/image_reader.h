@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,16 @@ protected:
     std::int32_t height_ = 0;
     std::int32_t nextLine_ = 0;  // the image line the next row comes from
 };
+
+// The largest image the readers take, checked before anything is sized from
+// a header: no page line of the image library is wider than 65535 pixels (a
+// plane line holds at most 65535 dots), and lines are counted in 32 bits
+// with room for a band's 4 bytes a pixel.
+inline constexpr std::uint32_t kMaxImageWidth = 65535;
+inline constexpr std::uint32_t kMaxImageHeight = std::numeric_limits<std::int32_t>::max() / 4;
+
+// "" when a header's size is within the bounds, else what is wrong with it.
+std::string CheckImageSize(std::uint32_t width, std::uint32_t height);
 
 struct OpenedImage {
     std::unique_ptr<ImageReader> reader;

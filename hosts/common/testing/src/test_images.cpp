@@ -1,6 +1,7 @@
 #include "hostcommon_testing/test_images.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -53,6 +54,52 @@ void WritePng(const std::string& path, const PngSpec& def) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
+}
+
+namespace {
+
+void AppendBe32(Bytes& out, std::uint32_t v) {
+    out.insert(out.end(), {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                           static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+}
+
+}  // namespace
+
+PngBytes& PngBytes::Chunk(std::string_view type, const Bytes& data) {
+    AppendBe32(bytes, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typed = bytes.size();
+    bytes.insert(bytes.end(), type.begin(), type.end());
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, &bytes[typed], static_cast<uInt>(bytes.size() - typed));
+    AppendBe32(bytes, static_cast<std::uint32_t>(crc));
+    return *this;
+}
+
+PngBytes& PngBytes::Ihdr(std::uint32_t width, std::uint32_t height, int colorType, int bitDepth,
+                         bool interlaced) {
+    Bytes data;
+    AppendBe32(data, width);
+    AppendBe32(data, height);
+    data.insert(data.end(), {static_cast<std::uint8_t>(bitDepth), static_cast<std::uint8_t>(colorType), 0, 0,
+                             static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+    return Chunk("IHDR", data);
+}
+
+PngBytes& PngBytes::Idat(const Bytes& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes packed(size);
+    if (compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) {
+        throw std::runtime_error("cannot deflate the image data");
+    }
+    packed.resize(size);
+    return Chunk("IDAT", packed);
+}
+
+PngBytes& PngBytes::ChunkClaiming(std::string_view type, std::uint32_t length, const Bytes& data) {
+    AppendBe32(bytes, length);
+    bytes.insert(bytes.end(), type.begin(), type.end());
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return *this;
 }
 
 std::uint8_t PictureGrey(int x, int y) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hostcommon::testing {
@@ -22,6 +23,23 @@ struct PngSpec {
 };
 
 void WritePng(const std::string& path, const PngSpec& def);
+
+// PNG bytes made by hand, for the headers and chunks no encoder writes: the
+// signature, then each call's chunk.
+struct PngBytes {
+    Bytes bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+    // A chunk: its length, type, data and CRC.
+    PngBytes& Chunk(std::string_view type, const Bytes& data);
+    PngBytes& Ihdr(std::uint32_t width, std::uint32_t height, int colorType, int bitDepth, bool interlaced);
+    // One IDAT of the zlib stream of `raw` (filter bytes and rows).
+    PngBytes& Idat(const Bytes& raw);
+    PngBytes& Iend() { return Chunk("IEND", {}); }
+    // A chunk header whose length field says `length`, then `data` and no
+    // more: the file ends inside the chunk.
+    PngBytes& ChunkClaiming(std::string_view type, std::uint32_t length, const Bytes& data);
+    std::string text() const { return {bytes.begin(), bytes.end()}; }
+};
 void WriteFile(const std::string& path, const Bytes& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 
