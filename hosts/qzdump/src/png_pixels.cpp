@@ -12,20 +12,21 @@ namespace jobdump {
 namespace {
 
 constexpr std::size_t kSignatureBytes = 8;
-constexpr std::size_t kChunkOverhead = 12;  // length, type and CRC
+constexpr std::size_t kChunkHeader = 8;  // length and type; the CRC follows the data
+constexpr std::size_t kChunkCrc = 4;
 
 // "" when every chunk up to IEND lies within the file, else what does not:
 // no chunk length can then make the decoder allocate more than the file.
 std::string CheckChunkLengths(std::span<const std::uint8_t> file) {
     if (file.size() < kSignatureBytes) return {};  // the decoder says what is wrong
     std::size_t at = kSignatureBytes;
-    while (file.size() - at >= kChunkOverhead) {
+    while (file.size() - at >= kChunkHeader) {
         const std::uint64_t length = LoadBe32(&file[at]);
-        if (length > file.size() - at - kChunkOverhead) {
+        if (length + kChunkCrc > file.size() - at - kChunkHeader) {
             return "a chunk of " + std::to_string(length) + " bytes runs past the end of the file";
         }
         const bool end = std::memcmp(&file[at + 4], "IEND", 4) == 0;
-        at += kChunkOverhead + static_cast<std::size_t>(length);
+        at += kChunkHeader + static_cast<std::size_t>(length) + kChunkCrc;
         if (end) break;
     }
     return {};

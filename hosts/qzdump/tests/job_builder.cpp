@@ -131,6 +131,7 @@ BuiltJob BuildSmallJob(const SmallJobOptions& options) {
     // The preview payload: the PNG signature and an IHDR chunk of 5 x 3.
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                  0,    0,   0,   5,   0,    0,    0,    3,    8, 2, 0, 0,  0,   0x12, 0x34, 0x56, 0x78};
+    if (!options.preview.empty()) png = options.preview;
     if (options.target == 1) w.Counted("preview", sharp(0x65, png));
 
     // One colour + white block: PackBits, lines 7 and 8.

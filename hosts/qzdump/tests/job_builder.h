@@ -21,6 +21,7 @@ struct RecordSpan {
 struct SmallJobOptions {
     int target = 1;       // output target 1 or 2
     bool verify = false;  // a checksum command after every counted record
+    Bytes preview = {};   // the preview's PNG; empty: a 5 x 3 header alone
 };
 
 struct BuiltJob {

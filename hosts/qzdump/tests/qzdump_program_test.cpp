@@ -9,7 +9,9 @@
 #include <iterator>
 #include <string>
 
+#include "hostcommon_testing/test_images.h"
 #include "job_builder.h"
+#include "platform_testing/measured_run.h"
 
 namespace {
 
@@ -160,6 +162,54 @@ TEST_F(QzdumpProgram, HelpGoesToStandardOutput) {
     const ProgramRun r = Qzdump("--help 2>/dev/null");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Exit status: 0 listed"), std::string::npos);
+}
+
+// Previews whose headers claim more than the listing decodes: each is
+// listed undecodable, with what is wrong, unread; those within the bounds
+// are decoded. No run's peak is more than kHeadroomMib above the small
+// job's, whatever size a header claims.
+TEST_F(QzdumpProgram, StableListingDecodesPreviewsWithinTheirBounds) {
+    using hostcommon::testing::PngBytes;
+    constexpr long kHeadroomMib = 32;
+    constexpr int kRgb = 2, kRgba = 6, kGrey = 0;  // PNG colour types
+    const auto rows = [](std::size_t rowBytes, std::size_t count) { return jobdump::testing::Bytes((rowBytes + 1) * count, 0); };
+    struct Case {
+        const char* name;
+        jobdump::testing::Bytes png;
+        std::string listed;  // after "preview 0x0065 png="
+    };
+    const Case cases[] = {
+        {"RgbaFarAboveItsData", PngBytes().Ihdr(65536, 65535, kRgba, 8, false).Idat(rows(16, 1)).Iend().bytes,
+         "undecodable (image of 65536 x 65535 pixels above the limit of 8192 a side and 16777216 bytes)"},
+        {"SquareFarAboveItsData", PngBytes().Ihdr(100000, 100000, kRgba, 8, false).Idat(rows(16, 1)).Iend().bytes,
+         "undecodable (image of 100000 x 100000 pixels above the limit of 8192 a side and 16777216 bytes)"},
+        {"AboveTheByteLimit", PngBytes().Ihdr(8192, 8192, kRgb, 8, false).Idat(rows(16, 1)).Iend().bytes,
+         "undecodable (image of 8192 x 8192 pixels above the limit of 8192 a side and 16777216 bytes)"},
+        {"AboveTheSideLimit", PngBytes().Ihdr(8193, 1, kGrey, 8, false).Idat(rows(8193, 1)).Iend().bytes,
+         "undecodable (image of 8193 x 1 pixels above the limit of 8192 a side and 16777216 bytes)"},
+        {"TextChunkPastTheEnd",
+         PngBytes().Ihdr(4, 4, kRgb, 8, false).ChunkClaiming("tEXt", 0x7ffffff0, {'a', 'b', 'c'}).bytes,
+         "undecodable (a chunk of 2147483632 bytes runs past the end of the file)"},
+        {"AtTheSideLimit", PngBytes().Ihdr(8192, 2, kGrey, 8, false).Idat(rows(8192, 2)).Iend().bytes,
+         "8192x2 channels=1 pixels="},
+        {"AThumbnail", PngBytes().Ihdr(138, 163, kRgb, 8, false).Idat(rows(138 * 3, 163)).Iend().bytes,
+         "138x163 channels=3 pixels="},
+    };
+    const auto stable = [&](const jobdump::testing::Bytes& job) {
+        return qz::testing::RunMeasured(std::string(QZDUMP_PATH) + " --stable " + Write("job.ymk8", job));
+    };
+    const qz::testing::MeasuredRun small = stable(jobdump::testing::BuildSmallJob().bytes);
+    ASSERT_EQ(small.status, 0) << small.output;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qz::testing::MeasuredRun r = stable(jobdump::testing::BuildSmallJob({.preview = c.png}).bytes);
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string mark = " preview 0x0065 png=";
+        const std::size_t at = r.output.find(mark);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.substr(at + mark.size(), c.listed.size()), c.listed);
+        EXPECT_LE(r.peakKib, small.peakKib + kHeadroomMib * 1024) << "small job " << small.peakKib << " KiB";
+    }
 }
 
 }  // namespace
