@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "hostcommon_testing/test_images.h"
 #include "job_records.h"
 #include "kit/test_machine.h"
+#include "platform_testing/measured_run.h"
 #include "lifecycle/transfer_open.h"
 #include "refdata/refdata.h"
 #include "transfer/transfer_reader.h"
@@ -241,6 +243,62 @@ TEST_F(QzrasterRoad, TransferFileMadeFromOneImageMasksTheNext) {
     for (std::size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_LT(Dots((*maskedDots)[i]), Dots((*plainDots)[i]));
+    }
+}
+
+// Images whose headers claim far more than their bytes hold end the run in
+// words with the production stages too, and leave no file behind: the
+// library is given no page wider than the readers take, and the bands are
+// sized once it has taken the page. No run's peak is more than kHeadroomMib
+// above the picture's own.
+TEST_F(QzrasterRoad, HostileHeadersEndInWordsWithinThePicturesMemory) {
+    using hostcommon::testing::PngBytes;
+    constexpr long kHeadroomMib = 32;
+    constexpr int kRgb = 2;  // PNG colour type
+    struct Case {
+        const char* name;
+        std::string image;
+        int status;
+        std::string message;  // standard error's first line after "qzraster: "
+    };
+    const Case cases[] = {
+        {"InterlacedFarAboveItsData", PngBytes().Ihdr(8400, 200000, kRgb, 8, true).Idat(Bytes(10, 0)).Iend().text(),
+         2, "IMAGE: Not enough image data"},
+        {"TextChunkFarAboveTheFile",
+         PngBytes().Ihdr(4, 4, kRgb, 8, false).ChunkClaiming("tEXt", 0x7ffffff0, {'a', 'b', 'c'}).text(), 2,
+         "IMAGE: truncated at line 0"},
+        {"PpmFarAboveTheWidthLimit", "P6 8000000 64 255\n" + std::string(100, '\0'), 2,
+         "IMAGE: image width 8000000 above the limit of 65535 pixels"},
+        {"PpmAboveTheWidthLimit", "P6 1000000 64 255\n" + std::string(100, '\0'), 2,
+         "IMAGE: image width 1000000 above the limit of 65535 pixels"},
+        {"PpmAtTheWidthLimitFarAboveItsData", "P6 65535 64 255\n" + std::string(100, '\0'), 1,
+         "OpenYMImgProcessParam failed: error -243"},
+    };
+    const std::string settings = Settings("hostile.settings", "");
+    const std::string output = Path("hostile.ymk8");
+    const auto run = [&](const std::string& image) {
+        return qz::testing::RunMeasured(std::string(QZ_RASTER) + " --fixed-time 1700000000 --fixed-host " + settings +
+                                        " " + image + " " + output);
+    };
+    const qz::testing::MeasuredRun picture = run(Path("picture.ppm"));
+    ASSERT_EQ(picture.status, 0) << picture.output;
+    fs::remove(output);
+    const auto entries = [] {
+        return std::distance(fs::directory_iterator(fs::path(Path("hostile.ymk8")).parent_path()), {});
+    };
+    const auto before = entries() + 1;  // and the image
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = Path("hostile.img");
+        std::ofstream(image, std::ios::binary) << c.image;
+        const qz::testing::MeasuredRun r = run(image);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        std::string message = c.message;
+        if (message.starts_with("IMAGE")) message.replace(0, 5, image);
+        EXPECT_EQ(r.output.substr(0, r.output.find('\n')), "qzraster: " + message);
+        EXPECT_LE(r.peakKib, picture.peakKib + kHeadroomMib * 1024) << "picture " << picture.peakKib << " KiB";
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(entries(), before);
     }
 }
 
