@@ -533,6 +533,10 @@ TEST_F(QzprintTest, RefusedOutputRuns) {
     const fs::path dir = root_.path() / "out";
     fs::create_directories(dir / "taken");
     const std::string file = (dir / "job.bin").string();
+    // 68 bytes whose header claims 8400 x 200000, interlaced.
+    const std::string claiming = (root_.path() / "claiming.png").string();
+    hostcommon::testing::WriteFile(
+        claiming, hostcommon::testing::PngBytes().Ihdr(8400, 200000, 2, 8, true).Idat({0, 0, 0}).Iend().bytes);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -550,6 +554,8 @@ TEST_F(QzprintTest, RefusedOutputRuns) {
          "No such file or directory"},
         {"FILE is a directory", {"--output", (dir / "taken").string(), "--plugin", QZ_DRVRENDER_STANDIN, image_}, 3,
          "cannot be written"},
+        {"image far above its data", {"--output", file, "--plugin", QZ_DRVRENDER_STANDIN, claiming}, 2,
+         "qzprint: IMAGE: Not enough image data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
