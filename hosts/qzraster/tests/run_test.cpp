@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <sstream>
 
 #include "engine_controls.h"
@@ -326,6 +327,30 @@ TEST_F(RunLoop, AnImageTruncatedMidwayClosesTheHandleAndExits2) {
     EXPECT_EQ(library_.calls, (std::vector<std::string>{"open", "process", "close"}));
     EXPECT_FALSE(fs::exists(output));
     EXPECT_EQ(Leftovers({"cut.ppm"}), std::vector<std::string>{});
+}
+
+// A reader that runs out of memory midway: the run ends as for an image
+// that fails, the handle closed and no file left.
+TEST_F(RunLoop, AReaderOutOfMemoryMidwayClosesTheHandleAndExits2) {
+    struct ThrowingReader final : hostcommon::ImageReader {
+        ThrowingReader() {
+            width_ = 3;
+            height_ = 6;
+        }
+        std::string ReadRows(std::uint8_t* rgba, std::int32_t count) override {
+            if (nextLine_ > 0) throw std::bad_alloc();
+            std::fill_n(rgba, static_cast<std::size_t>(count) * 3 * 4, std::uint8_t{0x80});
+            nextLine_ += count;
+            return {};
+        }
+    } reader;
+    settings_.host.bandHeight = 2;
+    const std::string output = Path("job.ymk8");
+    EXPECT_EQ(PrintImage(settings_, reader, {"image", output}, kFakeExports, out_, err_, options_), 2);
+    EXPECT_EQ(err_.str(), "qzraster: image: no memory to read lines 2 to 3\nqzraster: " + output + " not written\n");
+    EXPECT_EQ(library_.calls, (std::vector<std::string>{"open", "process", "close"}));
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(Leftovers({}), std::vector<std::string>{});
 }
 
 TEST_F(RunLoop, AnOutputThatCannotBeMadeExits3AndLeavesNothing) {
