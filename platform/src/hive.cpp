@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
+#include "platform/error_detail.h"
 #include "platform/fileops.h"
 #include "platform/registry.h"
 #include "platform/replace_file.h"
@@ -198,35 +200,38 @@ bool ParseData(std::string_view s, Value* value) {
     return false;
 }
 
-bool ParseValueLine(std::string_view line, Key* key) {
+// Adds the value of a value line to `key`: nullptr, or what is wrong.
+const char* ParseValueLine(std::string_view line, Key* key) {
     Value value;
     if (line.front() == '@') {
         line.remove_prefix(1);
     } else if (!ParseQuoted(line, &value.name) || !IsValidName(value.name)) {
-        return false;
+        return "a value line without a valid quoted name or '@'";
     }
     line = Trim(line);
-    if (line.empty() || line.front() != '=') return false;
-    if (!ParseData(Trim(line.substr(1)), &value)) return false;
-    if (key->FindValue(value.name) != nullptr) return false;  // named twice: which one holds?
+    if (line.empty() || line.front() != '=') return "a value name without '='";
+    if (!ParseData(Trim(line.substr(1)), &value)) return "value data that does not parse";
+    // Named twice: which one holds?
+    if (key->FindValue(value.name) != nullptr) return "a value named twice in one key";
     key->values.push_back(std::move(value));
-    return true;
+    return nullptr;
 }
 
-// The key a header names, made along the way; nullptr when the header is bad.
-Key* ParseHeader(std::string_view line, Key* root) {
-    if (line.size() < 2 || line.back() != ']') return nullptr;
+// The key a header names, made along the way into `*key`: nullptr, or what
+// is wrong with the header.
+const char* ParseHeader(std::string_view line, Key* root, Key** key) {
+    if (line.size() < 2 || line.back() != ']') return "a key header without its closing ']'";
     const std::u16string path = Utf8ToUtf16(line.substr(1, line.size() - 2));
-    Key* key = root;
-    if (path.empty()) return key;
+    *key = root;
+    if (path.empty()) return nullptr;
     std::size_t start = 0;
     while (true) {
         const std::size_t end = path.find(u'\\', start);
         const std::u16string_view part =
             std::u16string_view(path).substr(start, end == std::u16string::npos ? end : end - start);
-        if (part.empty() || !IsValidName(part)) return nullptr;
-        key = &key->SubkeyOrAdd(part);
-        if (end == std::u16string::npos) return key;
+        if (part.empty() || !IsValidName(part)) return "a key header with an empty or invalid key name";
+        *key = &(*key)->SubkeyOrAdd(part);
+        if (end == std::u16string::npos) return nullptr;
         start = end + 1;
     }
 }
@@ -300,23 +305,33 @@ void AppendKey(std::string& out, const Key& key, const std::u16string& path) {
 
 }  // namespace
 
-std::optional<Key> ParseHive(std::string_view text) {
-    // Invalid UTF-8 would turn into U+FFFD and be written back so: refuse it.
-    if (Utf16ToUtf8(Utf8ToUtf16(text)) != text) return std::nullopt;
+std::optional<Key> ParseHive(std::string_view text, HiveProblem* problem) {
     if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
     Key root;
     Key* current = nullptr;
-    while (!text.empty()) {
+    for (std::size_t number = 1; !text.empty(); ++number) {
         const std::size_t eol = text.find('\n');
-        const std::string_view line = Trim(text.substr(0, eol));
+        const std::string_view raw = text.substr(0, eol);
         text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.front() == '[') {
+        const char* wrong = nullptr;
+        const std::string_view line = Trim(raw);
+        // Invalid UTF-8 would turn into U+FFFD and be written back so:
+        // refuse it, comments included.
+        if (Utf16ToUtf8(Utf8ToUtf16(raw)) != raw) {
+            wrong = "text that is not UTF-8";
+        } else if (line.empty() || line.front() == ';' || line.front() == '#') {
+            continue;
+        } else if (line.front() == '[') {
             // Headers restart from the root, so `current` never outlives an
             // insertion into a subkey list.
-            current = ParseHeader(line, &root);
-            if (current == nullptr) return std::nullopt;
-        } else if (current == nullptr || !ParseValueLine(line, current)) {
+            wrong = ParseHeader(line, &root, &current);
+        } else if (current == nullptr) {
+            wrong = "a value line before any key header";
+        } else {
+            wrong = ParseValueLine(line, current);
+        }
+        if (wrong != nullptr) {
+            if (problem != nullptr) *problem = HiveProblem{number, wrong};
             return std::nullopt;
         }
     }
@@ -360,12 +375,19 @@ std::uint32_t ReplaceFile(const std::filesystem::path& file, std::string_view te
     return ErrorFromErrno(errno);
 }
 
+// The error of a hive file that cannot be read, its file noted as the cause.
+std::uint32_t Unreadable(const std::filesystem::path& file, int error) {
+    const std::uint32_t code = ErrorFromErrno(error);
+    NoteErrorDetail(code, "registry hive " + file.string() + ": " + std::generic_category().message(error));
+    return code;
+}
+
 }  // namespace
 
 std::uint32_t ReadHiveFile(const std::filesystem::path& file, Key* root) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        if (errno != ENOENT) return ErrorFromErrno(errno);
+        if (errno != ENOENT) return Unreadable(file, errno);
         *root = Key{};
         return win::ERROR_SUCCESS;
     }
@@ -375,13 +397,18 @@ std::uint32_t ReadHiveFile(const std::filesystem::path& file, Key* root) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return ErrorFromErrno(errno);
+            return Unreadable(file, errno);
         }
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    std::optional<Key> parsed = ParseHive(text);
-    if (!parsed) return win::ERROR_BADDB;
+    HiveProblem problem;
+    std::optional<Key> parsed = ParseHive(text, &problem);
+    if (!parsed) {
+        NoteErrorDetail(win::ERROR_BADDB, "registry hive " + file.string() + ", line " +
+                                              std::to_string(problem.line) + ": " + problem.what);
+        return win::ERROR_BADDB;
+    }
     *root = std::move(*parsed);
     return win::ERROR_SUCCESS;
 }

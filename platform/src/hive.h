@@ -19,7 +19,9 @@
 // terminator is written that way. Blank lines and lines starting with ';' or
 // '#' are ignored (and not kept when the hive is written back); spaces may
 // surround '='. Names hold no control characters. Anything else, invalid
-// UTF-8 or a value named twice in one key, makes the whole hive unreadable.
+// UTF-8 or a value named twice in one key, makes the whole hive unreadable;
+// the first such line is named in the thread's error detail
+// (platform/error_detail.h) for ERROR_BADDB.
 #pragma once
 
 #include <cstdint>
@@ -57,13 +59,21 @@ struct Key {
 // '\'; that is the caller's split.
 bool IsValidName(std::u16string_view name);
 
-// The tree of a hive's text, or nothing when the text does not parse.
-std::optional<Key> ParseHive(std::string_view text);
+// Where a hive's text stops parsing: the line (from 1) and what is wrong there.
+struct HiveProblem {
+    std::size_t line = 0;
+    std::string what;
+};
+
+// The tree of a hive's text, or nothing when the text does not parse (and
+// then the first bad line in `problem`, when given).
+std::optional<Key> ParseHive(std::string_view text, HiveProblem* problem = nullptr);
 std::string FormatHive(const Key& root);
 
 // Reads the hive file; a missing file is an empty hive. ERROR_SUCCESS,
 // ERROR_BADDB (does not parse), ERROR_ACCESS_DENIED or
-// ERROR_REGISTRY_IO_FAILED.
+// ERROR_REGISTRY_IO_FAILED; a failure notes the file (and for ERROR_BADDB
+// the line) as the thread's error detail.
 std::uint32_t ReadHiveFile(const std::filesystem::path& file, Key* root);
 
 // Read, change and write back under an exclusive lock (flock on

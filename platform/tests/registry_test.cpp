@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_detail.h"
 #include "platform/root.h"
 #include "platform/text.h"
 #include "platform_testing/temp_root.h"
@@ -419,44 +420,76 @@ TEST_F(RegistryTest, ThirtyTwoBitViewRedirectsOnlyLocalMachineSoftware) {
               ERROR_FILE_NOT_FOUND);
 }
 
+// The error detail names the hive's file and its first bad line, whichever
+// call met it.
 TEST_F(RegistryTest, CorruptHiveFailsEveryCallAndIsNeverOverwritten) {
-    const char* corrupt[] = {
-        "\"v\"=dword:1\n",                           // a value before any key
-        "[A\n",                                      // unclosed header
-        "[A\\\\B]\n",                                // empty key name
-        "[A]\n\"v\"=dword:123456789\n",              // nine digits
-        "[A]\n\"v\"=dword:\n",
-        "[A]\n\"v\"=dword:1 trailing\n",
-        "[A]\n\"v\"=qword:00000000000000001\n",
-        "[A]\n\"v\"=\"unterminated\n",
-        "[A]\n\"v\"=\"bad \\n escape\"\n",
-        "[A]\n\"v\"=text\n",
-        "[A]\n\"v\"=hex(3):1,02\n",
-        "[A]\n\"v\"=hex(3):01,\n",
-        "[A]\n\"v\"=hex(3)01\n",
-        "[A]\n\"v\"=hex(x):01\n",
-        "[A]\n\"v\"=dword:1\n\"V\"=dword:2\n",      // named twice
-        "[A]\n\"\xC3\x28\"=dword:1\n",              // invalid UTF-8
-        "[A]\nv=dword:1\n",                          // unquoted name
+    const char* const unparsable = "value data that does not parse";
+    const struct {
+        const char* text;
+        int line;
+        const char* what;
+    } corrupt[] = {
+        {"\"v\"=dword:1\n", 1, "a value line before any key header"},
+        {"[A\n", 1, "a key header without its closing ']'"},
+        {"[A\\\\B]\n", 1, "a key header with an empty or invalid key name"},
+        {"[A]\n\"v\"=dword:123456789\n", 2, unparsable},  // nine digits
+        {"[A]\n\"v\"=dword:\n", 2, unparsable},
+        {"[A]\n\"v\"=dword:1 trailing\n", 2, unparsable},
+        {"[A]\n\"v\"=qword:00000000000000001\n", 2, unparsable},
+        {"[A]\n\"v\"=\"unterminated\n", 2, unparsable},
+        {"[A]\n\"v\"=\"bad \\n escape\"\n", 2, unparsable},
+        {"[A]\n\"v\"=text\n", 2, unparsable},
+        {"[A]\n\"v\"=hex(3):1,02\n", 2, unparsable},
+        {"[A]\n\"v\"=hex(3):01,\n", 2, unparsable},
+        {"[A]\n\"v\"=hex(3)01\n", 2, unparsable},
+        {"[A]\n\"v\"=hex(x):01\n", 2, unparsable},
+        {"[A]\n\"v\"=dword:1\n\"V\"=dword:2\n", 3, "a value named twice in one key"},
+        {"[A]\n\"\xC3\x28\"=dword:1\n", 2, "text that is not UTF-8"},
+        {"[A]\n; \xC3\x28\n", 2, "text that is not UTF-8"},  // in a comment too
+        {"[A]\nv=dword:1\n", 2, "a value line without a valid quoted name or '@'"},
+        {"[A]\n\"v\" dword:1\n", 2, "a value name without '='"},
+        {"; a comment\r\n\r\n[A]\r\n\"v\"=dword:1\r\n[B\r\n", 5, "a key header without its closing ']'"},
     };
-    for (const char* text : corrupt) {
-        SCOPED_TRACE(text);
-        WriteText(Hive("HKLM.hive"), text);
+    for (const auto& c : corrupt) {
+        SCOPED_TRACE(c.text);
+        WriteText(Hive("HKLM.hive"), c.text);
+        const std::string detail =
+            "registry hive " + Hive("HKLM.hive").string() + ", line " + std::to_string(c.line) + ": " + c.what;
         HKEY key = nullptr;
+        qz::NoteErrorDetail(0, "");
         EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"A", 0, KEY_READ, &key), ERROR_BADDB);
+        EXPECT_EQ(qz::ErrorDetail(ERROR_BADDB), detail);
         EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"", 0, KEY_READ, &key), ERROR_BADDB);
+        qz::NoteErrorDetail(0, "");
         EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"B", 0, KEY_ALL_ACCESS, &key), ERROR_BADDB);
+        EXPECT_EQ(qz::ErrorDetail(ERROR_BADDB), detail);
+        qz::NoteErrorDetail(0, "");
         EXPECT_EQ(RegQueryValueEx(HKEY_LOCAL_MACHINE, u"v", nullptr, nullptr, nullptr), ERROR_BADDB);
+        EXPECT_EQ(qz::ErrorDetail(ERROR_BADDB), detail);
         const std::uint8_t one[4] = {1, 0, 0, 0};
+        qz::NoteErrorDetail(0, "");
         EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, u"v", REG_DWORD, one, 4), ERROR_BADDB);
+        EXPECT_EQ(qz::ErrorDetail(ERROR_BADDB), detail);
         EXPECT_EQ(RegDeleteValue(HKEY_LOCAL_MACHINE, u"v"), ERROR_BADDB);
         std::u16string name;
         EXPECT_EQ(RegEnumKeyEx(HKEY_LOCAL_MACHINE, 0, &name), ERROR_BADDB);
-        EXPECT_EQ(ReadText(Hive("HKLM.hive")), text);
+        EXPECT_EQ(ReadText(Hive("HKLM.hive")), c.text);
     }
     // The other root key is untouched by it.
     EXPECT_EQ(Set(HKEY_CURRENT_USER, u"A", u"v", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
     EXPECT_EQ(Get(HKEY_CURRENT_USER, u"A", u"v").rc, ERROR_SUCCESS);
+}
+
+// A note is for its own code: a caller that got another error finds none.
+TEST_F(RegistryTest, ErrorDetailBelongsToItsCode) {
+    WriteText(Hive("HKCU.hive"), "[A\n");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"A", 0, KEY_READ, &key), ERROR_BADDB);
+    EXPECT_NE(qz::ErrorDetail(ERROR_BADDB).find("HKCU.hive, line 1"), std::string::npos);
+    EXPECT_EQ(qz::ErrorDetail(ERROR_FILE_NOT_FOUND), "");
+    qz::NoteErrorDetail(ERROR_FILE_NOT_FOUND, "elsewhere");
+    EXPECT_EQ(qz::ErrorDetail(ERROR_BADDB), "");
+    EXPECT_EQ(qz::ErrorDetail(ERROR_FILE_NOT_FOUND), "elsewhere");
 }
 
 TEST_F(RegistryTest, ProcessesWritingOneKeyAtOnceKeepEachOthersValues) {

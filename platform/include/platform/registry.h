@@ -16,7 +16,9 @@
 // another process is seen at once; a write merges into the file under a lock,
 // so processes writing at the same time keep each other's changes. A hive
 // that cannot be parsed makes every call on its root key fail with
-// ERROR_BADDB, and it is never overwritten.
+// ERROR_BADDB, and it is never overwritten. A hive file that cannot be read
+// is named, with its first bad line, in the thread's error detail for the
+// code returned (platform/error_detail.h).
 #pragma once
 
 #include <cstdint>
