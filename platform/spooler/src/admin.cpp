@@ -229,8 +229,7 @@ std::uint32_t InjectJob(std::u16string_view printer, std::u16string_view documen
                 return false;
             }
             JobRecord job;
-            job.id = state.nextJobId;
-            state.nextJobId = job.id + 1 == 0 ? 1 : job.id + 1;
+            job.id = state.TakeJobId();
             job.printer = p->name;
             job.document = document;
             job.dataType = u"RAW";

@@ -105,14 +105,13 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info) {
                 error = ERROR_INVALID_PRINTER_NAME;
                 return false;
             }
-            id = state.nextJobId;
+            id = state.TakeJobId();
             fd = ::open(JobFile(id).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC,
                         0600);
             if (fd < 0) {
                 error = ERROR_ACCESS_DENIED;
                 return false;
             }
-            state.nextJobId = id + 1 == 0 ? 1 : id + 1;
             JobRecord job;
             job.id = id;
             job.printer = p->name;

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "faults.h"
+#include "platform/error_detail.h"
 #include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
@@ -76,6 +77,18 @@ std::vector<std::u16string> StringsFrom(const json& j) {
 json ProcessJson(const std::optional<ProcessRef>& p) {
     if (!p) return nullptr;
     return json{{"pid", p->pid}, {"start", p->start}};
+}
+
+// A job id as the file holds it: a whole number from 1 to kMaxJobId. The
+// parser makes a negative number a signed one and a fraction or a number too
+// large for 64 bits a float, which a conversion would take round to anything.
+std::uint32_t JobIdFrom(const json& j, const char* field) {
+    if (j.is_number_unsigned()) {
+        const std::uint64_t id = j.get<std::uint64_t>();
+        if (id >= 1 && id <= kMaxJobId) return static_cast<std::uint32_t>(id);
+    }
+    throw std::out_of_range(std::string(field) + " " + j.dump() + " is not a job id (1 to " +
+                            std::to_string(kMaxJobId) + ")");
 }
 
 std::optional<ProcessRef> ProcessFrom(const json& j) {
@@ -158,7 +171,7 @@ json ToJson(const State& s) {
 
 State FromJson(const json& j) {
     State s;
-    s.nextJobId = j.at("nextJobId").get<std::uint32_t>();
+    s.nextJobId = JobIdFrom(j.at("nextJobId"), "nextJobId");
     s.nextFaultId = j.value("nextFaultId", 1u);
     for (const auto& d : j.at("drivers")) {
         s.drivers.push_back({U16(d.at("name")), U16(d.at("environment")), U16(d.at("dataFile")),
@@ -193,7 +206,7 @@ State FromJson(const json& j) {
     }
     for (const auto& jj : j.at("jobs")) {
         JobRecord r;
-        r.id = jj.at("id").get<std::uint32_t>();
+        r.id = JobIdFrom(jj.at("id"), "a job's id");
         r.printer = U16(jj.at("printer"));
         r.document = U16(jj.at("document"));
         r.dataType = U16(jj.at("dataType"));
@@ -261,7 +274,8 @@ State Load() {
     try {
         json j = json::parse(in);
         return FromJson(j);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        NoteErrorDetail(1009, "spooler state " + path.string() + ": " + e.what());
         throw StoreError{1009};
     }
 }
@@ -306,6 +320,15 @@ JobRecord* State::FindJob(std::uint32_t id) {
         if (job.id == id) return &job;
     }
     return nullptr;
+}
+
+std::uint32_t State::TakeJobId() {
+    auto after = [](std::uint32_t id) { return id == kMaxJobId ? 1u : id + 1; };
+    // Fewer jobs than ids: the search ends.
+    std::uint32_t id = nextJobId;
+    while (FindJob(id) != nullptr) id = after(id);
+    nextJobId = after(id);
+    return id;
 }
 
 State DefaultState() {

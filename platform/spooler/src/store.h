@@ -92,8 +92,11 @@ struct FaultRecord {
     std::optional<std::uint32_t> written;
 };
 
+// Job ids run from 1 to kMaxJobId; 0 is the failure of StartDocPrinterW.
+inline constexpr std::uint32_t kMaxJobId = 0xFFFFFFFFu;
+
 struct State {
-    std::uint32_t nextJobId = 1;
+    std::uint32_t nextJobId = 1;  // 1 to kMaxJobId
     std::uint32_t nextFaultId = 1;
     std::vector<DriverRecord> drivers;
     std::vector<MonitorRecord> monitors;
@@ -107,12 +110,17 @@ struct State {
     PortRecord* FindPort(std::u16string_view name);
     PrinterRecord* FindPrinter(std::u16string_view name);
     JobRecord* FindJob(std::uint32_t id);
+    // The id for a new job: nextJobId, or the first id after it that no job
+    // holds; nextJobId moves past it. After kMaxJobId the ids start again at
+    // 1.
+    std::uint32_t TakeJobId();
 };
 
 // The state of a fresh root: the three built-in monitors, "FILE:" and "LPT1:".
 State DefaultState();
 
-// Thrown when state.json cannot be read or written; the file is left as it is.
+// Thrown when state.json cannot be read or written; the file is left as it
+// is. A state.json that cannot be read is named in the thread's error detail.
 struct StoreError {
     std::uint32_t code;  // ERROR_BADDB or ERROR_REGISTRY_IO_FAILED-like
 };

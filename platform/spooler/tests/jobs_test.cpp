@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/error_detail.h"
 #include "platform/text.h"
 #include "platform_testing/waiting.h"
 #include "spooler_fixture.h"
@@ -319,6 +320,63 @@ TEST_F(SpoolerTest, HistoryKeepsTheLastThousandJobs) {
     ASSERT_EQ(history.size(), 1000u);
     EXPECT_EQ(history.front().id, 4u);
     EXPECT_EQ(history.back().id, 1003u);
+}
+
+// state.json with "nextJobId" set to `value` (its text as written there).
+void SetNextJobId(const std::filesystem::path& state, const std::string& value) {
+    std::ifstream in(state, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string field = "\"nextJobId\": ";
+    const std::size_t at = text.find(field);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t end = text.find_first_of(",\n", at);
+    text.replace(at + field.size(), end - at - field.size(), value);
+    std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+}
+
+// An id out of range is damage like any other: nothing starts, the file
+// stays as it is, and the cause is named.
+TEST_F(JobTest, NextJobIdOutOfRangeIsRefusedAndKept) {
+    const std::filesystem::path state = Spool() / "state.json";
+    HANDLE h = Open(u"Test");
+    std::u16string doc = u"refused";
+    DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+    for (const char* value : {"-49", "0", "4294967296", "1e22", "1e3", "1.5", "7.0", "\"7\"", "true", "null",
+                              "18446744073709551616"}) {
+        SCOPED_TRACE(value);
+        SetNextJobId(state, value);
+        const Bytes before = ReadFile(state);
+        EXPECT_EQ(StartDocPrinterW(h, 1, &info), 0u);
+        EXPECT_EQ(GetLastError(), ERROR_BADDB);
+        EXPECT_NE(qz::ErrorDetail(ERROR_BADDB).find(state.string()), std::string::npos);
+        std::uint32_t injected = 0;
+        EXPECT_EQ(admin::InjectJob(u"Test", u"ghost", 0x10, &injected), ERROR_BADDB);
+        EXPECT_EQ(ReadFile(state), before);
+    }
+    ClosePrinter(h);
+    SetNextJobId(state, "-49");
+    EXPECT_EQ(admin::InjectJob(u"Test", u"ghost", 0x10, nullptr), ERROR_BADDB);
+    EXPECT_NE(qz::ErrorDetail(ERROR_BADDB).find("nextJobId -49 is not a job id (1 to 4294967295)"),
+              std::string::npos)
+        << qz::ErrorDetail(ERROR_BADDB);
+}
+
+// The largest id is given; after it the ids start again at 1, past the ids
+// that jobs still hold.
+TEST_F(JobTest, JobIdsRunToTheLargestAndStartAgainPastHeldOnes) {
+    std::uint32_t held = 0;
+    ASSERT_EQ(admin::InjectJob(u"Test", u"held", 0x10, &held), 0u);
+    ASSERT_EQ(held, 1u);
+    SetNextJobId(Spool() / "state.json", "4294967295");
+    const std::uint32_t last = Print(u"Test", Pattern(10));
+    EXPECT_EQ(last, 4294967295u);
+    EXPECT_EQ(ReadFile(Output(last)), Pattern(10));
+    std::uint32_t next = 0;
+    ASSERT_EQ(admin::InjectJob(u"Test", u"after", 0x10, &next), 0u);
+    EXPECT_EQ(next, 2u);
+    // An id a job holds is passed over where the count stands, too.
+    SetNextJobId(Spool() / "state.json", "1");
+    EXPECT_EQ(Print(u"Test", Pattern(5)), 3u);
 }
 
 TEST(PortFileName, MapsEveryOtherCharacterToUnderscore) {
