@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/error_detail.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -113,9 +114,27 @@ std::string ErrorWords(std::uint32_t code) {
     return text;
 }
 
+// The failure in words with its number, and the cause when the layer named
+// one for that number (a file that cannot be read and where).
 int Failed(std::ostream& err, const std::string& what, std::uint32_t code) {
-    err << "qzspool: " << what << " failed: " << ErrorWords(code) << " (error " << code << ")\n";
+    if (code == 0) {
+        err << "qzspool: " << what << " failed, and no error code says why\n";
+        return 1;
+    }
+    err << "qzspool: " << what << " failed: " << ErrorWords(code) << " (error " << code << ")";
+    if (const std::string detail = ErrorDetail(code); !detail.empty()) err << ": " << detail;
+    err << "\n";
     return 1;
+}
+
+// The error a job's delivery ended with, from the history (0 when none is
+// recorded).
+std::uint32_t DeliveryError(std::uint32_t id) {
+    const auto history = admin::History();
+    for (auto it = history.rbegin(); it != history.rend(); ++it) {
+        if (it->id == id) return it->error;
+    }
+    return 0;
 }
 
 int List(std::ostream& out, std::ostream& err) {
@@ -210,8 +229,11 @@ int Print(const Parsed& p, std::ostream& out, std::ostream& err) {
     win::ClosePrinter(h);
     if (!listed) {
         out << "job " << id << " delivered\n";
-    } else {
-        out << "job " << id << " status " << Hex(job.Status) << "\n";
+        return 0;
+    }
+    out << "job " << id << " status " << Hex(job.Status) << "\n";
+    if ((job.Status & win::JOB_STATUS_ERROR) != 0) {
+        return Failed(err, "printing job " + std::to_string(id), DeliveryError(id));
     }
     return 0;
 }

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "commands.h"
+#include "platform/root.h"
+#include "platform/spooler.h"
 #include "platform_testing/temp_root.h"
 
 namespace {
@@ -110,6 +116,55 @@ TEST_F(QzspoolTest, FailuresNameWhatIsWrongAndKeepTheNumber) {
         EXPECT_EQ(r.code, 1) << c.err;
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The program in a process of its own: its exit status and standard error.
+Result QzspoolProgram(const std::string& args) {
+    Result r{-1, "", ""};
+    std::FILE* pipe = ::popen((std::string(QZ_QZSPOOL) + " " + args + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.err.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// A job whose language monitor cannot start, because the machine's hive
+// cannot be read, fails the print with the hive's file and line; the hive is
+// left as it was.
+TEST_F(QzspoolTest, PrintNamesTheHiveTheMonitorCouldNotRead) {
+    namespace fs = std::filesystem;
+    fs::copy_file(QZ_LANGMON_DLL, qz::MachineRoot() / "Windows/System32/langmon.dll");
+    {
+        qz::ElevatedScope elevated;
+        ASSERT_TRUE(win::AddMonitorW(nullptr, 2, {u"Kestova Langmon", u"Windows x64", u"langmon.dll"}))
+            << win::GetLastError();
+    }
+    qz::spooler::admin::DriverEntry driver;
+    driver.name = u"Monitored RAW";
+    driver.languageMonitor = u"Kestova Langmon";
+    ASSERT_EQ(qz::spooler::admin::AddDriver(driver), 0u);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Monitored RAW", "--port", "LPT1:"}).code, 0);
+    const fs::path file = root.path() / "job.ymk8f";
+    std::ofstream(file, std::ios::binary) << "abc";
+
+    const fs::path hive = root.path() / "registry/HKLM.hive";
+    const std::string text = ReadText(hive);
+    const std::string unclosed = "[SYSTEM\\CurrentControlSet\n" + text;
+    std::ofstream(hive, std::ios::binary | std::ios::trunc) << unclosed;
+    const Result printed = QzspoolProgram("print Test " + file.native());
+    EXPECT_EQ(printed.code, 1);
+    EXPECT_EQ(printed.err, "job 1 status 0x2\n"
+                           "qzspool: printing job 1 failed: the configuration registry database is corrupt "
+                           "(error 1009): registry hive " + hive.native() +
+                               ", line 1: a key header without its closing ']'\n");
+    EXPECT_EQ(ReadText(hive), unclosed);
 }
 
 }  // namespace

@@ -57,7 +57,13 @@ MonitorTable LoadMonitorLibrary(std::u16string_view name, std::u16string_view li
     }
     std::u16string root = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
     root += name;
+    win::SetLastError(0);
     win::MONITOREX* ex = init(root.data());
+    if (ex == nullptr && win::GetLastError() != 0) {
+        // The entry's own reason (its registry key cannot be read, say) says
+        // more than that the monitor is unusable.
+        return {nullptr, win::GetLastError()};
+    }
     if (ex == nullptr || ex->dwMonitorSize < sizeof(win::MONITOR) ||
         (ex->Monitor.pfnOpenPort == nullptr && ex->Monitor.pfnOpenPortEx == nullptr)) {
         // The library stays loaded: its entry ran and may have started work.

@@ -238,8 +238,14 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_9W* info) {
         std::u16string name;
         if (DWORD error = PrinterName(*data, &name); error != 0) return Fail(error);
         info->pDevMode.clear();
+        // No key: no preferences of the user's. A hive that cannot be read
+        // fails the call, so that its user hears of it rather than getting
+        // the printer's defaults in silence.
         HKEY key = nullptr;
-        if (RegOpenKeyEx(HKEY_CURRENT_USER, kPerUserDevModes, 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
+        if (DWORD error = RegOpenKeyEx(HKEY_CURRENT_USER, kPerUserDevModes, 0, KEY_READ, &key);
+            error != ERROR_SUCCESS) {
+            return error == ERROR_FILE_NOT_FOUND ? 1 : Fail(error);
+        }
         std::uint32_t type = 0, size = 0;
         if (RegQueryValueEx(key, name, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY) {
             std::vector<std::uint8_t> bytes(size);

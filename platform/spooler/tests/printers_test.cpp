@@ -5,6 +5,7 @@
 
 #include "devmode.h"
 #include "platform/root.h"
+#include "platform/error_detail.h"
 #include "platform/text.h"
 #include "platform/registry.h"
 #include "spooler_fixture.h"
@@ -226,6 +227,29 @@ TEST_F(PrinterTest, TheUsersOwnDeviceModeNeedsOnlyUse) {
     ASSERT_TRUE(SetPrinterW(use, 9, PRINTER_INFO_9W{}, 0));
     ASSERT_TRUE(GetPrinterW(use, 9, &read));
     EXPECT_TRUE(read.pDevMode.empty()) << "forgotten";
+    ClosePrinter(use);
+}
+
+// A user's hive that cannot be read is no "none kept": reading and storing
+// fail with its error, it is named, and it stays as it is.
+TEST_F(PrinterTest, TheUsersDeviceModeInAnUnreadableHiveFails) {
+    HANDLE use = Open(u"Test");
+    const std::filesystem::path hive = root.path() / "registry" / "HKCU.hive";
+    std::filesystem::create_directories(hive.parent_path());
+    const std::string unclosed = "[Printers\\DevModePerUser\n";
+    std::ofstream(hive, std::ios::binary) << unclosed;
+    PRINTER_INFO_9W read;
+    EXPECT_FALSE(GetPrinterW(use, 9, &read));
+    EXPECT_EQ(GetLastError(), ERROR_BADDB);
+    EXPECT_EQ(qz::ErrorDetail(ERROR_BADDB),
+              "registry hive " + hive.string() + ", line 1: a key header without its closing ']'");
+    PRINTER_INFO_2W printer;
+    ASSERT_TRUE(GetPrinterW(use, 2, &printer));
+    PRINTER_INFO_9W mine;
+    mine.pDevMode = printer.pDevMode;
+    EXPECT_FALSE(SetPrinterW(use, 9, mine, 0));
+    EXPECT_EQ(GetLastError(), ERROR_BADDB);
+    EXPECT_EQ(ReadFile(hive), Bytes(unclosed.begin(), unclosed.end()));
     ClosePrinter(use);
 }
 
