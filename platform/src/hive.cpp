@@ -375,8 +375,9 @@ std::uint32_t ReplaceFile(const std::filesystem::path& file, std::string_view te
     return ErrorFromErrno(errno);
 }
 
-// The error of a hive file that cannot be read, its file noted as the cause.
-std::uint32_t Unreadable(const std::filesystem::path& file, int error) {
+// The error of a hive's file (or its lock) that cannot be opened or read,
+// the file noted as the cause.
+std::uint32_t Unusable(const std::filesystem::path& file, int error) {
     const std::uint32_t code = ErrorFromErrno(error);
     NoteErrorDetail(code, "registry hive " + file.string() + ": " + std::generic_category().message(error));
     return code;
@@ -387,7 +388,7 @@ std::uint32_t Unreadable(const std::filesystem::path& file, int error) {
 std::uint32_t ReadHiveFile(const std::filesystem::path& file, Key* root) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        if (errno != ENOENT) return Unreadable(file, errno);
+        if (errno != ENOENT) return Unusable(file, errno);
         *root = Key{};
         return win::ERROR_SUCCESS;
     }
@@ -397,7 +398,7 @@ std::uint32_t ReadHiveFile(const std::filesystem::path& file, Key* root) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Unreadable(file, errno);
+            return Unusable(file, errno);
         }
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
@@ -418,9 +419,9 @@ std::uint32_t UpdateHiveFile(const std::filesystem::path& file, const HiveEdit& 
     // rename, and a lock on a replaced inode would exclude nobody.
     const std::string lockName = file.native() + ".lock";
     FileDescriptor lock(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (lock.get() < 0) return ErrorFromErrno(errno);
+    if (lock.get() < 0) return Unusable(lockName, errno);
     while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return ErrorFromErrno(errno);
+        if (errno != EINTR) return Unusable(lockName, errno);
     }
     Key root;
     if (const std::uint32_t rc = ReadHiveFile(file, &root); rc != win::ERROR_SUCCESS) return rc;

@@ -1,16 +1,19 @@
 #include "props_host.h"
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "envhelpers/envhelpers.h"
 #include "hostcommon/devmode_file.h"
+#include "platform/error_detail.h"
 #include "platform/resources.h"
 #include "platform/root.h"
 #include "platform/text.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/modal.h"
 #include "ui/propsheet.h"
 
 namespace qzprops {
@@ -53,6 +56,21 @@ public:
         });
     }
 };
+
+// Why a call of the layer failed: the system's words and the number, and the
+// cause the layer named for it (a registry hive's file and line).
+std::string CauseOf(std::uint32_t code) {
+    std::string cause = qz::Utf16ToUtf8(win::FormatSystemMessage(code));
+    if (!cause.empty() && cause.back() == '.') cause.pop_back();
+    cause += " (error " + std::to_string(code) + ")";
+    if (const std::string detail = qz::ErrorDetail(code); !detail.empty()) cause += ": " + detail;
+    return cause;
+}
+
+// A failure the user must hear of before anything else happens.
+void ShowFailure(const std::string& text) {
+    ui::MessageBox(nullptr, qz::Utf8ToUtf16(text), u"Printing Preferences", ui::MB_OK | ui::MB_ICONERROR);
+}
 
 win::WORD ReasonOf(ui::UINT code) {
     if (code == ui::PSN_SETACTIVE) return win::CPSUICB_REASON_SETACTIVE;
@@ -189,12 +207,16 @@ std::optional<std::string> PropsHost::Store(const Options& o) {
     if (KeepsUserDefault(o)) {
         win::PRINTER_INFO_9W mine;
         mine.pDevMode = stored_;
-        if (!win::SetPrinterW(printer_, 9, mine, 0)) return "your device mode for the printer cannot be stored";
+        if (!win::SetPrinterW(printer_, 9, mine, 0)) {
+            return "your device mode for the printer cannot be stored: " + CauseOf(win::GetLastError());
+        }
         return std::nullopt;
     }
     win::PRINTER_INFO_2W info;
     info.pDevMode = stored_;
-    if (!win::SetPrinterW(printer_, 2, info, 0)) return "the printer's device mode cannot be stored";
+    if (!win::SetPrinterW(printer_, 2, info, 0)) {
+        return "the printer's device mode cannot be stored: " + CauseOf(win::GetLastError());
+    }
     return std::nullopt;
 }
 
@@ -251,9 +273,20 @@ Outcome PropsHost::Run(const Options& o) {
         }
     } else if (printer_ != nullptr) {
         // The user's own preferences start from what they kept, else from
-        // the printer's defaults.
+        // the printer's defaults; kept ones that cannot be read end the run
+        // (the printer's defaults in their place would overwrite them at OK).
         win::PRINTER_INFO_9W mine;
-        if (KeepsUserDefault(o) && win::GetPrinterW(printer_, 9, &mine)) stored = mine.pDevMode;
+        if (KeepsUserDefault(o)) {
+            if (!win::GetPrinterW(printer_, 9, &mine)) {
+                const std::string cause = CauseOf(win::GetLastError());
+                const std::string name = qz::Utf16ToUtf8(printerName_);
+                ShowFailure("Your printing preferences for " + name + " cannot be read, so they are not shown.\n\n" +
+                            cause);
+                outcome.message = "your printing preferences for " + name + " cannot be read: " + cause;
+                return outcome;
+            }
+            stored = mine.pDevMode;
+        }
         win::PRINTER_INFO_2W info;
         if (stored.empty() && win::GetPrinterW(printer_, 2, &info)) stored = info.pDevMode;
     }
@@ -267,7 +300,7 @@ Outcome PropsHost::Run(const Options& o) {
     } else if (result == ui::IDCANCEL) {
         outcome.exitCode = 1;
     } else {
-        outcome.message = result == -2 ? "the device mode cannot be stored" : "the sheet cannot be shown";
+        outcome.message = result == -2 ? storeFailure_ : "the sheet cannot be shown";
     }
     return outcome;
 }
@@ -396,6 +429,10 @@ int PropsHost::RunDocumentSheet(const Options& o) {
         if (auto e = Store(o)) {
             log_.push_back(*e);
             storeFailed = true;
+            storeFailure_ = *e;
+            std::string text = *e;
+            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+            ShowFailure(text + ".");
             return false;
         }
         log_.push_back("stored");

@@ -109,6 +109,7 @@ private:
     win::LPARAM startPage_ = 0;
     std::vector<win::LPARAM> headerMessages_;
     std::vector<std::string> log_;
+    std::string storeFailure_;  // why the last store failed
     std::vector<std::uint8_t> stored_;
 };
 

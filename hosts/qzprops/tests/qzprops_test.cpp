@@ -331,6 +331,71 @@ TEST_F(QzpropsTest, ScriptedRunWritesThePictureAndTheDeviceMode) {
     EXPECT_EQ(ReadAll(devmode), before);
 }
 
+// The program for the user's own preferences of printer P, driven by
+// `script`: its exit status, its message and the boxes it showed.
+struct UserRun {
+    int status = -1;
+    std::string err;
+    std::string boxes;
+};
+UserRun RunForTheUser(const fs::path& dir, const std::string& script) {
+    const fs::path file = dir / "s.txt", log = dir / "boxes.log", err = dir / "err.txt";
+    std::ofstream(file) << script;
+    fs::remove(log);
+    const std::string command = "QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + file.string() + "' QZ_UI_SCRIPT_LOG='" +
+                                log.string() + "' '" + QZ_QZPROPS + "' doc --printer P --user-default --plugin '" +
+                                QZ_DRVUI + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    auto text = [](const fs::path& path) {
+        const auto bytes = ReadAll(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // Qt may say a word of its own first; the program's message ends the output.
+    std::string said = text(err);
+    if (const std::size_t at = said.rfind("\nqzprops: "); at != std::string::npos) said.erase(0, at + 1);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said, text(log)};
+}
+
+// Preferences kept in a hive that cannot be read: a box names the hive and
+// its line before any sheet shows, the run ends in error, and the hive is
+// left as it was (the printer's defaults are not put in their place).
+TEST_F(QzpropsTest, AnUnreadableUserHiveIsNamedInABox) {
+    AddPrinter();
+    const fs::path hive = root_.path() / "registry/HKCU.hive";
+    fs::create_directories(hive.parent_path());
+    const std::string unclosed = "[Printers\\DevModePerUser\n";
+    std::ofstream(hive, std::ios::binary) << unclosed;
+    const UserRun run = RunForTheUser(root_.path(), "ok\n");
+    const std::string cause = "The configuration registry database is corrupt (error 1009): registry hive " +
+                              hive.string() + ", line 1: a key header without its closing ']'";
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.boxes, "message box 'Printing Preferences'\n"
+                         "  text: Your printing preferences for P cannot be read, so they are not shown.\n"
+                         "        \n"
+                         "        " + cause + "\n"
+                         "  buttons: OK\n");
+    EXPECT_EQ(run.err, "qzprops: your printing preferences for P cannot be read: " + cause + "\n");
+    const auto kept = ReadAll(hive);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), unclosed);
+}
+
+// OK whose store fails says why in a box and keeps the sheet open; Cancel
+// then ends the run with that reason.
+TEST_F(QzpropsTest, AStoreThatFailsIsToldInABox) {
+    AddPrinter();
+    // The hive reads, but its lock cannot be taken.
+    const fs::path lock = root_.path() / "registry/HKCU.hive.lock";
+    fs::create_directories(lock);
+    const UserRun run = RunForTheUser(root_.path(), "ok\nok\ncancel\n");
+    const std::string cause = "your device mode for the printer cannot be stored: An I/O operation initiated by the "
+                              "registry failed (error 1016): registry hive " + lock.string() + ": Is a directory";
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.boxes, "message box 'Printing Preferences'\n"
+                         "  text: Y" + cause.substr(1) + ".\n"
+                         "  buttons: OK\n");
+    EXPECT_EQ(run.err, "qzprops: " + cause + "\n");
+}
+
 // Unidrv's page becomes the banner: its own controls hidden, the picture at
 // the top and four lines from the two statics' rectangles, drawn once.
 TEST_F(QzpropsTest, UnidrvPageShowsTheBanner) {
