@@ -36,13 +36,13 @@ std::uint32_t FromLittleEndian(const std::uint8_t (&bytes)[4]) {
 }
 
 // Opens the settings key the way every caller must: read-only, 32-bit view.
-win::HKEY OpenToolsKey(std::u16string_view keyPath) {
+// Null when it cannot, with the registry's error in `*error` when given.
+win::HKEY OpenToolsKey(std::u16string_view keyPath, std::uint32_t* error = nullptr) {
     win::HKEY key = nullptr;
-    if (win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, keyPath, 0,
-                          win::KEY_READ | win::KEY_WOW64_32KEY, &key) != win::ERROR_SUCCESS) {
-        return nullptr;
-    }
-    return key;
+    const std::uint32_t rc =
+        win::RegOpenKeyEx(win::HKEY_LOCAL_MACHINE, keyPath, 0, win::KEY_READ | win::KEY_WOW64_32KEY, &key);
+    if (error != nullptr) *error = rc;
+    return rc == win::ERROR_SUCCESS ? key : nullptr;
 }
 
 }  // namespace
@@ -62,8 +62,12 @@ std::uint32_t ReadToolsDword(std::u16string_view keyPath, std::u16string_view va
     return rc == win::ERROR_SUCCESS && size == sizeof bytes ? FromLittleEndian(bytes) : 0;
 }
 
-std::uint16_t GetViewerLanguage() {
-    win::HKEY key = OpenToolsKey(kToolsKeyPath);
+std::uint16_t GetViewerLanguage() { return GetViewerLanguage(nullptr); }
+
+std::uint16_t GetViewerLanguage(std::uint32_t* unreadable) {
+    std::uint32_t error = 0;
+    win::HKEY key = OpenToolsKey(kToolsKeyPath, &error);
+    if (unreadable != nullptr) *unreadable = error == win::ERROR_FILE_NOT_FOUND ? 0 : error;
     if (key == nullptr) return kEnglish;
     std::uint32_t type = 0;
     std::uint32_t size = 0;

@@ -1,8 +1,11 @@
 #include "maintenance/src/app.h"
 
+#include <iostream>
+
 #include "maintenance/single_instance.h"
 #include "maintenance/src/sheet.h"
 #include "maintenance/strings.h"
+#include "platform/error_detail.h"
 #include "platform/resources.h"
 #include "platform/sysinfo.h"
 
@@ -33,6 +36,10 @@ bool CServicetoolApp::InitInstance(std::u16string_view modulePath, std::span<con
     const wizardkit::StartupChoice choice = wizardkit::ChooseStartup(moduleFileName_, arguments);
     if (choice.demo) SetDemo();
     SetLanguage(choice.language);
+    if (choice.languageUnreadable != 0) {
+        std::cerr << "servicetool: the interface language cannot be read from the registry, so it is English: "
+                  << qz::DescribeError(choice.languageUnreadable) << "\n";
+    }
 
     switch (maintenance::ClaimSingleInstance(&instanceMutex_)) {
         case maintenance::InstanceClaim::First:

@@ -3,6 +3,7 @@
 // "Error <code>.".
 #include <string>
 
+#include "platform/error_detail.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "platform/winerror.h"
@@ -70,3 +71,15 @@ std::u16string FormatSystemMessage(std::uint32_t code) {
 }
 
 }  // namespace win
+
+namespace qz {
+
+std::string DescribeError(std::uint32_t code) {
+    std::string text = Utf16ToUtf8(win::FormatSystemMessage(code));
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    text += " (error " + std::to_string(code) + ")";
+    if (const std::string detail = ErrorDetail(code); !detail.empty()) text += ": " + detail;
+    return text;
+}
+
+}  // namespace qz

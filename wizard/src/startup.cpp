@@ -64,7 +64,8 @@ StartupChoice ChooseStartup(std::u16string_view modulePath, std::span<const std:
     const std::u16string name = ModuleNamePart(modulePath);
     StartupChoice choice;
     choice.demo = NameAsksForDemo(name) || ArgumentsAskForDemo(arguments);
-    choice.language = GetUILanguage(name);
+    const std::uint16_t named = GetLangFromFileName(name);
+    choice.language = named != 0 ? named : envhelpers::GetViewerLanguage(&choice.languageUnreadable);
     return choice;
 }
 

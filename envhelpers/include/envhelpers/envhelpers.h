@@ -29,6 +29,11 @@ std::uint32_t ReadToolsDword(std::u16string_view keyPath, std::u16string_view va
 
 // "SetupLangID" mapped to the language id of the texts; 1033 by default.
 std::uint16_t GetViewerLanguage();
+// The same, and in `*unreadable` the registry's error when the settings key
+// is there but cannot be read (its hive does not parse, say), for a caller
+// that tells why the default holds; 0 when the key or the value is just not
+// there.
+std::uint16_t GetViewerLanguage(std::uint32_t* unreadable);
 
 // ---- Driver directory -------------------------------------------------------
 // The system directory followed by "/spool/drivers/x64/3/", whole (never cut).

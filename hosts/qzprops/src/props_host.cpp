@@ -57,16 +57,6 @@ public:
     }
 };
 
-// Why a call of the layer failed: the system's words and the number, and the
-// cause the layer named for it (a registry hive's file and line).
-std::string CauseOf(std::uint32_t code) {
-    std::string cause = qz::Utf16ToUtf8(win::FormatSystemMessage(code));
-    if (!cause.empty() && cause.back() == '.') cause.pop_back();
-    cause += " (error " + std::to_string(code) + ")";
-    if (const std::string detail = qz::ErrorDetail(code); !detail.empty()) cause += ": " + detail;
-    return cause;
-}
-
 // A failure the user must hear of before anything else happens.
 void ShowFailure(const std::string& text) {
     ui::MessageBox(nullptr, qz::Utf8ToUtf16(text), u"Printing Preferences", ui::MB_OK | ui::MB_ICONERROR);
@@ -208,14 +198,14 @@ std::optional<std::string> PropsHost::Store(const Options& o) {
         win::PRINTER_INFO_9W mine;
         mine.pDevMode = stored_;
         if (!win::SetPrinterW(printer_, 9, mine, 0)) {
-            return "your device mode for the printer cannot be stored: " + CauseOf(win::GetLastError());
+            return "your device mode for the printer cannot be stored: " + qz::DescribeError(win::GetLastError());
         }
         return std::nullopt;
     }
     win::PRINTER_INFO_2W info;
     info.pDevMode = stored_;
     if (!win::SetPrinterW(printer_, 2, info, 0)) {
-        return "the printer's device mode cannot be stored: " + CauseOf(win::GetLastError());
+        return "the printer's device mode cannot be stored: " + qz::DescribeError(win::GetLastError());
     }
     return std::nullopt;
 }
@@ -278,7 +268,7 @@ Outcome PropsHost::Run(const Options& o) {
         win::PRINTER_INFO_9W mine;
         if (KeepsUserDefault(o)) {
             if (!win::GetPrinterW(printer_, 9, &mine)) {
-                const std::string cause = CauseOf(win::GetLastError());
+                const std::string cause = qz::DescribeError(win::GetLastError());
                 const std::string name = qz::Utf16ToUtf8(printerName_);
                 ShowFailure("Your printing preferences for " + name + " cannot be read, so they are not shown.\n\n" +
                             cause);

@@ -18,4 +18,10 @@ void NoteErrorDetail(std::uint32_t code, std::string text);
 // for another code, or there is none.
 std::string ErrorDetail(std::uint32_t code);
 
+// A failure told whole, for a message: the system's sentence for `code`
+// without its full stop, the number, and the thread's note for it, as
+// "The configuration registry database is corrupt (error 1009): registry
+// hive <file>, line 3: ...".
+std::string DescribeError(std::uint32_t code);
+
 }  // namespace qz

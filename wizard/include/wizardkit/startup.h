@@ -37,6 +37,9 @@ bool ArgumentsAskForDemo(std::span<const std::u16string> arguments);
 struct StartupChoice {
     bool demo = false;
     std::uint16_t language = 1033;
+    // The registry's error when the language was to come from the settings
+    // key and that key could not be read, so the language is 1033; else 0.
+    std::uint32_t languageUnreadable = 0;
 };
 StartupChoice ChooseStartup(std::u16string_view modulePath, std::span<const std::u16string> arguments);
 
