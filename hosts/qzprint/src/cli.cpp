@@ -14,6 +14,7 @@
 #include "hostcommon/image_reader.h"
 #include "hostcommon/options.h"
 #include "output_file.h"
+#include "platform/error_detail.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -125,6 +126,21 @@ int Fail(std::ostream& err, const HostError& e) {
     return e.exitCode;
 }
 
+// A job of the queue whose delivery ended in error (it stays in the queue
+// with the error status): why, from the history.
+std::optional<HostError> DeliveryFailure(win::HANDLE printer, win::DWORD id) {
+    win::JOB_INFO_2W job;
+    if (id == 0 || !win::GetJobW(printer, id, 2, &job) || (job.Status & win::JOB_STATUS_ERROR) == 0) {
+        return std::nullopt;
+    }
+    std::uint32_t error = 0;
+    for (const auto& record : qz::spooler::admin::History()) {
+        if (record.id == id) error = record.error;
+    }
+    return HostError{3, "qzprint: job " + std::to_string(id) + " could not be printed: " +
+                            (error != 0 ? qz::DescribeError(error) : "no error code says why")};
+}
+
 }  // namespace
 
 int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -184,7 +200,12 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
             // The user's own printing preferences for the printer, else the
             // printer's defaults.
             win::PRINTER_INFO_9W mine;
-            if (win::GetPrinterW(printer, 9, &mine)) devmode = mine.pDevMode;
+            if (!win::GetPrinterW(printer, 9, &mine)) {
+                err << "qzprint: your printing preferences for '" << *o.printer
+                    << "' cannot be read: " << qz::DescribeError(win::GetLastError()) << "\n";
+                return 3;
+            }
+            devmode = mine.pDevMode;
             win::PRINTER_INFO_2W info;
             if (devmode.empty() && win::GetPrinterW(printer, 2, &info)) devmode = info.pDevMode;
         }
@@ -234,6 +255,9 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
         if (auto e = host.PrintPage([&](std::string& e2) { return bands.Next(e2); })) return finish(e);
     }
     if (auto e = host.EndDoc()) return finish(e);
+    if (!file) {
+        if (auto e = DeliveryFailure(printer, host.job())) return finish(e);
+    }
     const int code = finish(std::nullopt);
     if (code != 0) return code;
     if (!file) {

@@ -291,6 +291,7 @@ std::optional<HostError> UnidrvHost::StartDoc(const std::u16string& document) {
     const win::DWORD job = win::StartDocPrinterW(printer_, 1, &info);
     if (job == 0) return HostError{3, "qzprint: StartDocPrinterW failed (" + std::to_string(win::GetLastError()) + ")"};
     docOpen_ = true;
+    job_ = job;
     std::u16string name = document;
     Log("DrvStartDoc");
     auto startDoc = reinterpret_cast<win::PFN_DrvStartDoc>(Dispatch(win::INDEX_DrvStartDoc));

@@ -111,6 +111,7 @@ public:
     std::uint64_t spoolWrites() const { return spoolWrites_; }
     std::uint64_t spoolBytes() const { return spoolBytes_; }
     std::int32_t bands() const { return bands_; }
+    win::DWORD job() const { return job_; }  // the spooler's id of the document; 0 before
     HostPdev* pdev() { return pdev_.get(); }
 
     // Called by the host's graphics functions and the driver object.
@@ -146,6 +147,7 @@ private:
     std::unique_ptr<HostPdev> pdev_;
     win::HANDLE printer_ = nullptr;
     bool docOpen_ = false;
+    win::DWORD job_ = 0;
     // The plug-in failed a page or job end: its job lost spool output and
     // was deleted.
     bool jobFailed_ = false;

@@ -1,12 +1,17 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <png.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,6 +256,42 @@ TEST_F(QzprintTest, RefusedRuns) {
     const Result bad = Run({"--printer", "P", image_});
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.err.find("QZK8n.desc:2: unknown key 'CmdColour'"), std::string::npos) << bad.err;
+}
+
+// What fails outside the plug-in is told, never printed over in silence: the
+// user's preferences in a hive that does not parse (named with its line and
+// left as it is), and a job whose delivery ends in error.
+TEST_F(QzprintTest, FailuresOutsideThePlugInAreTold) {
+    const fs::path hive = root_.path() / "registry/HKCU.hive";
+    fs::create_directories(hive.parent_path());
+    const std::string unclosed = "[Printers\\DevModePerUser\n";
+    std::ofstream(hive, std::ios::binary) << unclosed;
+    const Result unread = Run({"--printer", "P", image_});
+    EXPECT_EQ(unread.code, 3);
+    EXPECT_EQ(unread.err, "qzprint: your printing preferences for 'P' cannot be read: The configuration registry "
+                          "database is corrupt (error 1009): registry hive " + hive.string() +
+                              ", line 1: a key header without its closing ']'\n");
+    std::ifstream kept(hive, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), unclosed);
+    EXPECT_TRUE(qz::spooler::admin::History().empty());
+    fs::remove(hive);
+
+    // A loopback port that nobody listens on.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ::close(s);
+    ASSERT_EQ(qz::spooler::admin::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", ntohs(address.sin_port)), 0u);
+    ASSERT_EQ(qz::spooler::admin::AddPrinter(u"Net", u"QZK-8n", u"IP_127.0.0.1"), 0u);
+    const Result undelivered = Run({"--printer", "Net", image_});
+    EXPECT_EQ(undelivered.code, 3);
+    EXPECT_EQ(undelivered.err.rfind("qzprint: job 1 could not be printed: ", 0), 0u) << undelivered.err;
+    EXPECT_NE(undelivered.err.find(" (error "), std::string::npos) << undelivered.err;
+    EXPECT_EQ(undelivered.out, "") << "nothing claims it printed";
 }
 
 // The driver object's answers, and the bytes of the script calls in the job.
