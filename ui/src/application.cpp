@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "platform/resources.h"
+#include "script_hook.h"
+#include "script_log.h"
 #include "ui/app.h"
 
 namespace ui {
@@ -48,6 +50,9 @@ int Check() {
     if (app->thread() != QThread::currentThread()) {
         return kGuiOtherThread;
     }
+    // A run's script and log are there before its first window, or it ends.
+    detail::OpenScriptLog();
+    detail::ScriptHookFromEnvironment();
     return kGuiOk;
 }
 

@@ -164,9 +164,18 @@ LRESULT Dialog::Impl::DefaultFor(const Current& c) {
     }
 }
 
+std::vector<Dialog::Impl*> Dialog::Impl::modalRuns;
+
 void Dialog::Impl::AskHook() {
     ModalHook* hook = GetModalHook();
     if (hook == nullptr || !running || ended || widget == nullptr) {
+        return;
+    }
+    if (!modalRuns.empty() && modalRuns.back() != this) {
+        // A modal opened inside this one runs: the hook hears this dialog
+        // again once that one has ended, so answers are taken in the order
+        // the modals ask, not as this dialog's timers fire.
+        askWhenInnermost = true;
         return;
     }
     ModalRequest request;
@@ -192,6 +201,19 @@ void Dialog::Impl::AskHook() {
             return;
         case ModalAnswer::Kind::Button: dialog.EndDialog(answer->button); return;
         default: dialog.EndDialog(IDCANCEL); return;
+    }
+}
+
+void Dialog::Impl::EndModalRun() {
+    std::erase(modalRuns, this);
+    askWhenInnermost = false;
+    if (modalRuns.empty()) {
+        return;
+    }
+    Impl* outer = modalRuns.back();
+    if (outer->askWhenInnermost && outer->widget != nullptr) {
+        outer->askWhenInnermost = false;
+        QTimer::singleShot(0, outer->widget.data(), [outer] { outer->AskHook(); });
     }
 }
 
@@ -243,6 +265,7 @@ Dialog::Dialog(const qz::res::Module& module, std::uint16_t templateId, Wnd* par
 Dialog::~Dialog() {
     // The derived object is gone: no handler may run any more.
     impl_->dying = true;
+    std::erase(Impl::modalRuns, impl_.get());
     if (impl_->loop != nullptr) {
         impl_->loop->exit(0);
     }
@@ -290,6 +313,7 @@ int Dialog::DoModal() {
     static std::uint64_t openings = 0;
     impl_->opening = ++openings;
     impl_->running = true;
+    Impl::modalRuns.push_back(impl_.get());
     OnInitDialog();
     if (!impl_->ended && impl_->widget != nullptr) {
         impl_->widget->setWindowModality(Qt::ApplicationModal);
@@ -305,6 +329,7 @@ int Dialog::DoModal() {
         impl_->loop = nullptr;
     }
     impl_->running = false;
+    impl_->EndModalRun();
     const int result = impl_->result;
     impl_->Destroy(true);
     return result;

@@ -49,6 +49,12 @@ struct Dialog::Impl {
     void DispatchScroll(UINT message, int id, UINT code, int pos);
     LRESULT DefaultFor(const Current& current);
     void AskHook();
+    // Leaves the modal runs; the dialog now innermost asks the hook if it
+    // was kept from it meanwhile.
+    void EndModalRun();
+
+    // The dialogs whose modal loops run, innermost last (the GUI thread's).
+    static std::vector<Impl*> modalRuns;
     void Destroy(bool sendDestroy);
 
     Dialog& dialog;
@@ -62,6 +68,7 @@ struct Dialog::Impl {
     bool running = false;
     std::uint64_t opening = 0;  // DoModal's run of this process while running, from 1
     bool ended = false;
+    bool askWhenInnermost = false;  // the hook was due while a modal inside ran
     bool dying = false;
     int exchanging = 0;  // > 0 while UpdateData runs: control notifications are dropped
     int result = IDCANCEL;

@@ -9,9 +9,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <atomic>
+#include <iostream>
 #include <memory>
+#include <optional>
 
+#include "box_buttons.h"
 #include "commdlg_error.h"
+#include "platform/text.h"
 #include "qt_text.h"
 #include "script_hook.h"
 #include "script_log.h"
@@ -30,18 +34,12 @@ QWidget* OwnerWidget(const Wnd* owner) {
     return owner != nullptr && owner->widget() != nullptr ? owner->widget()->window() : nullptr;
 }
 
-// A button answer in the box's own terms: "ok" on a Yes/No box is Yes,
-// "cancel" there is No.
-int ButtonFor(const ModalAnswer& answer, UINT type) {
-    const UINT buttons = type & MB_TYPEMASK;
-    const bool yesNo = buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
-    if (answer.kind == ModalAnswer::Kind::Button) {
-        if (yesNo && answer.button == IDOK) return IDYES;
-        if (buttons == MB_RETRYCANCEL && answer.button == IDOK) return IDRETRY;
-        if (buttons == MB_YESNO && answer.button == IDCANCEL) return IDNO;
-        return answer.button;
-    }
-    return buttons == MB_YESNO ? IDNO : IDCANCEL;
+// The button a hook's answer presses on a box of `type`: a button answer in
+// the box's own terms ("ok" on a Yes/No box is Yes, "cancel" there is No,
+// and on an OK-only box OK, as its close), any other answer as its close.
+// Nothing when the box offers no such button.
+std::optional<int> ButtonFor(const ModalAnswer& answer, UINT type) {
+    return detail::BoxButtonFor(type, answer.kind == ModalAnswer::Kind::Button ? answer.button : IDCANCEL);
 }
 
 int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, UINT type) {
@@ -113,7 +111,13 @@ int MessageBox(const Wnd* owner, std::u16string_view text, std::u16string_view c
         request.type = type;
         request.icon = type & MB_ICONMASK;
         if (const auto answer = hook->Answer(request)) {
-            return ButtonFor(*answer, type);
+            if (const auto button = ButtonFor(*answer, type)) {
+                return *button;
+            }
+            // Refused: the box closes as its user would close it.
+            std::cerr << "ui: the message box '" << qz::Utf16ToUtf8(caption) << "' (" << detail::BoxButtonNames(type)
+                      << ") has no button " << answer->button << "; refused\n";
+            return detail::BoxButtonFor(type, IDCANCEL).value_or(IDCANCEL);
         }
     }
     return RunMessageBox(OwnerWidget(owner), ToQString(text), ToQString(caption), type);

@@ -5,12 +5,17 @@
 #include <QTabBar>
 #include <QWidget>
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
+#include "box_buttons.h"
 #include "platform/text.h"
 #include "script_actions.h"
 #include "script_log.h"
@@ -20,13 +25,13 @@ namespace ui::detail {
 
 namespace {
 
+using Line = ScriptHook::Line;
+
 // A click waits this long for its control to be there, shown and enabled:
 // long enough for a wizard's buttons, which come a moment after its page.
 constexpr qint64 kClickSettleMs = 2000;
 // How often a waiting click looks again, the dialog running meanwhile.
 constexpr int kClickRetryMs = 10;
-// The exit status of a run whose script fails.
-constexpr int kScriptFailed = 3;
 
 std::string Trim(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r");
@@ -60,34 +65,92 @@ void ReportUnanswered(const ModalRequest& request) {
     }
 }
 
-// A script line that cannot be carried out ends the run at once, with
-// kScriptFailed: what follows it was written for a program in another state.
-[[noreturn]] void Fail(int number, const std::string& text, const std::string& why) {
-    const std::string message =
-        "ui: QZ_UI_SCRIPT line " + std::to_string(number) + " '" + text + "' failed: " + why;
-    std::cerr << message << "; the run ends with exit status " << kScriptFailed << std::endl;
-    LogText(message);
-    std::cout.flush();
-    std::fflush(nullptr);
-    std::_Exit(kScriptFailed);
+bool IsUtf8(std::string_view text) { return qz::Utf16ToUtf8(qz::Utf8ToUtf16(text)) == text; }
+
+// A script line that cannot be carried out ends the run at once: what
+// follows it was written for a program in another state. `detail` (whole
+// lines) follows on standard error.
+[[noreturn]] void Fail(const Line& line, const std::string& why, const std::string& detail = {}) {
+    // Bytes that are not UTF-8 are shown as U+FFFD.
+    const std::string text = qz::Utf16ToUtf8(qz::Utf8ToUtf16(line.text));
+    EndScriptRun("QZ_UI_SCRIPT line " + std::to_string(line.number) + " '" + text + "' failed: " + why, detail);
 }
 
 bool RunningDialog(const ModalRequest& request) {
     return request.kind == ModalKind::Dialog && request.dialog != nullptr;
 }
 
+// The modal that asks, as the script's author sees it.
+std::string Describe(const ModalRequest& request) {
+    if (RunningDialog(request)) {
+        return DescribeWhere(*request.dialog);
+    }
+    return std::string("the ") + KindName(request.kind) + " '" + qz::Utf16ToUtf8(request.caption) + "'";
+}
+
+// A line that the modal asking does not take.
+[[noreturn]] void Misplaced(const Line& line, const std::string& verb, const ModalRequest& request) {
+    std::string takes;
+    switch (request.kind) {
+        case ModalKind::MessageBox: takes = "an answer among its buttons"; break;
+        case ModalKind::OpenFile:
+        case ModalKind::SaveFile: takes = "'file <path>', 'fail <code>' or 'cancel'"; break;
+        case ModalKind::Colour: takes = "'colour <r> <g> <b>', 'fail <code>' or 'cancel'"; break;
+        case ModalKind::Folder: takes = "'folder <path>' or 'cancel'"; break;
+        case ModalKind::Dialog: takes = "the verbs of a dialog"; break;
+    }
+    Fail(line, "'" + verb + "' does not answer " + Describe(request) + ", which takes " + takes,
+         request.kind == ModalKind::MessageBox ? DescribeMessageBox(request.text, request.type, "ui: ") : "");
+}
+
+// A whole word as a decimal number within [low, high].
+std::optional<long long> Number(const std::string& word, long long low, long long high) {
+    long long value = 0;
+    const char* end = word.data() + word.size();
+    const auto [at, error] = std::from_chars(word.data(), end, value);
+    if (word.empty() || error != std::errc() || at != end || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+int ButtonOfVerb(const std::string& verb) {
+    if (verb == "ok") return IDOK;
+    if (verb == "cancel") return IDCANCEL;
+    if (verb == "yes") return IDYES;
+    return IDNO;
+}
+
 }  // namespace
 
 ScriptHook::ScriptHook(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        EndScriptRun("cannot read QZ_UI_SCRIPT '" + path.string() + "': it is a folder");
+    }
+    errno = 0;
     std::ifstream in(path);
     if (!in) {
-        std::cerr << "ui: cannot read QZ_UI_SCRIPT " << path.string() << "\n";
-        return;
+        EndScriptRun("cannot read QZ_UI_SCRIPT '" + path.string() + "': " + std::strerror(errno != 0 ? errno : EIO));
     }
     Read(in);
+    if (in.bad()) {
+        EndScriptRun("cannot read QZ_UI_SCRIPT '" + path.string() + "'");
+    }
 }
 
 ScriptHook::ScriptHook(std::istream& script) { Read(script); }
+
+ScriptHook::~ScriptHook() { DropPending(); }
 
 void ScriptHook::Read(std::istream& in) {
     int number = 0;
@@ -100,20 +163,35 @@ void ScriptHook::Read(std::istream& in) {
     }
 }
 
-std::optional<ModalAnswer> ScriptHook::Click(const Line& line, const ModalRequest& request, int id,
-                                             Qt::KeyboardModifiers held) {
-    pending_ = PendingClick{line, id, held, request.opening, {}};
+void ScriptHook::DropPending() {
+    if (pending_) {
+        QObject::disconnect(pending_->ended);
+        pending_.reset();
+    }
+}
+
+ModalAnswer ScriptHook::Click(const Line& line, const ModalRequest& request, int id, Qt::KeyboardModifiers held) {
+    DropPending();
+    pending_ = PendingClick{line, id, held, request.opening, DescribeWhere(*request.dialog), {}, {}};
     pending_->since.start();
+    if (QWidget* window = request.dialog->widget()) {
+        // The dialog ends before its control came: the line was never
+        // carried out, and the next lines are meant for later.
+        pending_->ended = QObject::connect(window, &QObject::destroyed, [this] {
+            Fail(pending_->line, pending_->where + " ended while the click waited for control " +
+                                     std::to_string(pending_->id));
+        });
+    }
     return RetryClick(request);
 }
 
-std::optional<ModalAnswer> ScriptHook::RetryClick(const ModalRequest& request) {
+ModalAnswer ScriptHook::RetryClick(const ModalRequest& request) {
     Dialog& dialog = *request.dialog;
     QWidget* control = FindControl(dialog, pending_->id);
     if (control != nullptr && control->isVisible() && control->isEnabled()) {
         const Qt::KeyboardModifiers held = pending_->held;
         const int id = pending_->id;
-        pending_.reset();
+        DropPending();
         return ModalAnswer::Run([id, held](Dialog& d) {
             if (QWidget* c = FindControl(d, id)) {
                 ClickControl(*c, held);
@@ -124,7 +202,7 @@ std::optional<ModalAnswer> ScriptHook::RetryClick(const ModalRequest& request) {
         const std::string what = control == nullptr    ? "no control " + std::to_string(pending_->id)
                                  : !control->isVisible() ? "control " + std::to_string(pending_->id) + " is hidden"
                                                          : "control " + std::to_string(pending_->id) + " is disabled";
-        Fail(pending_->line.number, pending_->line.text, what + " on " + DescribeWhere(dialog));
+        Fail(pending_->line, what + " on " + DescribeWhere(dialog));
     }
     ModalAnswer later = ModalAnswer::Run([](Dialog&) {});
     later.askAgainMs = kClickRetryMs;
@@ -137,163 +215,204 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
     if (pending_ && RunningDialog(request) && request.opening == pending_->opening) {
         return RetryClick(request);
     }
-    while (!lines_.empty()) {
-        const Line line = lines_.front();
-        lines_.pop_front();
-        std::istringstream words(line.text);
-        std::string verb;
-        words >> verb;
-        std::string rest;
-        std::getline(words, rest);
-        rest = Trim(rest);
-        if (verb == "grab") {
-            if (RunningDialog(request) && !rest.empty()) {
-                const std::string path = rest;
-                return ModalAnswer::Run([path](Dialog& dialog) {
-                    QCoreApplication::processEvents();
-                    if (QWidget* w = dialog.widget(); w == nullptr || !w->grab().save(QString::fromStdString(path), "PNG")) {
-                        std::cerr << "ui: cannot write " << path << "\n";
-                    }
-                });
-            }
-            std::cerr << "ui: QZ_UI_SCRIPT: 'grab' needs a dialog and a file name\n";
-            continue;
-        }
-        if (verb == "click") {
-            int id = 0;
-            std::istringstream args(rest);
-            Qt::KeyboardModifiers held;
-            bool known = static_cast<bool>(args >> id);
-            for (std::string word; known && args >> word;) {
-                if (word == "ctrl") {
-                    held |= Qt::ControlModifier;
-                } else if (word == "shift") {
-                    held |= Qt::ShiftModifier;
-                } else {
-                    known = false;
-                }
-            }
-            if (RunningDialog(request) && known) {
-                return Click(line, request, id, held);
-            }
-            std::cerr << "ui: QZ_UI_SCRIPT: 'click' needs a dialog and a control id (then ctrl, shift)\n";
-            continue;
-        }
-        if (verb == "type") {
-            if (!RunningDialog(request) || rest.empty()) {
-                Fail(line.number, line.text, "'type' needs a dialog and a text");
-            }
-            const std::u16string text = qz::Utf8ToUtf16(rest);
-            return ModalAnswer::Run([line, text](Dialog& dialog) {
-                if (!TypeIntoFocus(dialog, text)) {
-                    Fail(line.number, line.text, "no control has the focus on " + DescribeWhere(dialog));
-                }
-            });
-        }
-        if (verb == "sysmenu") {
-            int id = 0;
-            if (!RunningDialog(request) || !(std::istringstream(rest) >> id)) {
-                Fail(line.number, line.text, "'sysmenu' needs a dialog and a command id");
-            }
-            Dialog& dialog = *request.dialog;
-            const auto& items = dialog.GetSystemMenu().Items();
-            const bool listed = std::any_of(items.begin(), items.end(), [id](const MenuItem& item) {
-                return (item.flags & MF_SEPARATOR) == 0 && item.id == static_cast<UINT>(id);
-            });
-            if (!listed) {
-                Fail(line.number, line.text,
-                     "the system menu of " + DescribeWhere(dialog) + " has no command " + std::to_string(id));
-            }
-            // Chosen from the menu: the command runs now, a box it opens
-            // taking the next lines.
-            return ModalAnswer::Run([id](Dialog& d) { d.SendMessage(WM_SYSCOMMAND, static_cast<WPARAM>(id), 0); });
-        }
-        if (verb == "select") {
-            int id = 0;
-            int index = -1;
-            std::istringstream args(rest);
-            if (RunningDialog(request) && args >> id >> index) {
-                return ModalAnswer::Run([id, index](Dialog& dialog) {
-                    auto* list = qobject_cast<QComboBox*>(FindControl(dialog, id));
-                    if (list == nullptr || index < 0 || index >= list->count()) {
-                        std::cerr << "ui: QZ_UI_SCRIPT: no entry " << index << " of list " << id << " to select\n";
-                        return;
-                    }
-                    // As the user's choice: the dialog hears CBN_SELCHANGE.
-                    list->setCurrentIndex(index);
-                    emit list->activated(index);
-                });
-            }
-            std::cerr << "ui: QZ_UI_SCRIPT: 'select' needs a dialog, a list id and an entry index\n";
-            continue;
-        }
-        if (verb == "wait") {
-            int ms = -1;
-            if (RunningDialog(request) && std::istringstream(rest) >> ms && ms >= 0) {
-                // The dialog's own loop runs on meanwhile, timers and posted
-                // messages included, as while a user reads; the next line is
-                // taken when it asks again.
-                ModalAnswer later = ModalAnswer::Run([](Dialog&) {});
-                later.askAgainMs = ms;
-                return later;
-            }
-            std::cerr << "ui: QZ_UI_SCRIPT: 'wait' needs a dialog and milliseconds\n";
-            continue;
-        }
-        if (verb == "tab") {
-            int index = -1;
-            if (RunningDialog(request) && std::istringstream(rest) >> index) {
-                return ModalAnswer::Run([index](Dialog& dialog) {
-                    auto* tabs = dialog.widget() != nullptr ? dialog.widget()->findChild<QTabBar*>() : nullptr;
-                    if (tabs == nullptr || index < 0 || index >= tabs->count()) {
-                        std::cerr << "ui: QZ_UI_SCRIPT: no tab " << index << " to select\n";
-                        return;
-                    }
-                    tabs->setCurrentIndex(index);
-                });
-            }
-            std::cerr << "ui: QZ_UI_SCRIPT: 'tab' needs a property sheet and a page index\n";
-            continue;
-        }
-        if (verb == "fail") {
-            if (request.kind == ModalKind::OpenFile || request.kind == ModalKind::SaveFile ||
-                request.kind == ModalKind::Colour) {
-                try {
-                    std::size_t used = 0;
-                    const unsigned long code = std::stoul(rest, &used, 0);
-                    if (used == rest.size() && code > 0 && code <= 0xFFFFFFFFul) {
-                        return ModalAnswer::Fail(static_cast<std::uint32_t>(code));
-                    }
-                } catch (const std::exception&) {
-                }
-            }
-            std::cerr << "ui: QZ_UI_SCRIPT: cannot read the line '" << line.text << "'\n";
-            continue;
-        }
-        if (verb == "ok" || verb == "yes") {
-            return ModalAnswer::Button(verb == "ok" ? IDOK : IDYES);
-        }
-        if (verb == "cancel") {
-            return ModalAnswer::Cancel();
-        }
-        if (verb == "no") {
-            return ModalAnswer::Button(IDNO);
-        }
-        if ((verb == "file" || verb == "folder") && !rest.empty()) {
-            return ModalAnswer::File(qz::Utf8ToUtf16(rest));
-        }
-        if (verb == "colour") {
-            int r = -1, g = -1, b = -1;
-            std::istringstream rgb(rest);
-            if (rgb >> r >> g >> b && r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255) {
-                return ModalAnswer::Colour(Rgb(static_cast<unsigned>(r), static_cast<unsigned>(g), static_cast<unsigned>(b)));
-            }
-        }
-        std::cerr << "ui: QZ_UI_SCRIPT: cannot read the line '" << line.text << "'\n";
+    if (lines_.empty()) {
+        // Nobody is there to answer: cancel rather than wait.
+        ReportUnanswered(request);
+        return ModalAnswer::Cancel();
     }
-    // Nobody is there to answer: cancel rather than wait.
-    ReportUnanswered(request);
-    return ModalAnswer::Cancel();
+    const Line line = lines_.front();
+    lines_.pop_front();
+    return Carry(line, request);
+}
+
+ModalAnswer ScriptHook::Carry(const Line& line, const ModalRequest& request) {
+    if (!IsUtf8(line.text)) {
+        Fail(line, "the line is not UTF-8 text");
+    }
+    std::istringstream in(line.text);
+    std::string verb;
+    in >> verb;
+    std::string rest;
+    std::getline(in, rest);
+    rest = Trim(rest);
+    const std::vector<std::string> words = Words(rest);
+    const bool dialogVerb = verb == "grab" || verb == "click" || verb == "type" || verb == "sysmenu" ||
+                            verb == "select" || verb == "wait" || verb == "tab";
+    if (dialogVerb && !RunningDialog(request)) {
+        Misplaced(line, verb, request);
+    }
+
+    if (verb == "ok" || verb == "cancel" || verb == "yes" || verb == "no") {
+        if (!words.empty()) {
+            Fail(line, "'" + verb + "' takes nothing after it");
+        }
+        const int button = ButtonOfVerb(verb);
+        switch (request.kind) {
+            case ModalKind::MessageBox:
+                if (!BoxButtonFor(request.type, button)) {
+                    Fail(line, Describe(request) + " has no answer '" + verb + "'",
+                         DescribeMessageBox(request.text, request.type, "ui: "));
+                }
+                break;
+            case ModalKind::Dialog:
+                // A dialog ends with OK or Cancel as by Enter or Esc; with
+                // Yes or No only where it has that button.
+                if ((button == IDYES || button == IDNO) &&
+                    (request.dialog == nullptr || FindControl(*request.dialog, button) == nullptr)) {
+                    Fail(line, Describe(request) + " has no button '" + verb + "'");
+                }
+                break;
+            default:
+                if (button != IDCANCEL) {
+                    Misplaced(line, verb, request);
+                }
+                break;
+        }
+        return button == IDCANCEL ? ModalAnswer::Cancel() : ModalAnswer::Button(button);
+    }
+    if (verb == "file" || verb == "folder") {
+        const bool fits = verb == "folder" ? request.kind == ModalKind::Folder
+                                           : request.kind == ModalKind::OpenFile || request.kind == ModalKind::SaveFile;
+        if (!fits) {
+            Misplaced(line, verb, request);
+        }
+        if (rest.empty()) {
+            Fail(line, "'" + verb + "' needs a path");
+        }
+        return ModalAnswer::File(qz::Utf8ToUtf16(rest));
+    }
+    if (verb == "colour") {
+        if (request.kind != ModalKind::Colour) {
+            Misplaced(line, verb, request);
+        }
+        std::optional<long long> rgb[3];
+        for (std::size_t i = 0; i < 3 && words.size() == 3; ++i) {
+            rgb[i] = Number(words[i], 0, 255);
+        }
+        if (!rgb[0] || !rgb[1] || !rgb[2]) {
+            Fail(line, "'colour' needs red, green and blue, each 0 to 255");
+        }
+        return ModalAnswer::Colour(
+            Rgb(static_cast<unsigned>(*rgb[0]), static_cast<unsigned>(*rgb[1]), static_cast<unsigned>(*rgb[2])));
+    }
+    if (verb == "fail") {
+        if (request.kind != ModalKind::OpenFile && request.kind != ModalKind::SaveFile &&
+            request.kind != ModalKind::Colour) {
+            Misplaced(line, verb, request);
+        }
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long code = words.size() == 1 ? std::strtoull(words[0].c_str(), &end, 0) : 0;
+        if (words.size() != 1 || errno != 0 || *end != '\0' || words[0][0] == '-' || code == 0 || code > 0xFFFFFFFFull) {
+            Fail(line, "'fail' needs an extended error code, 1 to 0xFFFFFFFF");
+        }
+        return ModalAnswer::Fail(static_cast<std::uint32_t>(code));
+    }
+    if (verb == "grab") {
+        if (rest.empty()) {
+            Fail(line, "'grab' needs a file name");
+        }
+        return ModalAnswer::Run([line, path = rest](Dialog& dialog) {
+            QCoreApplication::processEvents();
+            if (QWidget* w = dialog.widget(); w == nullptr || !w->grab().save(QString::fromStdString(path), "PNG")) {
+                Fail(line, "cannot write the picture of " + DescribeWhere(dialog));
+            }
+        });
+    }
+    if (verb == "click") {
+        const std::optional<long long> id = words.empty() ? std::nullopt : Number(words[0], INT_MIN, INT_MAX);
+        Qt::KeyboardModifiers held;
+        bool known = id.has_value();
+        for (std::size_t i = 1; known && i < words.size(); ++i) {
+            if (words[i] == "ctrl") {
+                held |= Qt::ControlModifier;
+            } else if (words[i] == "shift") {
+                held |= Qt::ShiftModifier;
+            } else {
+                known = false;
+            }
+        }
+        if (!known) {
+            Fail(line, "'click' needs a control id, then ctrl or shift");
+        }
+        return Click(line, request, static_cast<int>(*id), held);
+    }
+    if (verb == "type") {
+        if (rest.empty()) {
+            Fail(line, "'type' needs a text");
+        }
+        const std::u16string text = qz::Utf8ToUtf16(rest);
+        return ModalAnswer::Run([line, text](Dialog& dialog) {
+            if (!TypeIntoFocus(dialog, text)) {
+                Fail(line, "no control has the focus on " + DescribeWhere(dialog));
+            }
+        });
+    }
+    if (verb == "sysmenu") {
+        const std::optional<long long> id = words.size() == 1 ? Number(words[0], 0, UINT_MAX) : std::nullopt;
+        if (!id) {
+            Fail(line, "'sysmenu' needs a command id");
+        }
+        Dialog& dialog = *request.dialog;
+        const auto& items = dialog.GetSystemMenu().Items();
+        const bool listed = std::any_of(items.begin(), items.end(), [id](const MenuItem& item) {
+            return (item.flags & MF_SEPARATOR) == 0 && item.id == static_cast<UINT>(*id);
+        });
+        if (!listed) {
+            Fail(line, "the system menu of " + DescribeWhere(dialog) + " has no command " + std::to_string(*id));
+        }
+        // Chosen from the menu: the command runs now, a box it opens
+        // taking the next lines.
+        return ModalAnswer::Run([command = static_cast<WPARAM>(*id)](Dialog& d) { d.SendMessage(WM_SYSCOMMAND, command, 0); });
+    }
+    if (verb == "select") {
+        const std::optional<long long> id = words.size() == 2 ? Number(words[0], INT_MIN, INT_MAX) : std::nullopt;
+        const std::optional<long long> index = words.size() == 2 ? Number(words[1], 0, INT_MAX) : std::nullopt;
+        if (!id || !index) {
+            Fail(line, "'select' needs a list id and an entry index");
+        }
+        return ModalAnswer::Run([line, id = static_cast<int>(*id), index = static_cast<int>(*index)](Dialog& dialog) {
+            QWidget* control = FindControl(dialog, id);
+            auto* list = qobject_cast<QComboBox*>(control);
+            if (list == nullptr) {
+                Fail(line, (control == nullptr ? "no list " : "control is no drop-down list: ") + std::to_string(id) +
+                               " on " + DescribeWhere(dialog));
+            }
+            if (index >= list->count()) {
+                Fail(line, "list " + std::to_string(id) + " on " + DescribeWhere(dialog) + " has no entry " +
+                               std::to_string(index) + " (it has " + std::to_string(list->count()) + ")");
+            }
+            // As the user's choice: the dialog hears CBN_SELCHANGE.
+            list->setCurrentIndex(index);
+            emit list->activated(index);
+        });
+    }
+    if (verb == "wait") {
+        const std::optional<long long> ms = words.size() == 1 ? Number(words[0], 0, INT_MAX) : std::nullopt;
+        if (!ms) {
+            Fail(line, "'wait' needs milliseconds, 0 to " + std::to_string(INT_MAX));
+        }
+        // The dialog's own loop runs on meanwhile, timers and posted
+        // messages included, as while a user reads; the next line is taken
+        // when it asks again.
+        ModalAnswer later = ModalAnswer::Run([](Dialog&) {});
+        later.askAgainMs = static_cast<int>(*ms);
+        return later;
+    }
+    if (verb == "tab") {
+        const std::optional<long long> index = words.size() == 1 ? Number(words[0], 0, INT_MAX) : std::nullopt;
+        if (!index) {
+            Fail(line, "'tab' needs a page index");
+        }
+        return ModalAnswer::Run([line, index = static_cast<int>(*index)](Dialog& dialog) {
+            auto* tabs = dialog.widget() != nullptr ? dialog.widget()->findChild<QTabBar*>() : nullptr;
+            if (tabs == nullptr || index >= tabs->count()) {
+                Fail(line, DescribeWhere(dialog) + " has no tab " + std::to_string(index));
+            }
+            tabs->setCurrentIndex(index);
+        });
+    }
+    Fail(line, "unknown verb '" + verb + "'");
 }
 
 ModalHook* ScriptHookFromEnvironment() {

@@ -1,53 +1,68 @@
 #include "script_log.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <sstream>
 
+#include "box_buttons.h"
 #include "platform/text.h"
 
 namespace ui::detail {
 
 namespace {
 
-// The two box types the layer shows without naming them.
-constexpr UINT kAbortRetryIgnore = 0x2;
-constexpr UINT kCancelTryContinue = 0x6;
+std::mutex g_mutex;
 
-// The buttons a message box of `type` shows, as its user reads them.
-const char* ButtonNames(UINT type) {
-    switch (type & MB_TYPEMASK) {
-        case MB_OK: return "OK";
-        case MB_OKCANCEL: return "OK, Cancel";
-        case kAbortRetryIgnore: return "Abort, Retry, Ignore";
-        case MB_YESNOCANCEL: return "Yes, No, Cancel";
-        case MB_YESNO: return "Yes, No";
-        case MB_RETRYCANCEL: return "Retry, Cancel";
-        case kCancelTryContinue: return "Cancel, Try Again, Continue";
-    }
-    return "OK";
+[[noreturn]] void Exit(const std::string& message, const std::string& detail) {
+    std::cerr << "ui: " << message << "; the run ends with exit status " << kScriptFailed << "\n" << detail << std::flush;
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(kScriptFailed);
 }
 
-std::mutex g_mutex;
+// The log can take no more: said on standard error alone.
+[[noreturn]] void LogFailed(const char* what, const char* path, int error) {
+    Exit(std::string("cannot ") + what + " QZ_UI_SCRIPT_LOG '" + path + "': " + std::strerror(error), {});
+}
+
+const char* LogPath() {
+    const char* path = std::getenv("QZ_UI_SCRIPT_LOG");
+    return path != nullptr && *path != '\0' ? path : nullptr;
+}
 
 // The log file, opened for appending on first use; null without the variable.
 std::ofstream* LogFile() {
     static std::ofstream* const file = []() -> std::ofstream* {
-        const char* path = std::getenv("QZ_UI_SCRIPT_LOG");
-        if (path == nullptr || *path == '\0') {
+        const char* path = LogPath();
+        if (path == nullptr) {
             return nullptr;
         }
+        errno = 0;
         static std::ofstream out(path, std::ios::app);
+        if (!out) {
+            LogFailed("open", path, errno != 0 ? errno : EIO);
+        }
         return &out;
     }();
     return file;
 }
 
+// Appends `text` and flushes it; false when it could not be written.
+bool Write(std::ofstream& file, const std::string& text) {
+    errno = 0;
+    file << text << std::flush;
+    return static_cast<bool>(file);
+}
+
 void Append(const std::string& text) {
     const std::lock_guard lock(g_mutex);
-    if (std::ofstream* file = LogFile(); file != nullptr && *file) {
-        *file << text << std::flush;
+    if (std::ofstream* file = LogFile(); file != nullptr && !Write(*file, text)) {
+        LogFailed("write", LogPath(), errno != 0 ? errno : EIO);
     }
 }
 
@@ -64,26 +79,42 @@ std::string DescribeMessageBox(std::u16string_view text, UINT type, std::string_
         out += std::string(prefix) + label + line + "\n";
         label = "        ";
     }
-    out += std::string(prefix) + "  buttons: " + ButtonNames(type) + "\n";
+    out += std::string(prefix) + "  buttons: " + BoxButtonNames(type) + "\n";
     return out;
 }
 
+void OpenScriptLog() {
+    const std::lock_guard lock(g_mutex);
+    LogFile();
+}
+
 void LogMessageBox(std::u16string_view caption, std::u16string_view text, UINT type) {
-    if (LogFile() != nullptr) {
+    if (LogPath() != nullptr) {
         Append("message box '" + qz::Utf16ToUtf8(caption) + "'\n" + DescribeMessageBox(text, type, ""));
     }
 }
 
 void LogPage(int templateId, std::u16string_view caption) {
-    if (LogFile() != nullptr) {
+    if (LogPath() != nullptr) {
         Append("page " + std::to_string(templateId) + " '" + qz::Utf16ToUtf8(caption) + "'\n");
     }
 }
 
 void LogText(const std::string& line) {
-    if (LogFile() != nullptr) {
+    if (LogPath() != nullptr) {
         Append(line + "\n");
     }
+}
+
+void EndScriptRun(const std::string& message, const std::string& detail) {
+    {
+        const std::lock_guard lock(g_mutex);
+        if (std::ofstream* file = LogFile()) {
+            // A log that fails now is said on standard error below alone.
+            Write(*file, "ui: " + message + "\n");
+        }
+    }
+    Exit(message, detail);
 }
 
 }  // namespace ui::detail

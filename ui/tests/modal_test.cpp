@@ -6,6 +6,7 @@
 #include <QImage>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "platform/text.h"
 #include "test_dialogs.h"
 #include "ui_testing/ui_testing.h"
 
@@ -141,6 +143,40 @@ TEST(ModalHook, FilterIndexAndExtendedError) {
     EXPECT_EQ(r[1].filterIndex, 1);
 }
 
+// A hook answers a box with one of its buttons, in the box's own terms: the
+// close of an OK-only box is its OK, as the system's box gives. A button the
+// box does not show is refused (the test fails) and the box closes.
+TEST(ModalHook, AnAnswerIsOneOfTheBoxsButtons) {
+    const struct {
+        ui::UINT type;
+        ModalAnswer answer;
+        int gives;
+        bool refused;
+    } cases[] = {
+        {ui::MB_OK, ModalAnswer::Ok(), ui::IDOK, false},
+        {ui::MB_OK, ModalAnswer::Cancel(), ui::IDOK, false},
+        {ui::MB_OK, ModalAnswer::Button(ui::IDCANCEL), ui::IDOK, false},
+        {ui::MB_OK, ModalAnswer::Button(ui::IDNO), ui::IDOK, true},
+        {ui::MB_OKCANCEL, ModalAnswer::Cancel(), ui::IDCANCEL, false},
+        {ui::MB_OKCANCEL, ModalAnswer::Button(ui::IDYES), ui::IDCANCEL, true},
+        {ui::MB_YESNOCANCEL, ModalAnswer::Button(ui::IDNO), ui::IDNO, false},
+        {ui::MB_YESNOCANCEL, ModalAnswer::Cancel(), ui::IDCANCEL, false},
+        {ui::MB_YESNO, ModalAnswer::Button(ui::IDRETRY), ui::IDNO, true},
+        {ui::MB_RETRYCANCEL, ModalAnswer::Ok(), ui::IDRETRY, false},
+        {ui::MB_RETRYCANCEL, ModalAnswer::Button(ui::IDNO), ui::IDCANCEL, true},
+    };
+    for (const auto& c : cases) {
+        ui::testing::Answer(c.answer);
+        int result = -1;
+        if (c.refused) {
+            EXPECT_NONFATAL_FAILURE(result = ui::MessageBox(nullptr, u"Go on?", u"Box", c.type), "(refused)");
+        } else {
+            result = ui::MessageBox(nullptr, u"Go on?", u"Box", c.type);
+        }
+        EXPECT_EQ(result, c.gives) << "type " << c.type << ", button " << c.answer.button;
+    }
+}
+
 TEST(ModalHook, UnansweredModalFailsTheTestAtOnce) {
     int result = -1;
     EXPECT_NONFATAL_FAILURE(result = ui::MessageBox(nullptr, u"Nobody answers", u"Lonely", ui::MB_OKCANCEL),
@@ -179,7 +215,7 @@ TEST(ScriptFile, AnswersEveryKindInOrderAndCancelsWhenItRunsOut) {
     std::filesystem::remove(png);
     const auto script = dir / "answers.txt";
     std::ofstream(script) << "# answers\nyes\nfile /tmp/saved.ymtr\n\ncolour 12 34 56\nfail 0x3003\ngrab "
-                          << png.string() << "\nclick 3 ctrl shift\nselect 1003 9\nwait 50\nselect 1003 2\nclick 1\n"
+                          << png.string() << "\nclick 3 ctrl shift\nwait 50\nselect 1003 2\nclick 1\n"
                           << "folder /tmp/logs\ncancel\n"
                           << "click 12324\nclick 1001 shift\ncancel\n";
     const std::string out =
@@ -227,8 +263,8 @@ TEST(ScriptFile, AnUnansweredBoxIsPrintedWholeOnStderr) {
     EXPECT_NE(err.find("no answer for the save-file dialog"), std::string::npos) << err;
 }
 
-// A run of the probe's wizard ("verbs"): its standard output and error,
-// the QZ_UI_SCRIPT_LOG file and the exit status.
+// A run of the probe: its standard output and error, the QZ_UI_SCRIPT_LOG
+// file and the exit status.
 struct VerbRun {
     std::string out;
     std::string err;
@@ -241,18 +277,30 @@ std::string FileText(const std::filesystem::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-VerbRun RunVerbs(const std::string& script, int enableMs) {
+// The probe in `mode`, answering from `script`, its log beside it; or from
+// the script and log files `scriptFile` and `logFile` where they are given.
+VerbRun RunScripted(const std::string& mode, const std::string& script, std::filesystem::path scriptFile = {},
+                    std::filesystem::path logFile = {}) {
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ui_script_verbs";
     std::filesystem::create_directories(dir);
     for (const char* name : {"out.txt", "err.txt", "log.txt"}) std::filesystem::remove(dir / name);
-    std::ofstream(dir / "script.txt") << script;
-    const std::string command = "env QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + (dir / "script.txt").string() +
-                                "' QZ_UI_SCRIPT_LOG='" + (dir / "log.txt").string() + "' '" QZ_UI_SCRIPT_PROBE
-                                "' verbs " + std::to_string(enableMs) + " >'" + (dir / "out.txt").string() +
-                                "' 2>'" + (dir / "err.txt").string() + "'";
+    if (scriptFile.empty()) {
+        scriptFile = dir / "script.txt";
+        std::ofstream(scriptFile) << script;
+    }
+    if (logFile.empty()) {
+        logFile = dir / "log.txt";
+    }
+    const std::string command = "env QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + scriptFile.string() +
+                                "' QZ_UI_SCRIPT_LOG='" + logFile.string() + "' '" QZ_UI_SCRIPT_PROBE "' " + mode +
+                                " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
     const int rc = std::system(command.c_str());
     return {FileText(dir / "out.txt"), FileText(dir / "err.txt"), FileText(dir / "log.txt"),
             WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
+}
+
+VerbRun RunVerbs(const std::string& script, int enableMs) {
+    return RunScripted("verbs " + std::to_string(enableMs), script);
 }
 
 // Keys go where the focus is, through the dialog's key handling (page A
@@ -304,6 +352,115 @@ TEST(ScriptVerbs, AClickOnAMissingOrDisabledControlEndsTheRunNamingThePage) {
         EXPECT_NE(run.err.find(said + "; the run ends with exit status 3\n"), std::string::npos) << run.err;
         EXPECT_EQ(run.log, "page 211 'Page A'\n" + said + "\n") << c.line;
     }
+}
+
+// Every line is carried out or the run ends: a line that cannot be read,
+// that does not fit the modal asking, or whose control, list, entry or tab
+// is not there ends the run with status 3 when its modal asks, naming the
+// line and why on standard error and in the log.
+TEST(ScriptFile, ALineThatCannotBeCarriedOutEndsTheRun) {
+    // The lines that bring the probe's "script" run to each of its modals.
+    const std::string toSave = "yes\n";
+    const std::string toColour = toSave + "file /tmp/saved.ymtr\n";
+    const std::string toFailing = toColour + "colour 1 2 3\n";
+    const std::string toDialog = toFailing + "fail 0x3003\n";
+    const std::string toChoice = toDialog + "click 3\n";
+    const std::string toFolder = toChoice + "ok\n";
+    const struct {
+        const char* mode;
+        std::string before;
+        std::string line;
+        const char* why;
+    } cases[] = {
+        {"script", "", "frobnicate 12", "unknown verb 'frobnicate'"},
+        {"script", "", "clik 3", "unknown verb 'clik'"},
+        {"script", "", "click 3", "'click' does not answer the message box 'Box', which takes an answer among its buttons"},
+        {"script", "", "ok now", "'ok' takes nothing after it"},
+        {"verbs 0", "sysmenu 40\n", "no", "the message box 'About' has no answer 'no'"},
+        {"script", toSave, "file", "'file' needs a path"},
+        {"script", toSave, "ok", "'ok' does not answer the save-file dialog '', which takes 'file <path>'"},
+        {"script", toSave, "folder /tmp", "'folder' does not answer the save-file dialog ''"},
+        {"script", toSave, "file /tmp/\xFF.ymtr", "the line is not UTF-8 text"},
+        {"script", toColour, "colour 256 0 0", "'colour' needs red, green and blue, each 0 to 255"},
+        {"script", toColour, "colour 1 2", "'colour' needs red, green and blue, each 0 to 255"},
+        {"script", toFailing, "fail abc", "'fail' needs an extended error code"},
+        {"script", toDialog, "click", "'click' needs a control id, then ctrl or shift"},
+        {"script", toDialog, "click abc", "'click' needs a control id, then ctrl or shift"},
+        {"script", toDialog, "click 3 alt", "'click' needs a control id, then ctrl or shift"},
+        {"script", toDialog, "wait", "'wait' needs milliseconds"},
+        {"script", toDialog, "wait 99999999999", "'wait' needs milliseconds"},
+        {"script", toDialog, "wait -5", "'wait' needs milliseconds"},
+        {"script", toDialog, "grab", "'grab' needs a file name"},
+        {"script", toDialog, "grab /nonexistent/plain.png", "cannot write the picture of dialog 201 'Plain'"},
+        {"script", toDialog, "select 1042", "'select' needs a list id and an entry index"},
+        {"script", toDialog, "select 9999 0", "no list 9999 on dialog 201 'Plain'"},
+        {"script", toDialog, "tab 0", "dialog 201 'Plain' has no tab 0"},
+        {"script", toDialog, "yes", "dialog 201 'Plain' has no button 'yes'"},
+        {"script", toDialog, "type \xC3(", "the line is not UTF-8 text"},
+        {"script", toChoice, "select 1003 7", "list 1003 on dialog 219 'Choice' has no entry 7 (it has 3)"},
+        {"script", toFolder, "folder", "'folder' needs a path"},
+        {"script", toFolder, "file /tmp", "'file' does not answer the folder dialog 'Log folder'"},
+    };
+    for (const auto& c : cases) {
+        const int number = static_cast<int>(std::count(c.before.begin(), c.before.end(), '\n')) + 1;
+        const VerbRun run = RunScripted(c.mode, c.before + c.line + "\nok\n");
+        // Bytes that are not UTF-8 are shown as U+FFFD.
+        const std::string shown = qz::Utf16ToUtf8(qz::Utf8ToUtf16(c.line));
+        const std::string said = "ui: QZ_UI_SCRIPT line " + std::to_string(number) + " '" + shown + "' failed: " + c.why;
+        EXPECT_EQ(run.status, 3) << c.line << "\n" << run.err;
+        EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("; the run ends with exit status 3\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.log.find(said), std::string::npos) << run.log;
+    }
+}
+
+// A script or log that cannot be used ends the run before its first modal.
+TEST(ScriptFile, AScriptOrLogThatCannotBeUsedEndsTheRun) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ui_script_unusable";
+    std::filesystem::create_directories(dir);
+    const auto script = dir / "answers.txt";
+    std::ofstream(script) << "yes\n";
+    const struct {
+        std::filesystem::path script;
+        std::filesystem::path log;
+        std::string why;
+    } cases[] = {
+        {dir / "nosuch.script", {}, "cannot read QZ_UI_SCRIPT '" + (dir / "nosuch.script").string() + "': No such file or directory"},
+        {dir, {}, "cannot read QZ_UI_SCRIPT '" + dir.string() + "': it is a folder"},
+        {script, dir / "nosuchdir" / "log.txt",
+         "cannot open QZ_UI_SCRIPT_LOG '" + (dir / "nosuchdir" / "log.txt").string() + "': No such file or directory"},
+        {script, dir, "cannot open QZ_UI_SCRIPT_LOG '" + dir.string() + "': Is a directory"},
+        {script, "/dev/full", "cannot write QZ_UI_SCRIPT_LOG '/dev/full': No space left on device"},
+    };
+    for (const auto& c : cases) {
+        const VerbRun run = RunScripted("script", "", c.script, c.log);
+        EXPECT_EQ(run.status, 3) << c.why;
+        EXPECT_EQ(run.out, "") << c.why;
+        EXPECT_NE(run.err.find("ui: " + c.why + "; the run ends with exit status 3\n"), std::string::npos) << run.err;
+    }
+}
+
+// Lines go to the modals in the order they ask. Dialog 201 waits, opening
+// dialog 219 meanwhile, which takes the next wait and then "ok"; the outer
+// dialog's wait ends while the inner one runs, and it takes no line before
+// the inner one has ended.
+TEST(ScriptFile, AModalInsideADialogTakesTheLinesUntilItEnds) {
+    const VerbRun run = RunScripted("nested", "wait 100\nwait 300\nok\ncancel\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "inner 1, outer 2\n") << run.err;
+}
+
+// A click still waiting for its control when its dialog ends was never
+// carried out: the run ends there, and the next line does not answer the
+// box that comes after.
+TEST(ScriptFile, AClickWaitingWhenItsDialogEndsEndsTheRun) {
+    const VerbRun run = RunScripted("selfend", "click 999\nok\n");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, "") << run.err;
+    EXPECT_NE(run.err.find("ui: QZ_UI_SCRIPT line 1 'click 999' failed: dialog 201 'Plain' ended while the click "
+                           "waited for control 999; the run ends with exit status 3\n"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(ScriptFile, NoDisplayIsAnErrorCode) {

@@ -4,11 +4,16 @@
 //   ui_script_probe verbs <ms>    a wizard whose page A enables its button <ms>
 //                                 after it shows (-1: never), for typing, the
 //                                 system menu and clicks
-// The last two answer from QZ_UI_SCRIPT.
+//   ui_script_probe nested        dialog 201, which opens dialog 219 20 ms
+//                                 after it shows, printing what each ended with
+//   ui_script_probe selfend       dialog 201, which ends itself with 7 200 ms
+//                                 after it shows, then an OK/Cancel box
+// All but the first answer from QZ_UI_SCRIPT.
 #include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "ui/hooks.h"
@@ -58,6 +63,28 @@ public:
     int changes = 0;
     int chosen = -1;
     bool late = false;
+};
+
+// Dialog 201 that does `then` once, `ms` after it shows (from its timer).
+class TimedDialog : public ui::Dialog {
+public:
+    TimedDialog(ui::UINT ms, std::function<void(TimedDialog&)> then)
+        : Dialog(qz::res::ThisModule(), 201), ms_(ms), then_(std::move(then)) {
+        OnMessage(ui::WM_TIMER, [this](ui::WPARAM, ui::LPARAM) {
+            KillTimer(1);
+            then_(*this);
+            return 0;
+        });
+    }
+    bool OnInitDialog() override {
+        Dialog::OnInitDialog();
+        SetTimer(1, ms_);
+        return true;
+    }
+
+private:
+    ui::UINT ms_;
+    std::function<void(TimedDialog&)> then_;
 };
 
 // Two pages (templates 211, 212); button 1001 notes its page and the keys held.
@@ -153,6 +180,23 @@ int main(int argc, char** argv) {
         VerbSheet sheet(std::atoi(argv[2]));
         std::printf("wizard %d\n", sheet.DoModal());
         std::printf("after %d\n", ui::MessageBox(nullptr, u"More?", u"Again", ui::MB_OKCANCEL));
+        std::fflush(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "nested") == 0) {
+        const ui::GuiSession gui;
+        int inner = -1;
+        TimedDialog outer(20, [&inner](TimedDialog&) { inner = ChoiceDialog().DoModal(); });
+        const int ended = outer.DoModal();
+        std::printf("inner %d, outer %d\n", inner, ended);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "selfend") == 0) {
+        const ui::GuiSession gui;
+        TimedDialog dialog(200, [](TimedDialog& d) { d.EndDialog(7); });
+        std::printf("dialog %d\n", dialog.DoModal());
+        std::printf("box %d\n", ui::MessageBox(nullptr, u"Go on?", u"Box", ui::MB_OKCANCEL));
         std::fflush(stdout);
         return 0;
     }

@@ -5,13 +5,18 @@
 // install a hook that records every request and answers from a queue
 // (ui_testing's ModalQueue). A program run with QZ_UI_SCRIPT=<file> answers
 // from that file, one line per answer, read in order. Every modal takes the
-// next line when it opens: a message box takes the next answer line, so a
+// next line when it asks: a message box takes the next answer line, so a
 // script answers each box where it comes.
-//   ok | cancel | yes | no       a button (ok/yes: IDOK or IDYES, cancel/no: IDCANCEL or IDNO);
-//                                on a wizard sheet ok acts as Enter and cancel as Esc
-//   file <path>                  a file dialog's choice
+//   ok | cancel | yes | no       a button of a box, in its own terms (ok on a Yes/No box is
+//                                Yes, on a Retry/Cancel box Retry; cancel is the box's close:
+//                                No on a Yes/No box, OK on an OK-only box); a button the box
+//                                lacks is refused. A dialog ends with ok or cancel, with yes
+//                                or no where it has that button; on a wizard sheet ok acts
+//                                as Enter and cancel as Esc; cancel cancels a file, folder
+//                                or colour dialog
+//   file <path>                  an open or save file dialog's choice
 //   folder <path>                a folder dialog's choice
-//   colour <r> <g> <b>           a colour dialog's choice
+//   colour <r> <g> <b>           a colour dialog's choice, each 0 to 255
 //   grab <png>                   saves a picture of the current dialog (not an answer)
 //   click <id> [ctrl] [shift]    clicks control <id> of the current dialog, with those keys
 //                                held for the click (GetKeyState): a button is pressed, an
@@ -25,19 +30,28 @@
 //   select <list id> <index>     chooses entry <index> of a drop-down list as the user does
 //   wait <ms>                    lets the dialog run that long (not an answer)
 //   tab <n>                      selects page n of the current property sheet (not an answer)
-//   fail <code>                  a common dialog fails with that extended error (0x... or decimal)
+//   fail <code>                  a file or colour dialog fails with that extended error
+//                                (0x... or decimal)
 // Blank lines and lines starting with '#' are skipped. A modal that the
-// script has no answer for is cancelled and named on stderr; a message box
-// is printed whole there: caption, text and buttons.
+// script has no answer for (the script has run out) is cancelled and named
+// on stderr; a message box is printed whole there: caption, text and buttons.
 // A click waits up to 2 s, the dialog running, for its control to be there,
 // shown and enabled (a wizard enables its buttons a moment after its page
-// shows). A click that still finds none, a type with no control focused, or
-// a sysmenu command the menu lacks fails: the line, what is wrong and the
-// active page (template id and caption) go to stderr, and the program ends
-// at once with exit status 3.
+// shows). While a modal opened inside a dialog runs, that dialog takes no
+// line: its waits and waiting clicks go on once the inner modal has ended.
+// Every line is carried out or the run ends at once with exit status 3, the
+// line's number, its text and why on stderr (and in the log): an unknown
+// verb, a missing, unreadable or out-of-range argument, a line that is not
+// UTF-8, a line the asking modal does not take, a control, list, entry or
+// tab that is not there (a click: still not there, shown and enabled after
+// 2 s, or its dialog ended first), a type with no control focused, a sysmenu
+// command the menu lacks, a picture that cannot be written. A script that
+// cannot be read ends the run likewise, when the program makes its
+// application.
 // With QZ_UI_SCRIPT_LOG=<file>, every message box (caption, text, buttons)
 // and every wizard page shown (template id, caption) is appended to that
-// file as it comes, answered or not, and a failing line too.
+// file as it comes, answered or not, and a failing line too; a log that
+// cannot be opened or written ends the run with exit status 3.
 #pragma once
 
 #include <cstdint>

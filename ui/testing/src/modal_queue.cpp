@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "box_buttons.h"
 #include "platform/text.h"
 #include "ui/dialog.h"
 #include "ui_testing/ui_testing.h"
@@ -44,6 +45,12 @@ std::optional<ModalAnswer> ModalQueue::Answer(const ModalRequest& request) {
     }
     ModalAnswer answer = std::move(answers_.front());
     answers_.pop_front();
+    if (request.kind == ModalKind::MessageBox && answer.kind == ModalAnswer::Kind::Button &&
+        !ui::detail::BoxButtonFor(request.type, answer.button)) {
+        ADD_FAILURE() << "the message box '" << qz::Utf16ToUtf8(request.caption) << "' ("
+                      << ui::detail::BoxButtonNames(request.type) << ") has no button " << answer.button
+                      << " (refused)";
+    }
     if (answer.kind != ModalAnswer::Kind::Run) {
         asking_ = 0;
     }
