@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -187,6 +188,15 @@ TEST(ModalHook, UnansweredModalFailsTheTestAtOnce) {
     EXPECT_EQ(path, std::nullopt);
 }
 
+// A folder of this process under the test's temporary folder: test runs of
+// other builds on the machine use the same names at the same time.
+std::filesystem::path ScratchDir(const std::string& name) {
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / (name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 // Runs a program through the shell; returns its standard output, with
 // "exit N" appended when it does not exit with 0 (a leak report under the
 // sanitizers, a crash).
@@ -209,7 +219,7 @@ std::string RunProbe(const std::string& environment, const char* mode) {
 }
 
 TEST(ScriptFile, AnswersEveryKindInOrderAndCancelsWhenItRunsOut) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ui_script";
+    const std::filesystem::path dir = ScratchDir("ui_script");
     std::filesystem::create_directories(dir);
     const auto png = dir / "plain.png";
     std::filesystem::remove(png);
@@ -238,7 +248,7 @@ TEST(ScriptFile, AnswersEveryKindInOrderAndCancelsWhenItRunsOut) {
 }
 
 TEST(ScriptFile, AnUnansweredBoxIsPrintedWholeOnStderr) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ui_script_empty";
+    const std::filesystem::path dir = ScratchDir("ui_script_empty");
     std::filesystem::create_directories(dir);
     const auto script = dir / "answers.txt";
     std::ofstream(script) << "# no answers\n";
@@ -281,7 +291,7 @@ std::string FileText(const std::filesystem::path& path) {
 // the script and log files `scriptFile` and `logFile` where they are given.
 VerbRun RunScripted(const std::string& mode, const std::string& script, std::filesystem::path scriptFile = {},
                     std::filesystem::path logFile = {}) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ui_script_verbs";
+    const std::filesystem::path dir = ScratchDir("ui_script_verbs");
     std::filesystem::create_directories(dir);
     for (const char* name : {"out.txt", "err.txt", "log.txt"}) std::filesystem::remove(dir / name);
     if (scriptFile.empty()) {
@@ -416,7 +426,7 @@ TEST(ScriptFile, ALineThatCannotBeCarriedOutEndsTheRun) {
 
 // A script or log that cannot be used ends the run before its first modal.
 TEST(ScriptFile, AScriptOrLogThatCannotBeUsedEndsTheRun) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ui_script_unusable";
+    const std::filesystem::path dir = ScratchDir("ui_script_unusable");
     std::filesystem::create_directories(dir);
     const auto script = dir / "answers.txt";
     std::ofstream(script) << "yes\n";
@@ -469,7 +479,7 @@ TEST(ScriptFile, NoDisplayIsAnErrorCode) {
 }
 
 TEST(ScriptFile, ModuleLoadedTwiceKeepsTheLayerAndOneApplication) {
-    const std::filesystem::path script = std::filesystem::path(::testing::TempDir()) / "ui_dlopen_answers.txt";
+    const std::filesystem::path script = ScratchDir("ui_dlopen") / "answers.txt";
     std::ofstream(script) << "cancel\ncancel\n";
     EXPECT_EQ(RunCommand("env QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "' '" QZ_UI_DLOPEN_PROBE
                   "' '" QZ_UI_PROBE_MODULE "'"),
