@@ -141,6 +141,13 @@ void NoteJobOutput(std::uint32_t jobId, std::u16string_view path) {
 
 std::uint32_t CurrentDelivery() { return tDelivering; }
 
+bool Deliverable(const JobRecord& job) {
+    constexpr std::uint32_t kNotNow = win::JOB_STATUS_PAUSED | win::JOB_STATUS_ERROR |
+                                      win::JOB_STATUS_DELETING | win::JOB_STATUS_SPOOLING |
+                                      win::JOB_STATUS_PRINTING | win::JOB_STATUS_PRINTED;
+    return !job.injected && (job.status & kNotNow) == 0;
+}
+
 void DeliverJob(std::uint32_t id) {
     Route route;
     win::DWORD error = 0;
@@ -148,10 +155,7 @@ void DeliverJob(std::uint32_t id) {
     State seen;
     Update([&](State& state) {
         JobRecord* job = state.FindJob(id);
-        if (job == nullptr || job->injected ||
-            (job->status & (win::JOB_STATUS_SPOOLING | win::JOB_STATUS_PRINTING)) != 0) {
-            return false;
-        }
+        if (job == nullptr || !Deliverable(*job)) return false;
         claimed = true;
         job->status = win::JOB_STATUS_PRINTING;
         job->deliverer = ThisProcess();

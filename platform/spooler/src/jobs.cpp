@@ -194,7 +194,7 @@ BOOL EndDocPrinter(HANDLE printer) {
             job->writer.reset();
             job->status &= ~JOB_STATUS_SPOOLING;
             if (p != nullptr && p->holdJobs) job->status |= JOB_STATUS_PAUSED;
-            deliver = (job->status & (JOB_STATUS_PAUSED | JOB_STATUS_DELETING)) == 0;
+            deliver = Deliverable(*job);
             return true;
         });
         // The job was deleted while it spooled.
@@ -261,10 +261,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                 return true;
             case JOB_CONTROL_RESUME:
                 job->status &= ~JOB_STATUS_PAUSED;
-                deliver = !job->injected &&
-                          (job->status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING |
-                                          JOB_STATUS_DELETING | JOB_STATUS_ERROR |
-                                          JOB_STATUS_PRINTED)) == 0;
+                deliver = Deliverable(*job);
                 return true;
             case JOB_CONTROL_CANCEL:
             case JOB_CONTROL_DELETE:

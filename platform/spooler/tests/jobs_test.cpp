@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/error_detail.h"
@@ -20,6 +23,12 @@ namespace {
 
 using namespace win;
 namespace admin = qz::spooler::admin;
+
+// Rounds of two resumers at once; QZ_RESUME_ROUNDS asks for more (or fewer).
+const unsigned kResumeRounds = [] {
+    const char* asked = std::getenv("QZ_RESUME_ROUNDS");
+    return asked != nullptr ? static_cast<unsigned>(std::strtoul(asked, nullptr, 10)) : 40u;
+}();
 
 class JobTest : public SpoolerTest {
 protected:
@@ -114,6 +123,95 @@ TEST_F(JobTest, PrinterOptionsKeepAndHoldJobs) {
     std::string listed = RunChild({"list", "Test"}).out;
     EXPECT_NE(listed.find(std::to_string(injected) + ":16"), std::string::npos) << listed;
     ClosePrinter(h);
+}
+
+// Two resumers of one held job, on a printer that keeps printed jobs: the
+// first to claim the job delivers it, and the other finds it printing or
+// printed and leaves it. Each round's job reaches the port once, whether the
+// other resumer is another process or another thread.
+TEST_F(JobTest, AHeldJobResumedTwiceAtOnceIsDeliveredOnce) {
+    admin::PrinterOptions options;
+    options.holdJobs = true;
+    options.keepPrinted = true;
+    ASSERT_EQ(admin::SetPrinterOptions(u"Test", options), 0u);
+    HANDLE h = Open(u"Test");
+    auto resume = [](HANDLE printer, std::uint32_t id) -> std::string {
+        if (SetJobW(printer, id, 0, nullptr, JOB_CONTROL_RESUME)) return "resumed";
+        return "fail " + std::to_string(GetLastError());
+    };
+    auto jobStatus = [&](std::uint32_t id) {
+        JOB_INFO_2W job;
+        return GetJobW(h, id, 2, &job) ? job.Status : 0xFFFFFFFFu;
+    };
+
+    // The process answers a line per job id it is given.
+    int answers = -1;
+    int requests = -1;
+    const pid_t child = StartChild({"resume", "Test"}, &answers, &requests);
+    ASSERT_GT(child, 0);
+    std::thread thread;
+    std::string threadAnswer;
+    HANDLE threadHandle = Open(u"Test");
+    const struct {
+        const char* other;
+        std::function<bool(std::uint32_t)> start;  // false: not asked
+        std::function<std::string()> finish;
+    } resumers[] = {
+        {"another process",
+         [&](std::uint32_t id) {
+             const std::string line = std::to_string(id) + "\n";
+             return write(requests, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+         },
+         [&] { return ReadLine(answers); }},
+        {"another thread",
+         [&](std::uint32_t id) {
+             thread = std::thread([&, id] { threadAnswer = resume(threadHandle, id); });
+             return true;
+         },
+         [&] {
+             thread.join();
+             return threadAnswer;
+         }},
+    };
+    // Each round's job is deleted once both resumers are done with it: the
+    // store stays small, and a later second delivery would find no job.
+    std::map<std::uint32_t, std::string> rounds;  // job id: the other resumer
+    for (const auto& other : resumers) {
+        for (unsigned round = 0; round < kResumeRounds; ++round) {
+            const std::uint32_t id = Print(u"Test", Pattern(100, round));
+            ASSERT_NE(id, 0u) << other.other;
+            if (round == 0) {
+                ASSERT_EQ(jobStatus(id), JOB_STATUS_PAUSED) << other.other;
+            }
+            ASSERT_TRUE(other.start(id)) << other.other;
+            EXPECT_EQ(resume(h, id), "resumed") << other.other;
+            ASSERT_EQ(other.finish(), "resumed") << other.other;
+            ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE)) << other.other;
+            rounds[id] = other.other;
+        }
+    }
+    close(requests);
+    close(answers);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ClosePrinter(threadHandle);
+    ClosePrinter(h);
+
+    // A delivery is a history record of a printed job; deleting the kept job
+    // adds one marked deleted.
+    std::map<std::uint32_t, int> deliveries;
+    for (const auto& entry : admin::History()) {
+        if ((entry.status & JOB_STATUS_PRINTED) != 0 && (entry.status & JOB_STATUS_DELETING) == 0) {
+            EXPECT_EQ(entry.bytes, 100u) << "job " << entry.id;
+            ++deliveries[entry.id];
+        }
+    }
+    ASSERT_EQ(rounds.size(), 2 * kResumeRounds);
+    for (const auto& [id, other] : rounds) {
+        EXPECT_EQ(deliveries[id], 1) << "job " << id << ", resumed with " << other;
+    }
+    EXPECT_EQ(deliveries.size(), rounds.size());
 }
 
 // A writer that finds its job incomplete deletes it before ending the

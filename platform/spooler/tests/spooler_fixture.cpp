@@ -206,6 +206,22 @@ int RunChildMode(const std::vector<std::string>& args) {
         win::ClosePrinter(h);
         return 0;
     }
+    if (action == "resume") {
+        // Resumes each job whose id arrives on a line of the input, and
+        // answers "resumed" or "fail <error>" for it.
+        win::HANDLE h = ChildOpen(args.at(1));
+        for (std::string line; std::getline(std::cin, line);) {
+            win::DWORD id = static_cast<win::DWORD>(std::stoul(line));
+            if (win::SetJobW(h, id, 0, nullptr, win::JOB_CONTROL_RESUME)) {
+                std::printf("resumed\n");
+            } else {
+                std::printf("fail %u\n", win::GetLastError());
+            }
+            std::fflush(stdout);
+        }
+        win::ClosePrinter(h);
+        return 0;
+    }
     if (action == "hold-port") {
         // Starts a document on the Local Port `args[1]` and keeps it open
         // until killed.
@@ -237,9 +253,15 @@ const int kChildMode = [] {
 
 }  // namespace
 
-pid_t StartChild(const std::vector<std::string>& args, int* outFd) {
+pid_t StartChild(const std::vector<std::string>& args, int* outFd, int* inFd) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    int input[2] = {-1, -1};
+    if (inFd != nullptr && pipe2(input, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
     // Everything the child needs is made before the fork: only
     // async-signal-safe calls may follow it in a process with threads.
     std::string variable = std::string(kChildVariable) + "=" + Join(args);
@@ -252,11 +274,16 @@ pid_t StartChild(const std::vector<std::string>& args, int* outFd) {
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
+        if (input[0] >= 0) dup2(input[0], 0);
         execve("/proc/self/exe", argv, env.data());
         _exit(127);
     }
     close(fds[1]);
     *outFd = fds[0];
+    if (inFd != nullptr) {
+        close(input[0]);
+        *inFd = input[1];
+    }
     return pid;
 }
 

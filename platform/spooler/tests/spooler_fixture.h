@@ -50,8 +50,9 @@ struct ChildResult {
 };
 ChildResult RunChild(const std::vector<std::string>& args);
 
-// Starts a child in the background; its output arrives on *outFd.
-pid_t StartChild(const std::vector<std::string>& args, int* outFd);
+// Starts a child in the background; its output arrives on *outFd. With
+// `inFd`, what is written to *inFd is the child's input.
+pid_t StartChild(const std::vector<std::string>& args, int* outFd, int* inFd = nullptr);
 // Reads one line from the child's output (empty at its end).
 std::string ReadLine(int fd);
 
