@@ -1,15 +1,20 @@
 #include "commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <map>
 #include <optional>
 #include <sstream>
 
 #include "platform/error_detail.h"
+#include "platform/fileops.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -187,20 +192,65 @@ int Jobs(const Parsed& p, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// The file to print, read in pieces.
+class Input {
+public:
+    explicit Input(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) openError_ = ErrorFromErrno(errno);
+    }
+    ~Input() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    // 0 when the file is open; else the error of the open.
+    std::uint32_t OpenError() const { return openError_; }
+    bool IsFolder() const {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    // Up to buffer.size() bytes (0 at the end), or -1 with errno set.
+    long long Read(std::vector<char>& buffer) {
+        for (;;) {
+            ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    }
+
+private:
+    int fd_ = -1;
+    std::uint32_t openError_ = 0;
+};
+
+// A failed read's error: a device error for EIO, else as for any file call.
+std::uint32_t ReadError(int error) {
+    return error == EIO ? win::ERROR_IO_DEVICE : ErrorFromErrno(error);
+}
+
+// Prints the file p.words[1] on the printer p.words[0]. A folder, a missing
+// file and one that cannot be read are refused before a job is made; a file
+// whose reading fails later takes its unfinished job with it.
 int Print(const Parsed& p, std::ostream& out, std::ostream& err) {
     if (p.words.size() != 2) return 2;
-    std::ifstream in(p.words[1], std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        return Failed(err, "reading " + p.words[1],
-                      fs::exists(p.words[1], ec) ? win::ERROR_ACCESS_DENIED : win::ERROR_FILE_NOT_FOUND);
+    const std::string& path = p.words[1];
+    Input in(path);
+    if (in.OpenError() != 0) return Failed(err, "reading " + path, in.OpenError());
+    if (in.IsFolder()) {
+        err << "qzspool: " << path << " is a folder, not a file\n";
+        return 1;
     }
+    std::vector<char> buffer(64 * 1024);
+    long long n = in.Read(buffer);
+    if (n < 0) return Failed(err, "reading " + path, ReadError(errno));
+
     std::u16string printer = W(p.words[0]);
     win::HANDLE h = nullptr;
     if (!win::OpenPrinterW(printer.c_str(), &h, nullptr)) {
         return Failed(err, "opening " + p.words[0], win::GetLastError());
     }
-    std::u16string doc = W(fs::path(p.words[1]).filename().native());
+    std::u16string doc = W(fs::path(path).filename().native());
     win::DOC_INFO_1W info{doc.data(), nullptr, nullptr};
     win::DWORD id = win::StartDocPrinterW(h, 1, &info);
     if (id == 0) {
@@ -208,16 +258,19 @@ int Print(const Parsed& p, std::ostream& out, std::ostream& err) {
         win::ClosePrinter(h);
         return Failed(err, "starting the document", code);
     }
-    std::vector<char> buffer(64 * 1024);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        win::DWORD n = static_cast<win::DWORD>(in.gcount());
+    for (; n > 0; n = in.Read(buffer)) {
         win::DWORD written = 0;
-        if (n > 0 && (!win::WritePrinter(h, buffer.data(), n, &written) || written != n)) {
+        if (!win::WritePrinter(h, buffer.data(), static_cast<win::DWORD>(n), &written) ||
+            written != n) {
             std::uint32_t code = win::GetLastError();
             win::ClosePrinter(h);  // the unfinished job goes with the handle
             return Failed(err, "writing", code);
         }
+    }
+    if (n < 0) {
+        std::uint32_t code = ReadError(errno);
+        win::ClosePrinter(h);
+        return Failed(err, "reading " + path, code);
     }
     if (!win::EndDocPrinter(h)) {
         std::uint32_t code = win::GetLastError();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -166,5 +168,91 @@ TEST_F(QzspoolTest, PrintNamesTheHiveTheMonitorCouldNotRead) {
                                ", line 1: a key header without its closing ']'\n");
     EXPECT_EQ(ReadText(hive), unclosed);
 }
+
+// What `qzspool print` makes of the thing it is given: a file, even an empty
+// one, becomes a job; a folder, a missing file or one that cannot be read is
+// refused in words, and nothing is spooled. The printer keeps printed jobs,
+// so a job made by mistake would show in `jobs` as well as in the history.
+struct PrintCase {
+    const char* name;
+    bool needsPermissions;  // root reads a file whatever its mode
+    std::string (*make)(const std::filesystem::path& dir);  // the path to print
+    int code;
+    std::string out;
+    std::string (*err)(const std::string& path);
+    std::string jobs;
+};
+
+class QzspoolPrintTest : public QzspoolTest, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(QzspoolPrintTest, RefusesWhatIsNotAReadableFile) {
+    const PrintCase& c = GetParam();
+    if (c.needsPermissions && ::geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which reads a file of mode 000";
+    }
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    ASSERT_EQ(Qzspool({"set", "Test", "--keep", "on"}).code, 0);
+    const std::string path = c.make(root.path());
+    const Result r = Qzspool({"print", "Test", path});
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err(path));
+    EXPECT_EQ(Qzspool({"jobs"}).out, c.jobs);
+    EXPECT_EQ(Qzspool({"history"}).out.empty(), c.jobs.empty());
+}
+
+std::string NoError(const std::string&) { return ""; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, QzspoolPrintTest,
+    ::testing::Values(
+        PrintCase{"Folder", false,
+                  [](const std::filesystem::path& dir) {
+                      std::filesystem::create_directory(dir / "adir");
+                      return (dir / "adir").native();
+                  },
+                  1, "",
+                  [](const std::string& path) {
+                      return "qzspool: " + path + " is a folder, not a file\n";
+                  },
+                  ""},
+        PrintCase{"MissingFile", false,
+                  [](const std::filesystem::path& dir) { return (dir / "missing").native(); }, 1,
+                  "",
+                  [](const std::string& path) {
+                      return "qzspool: reading " + path + " failed: no such file (error 2)\n";
+                  },
+                  ""},
+        PrintCase{"UnreadableFile", true,
+                  [](const std::filesystem::path& dir) {
+                      const std::filesystem::path file = dir / "secret";
+                      std::ofstream(file) << "abc";
+                      std::filesystem::permissions(file, std::filesystem::perms::none);
+                      return file.native();
+                  },
+                  1, "",
+                  [](const std::string& path) {
+                      return "qzspool: reading " + path + " failed: access denied (error 5)\n";
+                  },
+                  ""},
+        // Opens as a file, but its first read fails (nothing is mapped at
+        // address 0), even for root.
+        PrintCase{"FileWhoseReadingFails", false,
+                  [](const std::filesystem::path&) { return std::string("/proc/self/mem"); }, 1,
+                  "",
+                  [](const std::string& path) {
+                      return "qzspool: reading " + path +
+                             " failed: the request could not be performed because of an I/O "
+                             "device error (error 1117)\n";
+                  },
+                  ""},
+        PrintCase{"EmptyFile", false,
+                  [](const std::filesystem::path& dir) {
+                      std::ofstream(dir / "empty") << "";
+                      return (dir / "empty").native();
+                  },
+                  0, "job 1 status 0x1080\n", NoError, "1\tTest\tempty\t0x1080\t0\n"}),
+    [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
