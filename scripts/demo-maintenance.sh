@@ -172,6 +172,8 @@ SCRIPT
 echo "picture: $demo_dir/maintenance-circulation.png"
 
 # 5. The log download (1047) into the demo folder, chosen with Browse (1150).
+# Cancel (2) is enabled once the download has ended; on a loaded machine under
+# the sanitizers that takes several seconds, so the picture waits for it.
 step "5/7 log download from \"QZK-8n USB\" into $demo_dir"
 run_scripted log servicetool <<SCRIPT
 select 1042 $usb
@@ -180,7 +182,7 @@ click 12324
 click 1150
 folder $demo_dir
 click 12324
-wait 2000
+wait 6000
 grab $demo_dir/maintenance-log.png
 click 2
 SCRIPT
