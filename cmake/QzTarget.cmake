@@ -8,7 +8,10 @@
 #   qz_register_test(t LABELS ... [ENVIRONMENT ...])
 #   qz_test_code_options(t)
 #   qz_sanitizer_optimised(t)
+#   qz_compile_alone(t source...)
+#   qz_resource_readers_apart(dir...)
 #   qz_thread_tests(dir...)
+#   qz_folders_under(out dir...)
 
 set(QZ_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 
@@ -146,6 +149,66 @@ function(qz_sanitizer_optimised t)
   target_compile_options(${t} PRIVATE $<$<CONFIG:Asan,Tsan>:-O1>)
 endfunction()
 
+# qz_folders_under(out dir...): the folders and every folder below them.
+function(qz_folders_under out)
+  set(all)
+  foreach(dir IN LISTS ARGN)
+    list(APPEND all ${dir})
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    if(subdirs)
+      qz_folders_under(below ${subdirs})
+      list(APPEND all ${below})
+    endif()
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# Every target compiles its sources eight to a unit (CMAKE_UNITY_BUILD, set
+# in the top folder). A source defining a name in its anonymous namespace
+# that another source of the same target defines too (a local constant, a
+# helper of the same name) compiles as a unit of its own: name it here.
+function(qz_compile_alone t)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${t}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# A static library with a source that reads its module's resources
+# (qz::res::ThisModule(), defined by the generated resources of each program
+# and module, or the language strings over it) compiles its sources one by
+# one. A program takes from the archive only the objects it uses: with
+# sources in units, one it uses would bring in a neighbour that reads the
+# resources, and leave ThisModule undefined in a program without them. Called
+# once over the whole tree, after every target is made.
+function(qz_resource_readers_apart)
+  qz_folders_under(dirs ${ARGN})
+  foreach(dir IN LISTS dirs)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(NOT type STREQUAL "STATIC_LIBRARY")
+        continue()
+      endif()
+      get_target_property(sources ${t} SOURCES)
+      get_target_property(source_dir ${t} SOURCE_DIR)
+      foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.cpp$" OR source MATCHES "^\\$<")
+          continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
+        if(NOT EXISTS ${path})
+          continue()
+        endif()
+        file(STRINGS ${path} reads REGEX "ThisModule\\(\\)|LoadLangString|FindLangString"
+             LIMIT_COUNT 1)
+        if(reads)
+          set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
+
 function(qz_add_gtest t)
   cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
   if(NOT ARG_LABELS)
@@ -165,12 +228,9 @@ include(QzResources)
 # starts threads or maps memory shared between processes; a single test
 # program elsewhere joins with the label `threads` in its own LABELS.
 function(qz_thread_tests)
-  foreach(dir IN LISTS ARGN)
+  qz_folders_under(dirs ${ARGN})
+  foreach(dir IN LISTS dirs)
     set_property(DIRECTORY ${dir} APPEND PROPERTY LABELS threads)
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(sub IN LISTS subdirs)
-      qz_thread_tests(${sub})
-    endforeach()
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t IN LISTS targets)
       get_target_property(type ${t} TYPE)

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/fileops.h"
 #include "platform/winerror.h"
 #include "win/handle.h"
 #include "win/setupapi.h"
@@ -314,8 +315,7 @@ inline constexpr DWORD GENERIC_WRITE = 0x40000000u;
 inline constexpr DWORD FILE_SHARE_READ = 0x1;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x2;
 inline constexpr DWORD OPEN_EXISTING = 3;
-inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
-inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+// FILE_ATTRIBUTE_NORMAL and the other attributes: platform/fileops.h.
 inline constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000u;
 
 HANDLE CreateFileW(const char16_t* name, DWORD access, DWORD shareMode,
