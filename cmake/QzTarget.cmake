@@ -66,7 +66,7 @@ function(qz_version_record t)
 // Generated: the version record of @t@ (@ARG_VERSION@).
 #include <bit>
 
-#include "platform/fileversion.h"
+#include "platform/version_record.h"
 
 static_assert(std::endian::native == std::endian::little, "the record is stored little-endian");
 
@@ -115,10 +115,33 @@ endfunction()
 # Registers test program t with ctest as one test. The program runs all of
 # its cases in one process and names the failing ones: a process per case
 # costs more than most cases do, above all under the sanitizers.
+# The longest test programs and their seconds in a run of the
+# AddressSanitizer build on two cores. ctest starts tests of a higher cost
+# first; without it (and without the record of an earlier run, which a fresh
+# build has not) it starts them in the order they were made, and a run on few
+# cores then ends on the last long one while the other cores wait.
+set(QZ_TEST_COSTS
+  servicetool_gui_test=72
+  demo_maintenance_test=39
+  qzraster_standin_test=35
+  jobview_screens_test=29
+  qzprint_road_test=26
+  ui_gui_test=19
+  bidi_requests_test=18
+  golden_jobs_test=17
+  demo_smoke_test=15
+  platform_spooler_test=14
+  fwupdate_gui_test=14)
+
 function(qz_register_test t)
   cmake_parse_arguments(ARG "" "" "LABELS;ENVIRONMENT" ${ARGN})
   add_test(NAME ${t} COMMAND ${t} --gtest_brief=1)
   set_tests_properties(${t} PROPERTIES LABELS "${ARG_LABELS}")
+  foreach(entry IN LISTS QZ_TEST_COSTS)
+    if(entry MATCHES "^${t}=([0-9]+)$")
+      set_tests_properties(${t} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
   if(threads IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY QZ_THREAD_TEST_PROGRAMS ${t})
   endif()
