@@ -53,9 +53,10 @@ TEST(ProcedureScreens, EveryPageInEveryLanguage) {
             for (const auto& page : kPages) {
                 sheet.GotoPage(page.id);
                 ASSERT_EQ(sheet.GetActivePage()->templateId(), page.id);
-                // The log download runs to its end first.
+                // The log download runs to its end first: on a loaded
+                // machine that takes far longer than the usual ten seconds.
                 ASSERT_TRUE(ui::testing::ProcessEventsUntil(
-                    [&] { return sheet.GetDlgItem(ui::IDCANCEL).IsWindowEnabled(); }));
+                    [&] { return sheet.GetDlgItem(ui::IDCANCEL).IsWindowEnabled(); }, 60000));
                 FinishButtonDelays(sheet);
                 const ui::Dialog& shown = *sheet.GetActivePage();
                 for (const std::string& o : ui::testing::Overflowing(shown)) {
