@@ -79,8 +79,11 @@ constexpr qz::VersionRecord kVersionRecord =
   get_target_property(have ${t} QZ_VERSION)
   if(NOT have)
     target_sources(${t} PRIVATE ${out})
+    # The record needs no precompiled header of its target (a test's would
+    # cost it a second of loading the test framework).
     set_source_files_properties(${out} TARGET_DIRECTORY ${t}
-      PROPERTIES INCLUDE_DIRECTORIES ${QZ_VERSION_RECORD_INCLUDE})
+      PROPERTIES INCLUDE_DIRECTORIES ${QZ_VERSION_RECORD_INCLUDE}
+                 SKIP_PRECOMPILE_HEADERS ON)
   endif()
   set_target_properties(${t} PROPERTIES QZ_VERSION ${ARG_VERSION})
 endfunction()
