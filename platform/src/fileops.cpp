@@ -139,9 +139,12 @@ BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL failIfExists) {
         return 0;
     }
     // The copy is written beside the target and renamed over it, so a reader
-    // of the old target (a loaded module) keeps its file; it takes the
-    // source's mode.
-    qz::ReplacementFile out(target, {.mode = static_cast<unsigned>(st.st_mode & 07777), .lessUmask = false});
+    // of the old target (a loaded module) keeps its file. A new target takes
+    // the source's mode; an existing one keeps its own, so a file its owner
+    // made private stays private.
+    struct stat kept {};
+    const mode_t mode = ::stat(target.c_str(), &kept) == 0 && S_ISREG(kept.st_mode) ? kept.st_mode : st.st_mode;
+    qz::ReplacementFile out(target, {.mode = static_cast<unsigned>(mode & 07777), .lessUmask = false});
     if (!out.isOpen()) {
         const int error = errno;
         ::close(in);

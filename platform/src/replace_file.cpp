@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <random>
 #include <utility>
 
@@ -14,18 +15,33 @@
 namespace qz {
 namespace {
 
+constexpr std::size_t kSuffixLength = 6;
+
+// The temporary name's stem: "." + the target's name + ".", the name cut
+// (at a UTF-8 character's start) so that the stem and the suffix fit in
+// one file name whatever the target's length.
+std::string TemporaryStem(const std::string& filename) {
+    constexpr std::size_t kMaxName = NAME_MAX - kSuffixLength - 2;
+    std::size_t length = filename.size();
+    if (length > kMaxName) {
+        length = kMaxName;
+        while (length > 0 && (static_cast<unsigned char>(filename[length]) & 0xC0) == 0x80) --length;
+    }
+    return "." + filename.substr(0, length) + ".";
+}
+
 // A new file beside `path`, named after it with a random suffix and made
 // with O_EXCL, so two writers never share one; the kernel applies the umask
 // to `mode`. -1 with errno set when none can be made.
 int CreateBeside(const std::filesystem::path& path, unsigned mode, std::string& name) {
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    const std::string stem = (folder / ("." + path.filename().native() + ".")).native();
+    const std::string stem = (folder / TemporaryStem(path.filename().native())).native();
     std::random_device seed;
     std::minstd_rand next(seed());
     constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = stem;
-        for (int k = 0; k < 6; ++k) name += kLetters[next() % (sizeof kLetters - 1)];
+        for (std::size_t k = 0; k < kSuffixLength; ++k) name += kLetters[next() % (sizeof kLetters - 1)];
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0 || errno != EEXIST) return fd;
     }

@@ -8,6 +8,7 @@
 #include "envhelpers/envhelpers.h"
 #include "hostcommon/devmode_file.h"
 #include "platform/error_detail.h"
+#include "platform/replace_file.h"
 #include "platform/resources.h"
 #include "platform/root.h"
 #include "platform/text.h"
@@ -189,9 +190,9 @@ std::optional<std::string> PropsHost::Store(const Options& o) {
                    reinterpret_cast<const std::uint8_t*>(&public_) + sizeof public_);
     stored_.insert(stored_.end(), private_.begin(), private_.end());
     if (o.devmodeFile) {
-        std::ofstream out(*o.devmodeFile, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(stored_.data()), static_cast<std::streamsize>(stored_.size()));
-        if (!out) return "cannot write " + o.devmodeFile->string();
+        // Replaced whole or not at all: a failed write leaves the earlier file.
+        const std::string_view bytes(reinterpret_cast<const char*>(stored_.data()), stored_.size());
+        if (!qz::ReplaceFileContents(*o.devmodeFile, bytes)) return "cannot write " + o.devmodeFile->string();
         return std::nullopt;
     }
     if (KeepsUserDefault(o)) {

@@ -27,8 +27,9 @@ BOOL SetCurrentDirectoryW(const char16_t* path);
 // Copies `from` to `to`. The copy is written to a temporary file beside `to`
 // and renamed over it, so a reader of the old `to` (a module loaded from it)
 // keeps its bytes, and `to` is never left half written. `failIfExists` with
-// an existing `to`: FALSE, ERROR_FILE_EXISTS. The copy keeps the source's
-// permission bits.
+// an existing `to`: FALSE, ERROR_FILE_EXISTS. A new `to` gets the source's
+// permission bits; an existing one keeps its own (as a replaced file keeps
+// its security on Windows).
 BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL failIfExists);
 
 // Removes a file. A file held by a no-sharing open: FALSE,

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -104,7 +105,8 @@ TEST_F(FileOpsTest, CopyReplacesTheTargetWithoutDisturbingItsReaders) {
     const fs::path target = dir() / "module.so";
     WriteText(source, "new contents");
     WriteText(target, "old");
-    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+    fs::permissions(source, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
     // A reader of the old target (as a loaded module is).
     const int reader = ::open(target.c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);
@@ -114,12 +116,17 @@ TEST_F(FileOpsTest, CopyReplacesTheTargetWithoutDisturbingItsReaders) {
     EXPECT_EQ(::pread(reader, old, sizeof old, 0), 3);
     EXPECT_STREQ(old, "old");
     ::close(reader);
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+    // The replaced target keeps its own mode (a private file stays private);
+    // a new one takes the source's.
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(win::CopyFileW(W(source).c_str(), W(dir() / "new.so").c_str(), 0));
+    EXPECT_EQ(ReadText(dir() / "new.so"), "new contents");
+    EXPECT_EQ(fs::status(dir() / "new.so").permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     // No temporary file stays behind.
     int entries = 0;
     for (const auto& entry : fs::directory_iterator(dir())) entries += entry.is_regular_file();
-    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(entries, 3);
 }
 
 TEST_F(FileOpsTest, CopyFailures) {
@@ -300,6 +307,53 @@ TEST_F(FileOpsTest, ReplacementFileCommitsWholeOrLeavesTheTargetAsItWas) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(missing.fd(), -1);
     EXPECT_FALSE(missing.Commit());
+}
+
+// Every name the file system takes can be replaced: the temporary name is
+// cut to fit one file name, at a character's start.
+TEST_F(FileOpsTest, ReplaceTakesEveryNameTheFileSystemTakes) {
+    const auto named = [](std::size_t bytes, const std::string& letter) {
+        std::string name;
+        while (name.size() + letter.size() + 5 <= bytes) name += letter;
+        name += std::string(bytes - 5 - name.size(), 'x');
+        return name + ".ymk8";
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+    };
+    const std::string japanese = "\u65e5";  // three bytes
+    const Case cases[] = {
+        {"247 bytes", named(247, "a")},
+        {"248 bytes", named(248, "a")},
+        {"254 bytes", named(254, "a")},
+        {"255 bytes", named(255, "a")},
+        {"83 three-byte letters and .ymk8: 254 bytes", named(254, japanese)},
+        {"a three-byte letter across the cut", std::string(246, 'a') + japanese + "bbbbb"},
+        {"two-byte letters, 255 bytes", named(255, "\u00fc")},
+        {"a four-byte letter across the cut", std::string(245, 'a') + "\U0001F600" + "bbbbbb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), 255u);
+        const fs::path target = dir() / c.name;
+        WriteText(target, "old");
+        {
+            qz::ReplacementFile file(target);
+            ASSERT_TRUE(file.isOpen()) << std::strerror(errno);
+            const std::string temporary = fs::path(file.temporaryPath()).filename().native();
+            EXPECT_LE(temporary.size(), 255u);
+            // "." + a leading part of the name that ends before a character + "." + 6 letters.
+            const std::size_t kept = temporary.size() - 8;
+            EXPECT_EQ(temporary.substr(0, kept + 2), "." + c.name.substr(0, kept) + ".");
+            EXPECT_TRUE(kept == c.name.size() || (static_cast<unsigned char>(c.name[kept]) & 0xC0) != 0x80);
+            ASSERT_TRUE(qz::WriteAll(file.fd(), "new", 3));
+            ASSERT_TRUE(file.Commit());
+        }
+        EXPECT_EQ(ReadText(target), "new");
+        fs::remove(target);
+        EXPECT_TRUE(fs::is_empty(dir()));
+    }
 }
 
 TEST_F(FileOpsTest, DeleteRemovesAFileButNotAHeldOneOrAFolder) {

@@ -53,12 +53,16 @@ protected:
 TEST_F(QzmessageTest, PreviewHandsOverACopyWithItsSuggestedName) {
     const fs::path job = root_.path() / "job.ymk8f";
     std::ofstream(job, std::ios::binary) << std::string("\0\0\0\0print", 9);
+    fs::permissions(job, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
     FakeMessenger messenger;
     std::string copied;
+    fs::perms copyMode = fs::perms::unknown;
     std::thread serve([&] {
         messenger.Serve([&](const MESSENGER_DATA& record) {
             const auto request = SplitOpenFileRecord(record);
             ASSERT_TRUE(request.has_value());
+            copyMode = fs::status(request->tempPath).permissions() & fs::perms::all;
             std::ifstream in(request->tempPath, std::ios::binary);
             copied.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             fs::remove(request->tempPath);  // as the messenger does
@@ -67,6 +71,8 @@ TEST_F(QzmessageTest, PreviewHandsOverACopyWithItsSuggestedName) {
     EXPECT_EQ(Run({"preview", job.native(), "C:\\prints\\caf\xC3\xA9.ymk8f"}), 0);
     serve.join();
     EXPECT_EQ(copied, std::string("\0\0\0\0print", 9));
+    // While it is viewed, the copy is its owner's alone, whatever the print file's mode.
+    EXPECT_EQ(copyMode, fs::perms::owner_read | fs::perms::owner_write);
     const auto request = SplitOpenFileRecord(messenger.records().at(0));
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->suggestedName, "C:\\prints\\caf\xE9.ymk8f");  // ANSI
