@@ -32,6 +32,7 @@ const char* KnownText(std::uint32_t code) {
         case ERROR_MOD_NOT_FOUND: return "The specified module could not be found.";
         case ERROR_PROC_NOT_FOUND: return "The specified procedure could not be found.";
         case ERROR_ALREADY_EXISTS: return "Cannot create a file when that file already exists.";
+        case ERROR_FILENAME_EXCED_RANGE: return "The filename or extension is too long.";
         case ERROR_MORE_DATA: return "More data is available.";
         case ERROR_NO_MORE_ITEMS: return "No more data is available.";
         case ERROR_NOT_OWNER: return "Attempt to release mutex not owned by caller.";

@@ -84,7 +84,7 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD jobId, win::DWORD le
     if (level != 1 && level != 2) return Fail(124);
     std::lock_guard guard(port->mutex);
     if (port->fd >= 0) return Fail(170);
-    if (!port->lock.Acquire()) return Fail(win::ERROR_ACCESS_DENIED);
+    if (!port->lock.Acquire()) return 0;
     std::error_code ec;
     fs::create_directories(FilePortDir(), ec);
     fs::path file = FilePortDir() / (std::to_string(jobId) + ".tmp");

@@ -353,9 +353,16 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
             p.options.size() != 2) {
             return 2;
         }
-        return done(admin::AddPrinter(W(p.words[0]), W(p.options.at("driver")),
-                                      W(p.options.at("port"))),
-                    "adding the printer");
+        const std::uint32_t added =
+            admin::AddPrinter(W(p.words[0]), W(p.options.at("driver")), W(p.options.at("port")));
+        // Adding, this code speaks of the new name, not of a missing printer.
+        if (added == win::ERROR_INVALID_PRINTER_NAME) {
+            err << "qzspool: adding the printer failed: a printer's name is not empty and holds no control"
+                   " character, ',' or '\\' (error "
+                << added << ")\n";
+            return 1;
+        }
+        return done(added, "adding the printer");
     }
     if (command == "set") {
         if (p.words.size() != 1) return 2;

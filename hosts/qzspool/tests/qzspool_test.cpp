@@ -112,6 +112,12 @@ TEST_F(QzspoolTest, FailuresNameWhatIsWrongAndKeepTheNumber) {
          "qzspool: adding the printer failed: no such driver (error 1797)\n"},
         {{"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"},
          "qzspool: adding the printer failed: a printer of that name exists already (error 1802)\n"},
+        {{"add-printer", "QZK-8n LAN\tport IP_1.2.3.4", "--driver", "Test RAW", "--port", "LPT1:"},
+         "qzspool: adding the printer failed: a printer's name is not empty and holds no control character, ',' "
+         "or '\\' (error 1801)\n"},
+        {{"add-port", std::string(300, 'p')},
+         "qzspool: adding the port failed: the filename or extension is too long (error 206): the port's name "
+         "makes a file name of 300 bytes; at most 250 fit\n"},
     };
     for (const auto& c : cases) {
         const Result r = Qzspool(c.args);

@@ -284,8 +284,11 @@ namespace qz::spooler {
 // document went to, named in the job's history record.
 void NoteJobOutput(std::uint32_t jobId, std::u16string_view path);
 
-// The file name a port gets in output/ and other folders: every character
-// outside [A-Za-z0-9.-] becomes '_'.
+// The file name a port gets in output/ and other folders, one of its own
+// for every name: letters, digits, ".", "-", "_" and every letter beyond
+// ASCII as they are, a ':' ending the name as '_', anything else "%XX".
+// Adding a port whose file names would not fit fails with
+// ERROR_FILENAME_EXCED_RANGE.
 std::string PortFileName(std::u16string_view port);
 
 // <root>/spool as UTF-8 path text.
@@ -302,7 +305,8 @@ public:
     PortLock(const PortLock&) = delete;
     PortLock& operator=(const PortLock&) = delete;
 
-    // Waits without limit for the lock; false when the lock cannot be made.
+    // Waits without limit for the lock; false with the last error set when
+    // the lock cannot be made.
     bool Acquire();
     void Release();
     bool held() const { return fd_ >= 0; }

@@ -1,8 +1,12 @@
 // The administration interface: ports, drivers without a package, printers,
 // printer options, fault rules, injected jobs, the history.
+#include <climits>
+#include <string>
+
 #include "common.h"
 #include "devmode.h"
 #include "monitors.h"
+#include "platform/error_detail.h"
 #include "platform/text.h"
 
 namespace qz::spooler {
@@ -17,8 +21,18 @@ bool IsValidName(std::u16string_view name) {
     return true;
 }
 
+// The longest file name a port's name may become: its lock, "<name>.lock",
+// is one file name.
+constexpr std::size_t kMaxPortFileName = NAME_MAX - 5;
+
 std::uint32_t AddPort(PortRecord port) {
     if (!IsValidName(port.name)) return win::ERROR_INVALID_PARAMETER;
+    if (const std::size_t bytes = PortFileName(port.name).size(); bytes > kMaxPortFileName) {
+        NoteErrorDetail(win::ERROR_FILENAME_EXCED_RANGE,
+                        "the port's name makes a file name of " + std::to_string(bytes) + " bytes; at most " +
+                            std::to_string(kMaxPortFileName) + " fit");
+        return win::ERROR_FILENAME_EXCED_RANGE;
+    }
     std::uint32_t error = 0;
     Update([&](State& state) {
         if (state.FindMonitor(port.monitor) == nullptr) {
@@ -48,15 +62,43 @@ std::uint32_t Run(Body&& body) {
 
 }  // namespace
 
+// Letters, digits, '.', '-' and '_' stand for themselves, and so does every
+// letter beyond ASCII (as UTF-8); a ':' that ends the name becomes '_', as
+// it always has ("LPT1:" keeps "LPT1_"), so a '_' that ends the name is
+// escaped. Every other byte, and '%' itself, is "%XX" (a lone surrogate as
+// the three bytes it would take). So each name has a file name of its own.
 std::string PortFileName(std::u16string_view port) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (char16_t c : port) {
-        bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                    (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
-        out.push_back(keep ? static_cast<char>(c) : '_');
+    const auto escape = [&out](unsigned byte) {
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+    };
+    for (std::size_t i = 0; i < port.size(); ++i) {
+        const char16_t c = port[i];
+        const bool last = i + 1 == port.size();
+        const bool plain = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                           c == u'.' || c == u'-' || (c == u'_' && !last);
+        if (plain) {
+            out += static_cast<char>(c);
+        } else if (c == u':' && last) {
+            out += '_';
+        } else if (c < 0x80) {
+            escape(c);
+        } else if (c >= 0xD800 && c <= 0xDBFF && !last && port[i + 1] >= 0xDC00 && port[i + 1] <= 0xDFFF) {
+            out += Utf16ToUtf8(port.substr(i, 2));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            escape(0xE0 | (c >> 12));
+            escape(0x80 | ((c >> 6) & 0x3F));
+            escape(0x80 | (c & 0x3F));
+        } else {
+            out += Utf16ToUtf8(port.substr(i, 1));
+        }
     }
     // "." and ".." would name a folder itself or its parent.
-    if (out.empty() || out == "." || out == "..") out = "_" + out;
+    if (out == "." || out == "..") out = "%2E" + out.substr(1);
     return out;
 }
 

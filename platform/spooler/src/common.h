@@ -35,4 +35,8 @@ std::uint32_t AddPrinterRecord(const win::PRINTER_INFO_2W& info, std::u16string*
 
 inline std::u16string Text(const char16_t* s) { return s ? std::u16string(s) : std::u16string(); }
 
+// The error of a file the spooler could not make or open: a name too long
+// is said so, not reported as a missing right.
+std::uint32_t FileError(int error);
+
 }  // namespace qz::spooler

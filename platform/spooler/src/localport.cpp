@@ -43,7 +43,7 @@ int OpenOutput(const LocalPort& port, const std::string& name, int flags) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
-    if (fd < 0) win::SetLastError(win::ERROR_ACCESS_DENIED);
+    if (fd < 0) win::SetLastError(FileError(errno));
     return fd;
 }
 
@@ -60,7 +60,7 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD jobId, win::DWORD le
     if (level != 1 && level != 2) return Fail(win::ERROR_INVALID_LEVEL);
     std::lock_guard guard(port->mutex);
     if (port->fd >= 0) return Fail(err::kBusy);  // a document is open already
-    if (!port->lock.Acquire()) return Fail(win::ERROR_ACCESS_DENIED);
+    if (!port->lock.Acquire()) return 0;
     std::string file = std::to_string(jobId) + ".prn";
     int fd = OpenOutput(*port, file, O_TRUNC);
     if (fd < 0) {
@@ -85,7 +85,7 @@ win::BOOL WritePort(win::HANDLE h, std::uint8_t* data, win::DWORD size, win::DWO
         return 1;
     }
     // Outside a document the bytes go to output/<port>/0.prn.
-    if (!port->lock.Acquire()) return Fail(win::ERROR_ACCESS_DENIED);
+    if (!port->lock.Acquire()) return 0;
     int fd = OpenOutput(*port, "0.prn", O_APPEND);
     bool ok = fd >= 0 && WriteAll(fd, data, size);
     if (fd >= 0) ::close(fd);

@@ -77,8 +77,8 @@ win::DWORD PrinterName(const HandleData& data, std::u16string* name) {
 
 std::uint32_t AddPrinterRecord(const win::PRINTER_INFO_2W& info, std::u16string* storedName) {
     using namespace win;
-    if (info.pPrinterName.empty() ||
-        info.pPrinterName.find_first_of(u",\\") != std::u16string::npos) {
+    if (info.pPrinterName.empty() || info.pPrinterName.find_first_of(u",\\") != std::u16string::npos ||
+        std::ranges::any_of(info.pPrinterName, [](char16_t c) { return c < 0x20; })) {
         return ERROR_INVALID_PRINTER_NAME;
     }
     if (!info.pDevMode.empty() && !IsValidDevMode(info.pDevMode)) return ERROR_INVALID_PARAMETER;

@@ -98,7 +98,7 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD, win::DWORD level,
     if (level != 1 && level != 2) return Fail(win::ERROR_INVALID_LEVEL);
     std::lock_guard guard(port->mutex);
     if (port->socket != win::INVALID_SOCKET) return Fail(err::kBusy);
-    if (!port->lock.Acquire()) return Fail(win::ERROR_ACCESS_DENIED);
+    if (!port->lock.Acquire()) return 0;
     win::WSADATA data;
     if (win::WSAStartup(0x0202, &data) != 0) {
         port->lock.Release();

@@ -50,7 +50,7 @@ std::optional<usb::PrinterNode> FindPrinter(std::u16string_view port) {
 template <typename Body>
 win::BOOL WithDevice(UsbPort& port, Body&& body) {
     if (port.document) return body(*port.document);
-    if (!port.lock.Acquire()) return Fail(win::ERROR_ACCESS_DENIED);
+    if (!port.lock.Acquire()) return 0;
     std::uint32_t error = 0;
     auto file = usb::DeviceFile::Open(port.interfacePath, &error);
     win::BOOL result = file ? body(*file) : Fail(error);
@@ -75,7 +75,7 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD, win::DWORD level,
     if (level != 1 && level != 2) return Fail(win::ERROR_INVALID_LEVEL);
     std::lock_guard guard(port->mutex);
     if (port->document) return Fail(err::kBusy);
-    if (!port->lock.Acquire()) return Fail(win::ERROR_ACCESS_DENIED);
+    if (!port->lock.Acquire()) return 0;
     std::uint32_t error = 0;
     port->document = usb::DeviceFile::Open(port->interfacePath, &error);
     if (!port->document) {

@@ -477,13 +477,5 @@ TEST_F(JobTest, JobIdsRunToTheLargestAndStartAgainPastHeldOnes) {
     EXPECT_EQ(Print(u"Test", Pattern(5)), 3u);
 }
 
-TEST(PortFileName, MapsEveryOtherCharacterToUnderscore) {
-    EXPECT_EQ(qz::spooler::PortFileName(u"LPT1:"), "LPT1_");
-    EXPECT_EQ(qz::spooler::PortFileName(u"../x/y"), ".._x_y");
-    EXPECT_EQ(qz::spooler::PortFileName(u".."), "_..");
-    EXPECT_EQ(qz::spooler::PortFileName(u"IP_127.0.0.2"), "IP_127.0.0.2");
-    EXPECT_EQ(qz::spooler::PortFileName(u"Port\u00e9"), "Port_");
-}
-
 }  // namespace
 }  // namespace spooltest
