@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/replace_file.h"
 #include "sample/sample_design.h"
 #include "sample/writers.h"
 
@@ -73,9 +75,13 @@ int main(int argc, char** argv) {
                      std::to_string(qzsample::SampleDesign::kMaxSide));
     }
 
+    // A file is replaced whole or not at all: a failed write leaves the
+    // earlier one as it was.
     const std::string output(args[2]);
     const bool toStdout = output == "-";
-    std::FILE* out = toStdout ? stdout : std::fopen(output.c_str(), "wb");
+    std::optional<qz::ReplacementFile> file;
+    if (!toStdout) file.emplace(output);
+    std::FILE* out = toStdout ? stdout : file->isOpen() ? file->stream() : nullptr;
     if (!out) {
         std::fprintf(stderr, "qzsample: %s: %s\n", output.c_str(), std::strerror(errno));
         return 1;
@@ -83,10 +89,9 @@ int main(int argc, char** argv) {
     const qzsample::SampleDesign design(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
     std::string error = png ? qzsample::WritePng(design, static_cast<std::int32_t>(scale), out)
                             : qzsample::WritePpm(design, out);
-    if (!toStdout && std::fclose(out) != 0 && error.empty()) error = std::strerror(errno);
+    if (!toStdout && error.empty() && !file->Commit()) error = std::strerror(errno);
     if (!error.empty()) {
         std::fprintf(stderr, "qzsample: %s: %s\n", output.c_str(), error.c_str());
-        if (!toStdout) std::remove(output.c_str());
         return 1;
     }
     return 0;

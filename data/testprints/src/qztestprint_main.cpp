@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/replace_file.h"
 #include "testprint/testprint_patterns.h"
 
 namespace {
@@ -26,19 +27,19 @@ bool ParseId(std::string_view text, int& id) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-// Writes through `write` into `path`; 0 or 1.
+// Writes through `write` into `path`, replacing it whole or not at all; 0 or 1.
 template <typename Write>
 int WriteFile(const char* path, Write write) {
-    std::FILE* out = std::fopen(path, "wb");
+    qz::ReplacementFile file(path);
+    std::FILE* out = file.isOpen() ? file.stream() : nullptr;
     if (out == nullptr) {
         std::fprintf(stderr, "qztestprint: cannot open %s\n", path);
         return 1;
     }
     std::string error = write(out);
-    if (std::fclose(out) != 0 && error.empty()) error = "cannot close the file";
+    if (error.empty() && !file.Commit()) error = "cannot write the file";
     if (!error.empty()) {
         std::fprintf(stderr, "qztestprint: %s: %s\n", path, error.c_str());
-        std::remove(path);
         return 1;
     }
     return 0;

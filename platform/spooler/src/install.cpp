@@ -1,11 +1,13 @@
 // Driver packages: installing a model from its INF, and uninstalling the
 // package again.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "common.h"
 #include "inf.h"
+#include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
 
@@ -132,10 +134,8 @@ std::uint32_t Install(std::u16string_view model, std::u16string_view infPath) {
         }
     }
     std::string oem = OemName(*bytes);
-    if (!fs::exists(InfDir() / oem, ec)) {
-        std::ofstream out(InfDir() / oem, std::ios::binary);
-        out << *bytes;
-        if (!out) return win::ERROR_ACCESS_DENIED;
+    if (!fs::exists(InfDir() / oem, ec) && !ReplaceFileContents(InfDir() / oem, *bytes)) {
+        return FileError(errno);
     }
     Update([&](State& state) {
         DriverRecord record{std::u16string(model), u"Windows x64", package.dataFile,
