@@ -5,6 +5,7 @@
 #include "envhelpers/envhelpers.h"
 #include "envhelpers/envhelpers_ui.h"
 #include "main_dialog.h"
+#include "platform/fileops.h"
 #include "platform/resources.h"
 #include "request.h"
 #include "ui/modal.h"
@@ -29,13 +30,12 @@ constexpr std::uint32_t kSaveAsFlags = 0x880006;
 static_assert(kSaveAsFlags == (ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT | ui::OFN_EXPLORER |
                                ui::OFN_ENABLESIZING));
 
+// The chosen file is replaced whole or not at all: a copy that fails leaves
+// the file that was there.
 bool CopyOver(const std::u16string& from, const std::u16string& to) {
     std::error_code ec;
-    const std::filesystem::path source = FsPath(from);
-    const std::filesystem::path target = FsPath(to);
-    if (std::filesystem::equivalent(source, target, ec)) return false;
-    return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec) &&
-           !ec;
+    if (std::filesystem::equivalent(FsPath(from), FsPath(to), ec)) return false;
+    return win::CopyFileW(from.c_str(), to.c_str(), 0) != 0;
 }
 
 // Clears the dialog's registrations when the call ends, however it ends.
