@@ -20,10 +20,10 @@
 
 namespace ympreader {
 
-// The planes' geometry follows the platen in whole inches (its size in 1/600
-// inch divided by 600, the rest dropped): a 1200-dpi line of 2-bit dots, four
-// to a byte, takes 300 bytes an inch, and eight raster lines to a plane row
-// give 150 rows an inch.
+// The planes' geometry follows the platen in its own units (1/600 inch, a
+// pixel of the page), a part of an inch rounded up: a 1200-dpi line of 2-bit
+// dots, four to a byte, takes 300 bytes an inch, and eight raster lines to a
+// plane row give 150 rows an inch.
 inline constexpr int kPlatenUnitsPerInch = 600;
 inline constexpr int kLineBytesPerInch = 300;
 inline constexpr int kPlaneRowsPerInch = 150;

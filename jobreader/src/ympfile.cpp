@@ -73,8 +73,12 @@ void CYmpFile::State::ResetForParse() {
 }
 
 void CYmpFile::State::SetGeometry() {
-    lineBufferSize = settings.platenWidthUnits / kPlatenUnitsPerInch * kLineBytesPerInch;
-    planeRows = settings.platenHeightUnits / kPlatenUnitsPerInch * kPlaneRowsPerInch;
+    // The platen's sides are 16-bit values: the products stay far inside int.
+    const auto perUnit = [](int units, int perInch) {
+        return (units * perInch + kPlatenUnitsPerInch - 1) / kPlatenUnitsPerInch;
+    };
+    lineBufferSize = perUnit(settings.platenWidthUnits, kLineBytesPerInch);
+    planeRows = perUnit(settings.platenHeightUnits, kPlaneRowsPerInch);
 }
 
 void CYmpFile::State::RefreshPlaneViews() {

@@ -111,21 +111,30 @@ TEST(Raster, ErrorsCarryTheChannel) {
     }
 }
 
-// A platen 8600 (1/600 inch) wide is 14 whole inches: the line holds 4200
-// bytes, so raw data may end at byte 4200 and not one byte later.
-TEST(Raster, LineEndsAtTheWholeInch) {
-    const auto job = [](std::uint16_t firstByte) {
-        JobBuilder b = MinimalJob(8600, 600);
-        b.GraphicsStart({.dotModes = 0}).Compress(0).Raster(0x59, static_cast<std::uint16_t>(firstByte * 8),
-                                                             Bytes(10, 0xFF));
-        return b.GraphicsEnd().End().Take();
+// The line holds the platen's width (1/600 inch) at 1200 dpi, 2-bit dots:
+// width / 2 bytes, a half byte rounded up; raw data may end at its last byte
+// and not one byte later. Whole inches and parts of an inch alike.
+TEST(Raster, LineEndsAtThePlatenEdge) {
+    struct Case {
+        int platenWidth;
+        int lineBytes;
     };
-    const Parsed fits = ParseJob(job(4190));
-    EXPECT_EQ(fits.code, 0) << fits.detail;
-    EXPECT_EQ(fits.file->LineBufferSize(), 4200);
-    const Parsed past = ParseJob(job(4191));
-    EXPECT_EQ(past.code, -1079);
-    EXPECT_EQ(past.detail, "overflow raw raster. C");
+    for (const Case c : {Case{8600, 4300}, Case{8400, 4200}, Case{1000, 500}, Case{599, 300}, Case{1, 1}}) {
+        SCOPED_TRACE(c.platenWidth);
+        const auto job = [&](int firstByte) {
+            JobBuilder b = MinimalJob(static_cast<std::uint16_t>(c.platenWidth), 600);
+            b.GraphicsStart({.dotModes = 0})
+                .Compress(0)
+                .Raster(0x59, static_cast<std::uint16_t>(firstByte * 8), Bytes(1, 0xFF));
+            return b.GraphicsEnd().End().Take();
+        };
+        const Parsed fits = ParseJob(job(c.lineBytes - 1));
+        EXPECT_EQ(fits.code, 0) << fits.detail;
+        EXPECT_EQ(fits.file->LineBufferSize(), c.lineBytes);
+        const Parsed past = ParseJob(job(c.lineBytes));
+        EXPECT_EQ(past.code, -1079);
+        EXPECT_EQ(past.detail, "overflow raw raster. C");
+    }
 }
 
 TEST(Raster, PackBitsRuns) {

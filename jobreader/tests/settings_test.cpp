@@ -170,10 +170,10 @@ TEST(Settings, PlatenGeometryAndTextLimits) {
         .GraphicsStart({}).GraphicsEnd().Platen(600, 600).End();
     const Parsed p = ParseJob(b.Take());
     ASSERT_EQ(p.code, 0);
-    // 8600 x 9700 (1/600 inch) is a 14 x 16 inch platen: 14 x 300 line bytes,
-    // 16 x 150 plane rows, kept when a later platen command comes.
-    EXPECT_EQ(p.file->PlaneRows(), 2400);
-    EXPECT_EQ(p.file->LineBufferSize(), 4200);
+    // 8600 x 9700 (1/600 inch): 8600 / 2 line bytes, 9700 / 4 plane rows
+    // rounded up, kept when a later platen command comes.
+    EXPECT_EQ(p.file->PlaneRows(), 2425);
+    EXPECT_EQ(p.file->LineBufferSize(), 4300);
     EXPECT_EQ(p.file->Settings().jobName, std::string(128, 'n'));
     EXPECT_EQ(p.file->Settings().platenName, std::string(32, 'p'));
 }

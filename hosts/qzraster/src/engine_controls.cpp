@@ -3,7 +3,8 @@
 namespace qzraster {
 
 const EngineControls& ProductionEngineControls() {
-    static constexpr EngineControls kControls = {&rasterprep::ConfigurePage, &rasterprep::ReadPageStageTimes};
+    static constexpr EngineControls kControls = {&rasterprep::ConfigurePage, &rasterprep::ReadPageStageTimes,
+                                                  &rasterprep::PageSizeLimitsOf};
     return kControls;
 }
 

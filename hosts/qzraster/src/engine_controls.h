@@ -1,5 +1,6 @@
 // The engine's internal controls, for the hosts that link the image library
-// itself: the thread policy of the band stages and the stage timers. The
+// itself: the thread policy of the band stages, the stage timers and the
+// largest page. The
 // exports never offer them, so a host over other stages runs without.
 #pragma once
 
@@ -18,6 +19,8 @@ struct EngineControls {
     // The stage times so far (read before the close, which frees them);
     // false as for configure.
     bool (*times)(YMHandle handle, EngineStageTimes& times);
+    // The largest image a page of these records takes.
+    rasterprep::PageSizeLimits (*limits)(const YMJobParam& job, const YMPrintParam& print);
 };
 
 // The controls of the production engine (library qzraster_engine).

@@ -14,6 +14,7 @@
 #include "hostcommon/band_pixels.h"
 #include "hostcommon/temp_files.h"
 #include "job_sink.h"
+#include "page_size.h"
 
 namespace qzraster {
 namespace {
@@ -95,6 +96,14 @@ int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& im
     const bool rgba = host.entry == hostcommon::Entry::kRgba && !makeTransfer;
     const std::int32_t altFlag = settings.job.altStartFlags;
     const std::int32_t whiteCurve = settings.print.whiteCurveMode;
+
+    // A page the job cannot carry is refused before any file is made.
+    if (const std::string sizeError = PageSizeError(settings, width, height, options.controls);
+        !sizeError.empty()) {
+        err << "qzraster: " << names.image << ": " << sizeError << '\n'
+            << "qzraster: " << names.output << " not written\n";
+        return 2;
+    }
 
     hostcommon::TempFiles files;
     files.RemoveOnSignal();

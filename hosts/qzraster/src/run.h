@@ -32,8 +32,8 @@ struct RunOptions {
 };
 
 // Prints the image through `exports`. Returns the exit status: 0 written,
-// 1 an export or the callback failed, 2 the image failed midway, 3 the
-// output files failed.
+// 1 an export or the callback failed, 2 the image is larger than a job
+// takes (nothing is written) or failed midway, 3 the output files failed.
 int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& image,
                const RunNames& names, const LibraryExports& exports, std::ostream& out,
                std::ostream& err, const RunOptions& options = {});

@@ -321,9 +321,12 @@ protected:
     }
 
     qz::testing::MeasuredRun Measured(const std::string& image) {
+        // The largest platen a job describes: every image a job can carry
+        // reaches the readers.
         return qz::testing::RunMeasured("env TMPDIR=" + (dir_ / "tmp").string() + " QZ_FIXED_TIME=1700000000 " +
-                                        QZRASTER_STANDIN_PATH + " " + Settings("") + " " + image + " " +
-                                        Path("job.ymk8"));
+                                        QZRASTER_STANDIN_PATH + " " +
+                                        Settings("job.platen.width = 65535\njob.platen.height = 65535\n") + " " +
+                                        image + " " + Path("job.ymk8"));
     }
 
     void Check(const std::vector<HostileCase>& cases) {
@@ -360,15 +363,18 @@ TEST_F(HostileImages, PngHeadersAndChunks) {
     hostcommon::testing::PngSpec wideInterlaced{65535, 3, kRgb, 8, true, Bytes(65535 * 3 * 3, 0x80), {}, {}};
     hostcommon::testing::WritePng(Path("wide.png"), wideInterlaced);
     const std::vector<HostileCase> cases = {
-        // 69 bytes claiming 8400 x 200000, interlaced, and its neighbours.
+        // 69 bytes claiming 8400 x 60000, interlaced, and its neighbours.
         {"InterlacedFarAboveItsData",
-         PngBytes().Ihdr(8400, 200000, kRgb, 8, true).Idat(Bytes(10, 0)).Iend().text(), 2,
+         PngBytes().Ihdr(8400, 60000, kRgb, 8, true).Idat(Bytes(10, 0)).Iend().text(), 2,
          "Not enough image data"},
         {"InterlacedTallFarAboveItsData",
-         PngBytes().Ihdr(4000, 500000, kRgb, 8, true).Idat(Bytes(10, 0)).Iend().text(), 2,
+         PngBytes().Ihdr(4000, 65535, kRgb, 8, true).Idat(Bytes(10, 0)).Iend().text(), 2,
          "Not enough image data"},
-        {"FarAboveItsData", PngBytes().Ihdr(8400, 200000, kRgb, 8, false).Idat(Bytes(10, 0)).Iend().text(), 2,
+        {"FarAboveItsData", PngBytes().Ihdr(8400, 60000, kRgb, 8, false).Idat(Bytes(10, 0)).Iend().text(), 2,
          "Not enough image data"},
+        // Past the platen: refused before a row is read.
+        {"FarAboveThePlaten", PngBytes().Ihdr(8400, 200000, kRgb, 8, false).Idat(Bytes(10, 0)).Iend().text(), 2,
+         "the image of 8400 x 200000 pixels does not fit the platen of 65535 x 65535 pixels"},
         {"InterlacedAtTheWidthLimit", Read(Path("wide.png")), 0, ""},
         {"AtTheWidthLimit", PngBytes().Ihdr(65535, 2, kRgb, 8, false).Idat(ZeroRows(65535 * 3, 2)).Iend().text(), 0,
          ""},
@@ -410,7 +416,9 @@ TEST_F(HostileImages, PpmHeaders) {
          "image width 8000000 above the limit of 65535 pixels"},
         {"AtTheWidthLimit", p6("P6 65535 2 255\n", 65535 * 3 * 2), 0, ""},
         {"AtTheWidthLimitFarAboveItsData", p6("P6 65535 64 255\n", 100), 2, "truncated at line 0"},
-        {"AtTheHeightLimitFarAboveItsData", p6("P6 1 536870911 255\n", 6), 2, "truncated at line 2"},
+        {"AtThePlatenHeightFarAboveItsData", p6("P6 1 65535 255\n", 6), 2, "truncated at line 2"},
+        {"AtTheHeightLimitFarAboveItsData", p6("P6 1 536870911 255\n", 6), 2,
+         "the image of 1 x 536870911 pixels does not fit the platen of 65535 x 65535 pixels"},
         {"AboveTheHeightLimit", p6("P6 1 536870912 255\n", 6), 2,
          "image height 536870912 above the limit of 536870911 lines"},
         {"BeyondThirtyTwoBits", p6("P6 4294967296 1 255\n", 6), 2, "PPM header incomplete"},

@@ -417,7 +417,7 @@ bool FakeTimes(YMHandle handle, EngineStageTimes& times) {
     return gControls->accept;
 }
 
-constexpr EngineControls kFakeControls = {&FakeConfigure, &FakeTimes};
+constexpr EngineControls kFakeControls = {&FakeConfigure, &FakeTimes, nullptr};
 
 class RunControls : public RunLoop {
 protected:

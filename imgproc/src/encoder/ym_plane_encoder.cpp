@@ -48,26 +48,27 @@ bool IsFinishingFluidBlock(const YMBlockDesc& block) {
     return block.colorPresent == 0 && block.whiteCodeA < 0 && block.whiteCodeB < 0;
 }
 
-std::unique_ptr<PlaneEncoder> YMPlaneEncoder::Create(const PlaneEncoderConfig& config,
-                                                     std::int32_t& error) {
-    error = 0;
+bool PlaneLinesFit(const PlaneEncoderConfig& config) {
     const bool fluid = IsFinishingFluidBlock(config.block);
     if (config.lineBytes < 0 || config.lineWidth < 0 ||
         LargestLineDots(config, fluid) > kMaxLineDots) {
+        return false;
+    }
+    // Two bits per pixel: pixel p fills a field of byte p / 4.
+    const std::int64_t fluidBytes = (static_cast<std::int64_t>(config.lineWidth) + 3) / 4;
+    return !fluid || config.lineBytes >= fluidBytes;
+}
+
+std::unique_ptr<PlaneEncoder> YMPlaneEncoder::Create(const PlaneEncoderConfig& config,
+                                                     std::int32_t& error) {
+    error = 0;
+    if (!PlaneLinesFit(config)) {
         error = kErrEncoderLineTooLarge;
         return nullptr;
     }
-    if (fluid) {
-        // Two bits per pixel: pixel p fills a field of byte p / 4.
-        const std::int64_t fluidBytes = (static_cast<std::int64_t>(config.lineWidth) + 3) / 4;
-        if (config.lineBytes < fluidBytes) {
-            error = kErrEncoderLineTooLarge;
-            return nullptr;
-        }
-        if (!ValidFluidCurveId(config.finishingFluid)) {
-            error = kErrInkCurveRow;
-            return nullptr;
-        }
+    if (IsFinishingFluidBlock(config.block) && !ValidFluidCurveId(config.finishingFluid)) {
+        error = kErrInkCurveRow;
+        return nullptr;
     }
 
     std::unique_ptr<YMPlaneEncoder> encoder;

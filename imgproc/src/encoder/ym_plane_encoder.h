@@ -21,6 +21,11 @@ namespace rasterprep {
 // with neither colour nor white.
 bool IsFinishingFluidBlock(const YMBlockDesc& block);
 
+// Whether the block's plane lines can be held and described: no plane line
+// of more than 65535 dots, and for the fluid block line bytes enough for two
+// bits per pixel of the line width.
+bool PlaneLinesFit(const PlaneEncoderConfig& config);
+
 class YMPlaneEncoder final : public PlaneEncoder {
 public:
     // Checks the configuration, makes the buffers and reads the ink curve.

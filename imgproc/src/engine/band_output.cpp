@@ -5,6 +5,8 @@
 // With finishing fluid the last block's encoder takes its plane from the
 // choked 16-bit lines on the slots its rhythm picks; every other block's
 // encoder gets every slot, blank ones included (they only count the line).
+// The rhythm runs over the page's slots, lead-in included, from the first
+// band on, so the band height does not move the fluid lines.
 #include "engine/fluid_rhythm.h"
 #include "engine/ym_engine.h"
 #include "imgproc/rasterprep_codes.h"
@@ -31,7 +33,7 @@ std::int32_t YMEngine::OutputBand(const PageOutput& output, const LineSet& halft
     for (std::int32_t s = 0; s < slots; ++s) {
         const LineRecord& slot = halftoned[s];
         if (slot.leadIn != 0) continue;
-        if (fluid && rhythm.Carries(s)) {
+        if (fluid && rhythm.Carries(pageSlots_ + s)) {
             if (fluidEncoder == nullptr) return kErrEncoderMissing;
             const auto line =
                 static_cast<std::int32_t>(2 * static_cast<std::int64_t>(s) / slotFactor);
@@ -45,6 +47,7 @@ std::int32_t YMEngine::OutputBand(const PageOutput& output, const LineSet& halft
             if (code < 0) return code;
         }
     }
+    pageSlots_ += slots;
     return 0;
 }
 

@@ -5,6 +5,10 @@
 // lines then writes its last r lines; a shorter page first steps over the
 // slots still filling and writes every line it has, while the slots that
 // never received a line write nothing.
+//
+// The fluid rhythm of the drain counts the raster lines the drain itself
+// writes, from 0, apart from the slots of the bands: like those it depends
+// on the page's lines only, never on how they were cut into bands.
 #include "engine/fluid_rhythm.h"
 #include "engine/raster_lines.h"
 #include "engine/ym_engine.h"

@@ -125,6 +125,9 @@ private:
     // Window slots 0 .. linesPushed_ - 1 hold lines of this page; once the
     // window has gone round, all do. The drain empties it again.
     std::int32_t linesPushed_ = 0;
+    // Output slots the page's bands have given so far, lead-in included: the
+    // fluid rhythm's raster line of a band's first slot.
+    std::int64_t pageSlots_ = 0;
     // White only: the grey copy of the line each slice separates, so that
     // the caller's rows stay as they were.
     std::array<std::vector<std::uint8_t>, kSlices> greyLines_;

@@ -17,6 +17,7 @@ std::int32_t YMWriteCompressCommand(YMJobStream* s, std::int32_t mode) {
 
 std::int32_t YMWriteLineFeedCommand(YMJobStream* s, std::int32_t line) {
     if (s == nullptr) return kErrLineFeedNoStream;
+    if (line < 0 || line >= joblang::kLineFeedLines) return kErrEncoderLineTooLarge;
     const auto record = BuildLineFeedRecord(line);
     if (HandToHost(*s, s->number, record, true) < 0) return kErrLineFeedWrite;
     if (s->firstLinePending != 0) s->firstLine = line;

@@ -16,8 +16,9 @@ namespace rasterprep {
 std::int32_t YMWriteCompressCommand(YMJobStream* s, std::int32_t mode);
 
 // The LF command of `line`. While the block's first line is pending it
-// becomes `line`; the block's LF count grows. 0, -439 no stream, -440
-// refused, or the count's code.
+// becomes `line`; the block's LF count grows. 0, -439 no stream, -243 a
+// line outside 0-65535, which the command cannot name (nothing written),
+// -440 refused, or the count's code.
 std::int32_t YMWriteLineFeedCommand(YMJobStream* s, std::int32_t line);
 
 // A raster command: header (with the dot counts cut at both ends) unpadded,

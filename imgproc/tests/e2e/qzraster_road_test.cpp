@@ -262,8 +262,11 @@ TEST_F(QzrasterRoad, HostileHeadersEndInWordsWithinThePicturesMemory) {
         std::string message;  // standard error's first line after "qzraster: "
     };
     const Case cases[] = {
-        {"InterlacedFarAboveItsData", PngBytes().Ihdr(8400, 200000, kRgb, 8, true).Idat(Bytes(10, 0)).Iend().text(),
-         2, "IMAGE: Not enough image data"},
+        {"InterlacedFarAboveItsData", PngBytes().Ihdr(600, 600, kRgb, 8, true).Idat(Bytes(10, 0)).Iend().text(), 2,
+         "IMAGE: Not enough image data"},
+        {"PastThePlatenFarAboveItsData",
+         PngBytes().Ihdr(8400, 200000, kRgb, 8, true).Idat(Bytes(10, 0)).Iend().text(), 2,
+         "IMAGE: the image of 8400 x 200000 pixels does not fit the platen of 600 x 600 pixels"},
         {"TextChunkFarAboveTheFile",
          PngBytes().Ihdr(4, 4, kRgb, 8, false).ChunkClaiming("tEXt", 0x7ffffff0, {'a', 'b', 'c'}).text(), 2,
          "IMAGE: truncated at line 0"},
@@ -271,8 +274,8 @@ TEST_F(QzrasterRoad, HostileHeadersEndInWordsWithinThePicturesMemory) {
          "IMAGE: image width 8000000 above the limit of 65535 pixels"},
         {"PpmAboveTheWidthLimit", "P6 1000000 64 255\n" + std::string(100, '\0'), 2,
          "IMAGE: image width 1000000 above the limit of 65535 pixels"},
-        {"PpmAtTheWidthLimitFarAboveItsData", "P6 65535 64 255\n" + std::string(100, '\0'), 1,
-         "OpenYMImgProcessParam failed: error -243"},
+        {"PpmAtTheWidthLimitFarAboveItsData", "P6 65535 64 255\n" + std::string(100, '\0'), 2,
+         "IMAGE: the image of 65535 x 64 pixels does not fit the platen of 600 x 600 pixels"},
     };
     const std::string settings = Settings("hostile.settings", "");
     const std::string output = Path("hostile.ymk8");

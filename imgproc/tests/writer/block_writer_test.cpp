@@ -45,6 +45,22 @@ TEST(BlockWriter, FirstLineIsTheLastLfBeforeTheFirstRaster) {
     EXPECT_EQ(host.calls()[3].stream, 2);
 }
 
+// The LF command names its line in 16 bits: the last line it names is
+// 65535, and a line past it (or below 0) is refused before anything goes
+// out, never wrapped to the top of the page.
+TEST(BlockWriter, LineFeedNamesLinesUpTo65535Only) {
+    CaptureHost host;
+    YMJobStream s = StreamOn(host, 1);
+    ASSERT_EQ(YMWriteLineFeedCommand(&s, 65535), 0);
+    EXPECT_EQ(host.held(1), Hex("23 23 00 56 00 00 00 08 FF FF 00 00 00 00 00 00"));
+    for (const std::int32_t line : {65536, 65536 + 7, -1}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(YMWriteLineFeedCommand(&s, line), -243);
+        EXPECT_EQ(host.calls().size(), 1u);
+        EXPECT_EQ(s.lfCount, 1);
+    }
+}
+
 TEST(BlockWriter, EmptyRasterCommandStillHandsItsDataPartOver) {
     CaptureHost host;
     YMJobStream s = StreamOn(host, 1);

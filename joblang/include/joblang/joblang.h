@@ -261,8 +261,10 @@ static_assert(kGsLayerTag + 1 == kGraphicsStartPayload);
 // Graphics end command: BE16 first line of the block at 2-3.
 inline constexpr std::size_t kGeFirstLine = 2;
 
-// LF command: BE16 line number at 0-1.
+// LF command: BE16 line number at 0-1, so a block names raster lines 0 to
+// 65535 only.
 inline constexpr std::size_t kLfLine = 0;
+inline constexpr std::int64_t kLineFeedLines = 0x10000;
 
 // Checksum command: BE32 running number, BE32 word sum of the previous record.
 inline constexpr std::size_t kChecksumNumber = 0;
