@@ -23,6 +23,18 @@ std::uint32_t ErrorOfStatus(std::uint8_t status) {
     return status == kStatusGone ? win::ERROR_DEVICE_NOT_CONNECTED : win::ERROR_IO_DEVICE;
 }
 
+// 0 for a whole answer with status OK, else the error it stands for:
+// WAIT_TIMEOUT when the device stopped answering.
+std::uint32_t ErrorOfAnswer(const endpoint::Received& answer) {
+    switch (answer.outcome) {
+        case Outcome::kSilent:
+        case Outcome::kStalled: return win::WAIT_TIMEOUT;
+        case Outcome::kGone: return win::ERROR_DEVICE_NOT_CONNECTED;
+        case Outcome::kFrame: break;
+    }
+    return answer.frame.code == kStatusOk ? 0 : ErrorOfStatus(answer.frame.code);
+}
+
 // Waits until `fd` is readable, at most `ms` (INFINITE: without limit).
 bool WaitReadable(int fd, std::uint32_t ms) {
     using Clock = std::chrono::steady_clock;
@@ -81,10 +93,12 @@ int DeviceFile::AnswerWait() {
     return static_cast<int>(std::min<long long>(wait.count(), INT32_MAX));
 }
 
-std::uint32_t DeviceFile::Stop() {
-    ::shutdown(fd_, SHUT_RDWR);
-    stopped_ = true;
-    return win::WAIT_TIMEOUT;
+std::uint32_t DeviceFile::Failed(std::uint32_t error) {
+    if (error == win::WAIT_TIMEOUT) {
+        ::shutdown(fd_, SHUT_RDWR);
+        stopped_ = true;
+    }
+    return error;
 }
 
 DeviceFile::Result DeviceFile::Write(std::span<const std::uint8_t> data) {
@@ -92,9 +106,7 @@ DeviceFile::Result DeviceFile::Write(std::span<const std::uint8_t> data) {
     if (!endpoint::Send(fd_, kOpWrite, data)) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
     // The acknowledgement may be held back as long as the device likes.
     auto reply = endpoint::ReceiveWithin(fd_, -1, AnswerWait());
-    if (reply.outcome == Outcome::kStalled) return {Stop(), 0};
-    if (reply.outcome != Outcome::kFrame) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
-    if (reply.frame.code != kStatusOk) return {ErrorOfStatus(reply.frame.code), 0};
+    if (const std::uint32_t error = ErrorOfAnswer(reply)) return {Failed(error), 0};
     if (reply.frame.data.size() != 4) return {win::ERROR_IO_DEVICE, 0};
     return {0, std::min<std::size_t>(endpoint::GetBe32(reply.frame.data.data()), data.size())};
 }
@@ -118,15 +130,11 @@ DeviceFile::Result DeviceFile::Read(std::span<std::uint8_t> buffer, std::uint32_
             auto acknowledgement = endpoint::ReceiveWithin(fd_, left(), left());
             if (acknowledgement.outcome != Outcome::kFrame) answer.outcome = acknowledgement.outcome;
         }
-        if (answer.outcome == Outcome::kSilent || answer.outcome == Outcome::kStalled) return {Stop(), 0};
-        if (answer.outcome != Outcome::kFrame) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
-        if (answer.frame.code != kStatusOk) return {ErrorOfStatus(answer.frame.code), 0};
+        if (const std::uint32_t error = ErrorOfAnswer(answer)) return {Failed(error), 0};
         return {win::WAIT_TIMEOUT, 0};
     }
     auto reply = endpoint::ReceiveWithin(fd_, AnswerWait(), AnswerWait());
-    if (reply.outcome == Outcome::kSilent || reply.outcome == Outcome::kStalled) return {Stop(), 0};
-    if (reply.outcome != Outcome::kFrame) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
-    if (reply.frame.code != kStatusOk) return {ErrorOfStatus(reply.frame.code), 0};
+    if (const std::uint32_t error = ErrorOfAnswer(reply)) return {Failed(error), 0};
     const std::size_t count = std::min(reply.frame.data.size(), buffer.size());
     if (count) std::memcpy(buffer.data(), reply.frame.data.data(), count);
     return {0, count};
@@ -137,9 +145,7 @@ std::uint32_t DeviceFile::DeviceId(std::string& id) {
     if (stopped_) return win::ERROR_IO_DEVICE;
     if (!endpoint::Send(fd_, kOpDeviceId, {})) return win::ERROR_DEVICE_NOT_CONNECTED;
     auto reply = endpoint::ReceiveWithin(fd_, AnswerWait(), AnswerWait());
-    if (reply.outcome == Outcome::kSilent || reply.outcome == Outcome::kStalled) return Stop();
-    if (reply.outcome != Outcome::kFrame) return win::ERROR_DEVICE_NOT_CONNECTED;
-    if (reply.frame.code != kStatusOk) return ErrorOfStatus(reply.frame.code);
+    if (const std::uint32_t error = ErrorOfAnswer(reply)) return Failed(error);
     const auto& data = reply.frame.data;
     if (data.size() < 2 || static_cast<std::size_t>(data[0] << 8 | data[1]) != data.size())
         return win::ERROR_IO_DEVICE;

@@ -251,8 +251,9 @@ public:
 private:
     explicit DeviceFile(int fd);
     static int AnswerWait();
-    // Gives the connection up; returns WAIT_TIMEOUT.
-    std::uint32_t Stop();
+    // Returns `error`; WAIT_TIMEOUT (the device stopped answering) gives
+    // the connection up first.
+    std::uint32_t Failed(std::uint32_t error);
     int fd_;
     bool stopped_ = false;
 };
