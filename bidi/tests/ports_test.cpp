@@ -91,11 +91,20 @@ std::int32_t CodeOf(const std::function<void()>& fn) {
 }
 
 TEST(BidiPorts, ErrorFromWin32Table) {
-    const std::pair<std::uint32_t, std::int32_t> cases[] = {{5, 1004}, {1801, 1001}, {2, 1008}, {122, 1008}};
+    // A printer that is gone, failing or silent is a connection fault (the
+    // texts that send the user to the printer), not an internal one.
+    const std::pair<std::uint32_t, std::int32_t> cases[] = {
+        {5, 1004},    {1801, 1001}, {2, 1008},    {122, 1008}, {87, 1008},
+        {1167, 1003}, {55, 1003},   {21, 1011},   {31, 1011},  {1117, 1011},
+        {258, 1005},
+    };
     for (const auto& [win32, code] : cases) {
         const Error e = ErrorFromWin32(win32);
         EXPECT_EQ(e.Code(), code) << win32;
         EXPECT_EQ(e.Detail(), nullptr);
+        if (code != 1004 && code != 1008) {
+            EXPECT_EQ(qzbidi_error_kind_of(code), QZBIDI_KIND_CONNECTION) << win32;
+        }
     }
 }
 

@@ -267,6 +267,24 @@ TEST_F(UsbTransportTest, ReleasedJobIsNoticedWithinAPollPeriod) {
     EXPECT_GT(device().OutBytes(), 0u);
 }
 
+TEST_F(UsbTransportTest, RequestJobTheSpoolerFailedEndsTheWaitAtOnce) {
+    UsbStream stream(kUsbQueue);
+    // Gone between the stream's opening and the job's delivery: the spooler
+    // fails the job (device not connected).
+    SetPresent(false);
+    int writerSleeps = 0;
+    HookedClock clock([&] { ++writerSleeps; });
+    const qz::ScopedClockOverride override(clock);
+    const Bytes request = CommandPacket::Request(7, {Status()}).Serialize();
+    const Outcome outcome = Capture([&] { stream.Write(request.data(), static_cast<std::uint32_t>(request.size())); });
+    EXPECT_EQ(outcome.code, QZBIDI_ERROR_OFFLINE);
+    EXPECT_EQ(writerSleeps, 0) << "no poll for a job in error";
+    ASSERT_FALSE(admin::History().empty());
+    EXPECT_EQ(admin::History()[0].error, ::win::ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(QueuedJobs(), 0u) << "the failed request is not left to be sent later";
+    EXPECT_EQ(device().OutBytes(), 0u);
+}
+
 TEST_F(UsbTransportTest, ReadOutcomesOfTheDevice) {
     qz::ScopedTimeScale fast(0.01);  // the 5000 ms read limit passes in 50 ms
     struct Case {
@@ -300,6 +318,21 @@ TEST_F(UsbTransportTest, ReadOutcomesOfTheDevice) {
     sim().SetFaults(cut);
     EXPECT_EQ(RequestOutcome().code, QZBIDI_ERROR_INVALID_RESPONSE);
     EXPECT_FALSE(MutexExists());
+}
+
+TEST_F(UsbTransportTest, AnswerThatStopsHalfwayEndsTheReadWithinItsBound) {
+    qz::ScopedTimeScale fast(0.01);  // the 5000 ms answer time-out passes in 50 ms
+    UsbStream stream(kUsbQueue);
+    const Bytes request = CommandPacket::Request(7, {Status()}).Serialize();
+    ASSERT_TRUE(stream.Write(request.data(), static_cast<std::uint32_t>(request.size())));
+    ASSERT_GT(device().QueuedIn(), 0u) << "the answer waits to be read";
+    device().Stall(7);  // the read's answer stops two bytes into its data
+    Bytes buffer(64);
+    bool received = false;
+    const Outcome outcome = Capture([&] { stream.Read(buffer.data(), buffer.data() + buffer.size(), received); });
+    EXPECT_EQ(outcome.code, QZBIDI_ERROR_TIMEOUT);
+    EXPECT_EQ(outcome.message, "UsbPort::Read: timed out while reading from USB port");
+    EXPECT_FALSE(received);
 }
 
 TEST_F(UsbTransportTest, StaleReplyInTheInQueueIsSkipped) {

@@ -5,6 +5,7 @@
 
 #include "platform/error_detail.h"
 #include "platform/spooler.h"
+#include "platform/sync.h"
 #include "platform/text.h"
 #include "platform/winerror.h"
 
@@ -21,9 +22,11 @@ const char* KnownText(std::uint32_t code) {
         case ERROR_INVALID_HANDLE: return "The handle is invalid.";
         case ERROR_NOT_ENOUGH_MEMORY: return "Not enough memory resources are available to process this command.";
         case ERROR_INVALID_DATA: return "The data is invalid.";
+        case ERROR_NOT_READY: return "The device is not ready.";
         case ERROR_GEN_FAILURE: return "A device attached to the system is not functioning.";
         case ERROR_SHARING_VIOLATION: return "The process cannot access the file because it is being used by another process.";
         case ERROR_NOT_SUPPORTED: return "The request is not supported.";
+        case ERROR_DEV_NOT_EXIST: return "The specified network resource or device is no longer available.";
         case ERROR_PRINT_CANCELLED: return "Your file waiting to be printed was deleted.";
         case ERROR_FILE_EXISTS: return "The file exists.";
         case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
@@ -35,6 +38,7 @@ const char* KnownText(std::uint32_t code) {
         case ERROR_FILENAME_EXCED_RANGE: return "The filename or extension is too long.";
         case ERROR_MORE_DATA: return "More data is available.";
         case ERROR_NO_MORE_ITEMS: return "No more data is available.";
+        case WAIT_TIMEOUT: return "The wait operation timed out.";
         case ERROR_NOT_OWNER: return "Attempt to release mutex not owned by caller.";
         case ERROR_INVALID_FLAGS: return "Invalid flags.";
         case ERROR_BADDB: return "The configuration registry database is corrupt.";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/spooler.h"
+#include "platform/sync.h"
 #include "platform/winerror.h"
 
 namespace {
@@ -18,6 +19,7 @@ TEST(FormatSystemMessage, KnownCodesHaveTheirSentenceOthersTheirNumber) {
         {win::ERROR_UNKNOWN_PRINT_MONITOR, u"The specified print monitor is unknown."},
         {win::ERROR_PRINT_MONITOR_IN_USE, u"The specified print monitor is currently in use."},
         {win::ERROR_PRINTER_ALREADY_EXISTS, u"The printer already exists."},
+        {win::WAIT_TIMEOUT, u"The wait operation timed out."},
         {4242, u"Error 4242."},
         {0xFFFFFFFFu, u"Error 4294967295."},
     };

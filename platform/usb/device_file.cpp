@@ -1,5 +1,6 @@
 // The client end of a printing device's endpoint.
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +17,22 @@ namespace qz::usb {
 
 namespace {
 
+using Outcome = endpoint::Received::Outcome;
+
 std::uint32_t ErrorOfStatus(std::uint8_t status) {
     return status == kStatusGone ? win::ERROR_DEVICE_NOT_CONNECTED : win::ERROR_IO_DEVICE;
+}
+
+// 0 for a whole answer with status OK, else the error it stands for:
+// WAIT_TIMEOUT when the device stopped answering.
+std::uint32_t ErrorOfAnswer(const endpoint::Received& answer) {
+    switch (answer.outcome) {
+        case Outcome::kSilent:
+        case Outcome::kStalled: return win::WAIT_TIMEOUT;
+        case Outcome::kGone: return win::ERROR_DEVICE_NOT_CONNECTED;
+        case Outcome::kFrame: break;
+    }
+    return answer.frame.code == kStatusOk ? 0 : ErrorOfStatus(answer.frame.code);
 }
 
 // Waits until `fd` is readable, at most `ms` (INFINITE: without limit).
@@ -73,44 +88,65 @@ DeviceFile::DeviceFile(int fd) : fd_(fd) {}
 
 DeviceFile::~DeviceFile() { ::close(fd_); }
 
+int DeviceFile::AnswerWait() {
+    const auto wait = ScaledWait(std::chrono::milliseconds(kAnswerTimeoutMs));
+    return static_cast<int>(std::min<long long>(wait.count(), INT32_MAX));
+}
+
+std::uint32_t DeviceFile::Failed(std::uint32_t error) {
+    if (error == win::WAIT_TIMEOUT) {
+        ::shutdown(fd_, SHUT_RDWR);
+        stopped_ = true;
+    }
+    return error;
+}
+
 DeviceFile::Result DeviceFile::Write(std::span<const std::uint8_t> data) {
+    if (stopped_) return {win::ERROR_IO_DEVICE, 0};
     if (!endpoint::Send(fd_, kOpWrite, data)) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
-    auto reply = endpoint::Receive(fd_);
-    if (!reply) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
-    if (reply->code != kStatusOk) return {ErrorOfStatus(reply->code), 0};
-    if (reply->data.size() != 4) return {win::ERROR_IO_DEVICE, 0};
-    return {0, std::min<std::size_t>(endpoint::GetBe32(reply->data.data()), data.size())};
+    // The acknowledgement may be held back as long as the device likes.
+    auto reply = endpoint::ReceiveWithin(fd_, -1, AnswerWait());
+    if (const std::uint32_t error = ErrorOfAnswer(reply)) return {Failed(error), 0};
+    if (reply.frame.data.size() != 4) return {win::ERROR_IO_DEVICE, 0};
+    return {0, std::min<std::size_t>(endpoint::GetBe32(reply.frame.data.data()), data.size())};
 }
 
 DeviceFile::Result DeviceFile::Read(std::span<std::uint8_t> buffer, std::uint32_t milliseconds) {
+    if (stopped_) return {win::ERROR_IO_DEVICE, 0};
     std::uint8_t max[4];
     endpoint::PutBe32(max, static_cast<std::uint32_t>(std::min<std::size_t>(buffer.size(), endpoint::kMaxFrame)));
     if (!endpoint::Send(fd_, kOpRead, max)) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
     if (!WaitReadable(fd_, milliseconds)) {
         // Cancel: the read's own answer comes first (its data is dropped),
-        // then the acknowledgement.
+        // then the acknowledgement, both within one answer time-out.
         if (!endpoint::Send(fd_, kOpCancel, {})) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
-        auto answer = endpoint::Receive(fd_);
-        auto acknowledgement = answer ? endpoint::Receive(fd_) : std::nullopt;
-        if (!answer || !acknowledgement) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
-        if (answer->code != kStatusOk) return {ErrorOfStatus(answer->code), 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerWait());
+        auto left = [&deadline] {
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            return static_cast<int>(std::clamp<long long>(ms.count(), 0, INT32_MAX));
+        };
+        auto answer = endpoint::ReceiveWithin(fd_, left(), left());
+        if (answer.outcome == Outcome::kFrame) {
+            auto acknowledgement = endpoint::ReceiveWithin(fd_, left(), left());
+            if (acknowledgement.outcome != Outcome::kFrame) answer.outcome = acknowledgement.outcome;
+        }
+        if (const std::uint32_t error = ErrorOfAnswer(answer)) return {Failed(error), 0};
         return {win::WAIT_TIMEOUT, 0};
     }
-    auto reply = endpoint::Receive(fd_);
-    if (!reply) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
-    if (reply->code != kStatusOk) return {ErrorOfStatus(reply->code), 0};
-    const std::size_t count = std::min(reply->data.size(), buffer.size());
-    if (count) std::memcpy(buffer.data(), reply->data.data(), count);
+    auto reply = endpoint::ReceiveWithin(fd_, AnswerWait(), AnswerWait());
+    if (const std::uint32_t error = ErrorOfAnswer(reply)) return {Failed(error), 0};
+    const std::size_t count = std::min(reply.frame.data.size(), buffer.size());
+    if (count) std::memcpy(buffer.data(), reply.frame.data.data(), count);
     return {0, count};
 }
 
 std::uint32_t DeviceFile::DeviceId(std::string& id) {
     id.clear();
+    if (stopped_) return win::ERROR_IO_DEVICE;
     if (!endpoint::Send(fd_, kOpDeviceId, {})) return win::ERROR_DEVICE_NOT_CONNECTED;
-    auto reply = endpoint::Receive(fd_);
-    if (!reply) return win::ERROR_DEVICE_NOT_CONNECTED;
-    if (reply->code != kStatusOk) return ErrorOfStatus(reply->code);
-    const auto& data = reply->data;
+    auto reply = endpoint::ReceiveWithin(fd_, AnswerWait(), AnswerWait());
+    if (const std::uint32_t error = ErrorOfAnswer(reply)) return Failed(error);
+    const auto& data = reply.frame.data;
     if (data.size() < 2 || static_cast<std::size_t>(data[0] << 8 | data[1]) != data.size())
         return win::ERROR_IO_DEVICE;
     id.assign(data.begin() + 2, data.end());

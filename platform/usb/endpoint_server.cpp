@@ -9,6 +9,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -52,6 +53,7 @@ struct EndpointServer::State {
     std::size_t queued = 0;
     bool unplugged = false;
     bool stopping = false;
+    std::optional<std::size_t> stallAfter;  // Stall's byte count
     std::list<Connection> connections;
 
     void Accept();
@@ -131,8 +133,18 @@ void EndpointServer::State::Accept() {
 
 void EndpointServer::State::Serve(Connection& c) {
     using namespace endpoint;
-    auto reply = [&c](std::uint8_t status, std::span<const std::uint8_t> data = {}) {
-        return Send(c.fd, status, data);
+    bool mute = false;  // a stalled answer went out: nothing follows
+    auto reply = [this, &c, &mute](std::uint8_t status, std::span<const std::uint8_t> data = {}) {
+        if (mute) return true;
+        std::optional<std::size_t> cut;
+        {
+            std::lock_guard lock(mutex);
+            cut = stallAfter;
+        }
+        if (!cut) return Send(c.fd, status, data);
+        mute = true;
+        Send(c.fd, status, data, *cut);
+        return true;
     };
     // The byte count a read waiting for data asks for; 0: no read waits (a
     // zero-length read is answered at once).
@@ -271,6 +283,11 @@ void EndpointServer::QueueZeroLengthPacket() {
 std::size_t EndpointServer::QueuedIn() const {
     std::lock_guard lock(state_->mutex);
     return state_->queued;
+}
+
+void EndpointServer::Stall(std::size_t replyBytes) {
+    std::lock_guard lock(state_->mutex);
+    state_->stallAfter = replyBytes;
 }
 
 void EndpointServer::Unplug() {

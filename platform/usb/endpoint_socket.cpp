@@ -1,12 +1,16 @@
 #include "endpoint_socket.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -59,6 +63,38 @@ bool ReadAll(int fd, std::uint8_t* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Reads exactly `size` bytes, each wait ending at `deadline` (nullopt:
+// without one). The count read so far goes to *got.
+enum class Fill { kDone, kLate, kGone };
+Fill ReadAllBy(int fd, std::uint8_t* data, std::size_t size, std::optional<SteadyClock::time_point> deadline,
+               std::size_t* got) {
+    *got = 0;
+    while (*got < size) {
+        int wait = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
+            wait = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Fill::kGone;
+        if (ready == 0) return Fill::kLate;
+        const ssize_t n = ::recv(fd, data + *got, size - *got, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return Fill::kGone;
+        *got += static_cast<std::size_t>(n);
+    }
+    return Fill::kDone;
+}
+
+std::optional<SteadyClock::time_point> DeadlineIn(int ms) {
+    if (ms < 0) return std::nullopt;
+    return SteadyClock::now() + std::chrono::milliseconds(ms);
 }
 
 // Whether a server accepts connections on the socket file at `address`. A
@@ -153,13 +189,13 @@ int Connect(const std::filesystem::path& path) {
     return fd;
 }
 
-bool Send(int fd, std::uint8_t code, std::span<const std::uint8_t> data) {
+bool Send(int fd, std::uint8_t code, std::span<const std::uint8_t> data, std::size_t limit) {
     if (data.size() > kMaxFrame) return false;
     std::vector<std::uint8_t> frame(5 + data.size());
     frame[0] = code;
     PutBe32(&frame[1], static_cast<std::uint32_t>(data.size()));
     if (!data.empty()) std::memcpy(&frame[5], data.data(), data.size());
-    return WriteAll(fd, frame.data(), frame.size());
+    return WriteAll(fd, frame.data(), std::min(limit, frame.size()));
 }
 
 std::optional<Frame> Receive(int fd) {
@@ -172,6 +208,42 @@ std::optional<Frame> Receive(int fd) {
     frame.data.resize(length);
     if (length && !ReadAll(fd, frame.data.data(), length)) return std::nullopt;
     return frame;
+}
+
+Received ReceiveWithin(int fd, int first, int rest) {
+    using Outcome = Received::Outcome;
+    Received received;
+    std::uint8_t header[5];
+    std::size_t got = 0;
+    Fill fill = ReadAllBy(fd, header, 1, DeadlineIn(first), &got);
+    if (fill != Fill::kDone) {
+        received.outcome = fill == Fill::kLate ? Outcome::kSilent : Outcome::kGone;
+        return received;
+    }
+    const auto deadline = DeadlineIn(rest);
+    fill = ReadAllBy(fd, header + 1, sizeof header - 1, deadline, &got);
+    if (fill == Fill::kDone) {
+        const std::uint32_t length = GetBe32(&header[1]);
+        if (length > kMaxFrame) return received;
+        received.frame.code = header[0];
+        // Sized as the bytes arrive: a length the peer claims takes no
+        // memory before its data comes.
+        std::uint8_t chunk[64 * 1024];
+        std::size_t left = length;
+        while (left && fill == Fill::kDone) {
+            const std::size_t want = std::min(left, sizeof chunk);
+            fill = ReadAllBy(fd, chunk, want, deadline, &got);
+            received.frame.data.insert(received.frame.data.end(), chunk, chunk + got);
+            left -= got;
+        }
+    }
+    if (fill != Fill::kDone) {
+        received.outcome = fill == Fill::kLate ? Outcome::kStalled : Outcome::kGone;
+        received.frame = {};
+        return received;
+    }
+    received.outcome = Outcome::kFrame;
+    return received;
 }
 
 }  // namespace qz::usb::endpoint

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -41,8 +42,25 @@ struct Frame {
     std::vector<std::uint8_t> data;
 };
 
-bool Send(int fd, std::uint8_t code, std::span<const std::uint8_t> data);
+// `limit`: at most this many bytes of the frame go out (a device that stops
+// halfway); true when they all went.
+bool Send(int fd, std::uint8_t code, std::span<const std::uint8_t> data,
+          std::size_t limit = SIZE_MAX);
 std::optional<Frame> Receive(int fd);
+
+// A frame awaited within bounds: its first byte within `first`, the rest
+// within `rest` once the first byte is there (milliseconds; negative: no
+// bound).
+struct Received {
+    enum class Outcome {
+        kFrame,    // `frame` is whole
+        kSilent,   // nothing arrived within `first`
+        kStalled,  // part of a frame arrived, the rest not within `rest`
+        kGone,     // the peer closed, or the frame is malformed
+    } outcome = Outcome::kGone;
+    Frame frame;
+};
+Received ReceiveWithin(int fd, int first, int rest);
 
 void PutBe32(std::uint8_t* at, std::uint32_t value);
 std::uint32_t GetBe32(const std::uint8_t* at);

@@ -135,6 +135,8 @@ void UsbPrinterDevice::SetDeviceId(std::string id) {
     deviceId_ = std::move(id);
 }
 
+void UsbPrinterDevice::Stall(std::size_t replyBytes) { endpoint_->Stall(replyBytes); }
+
 void UsbPrinterDevice::QueueIn(std::span<const std::uint8_t> bytes) { endpoint_->QueueIn(bytes); }
 
 std::size_t UsbPrinterDevice::QueuedIn() const { return endpoint_->QueuedIn(); }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "bidi/printers.h"
+#include "platform/clock.h"
+#include "platform/spooler.h"
 #include "platform/text.h"
 #include "printers_testing/printer_world.h"
 #include "printers_testing/usb_printer.h"
@@ -47,6 +49,42 @@ TEST(LangmonCheck, OfferedOnlyWhenTheMonitorKnowsThePrinter) {
         EXPECT_EQ(offers, expected);
         world.SetAdministrator(false);
     }
+}
+
+// A printer whose firmware hangs takes the connection and answers nothing:
+// the list leaves it out, and a job to it fails, each within the device's
+// answer time-out instead of waiting on it.
+TEST(LangmonCheck, StalledPrinterIsLeftOutAndItsJobFails) {
+    const qz::ScopedTimeScale fast(0.01);  // the 5000 ms answer time-out passes in 50 ms
+    PrinterWorld world;
+    LangmonUsbPrinter printer(QZ_LANGMON_DLL, u"QZK-8n USB");
+    world.SetAdministrator(true);
+    Offers offers;
+    EXPECT_EQ(EnumTargetPrinters(0x60000100, &Collect, &offers), 0);
+    EXPECT_EQ(offers.size(), 1u) << "offered while it answers";
+
+    printer.Device().Stall();
+    offers.clear();
+    EXPECT_EQ(EnumTargetPrinters(0x60000100, &Collect, &offers), 0);
+    EXPECT_EQ(offers, Offers{});
+
+    win::HANDLE queue = nullptr;
+    ASSERT_TRUE(win::OpenPrinterW(u"QZK-8n USB", &queue, nullptr));
+    std::u16string document = u"job";
+    std::u16string raw = u"RAW";
+    const win::DOC_INFO_1W info{document.data(), nullptr, raw.data()};
+    const win::DWORD job = win::StartDocPrinterW(queue, 1, &info);
+    ASSERT_NE(job, 0u);
+    std::uint8_t data[16] = {};
+    win::DWORD written = 0;
+    EXPECT_TRUE(win::WritePrinter(queue, data, sizeof data, &written));
+    EXPECT_TRUE(win::EndDocPrinter(queue));
+    win::JOB_INFO_2W state;
+    ASSERT_TRUE(win::GetJobW(queue, job, 2, &state));
+    EXPECT_EQ(state.Status & win::JOB_STATUS_ERROR, win::JOB_STATUS_ERROR);
+    win::ClosePrinter(queue);
+    EXPECT_EQ(printer.Device().OutBytes(), 0u);
+    world.SetAdministrator(false);
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ std::u16string GetPortMonitorName(const std::u16string& portName);
 // Failures throw ErrorFromWin32.
 std::u16string GetXcvHostAddress(win::HANDLE xcv);
 
-// The library error of a Win32 error: 5 -> 1004, 1801 -> 1001, any other
+// The library error of a Win32 error: 5 -> 1004, 1801 -> 1001; a printer
+// that is gone (1167, 55) -> 1003, one that fails or is not ready (21, 31,
+// 1117) -> 1011, one that does not answer in time (258) -> 1005; any other
 // -> 1008; no detail.
 Error ErrorFromWin32(std::uint32_t win32Error);
 

@@ -50,8 +50,9 @@ public:
     // Sends the request as a spooler job and waits for it to leave the
     // queue. False when the spooler refused the document, the page or the
     // bytes (the job is then removed); a busy queue throws
-    // UsbPortBusyException; a job still queued after the limit is deleted
-    // and throws TimeoutException.
+    // UsbPortBusyException; a job the spooler failed is deleted at once and
+    // throws ErrorFromWin32 of a device gone (offline) or failing; a job
+    // still queued after the limit is deleted and throws TimeoutException.
     bool Write(const void* data, std::uint32_t length);
     // One read from the device: the count (0 allowed) with `received` set;
     // nothing in time throws Error 1005, a failure Error 1010.

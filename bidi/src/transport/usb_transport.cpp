@@ -27,6 +27,12 @@ std::u16string QueueInstanceId(const std::u16string& queueName) {
     return GetPrinterUsbInstanceId(printer.get());
 }
 
+// The Win32 error a request job in error stands for: a device gone when the
+// spooler marked the job offline, else a device failure.
+::win::DWORD JobError(::win::DWORD status) {
+    return status & ::win::JOB_STATUS_OFFLINE ? ::win::ERROR_DEVICE_NOT_CONNECTED : ::win::ERROR_IO_DEVICE;
+}
+
 bool QueueIsBusy(::win::HANDLE printer) {
     std::vector<::win::JOB_INFO_2W> jobs;
     if (!::win::EnumJobsW(printer, 0, kAllJobs, 2, &jobs)) throw ErrorFromWin32(::win::GetLastError());
@@ -113,6 +119,12 @@ bool UsbPort::Write(const void* data, std::uint32_t length) {
         if (!::win::GetJobW(printer, jobId, 2, &job) &&
             ::win::GetLastError() != ::win::ERROR_INSUFFICIENT_BUFFER) {
             return true;  // the job has left the queue
+        }
+        if (job.Status & ::win::JOB_STATUS_ERROR) {
+            // The spooler gave up on it: nothing reaches the printer by
+            // waiting, and a request sent again later would be stale.
+            ::win::SetJobW(printer, jobId, 0, nullptr, ::win::JOB_CONTROL_DELETE);
+            throw ErrorFromWin32(JobError(job.Status));
         }
         if (clock.tick_count() - start > kRequestJobLimitMs) {
             ::win::SetJobW(printer, jobId, 0, nullptr, ::win::JOB_CONTROL_DELETE);

@@ -190,13 +190,28 @@ public:
     // fail. Blocked Out calls are the device's own to end.
     void Unplug();
 
+    // The device stops answering, as one whose firmware hangs: requests are
+    // still taken, but on each connection the next answer stops after
+    // `replyBytes` bytes of its frame (0: none) and nothing follows.
+    void Stall(std::size_t replyBytes = 0);
+
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
+// How long a device may take over what it answers at once (the device id, a
+// cancelled read) and over the rest of an answer it has begun, in
+// milliseconds, scaled by the time scale. A device that lets this pass has
+// stopped: its connection is given up.
+inline constexpr std::uint32_t kAnswerTimeoutMs = 5'000;
+
 // The client side: one connection to a printing device's endpoint. Any
 // number may be open on one device at the same time.
+//
+// A device that stops answering (kAnswerTimeoutMs) ends the call with
+// WAIT_TIMEOUT and the connection: every later call on it fails with
+// ERROR_IO_DEVICE.
 class DeviceFile {
 public:
     struct Result {
@@ -215,23 +230,32 @@ public:
     DeviceFile& operator=(const DeviceFile&) = delete;
 
     // Sends the bytes as one OUT transfer and waits for the device's
-    // acknowledgement: the count it accepted. Errors:
-    // ERROR_DEVICE_NOT_CONNECTED (unplugged), ERROR_IO_DEVICE.
+    // acknowledgement, without limit (a busy device holds it back): the
+    // count it accepted. Errors: ERROR_DEVICE_NOT_CONNECTED (unplugged),
+    // ERROR_IO_DEVICE, WAIT_TIMEOUT (the acknowledgement stopped halfway).
     Result Write(std::span<const std::uint8_t> data);
 
     // Reads up to buffer.size() bytes, waiting at most `milliseconds`
     // (win::INFINITE: without limit; scaled by the time scale). A
     // zero-length packet completes with count 0. Nothing in time: the read
     // is cancelled, error WAIT_TIMEOUT (258); data that raced the
-    // cancellation is dropped. Errors as Write.
+    // cancellation is dropped. An answer that stops halfway, or a cancel
+    // the device does not answer, stops the connection (WAIT_TIMEOUT).
+    // Errors as Write.
     Result Read(std::span<std::uint8_t> buffer, std::uint32_t milliseconds);
 
-    // The device id text (without its length). 0 or an error as Write.
+    // The device id text (without its length). 0 or an error as Write;
+    // no answer within kAnswerTimeoutMs stops the connection (WAIT_TIMEOUT).
     std::uint32_t DeviceId(std::string& id);
 
 private:
     explicit DeviceFile(int fd);
+    static int AnswerWait();
+    // Returns `error`; WAIT_TIMEOUT (the device stopped answering) gives
+    // the connection up first.
+    std::uint32_t Failed(std::uint32_t error);
     int fd_;
+    bool stopped_ = false;
 };
 
 }  // namespace qz::usb

@@ -1,12 +1,14 @@
 // "Dynamic Print Monitor": the ports of the USB printing devices in the
-// device store. A document goes to the device's endpoint ('W'), reads come
-// from it ('R', waiting the read constant of SetPortTimeOuts, 3000 ms until
-// set; a time-out reads nothing), and the device id is its 'I' answer as
-// text, without length or terminator.
+// device store. A document starts once the device has told its id ('I',
+// within the endpoint's answer time-out) and goes to the device's endpoint
+// ('W'), reads come from it ('R', waiting the read constant of
+// SetPortTimeOuts, 3000 ms until set; a time-out reads nothing), and the
+// device id is its 'I' answer as text, without length or terminator.
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 #include "common.h"
 #include "errors.h"
@@ -78,7 +80,12 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD, win::DWORD level,
     if (!port->lock.Acquire()) return 0;
     std::uint32_t error = 0;
     port->document = usb::DeviceFile::Open(port->interfacePath, &error);
-    if (!port->document) {
+    // A device that does not tell its id in time has stopped: the document
+    // fails rather than waits on it. One that is only busy still answers.
+    std::string id;
+    if (port->document) error = port->document->DeviceId(id);
+    if (error != 0) {
+        port->document.reset();
         port->lock.Release();
         return Fail(error);
     }

@@ -102,6 +102,33 @@ TEST_F(UsbPortTest, AbsentDeviceMakesAnOfflineErrorJob) {
     EXPECT_EQ(qz::spooler::QueryDeviceId(u"Usb", &answers), 13004u);
 }
 
+// A device that takes the connection and answers nothing, as a printer
+// whose firmware hangs: the device-id question and the job end in an error
+// within the answer time-out instead of waiting on it.
+TEST_F(UsbPortTest, StalledDeviceFailsTheDeviceIdAndTheJobInTime) {
+    const qz::ScopedTimeScale fast(0.01);  // the 5000 ms answer time-out passes in 50 ms
+    device->Stall();
+    std::u16string port = u"USB001";
+    HANDLE h = nullptr;
+    ASSERT_TRUE(Usb().pfnOpenPort(port.data(), &h));
+    char id[64];
+    DWORD returned = 0;
+    EXPECT_FALSE(Usb().pfnGetPrinterDataFromPort(h, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0,
+                                                 reinterpret_cast<char16_t*>(id), 64, &returned));
+    EXPECT_EQ(GetLastError(), WAIT_TIMEOUT);
+    EXPECT_EQ(returned, 0u);
+    Usb().pfnClosePort(h);
+
+    std::uint32_t job = Print(u"Usb", Pattern(10));
+    HANDLE q = Open(u"Usb");
+    JOB_INFO_2W info;
+    ASSERT_TRUE(GetJobW(q, job, 2, &info));
+    EXPECT_EQ(info.Status, JOB_STATUS_ERROR);  // kept, to print again
+    ClosePrinter(q);
+    EXPECT_EQ(admin::History().at(0).error, WAIT_TIMEOUT);
+    EXPECT_TRUE(device->received().empty());  // nothing was sent to it
+}
+
 TEST_F(UsbPortTest, OutOfDocumentWritesWaitForTheDocument) {
     device->HoldAcknowledgements();
     std::thread a([&] { Print(u"Usb", Pattern(100)); });

@@ -155,6 +155,8 @@ void FakeUsbDevice::Unplug() {
     endpoint_->Unplug();
 }
 
+void FakeUsbDevice::Stall(std::size_t replyBytes) { endpoint_->Stall(replyBytes); }
+
 usb::EndpointServer::Device::OutResult FakeUsbDevice::Out(std::span<const std::uint8_t> data) {
     std::function<void(std::span<const std::uint8_t>)> handler;
     std::uint32_t accepted;

@@ -228,6 +228,63 @@ TEST_F(Endpoint, UnplugEndsEverything) {
     EXPECT_FALSE(qz::usb::LoadStore().devices.front().present);
 }
 
+// A device that stops (no answer, or an answer cut off after a few bytes)
+// ends every wait within the answer time-out, and the connection with it.
+TEST_F(Endpoint, StalledDeviceEndsEachWaitWithinTheAnswerTimeOut) {
+    const qz::ScopedTimeScale fast(0.01);  // the 5000 ms waits pass in 50 ms
+    enum class Call { kDeviceId, kRead, kWrite };
+    struct Case {
+        const char* name;
+        std::size_t replyBytes;  // of the stalled answer's frame
+        bool dataQueued;         // the read finds data (else it is cancelled)
+        Call call;
+    };
+    const Case cases[] = {
+        {"device id unanswered", 0, false, Call::kDeviceId},
+        {"device id cut inside its header", 3, false, Call::kDeviceId},
+        {"device id cut inside its data", 7, false, Call::kDeviceId},
+        {"read answer cut inside its data", 7, true, Call::kRead},
+        {"read answer cut inside its header", 1, true, Call::kRead},
+        {"cancel unanswered", 0, false, Call::kRead},
+        {"cancel answer cut", 2, false, Call::kRead},
+        {"write acknowledgement cut", 6, false, Call::kWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qz::testing::FakeUsbDevice::Options options;
+        options.portName = u"USB002";
+        options.serial = u"S2";
+        qz::testing::FakeUsbDevice stalled(options);
+        std::uint32_t error = 1;
+        auto file = DeviceFile::Open(stalled.interfacePath(), &error);
+        ASSERT_TRUE(file);
+        if (c.dataQueued) stalled.QueueIn("abcdef");
+        stalled.Stall(c.replyBytes);
+        auto call = std::async(std::launch::async, [&] {
+            std::uint8_t buffer[64];
+            std::string id;
+            switch (c.call) {
+                case Call::kDeviceId: return file->DeviceId(id);
+                case Call::kRead: return file->Read(buffer, 5000).error;
+                case Call::kWrite: return file->Write(Bytes("job")).error;
+            }
+            return 0u;
+        });
+        // Ends on its own bound; the cap only keeps a fault from hanging the run.
+        ASSERT_EQ(call.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(call.get(), win::WAIT_TIMEOUT);
+        // The connection is given up: later calls fail at once.
+        std::string id;
+        EXPECT_EQ(file->DeviceId(id), win::ERROR_IO_DEVICE);
+        std::uint8_t buffer[8];
+        EXPECT_EQ(file->Read(buffer, win::INFINITE).error, win::ERROR_IO_DEVICE);
+        EXPECT_EQ(file->Write(Bytes("x")).error, win::ERROR_IO_DEVICE);
+    }
+    // The device that answers was not touched by the others' stalls.
+    std::string id;
+    EXPECT_EQ(Open()->DeviceId(id), 0u);
+}
+
 TEST_F(Endpoint, UnknownInterfaceAndDeadEndpoint) {
     std::uint32_t error = 0;
     EXPECT_EQ(DeviceFile::Open(u"\\\\?\\usb#nope", &error), nullptr);

@@ -71,6 +71,9 @@ public:
 
     void SetSwitches(const UsbSwitches& switches);
     void SetDeviceId(std::string id);
+    // The device stops answering, as one whose firmware hangs (see
+    // qz::usb::EndpointServer::Stall).
+    void Stall(std::size_t replyBytes = 0);
 
     // Bytes for the next reads, as if the device had queued them.
     void QueueIn(std::span<const std::uint8_t> bytes);

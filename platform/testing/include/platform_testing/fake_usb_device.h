@@ -75,6 +75,11 @@ public:
     // writers held back are answered "gone".
     void Unplug();
 
+    // The device stops answering but keeps its connections, as a printer
+    // whose firmware hangs: each connection's next answer stops after
+    // `replyBytes` bytes of its frame (0: none). Writes are still captured.
+    void Stall(std::size_t replyBytes = 0);
+
     // EndpointServer::Device
     OutResult Out(std::span<const std::uint8_t> data) override;
     std::string DeviceId() override;
