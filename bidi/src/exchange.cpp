@@ -1,12 +1,14 @@
 #include "bidi/exchange.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <streambuf>
 
 #include "bidi/error.h"
+#include "bidi/limits.h"
 #include "bidi/reply_parser.h"
 #include "bidi/request_bytes.h"
 #include "bidi/streambuf.h"
@@ -59,6 +61,41 @@ private:
 
 thread_local std::unique_ptr<char[]> ReceiveBuffer::spare_;
 
+// The read side of an exchange, bounded in time: the count of the answer
+// items of the exchange's own transaction must move within the progress
+// time-out, else the next read throws a time-out instead of waiting on. The
+// clock starts when the guard is made, after the request has been written.
+// Bytes that keep coming (a trickle, jobs of another transaction) do not
+// count; only what the exchange waits for does.
+class ProgressGuard final : public Stream {
+public:
+    ProgressGuard(Stream& stream, const std::size_t& progress, std::chrono::milliseconds timeout)
+        : stream_(stream), progress_(progress), seen_(progress), timeout_(timeout),
+          deadline_(Clock::now() + timeout) {}
+
+    bool Write(const void* data, std::uint32_t length) override { return stream_.Write(data, length); }
+
+    std::size_t Read(std::uint8_t* first, std::uint8_t* last, bool& received) override {
+        const Clock::time_point now = Clock::now();
+        if (progress_ != seen_) {
+            seen_ = progress_;
+            deadline_ = now + timeout_;
+        } else if (now >= deadline_) {
+            throw communications::TimeoutException("no progress");
+        }
+        return stream_.Read(first, last, received);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    Stream& stream_;
+    const std::size_t& progress_;
+    std::size_t seen_;
+    std::chrono::milliseconds timeout_;
+    Clock::time_point deadline_;
+};
+
 // Writes the request with one Write: over TCP with the frame header filled
 // into its headroom, over USB without it. Taken by value, so the bytes are
 // released once written, before any answer is read.
@@ -77,7 +114,8 @@ void WriteRequest(Stream& stream, std::vector<std::uint8_t> framed, bool withFra
 // joblang::kFrameHeaderSize bytes of headroom, once the stream is open;
 // `readUsb(in, R)` and `readNetwork(in, R)` read response jobs straight from
 // the input stream's buffer and add the counted items to R until `expected`
-// have come.
+// have come. R not moving for the progress time-out ends the exchange with
+// 1005 (ProgressGuard).
 template <class FramedRequest, class ReadUsb, class ReadNetwork>
 void Converse(Connector& connector, std::size_t expected, FramedRequest&& framedRequest, ReadUsb&& readUsb,
               ReadNetwork&& readNetwork) {
@@ -86,6 +124,8 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
     if (type != ProtocolType::Usb && type != ProtocolType::Network) {
         throw std::domain_error("Invalid protocol type.");
     }
+    const std::chrono::milliseconds timeout = CurrentExchangeLimits().progressTimeout;
+    std::size_t received = 0;
     try {
         if (type == ProtocolType::Usb) {
             try {
@@ -93,9 +133,9 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
                 WriteRequest(*stream, framedRequest(), false);
                 std::size_t size = connector.GetReadBufferSize();
                 if (size == 0) size = kDefaultUsbReadSize;
-                BasicInputStream<char> in(*stream, size);
+                ProgressGuard guard(*stream, received, timeout);
+                BasicInputStream<char> in(guard, size);
                 if (expected == 0) return;
-                std::size_t received = 0;
                 while (received < expected) readUsb(*in.rdbuf(), received);
             } catch (const communications::UsbPortBusyException&) {
                 throw Error::PortBusy();
@@ -105,9 +145,9 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
                 connector.OpenNetworkStream(joblang::kBidiTcpPort);
             WriteRequest(*stream, framedRequest(), true);
             const ReceiveBuffer buffer;
-            BasicInputStream<char> in(*stream, buffer.span());
+            ProgressGuard guard(*stream, received, timeout);
+            BasicInputStream<char> in(guard, buffer.span());
             if (expected == 0) return;
-            std::size_t received = 0;
             while (received < expected) readNetwork(*in.rdbuf(), received);
         }
     } catch (const communications::TimeoutException&) {
@@ -115,23 +155,29 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
     }
 }
 
-// The matching response jobs of one exchange, collected.
+// The matching response jobs of one exchange, collected. A frame that claims
+// more than kMaxReplyLength, or kept jobs that would add up to more, are
+// 1006: no answer of the protocol comes near it.
 template <class FramedRequest>
 std::vector<CommandPacket> Collect(Connector& connector, std::uint32_t id, std::size_t expected,
                                    FramedRequest&& framedRequest) {
     std::vector<CommandPacket> answers;
+    std::size_t kept = 0;  // of kMaxReplyLength
     auto keep = [&](CommandPacket&& job, std::size_t& received) {
         if (job.transactionId != id) return;
+        kept += detail::JobWireSize(job.items);
+        if (kept > kMaxReplyLength) throw Error::InvalidResponse();
         received += job.items.size();
         answers.push_back(std::move(job));
     };
     Converse(
         connector, expected, framedRequest,
         [&](std::streambuf& in, std::size_t& received) {
-            keep(detail::ParseJobCollecting(in), received);
+            keep(detail::ParseJobCollecting(in, kMaxReplyLength - kept), received);
         },
         [&](std::streambuf& in, std::size_t& received) {
             const std::uint32_t length = ReadFrameHeader(in);
+            if (length > kMaxReplyLength) throw Error::InvalidResponse();
             std::vector<std::uint8_t> frame;
             detail::ReadExactly(in, frame, length);
             for (CommandPacket& job : SplitFrame(frame)) keep(std::move(job), received);
@@ -166,7 +212,9 @@ void ExchangeEach(Connector& connector, const CommandPacket& request, const Item
     };
     Converse(connector, request.ExpectedReplies(), FramedBytesOf(request), readJob,
              [&](std::streambuf& in, std::size_t& received) {
-                 ReadFrameHeader(in);  // the length is not used: one job per frame
+                 // The length is not used (one job per frame) and sizes
+                 // nothing: the items are bounded one by one.
+                 ReadFrameHeader(in);
                  readJob(in, received);
              });
 }

@@ -6,6 +6,7 @@
 
 #include "bidi/error.h"
 #include "bidi/exchange.h"
+#include "bidi/limits.h"
 #include "bidi/streambuf.h"
 #include "bidi_testing/scripted_connector.h"
 
@@ -247,6 +248,51 @@ TEST(BidiExchange, TcpFrames) {
         EXPECT_EQ(answers.size(), c.jobs);
         EXPECT_EQ(connector.state().openedPort, 48000);
         EXPECT_EQ(connector.state().written[0], AddNetworkFrameHeader(StatusAndClock().Serialize()));
+    }
+}
+
+// A length beyond the protocol's largest answer is refused on the claim: the
+// read after it, which would time out, is never made. Up to the largest, the
+// answer is taken.
+TEST(BidiExchange, ClaimsBeyondTheLargestAnswerAreRefusedBeforeTheirBytes) {
+    const auto be32 = [](std::size_t v) { return Be32(static_cast<std::uint32_t>(v)); };
+    const Bytes claimHead = Bytes{0x23, 0x23, 0, 80};
+    const Bytes largestItem = Job(kId, {{48, kStatusAnswer}, {80, Zeros(kMaxReplyItemLength)}});
+    Bytes fiveLargest = Start(kId);
+    for (int i = 0; i < 5; ++i) fiveLargest = fiveLargest + Sharp(80, Zeros(kMaxReplyItemLength));
+    const struct {
+        const char* name;
+        int protocol;
+        Bytes reply;  // then a read that times out
+        std::int32_t code;
+    } cases[] = {
+        {"usb: item of the largest length", 0, largestItem, 0},
+        {"usb: item one byte longer", 0, Start(kId) + claimHead + be32(kMaxReplyItemLength + 1), 1006},
+        {"usb: item of 0xFFFFFFF0", 0, Start(kId) + claimHead + Be32(0xFFFFFFF0), 1006},
+        {"usb: items of one job past the largest answer", 0, fiveLargest, 1006},
+        {"tcp: frame of the largest length", 1,
+         Frame(largestItem + Zeros(kMaxReplyLength - largestItem.size())), 0},
+        {"tcp: frame one byte longer", 1, Bytes{0x40, 0x40, 0, 0} + be32(kMaxReplyLength + 1), 1006},
+        {"tcp: frame of 0xFFFFFFF0", 1, Bytes{0x40, 0x40, 0, 0} + Be32(0xFFFFFFF0), 1006},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedConnector connector;
+        connector.state().protocolType = c.protocol;
+        connector.Reply(c.reply, 64 * 1024);
+        connector.ReplyThrow(std::make_exception_ptr(TimeoutException("network timeout")));
+        EXPECT_EQ(Outcome(connector).code, c.code);
+    }
+    // The log's road reads items one by one: the same claim, the same refusal.
+    for (int protocol : {0, 1}) {
+        ScriptedConnector connector;
+        connector.state().protocolType = protocol;
+        const Bytes job = Start(kId) + claimHead + be32(kMaxReplyItemLength + 1);
+        connector.Reply(protocol == 1 ? Bytes{0x40, 0x40, 0, 0} + Be32(0xFFFFFFF0) + job : job);
+        connector.ReplyThrow(std::make_exception_ptr(TimeoutException("network timeout")));
+        qzbidi_error_tag error{};
+        GuardedCall(&error, [&] { ExchangeEach(connector, StatusAndClock(), [](const Command&) {}); });
+        EXPECT_EQ(error.code, 1006) << protocol;
     }
 }
 

@@ -317,13 +317,15 @@ struct LogRun {
     std::size_t peakHeld = 0;
 };
 
-LogRun Assemble(const std::vector<Command>& items, int refuseAt = -1) {
+LogRun Assemble(const std::vector<Command>& items, int refuseAt = -1, const ExchangeLimits& limits = {}) {
     LogRun run;
-    LogAssembler assembler([&](const unsigned char* data, std::size_t length) {
-        run.firstBytes.push_back(length == 0 ? 0xEE : data[0]);
-        run.lengths.push_back(length);
-        return static_cast<int>(run.lengths.size()) - 1 != refuseAt;
-    });
+    LogAssembler assembler(
+        [&](const unsigned char* data, std::size_t length) {
+            run.firstBytes.push_back(length == 0 ? 0xEE : data[0]);
+            run.lengths.push_back(length);
+            return static_cast<int>(run.lengths.size()) - 1 != refuseAt;
+        },
+        limits);
     run.code = CodeOf([&] {
         for (const Command& item : items) assembler.Handle(item);
         if (!assembler.Done()) throw Error::InvalidResponse();
@@ -365,6 +367,31 @@ TEST(LogAssembler, RefusingCallbackStopsDeliveryButNotTheDownload) {
     const LogRun empty = Assemble({Chunk(0, {}, true)});
     EXPECT_EQ(empty.lengths, std::vector<std::size_t>{0});
     EXPECT_EQ(empty.code, 0);
+}
+
+TEST(LogAssembler, CapsOnSizeAndChunkCountEndTheDownloadBeforeTheChunkPastThem) {
+    ExchangeLimits caps;
+    caps.maxLogBytes = 8;
+    caps.maxLogChunks = 3;
+    const struct {
+        const char* what;
+        std::vector<Command> items;
+        Bytes calls;
+        int code;
+    } cases[] = {
+        {"up to both caps", {Chunk(0, {0, 1, 2, 3}), Chunk(1, {1}), Chunk(2, {2, 1, 1}, true)}, {0, 1, 2}, 0},
+        {"one byte past the size", {Chunk(0, {0, 1, 2, 3}), Chunk(1, {1, 1, 1, 1, 1}, true)}, {0}, 1006},
+        {"a fourth chunk", {Chunk(0, {0}), Chunk(1, {1}), Chunk(2, {2}), Chunk(3, {3}, true)}, {0, 1, 2}, 1006},
+        // Repeats are dropped but still arrive: they count.
+        {"repeats", {Chunk(0, {0}), Chunk(0, {0}), Chunk(0, {0}), Chunk(1, {1}, true)}, {0}, 1006},
+        // Chunks held ahead of their turn count too.
+        {"held", {Chunk(1, {1}), Chunk(2, {2}), Chunk(3, {3}), Chunk(0, {0}, true)}, {}, 1006},
+    };
+    for (const auto& c : cases) {
+        const LogRun run = Assemble(c.items, -1, caps);
+        EXPECT_EQ(run.firstBytes, c.calls) << c.what;
+        EXPECT_EQ(run.code, c.code) << c.what;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ constexpr std::uint32_t kPrinterFailed = 159;
 constexpr std::uint32_t kSettingChangeFailed = 160;
 constexpr std::uint32_t kUnexpectedError = 161;
 constexpr std::uint32_t kCheckConnection = 130;
+constexpr std::uint32_t kSelectPackage = 147;
 
 // The printer is busy with something else: 1 and 14 to 18.
 bool IsPrinterBusy(int code) { return code == 1 || (code >= 14 && code <= 18); }
@@ -30,6 +31,9 @@ std::uint32_t GetFailMessage(int code) {
     if (code == 0 || GetRetryMessage(code) != 0) return 0;
     if (code == 6) return kPrinterFailed;
     if (code == 7) return kSettingChangeFailed;
+    // The package is at fault, not the connection: the finish page's Next
+    // leads back to the package page.
+    if (code == kPartOutsidePackage) return kSelectPackage;
     return qzbidi_error_kind_of(code) == QZBIDI_KIND_HOST ? kUnexpectedError : kCheckConnection;
 }
 

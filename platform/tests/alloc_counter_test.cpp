@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 
 namespace {
@@ -34,6 +35,23 @@ TEST(AllocCounterTest, EveryFormOfNewCountsAndPairsWithItsDelete) {
     delete quiet;
 
     EXPECT_EQ(qz::testing::AllocationCount() - before, 7);
+}
+
+TEST(AllocCounterTest, PeakBytesKeepTheMostHeldUntilReset) {
+    qz::testing::ResetPeakBytes();
+    const long long live = qz::testing::LiveBytes();
+    constexpr std::size_t kBlock = 1 << 20;
+    {
+        const auto block = std::make_unique<unsigned char[]>(kBlock);
+        const auto wide = std::make_unique<Wide[]>(kBlock / sizeof(Wide));
+        EXPECT_GE(qz::testing::LiveBytes() - live, static_cast<long long>(2 * kBlock));
+    }
+    EXPECT_EQ(qz::testing::LiveBytes(), live);
+    EXPECT_GE(qz::testing::PeakBytes() - live, static_cast<long long>(2 * kBlock));
+    EXPECT_LT(qz::testing::PeakBytes() - live, static_cast<long long>(3 * kBlock));
+
+    qz::testing::ResetPeakBytes();
+    EXPECT_EQ(qz::testing::PeakBytes(), live);
 }
 
 }  // namespace

@@ -19,9 +19,11 @@ inline constexpr std::size_t kNetworkReadSize = std::size_t{1} << 20;
 // Sends the request and returns the matching response jobs in the order
 // received. The stream is opened on the connector and released before
 // returning. Failures: 1003 not reachable; 1011 write refused; 1005 a
-// transport time-out; 1009 USB port busy; 1006 a missing or malformed
-// answer; std::domain_error for an unknown protocol type; anything else a
-// transport throws, unchanged.
+// transport time-out, or no answer item of the request's own transaction for
+// the progress time-out (bidi/limits.h); 1009 USB port busy; 1006 a missing
+// or malformed answer, or one larger than the protocol carries;
+// std::domain_error for an unknown protocol type; anything else a transport
+// throws, unchanged.
 std::vector<CommandPacket> Exchange(communications::Connector& connector,
                                     const CommandPacket& request);
 

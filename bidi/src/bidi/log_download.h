@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bidi/command.h"
+#include "bidi/limits.h"
 
 namespace QzBidi {
 
@@ -30,11 +31,14 @@ struct PendingChunk {
 // the chunk with the last flag has been passed on.
 class LogAssembler {
 public:
-    explicit LogAssembler(LogCallback callback) : callback_(std::move(callback)) {}
+    explicit LogAssembler(LogCallback callback, const ExchangeLimits& limits = CurrentExchangeLimits())
+        : callback_(std::move(callback)), maxBytes_(limits.maxLogBytes), maxChunks_(limits.maxLogChunks) {}
 
     // Items of another code are ignored. A chunk item shorter than its 16-byte
     // header or than the header's length says is 1006. A chunk whose number
-    // has passed, or one already held, is dropped.
+    // has passed, or one already held, is dropped. A chunk that takes the
+    // download past the limits' log caps (every chunk counted, repeats
+    // included) is 1006 before any of it is delivered or held.
     void Handle(const Command& item);
 
     bool Done() const { return done_; }
@@ -47,6 +51,10 @@ private:
     void ReleaseHeld();
 
     LogCallback callback_;
+    std::uint64_t maxBytes_;
+    std::uint32_t maxChunks_;
+    std::uint64_t bytesSeen_ = 0;
+    std::uint64_t chunksSeen_ = 0;
     std::uint64_t expected_ = 0;
     std::multimap<std::uint64_t, PendingChunk> pending_;  // by sequence number
     std::size_t peakHeld_ = 0;

@@ -44,9 +44,12 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Sends every byte; a socket error throws Error 1011 "Connection::Send".
+    // Sends every byte; a socket error throws Error 1011 "Connection::Send",
+    // no byte taken for the progress time-out (bidi/limits.h) a
+    // TimeoutException "network timeout".
     void Send(const void* data, std::size_t length);
-    // Waits up to 10 s for data (TimeoutException "network timeout"), then
+    // Waits up to 10 s, or the progress time-out when it is shorter, for data
+    // (TimeoutException "network timeout"), then
     // receives what is there: 0 when the peer closed. A receive failure
     // throws std::runtime_error "Connection::Recieve".
     std::size_t Receive(std::uint8_t* first, std::uint8_t* last);

@@ -14,6 +14,7 @@
 
 #include "bidi/command.h"
 #include "bidi/error.h"
+#include "bidi/limits.h"
 #include "joblang/joblang.h"
 
 namespace QzBidi::detail {
@@ -52,6 +53,7 @@ inline std::size_t ReadBytes(std::streambuf& in, std::uint8_t* dst, std::size_t 
 // A peer's length is never allocated ahead of its bytes: at most this much
 // beyond what has arrived. Each step is zero-filled before the bytes are read
 // into it, so a length that the bytes do not follow costs at most one step.
+// Callers refuse a length beyond the protocol's largest before they come here.
 inline constexpr std::size_t kGrowStep = std::size_t{1} << 12;
 
 // Appends exactly `length` bytes of the input to `out`, growing the vector as
@@ -81,7 +83,8 @@ inline int SkipZeros(std::streambuf& in) {
 
 // Reads one response job. `onItem(const CommandPacket& job, Command&& item)`
 // receives every item as soon as it has been read completely; `job` then
-// holds the fields of the start command.
+// holds the fields of the start command. An item that claims more than
+// kMaxReplyItemLength bytes is 1006 before any of its data is read.
 template <class OnItem>
 CommandPacket ParseJob(std::streambuf& in, OnItem&& onItem) {
     using namespace joblang;
@@ -121,7 +124,9 @@ CommandPacket ParseJob(std::streambuf& in, OnItem&& onItem) {
         }
         Command item;
         item.code = LoadBe16(header.data() + kSharpCodeOffset);
-        ReadExactly(in, item.data, LoadBe32(header.data() + kSharpLengthOffset));
+        const std::uint32_t length = LoadBe32(header.data() + kSharpLengthOffset);
+        if (length > kMaxReplyItemLength) throw Error::InvalidResponse();
+        ReadExactly(in, item.data, length);
         onItem(static_cast<const CommandPacket&>(job), std::move(item));
         b = SkipZeros(in);
     }
@@ -142,10 +147,21 @@ CommandPacket ParseJob(std::streambuf& in, OnItem&& onItem) {
     return job;
 }
 
-// Reads one job and keeps its items.
-inline CommandPacket ParseJobCollecting(std::streambuf& in) {
+// The bytes a job of these items takes on the wire.
+inline std::size_t JobWireSize(const std::vector<Command>& items) {
+    std::size_t size = joblang::kStartCommandSize + joblang::kEndCommandSize;
+    for (const Command& item : items) size += joblang::kSharpHeaderSize + item.data.size();
+    return size;
+}
+
+// Reads one job and keeps its items. A job that would take more than `limit`
+// bytes on the wire (JobWireSize) is 1006 as soon as its items pass it.
+inline CommandPacket ParseJobCollecting(std::streambuf& in, std::size_t limit = kMaxReplyLength) {
     std::vector<Command> items;
+    std::size_t size = joblang::kStartCommandSize + joblang::kEndCommandSize;
     CommandPacket job = ParseJob(in, [&](const CommandPacket&, Command&& item) {
+        size += joblang::kSharpHeaderSize + item.data.size();
+        if (size > limit) throw Error::InvalidResponse();
         items.push_back(std::move(item));
     });
     job.items = std::move(items);

@@ -27,6 +27,8 @@ void LogAssembler::Handle(const Command& item) {
     const std::uint32_t length = joblang::LoadBe32(p.data() + kLengthOffset);
     const bool last = p[kLastOffset] != 0;
     if (p.size() - kHeaderSize < length) throw Error::InvalidResponse();
+    bytesSeen_ += length;
+    if (++chunksSeen_ > maxChunks_ || bytesSeen_ > maxBytes_) throw Error::InvalidResponse();
 
     if (sequence == expected_) {
         // In its turn: straight from the item, no copy.

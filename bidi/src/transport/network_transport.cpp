@@ -3,14 +3,37 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <stdexcept>
 
 #include "bidi/device_id.h"
 #include "bidi/error.h"
+#include "bidi/limits.h"
 #include "bidi/network_transport.h"
 
 namespace QzBidi::communications::win {
+namespace {
+
+// The shorter of `wait` and the progress time-out, for select.
+timeval WaitOf(std::chrono::milliseconds wait) {
+    wait = std::min(wait, CurrentExchangeLimits().progressTimeout);
+    timeval out{};
+    out.tv_sec = static_cast<decltype(out.tv_sec)>(wait.count() / 1000);
+    out.tv_usec = static_cast<decltype(out.tv_usec)>(wait.count() % 1000 * 1000);
+    return out;
+}
+
+// Waits until the socket is readable (or writable), at most `wait`: select's
+// result (0 on time-out, negative on failure).
+int WaitFor(::win::SOCKET socket, bool write, const timeval& wait) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(static_cast<int>(socket), &set);
+    return write ? ::win::select(0, nullptr, &set, nullptr, &wait) : ::win::select(0, &set, nullptr, nullptr, &wait);
+}
+
+}  // namespace
 
 AddressList Address::GetAddressInfo(const std::u16string& host, const std::optional<std::u16string>& service,
                                     const ::win::ADDRINFOW* hints) {
@@ -80,13 +103,21 @@ Connection::Connection(std::u16string host, std::uint16_t port) : host_(std::mov
 // the member record.
 Connection::~Connection() { ::win::closesocket(socket_); }
 
+// Waits for room before each piece and sends without blocking, so a printer
+// that stops reading ends the send after the progress time-out (a time-out,
+// 1005) instead of holding it for ever; each byte taken restarts the wait.
 void Connection::Send(const void* data, std::size_t length) {
     const auto* p = static_cast<const char*>(data);
+    const timeval wait = WaitOf(CurrentExchangeLimits().progressTimeout);
     // send takes an int: large requests go in pieces, and a short send goes
     // on from where it stopped.
     while (length != 0) {
+        const int ready = WaitFor(socket_, true, wait);
+        if (ready == 0) throw TimeoutException("network timeout");
+        if (ready < 0) throw Error::Communication("Connection::Send");
         const int piece = static_cast<int>(std::min<std::size_t>(length, INT_MAX));
-        const int sent = ::win::send(socket_, p, piece, 0);
+        const int sent = ::win::send(socket_, p, piece, MSG_DONTWAIT);
+        if (sent == ::win::SOCKET_ERROR && ::win::WSAGetLastError() == ::win::WSAEWOULDBLOCK) continue;
         if (sent == ::win::SOCKET_ERROR || sent < 0) throw Error::Communication("Connection::Send");
         p += sent;
         length -= static_cast<std::size_t>(sent);
@@ -94,11 +125,7 @@ void Connection::Send(const void* data, std::size_t length) {
 }
 
 std::size_t Connection::Receive(std::uint8_t* first, std::uint8_t* last) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(static_cast<int>(socket_), &readable);
-    const timeval timeout{kReceiveTimeoutSeconds, 0};
-    const int ready = ::win::select(0, &readable, nullptr, nullptr, &timeout);
+    const int ready = WaitFor(socket_, false, WaitOf(std::chrono::seconds(kReceiveTimeoutSeconds)));
     if (ready == 0) throw TimeoutException("network timeout");
     if (ready < 0) throw std::runtime_error("Connection::Recieve");
     const int size = static_cast<int>(std::min<std::ptrdiff_t>(last - first, INT_MAX));

@@ -32,8 +32,10 @@ namespace firmware {
 // ---- Codes and constants ----------------------------------------------------------
 
 // A flagged part that the checked package cannot hold (offset + size past
-// its end): nothing is sent.
-inline constexpr int kPartOutsidePackage = 1000;
+// its end): nothing is sent. A code of this program's own, outside the
+// printer's result codes (1-999) and the library's (1000-1011, -1), so that
+// no request failure reads as a damaged package nor the other way round.
+inline constexpr int kPartOutsidePackage = 2000;
 // A document that does not parse, or a needed member of the wrong type or
 // form.
 inline constexpr int kInvalidDocument = 1006;
@@ -61,8 +63,9 @@ using ComponentFlags = std::array<int, kComponentCount>;
 std::uint32_t GetRetryMessage(int code);
 // The string id of the failure text that ends the pass on the finish page,
 // or 0 for success and for the codes GetRetryMessage answers: 159 for 6, 160
-// for 7, 161 for 1002, 1004, 1007, 1010, and 130 for any other code,
-// negative codes included.
+// for 7, 161 for 1002, 1004, 1007, 1010, 147 (the text the package page
+// shows for a damaged package) for kPartOutsidePackage, and 130 for any
+// other code, negative codes included.
 std::uint32_t GetFailMessage(int code);
 
 // ---- Pure steps -------------------------------------------------------------------

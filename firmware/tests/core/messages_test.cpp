@@ -19,6 +19,9 @@ TEST(UpdateMessages, EveryCodeHasItsRetryAndFailText) {
         {1009, 158, 0},
         {6, 0, 159}, {7, 0, 160},
         {1002, 0, 161}, {1004, 0, 161}, {1007, 0, 161}, {1010, 0, 161},
+        // A package whose part lies outside the file: the damaged-package
+        // text, never a connection or printer text.
+        {kPartOutsidePackage, 0, 147},
         // Every other code, just outside the ranges above, and negative ones.
         {2, 0, 130}, {13, 0, 130}, {19, 0, 130}, {1000, 0, 130}, {1001, 0, 130}, {1003, 0, 130},
         {1005, 0, 130}, {1006, 0, 130}, {1008, 0, 130}, {1011, 0, 130}, {-1, 0, 130}, {-223, 0, 130},

@@ -39,6 +39,7 @@ constexpr std::u16string_view kSettingFailed =
     u"The printer setting change has failed.\n\nRestart the printer and try again.\n\nIf that does not work, "
     u"please contact your dealer or us.";
 constexpr std::u16string_view kCurrent = u"The version is already VFX data or above.\nNo Update is necessary.";
+constexpr std::u16string_view kSelectPackage = u"Select the QZK-8n VFX file.";
 
 constexpr std::uint16_t kStatusRequest = 22;
 constexpr std::uint16_t kVersionsRequest = 27;
@@ -284,6 +285,30 @@ TEST_F(RoutesTest, SendingErrorsOnTheListPage) {
         EXPECT_EQ(sheet.ActiveId(), kFinishPage);
         EXPECT_EQ(sheet.Text(1005), kFailedToOperate);
         sim().SetStatusWord(0);
+    });
+}
+
+TEST_F(RoutesTest, APackageWhosePartLiesOutsideTheFileEndsThePassAsADamagedPackage) {
+    // The main part's size runs past the end of the file; the checked area
+    // does not cover the header word, so the package is accepted and listed.
+    firmware::testing::VfxRecipe recipe = PackageRecipe();
+    recipe.words = {{firmware::kFirmwareComponents[0].sizeWord, 0xFFFFFFFF}};
+    const std::u16string path = WritePackage(recipe);
+    Run([&](SpySheet& sheet) {
+        ToPrinterPage(sheet, path);
+        sheet.Next();
+        ASSERT_EQ(sheet.ActiveId(), kListPage);
+        NewRequests();
+        const std::size_t boxes = ui::testing::Modals().Records().size();
+        sheet.Next();
+        ExpectOutcome(sheet, {kFinishPage, {}, std::u16string(kSelectPackage), false, true, false, true}, {});
+        EXPECT_EQ(ui::testing::Modals().Records().size(), boxes);  // no retry box
+        EXPECT_EQ(NewRequests(), Requests{{kStatusRequest}});     // no part reached the printer
+        // Next leads back to the package page, the path kept.
+        sheet.Next();
+        sheet.Settle();
+        EXPECT_EQ(sheet.ActiveId(), kSelectFilePage);
+        EXPECT_EQ(sheet.Text(1031), path);
     });
 }
 

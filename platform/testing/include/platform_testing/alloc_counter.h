@@ -9,4 +9,10 @@ namespace qz::testing {
 // of two readings is what ran in between.
 long AllocationCount();
 
+// The bytes operator new holds now (as the allocator sizes its blocks), and
+// the most it held at any moment since the last ResetPeakBytes (or the start).
+long long LiveBytes();
+long long PeakBytes();
+void ResetPeakBytes();
+
 }  // namespace qz::testing
