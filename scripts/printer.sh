@@ -63,25 +63,48 @@ usb_interface='\\\\?\\usb#vid_0a1b&pid_2c3d#sim00001#{28d78fad-5a12-11d1-ae5b-00
 
 fail() { echo "printer: FAILED: $*" >&2; exit 1; }
 
-# The simulator this script started, when it still runs.
+# Whether process PID has ended: it is gone, or a zombie not yet reaped
+# (which passes `kill -0` but has closed its files and sockets).
+ended() {  # pid
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  case "${stat##*) }" in
+    Z* | X* | "") return 0 ;;
+  esac
+  return 1
+}
+
+# Waits up to 10 s for process PID to end.
+wait_ended() {  # pid
+  for _ in $(seq 100); do ended "$1" && return 0; sleep 0.1; done
+  ended "$1"
+}
+
+# The simulator this script started, when it still runs. One that is ending
+# (a zombie, or one whose command line is gone already) is waited for and
+# does not run.
 running_pid() {
   local pid
   [ -f "$pid_file" ] || return 1
   pid=$(cat "$pid_file")
   [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = qzsim ] || return 1
+  if ended "$pid" || [ -z "$(running_address "$pid")" ]; then
+    wait_ended "$pid" || echo "printer: simulator $pid is ending and still there after 10 s" >&2
+    return 1
+  fi
   echo "$pid"
 }
 
 # The address a running simulator listens on, from its command line.
 running_address() {  # pid
-  tr '\0' '\n' <"/proc/$1/cmdline" | awk 'after == "--listen" { print; exit } { after = $0 }'
+  { tr '\0' '\n' <"/proc/$1/cmdline"; } 2>/dev/null | awk 'after == "--listen" { print; exit } { after = $0 }'
 }
 
 case "$action" in
   stop)
     if pid=$(running_pid); then
       kill "$pid"
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      wait_ended "$pid" || fail "simulator $pid did not end within 10 s of its stop"
       echo "printer: simulator $pid stopped"
     else
       echo "printer: no simulator of ours runs"
@@ -101,10 +124,13 @@ done
 mkdir -p "$state/record" || fail "cannot create $state"
 
 # A simulator of ours on another address is not the printer asked for.
+# One that ends while this looks names no address: it is waited for.
 if pid=$(running_pid); then
   running=$(running_address "$pid")
-  if [ "$running" != "$address" ]; then
-    fail "a simulator of ours runs already (pid $pid) on ${running:-an address its command line does not name}, not on $address: stop it with scripts/printer.sh --stop, or ask for --address ${running:-ADDR}"
+  if [ -z "$running" ]; then
+    wait_ended "$pid" || fail "simulator $pid is ending and still there after 10 s"
+  elif [ "$running" != "$address" ]; then
+    fail "a simulator of ours runs already (pid $pid) on $running, not on $address: stop it with scripts/printer.sh --stop, or ask for --address $running"
   fi
 fi
 

@@ -4,7 +4,9 @@
 // --stop the network queue follows the new address; a bad command line
 // names its fault before the usage.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "platform_testing/temp_root.h"
+#include "platform_testing/waiting.h"
 #include "script_files.h"
 #include "sim/simulator.h"
 
@@ -137,6 +140,44 @@ TEST(PrinterScript, SaysWhatItMadeRunAgainOnAnotherAddressAndWithBadOptions) {
         }
         EXPECT_FALSE(Answers(step.silent)) << step.silent;
     }
+}
+
+// A simulator of ours that has ended but is not reaped yet (a zombie of the
+// simulator's name, whose pid the script wrote) still passes `kill -0` and
+// the name check; the script takes it for ended, not for one on an address
+// its command line does not name, and starts the printer.
+TEST(PrinterScript, ASimulatorThatEndedButIsNotReapedIsNotTakenForARunningOne) {
+    qz::testing::TempRoot root;
+    const std::string a = FreeAddress();
+    PrinterScript script(root.path());
+    fs::create_directories(root.path() / "sim");
+    const fs::path named = root.path() / "qzsim";
+    fs::create_symlink("/bin/sh", named);
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    const pid_t dying = ::fork();
+    ASSERT_GE(dying, 0);
+    if (dying == 0) {
+        ::dup2(input[0], 0);
+        ::execl(named.c_str(), "qzsim", "-c", "read line", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    const fs::path comm = fs::path("/proc") / std::to_string(dying) / "comm";
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return ReadAll(comm) == "qzsim\n"; }));
+    // Killed and waited for without being reaped: a zombie.
+    ::kill(dying, SIGKILL);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(dying), &info, WEXITED | WNOWAIT), 0);
+    std::ofstream(root.path() / "sim/qzsim.pid") << dying << "\n";
+    ASSERT_EQ(ReadAll(comm), "qzsim\n");
+
+    const Said made = script.Run("--address " + a);
+    EXPECT_EQ(made.status, 0) << made.out << made.err;
+    EXPECT_NE(made.out.find("simulator: started"), std::string::npos) << made.out << made.err;
+    EXPECT_TRUE(Answers(a));
+    ::waitpid(dying, nullptr, 0);
+    ::close(input[1]);
 }
 
 }  // namespace

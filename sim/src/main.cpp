@@ -216,6 +216,8 @@ int main(int argc, char** argv) {
     options.address = listen;
     options.rawPort = config.rawPort;
     options.log = say;
+    // Nothing here reads past jobs: each is gone once logged and recorded.
+    options.history = 0;
     std::unique_ptr<qzsim::JobRecord> record;
     if (!recordDir.empty()) {
         try {

@@ -451,8 +451,11 @@ void Simulator::Record(RecordedJob job) {
     {
         std::lock_guard lock(mutex_);
         violations_.insert(violations_.end(), job.violations.begin(), job.violations.end());
+        KeepLatest(violations_, options_.history);
         if (options_.log) line = Describe(job.number, options_.address, job);
+        ++recorded_;
         jobs_.push_back(std::move(job));
+        KeepLatest(jobs_, options_.history);
         changed_.notify_all();
     }
     if (!line.empty()) options_.log(line);
@@ -461,6 +464,7 @@ void Simulator::Record(RecordedJob job) {
 void Simulator::RecordViolation(Violation violation) {
     std::lock_guard lock(mutex_);
     violations_.push_back(std::move(violation));
+    KeepLatest(violations_, options_.history);
 }
 
 bool Simulator::SleepUnlessStopped(std::chrono::milliseconds wait) {
@@ -497,7 +501,7 @@ void Simulator::SetFaults(Faults faults) {
 
 std::vector<RecordedJob> Simulator::Jobs() const {
     std::lock_guard lock(mutex_);
-    return jobs_;
+    return {jobs_.begin(), jobs_.end()};
 }
 
 std::vector<std::vector<std::uint8_t>> Simulator::PrintJobs() const {
@@ -511,14 +515,14 @@ std::vector<std::vector<std::uint8_t>> Simulator::PrintJobs() const {
 
 std::vector<Violation> Simulator::TakeViolations() {
     std::lock_guard lock(mutex_);
-    std::vector<Violation> out;
-    out.swap(violations_);
+    std::vector<Violation> out(violations_.begin(), violations_.end());
+    violations_.clear();
     return out;
 }
 
 bool Simulator::WaitForJobs(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, qz::ScaledWait(timeout), [&] { return jobs_.size() >= count; });
+    return changed_.wait_for(lock, qz::ScaledWait(timeout), [&] { return recorded_ >= count; });
 }
 
 std::string NextTestAddress() {

@@ -143,17 +143,17 @@ std::size_t UsbPrinterDevice::QueuedIn() const { return endpoint_->QueuedIn(); }
 
 std::vector<std::uint32_t> UsbPrinterDevice::ReadSizes() const {
     std::lock_guard lock(mutex_);
-    return readSizes_;
+    return {readSizes_.begin(), readSizes_.end()};
 }
 
 std::vector<UsbStatusRequest> UsbPrinterDevice::StatusRequests() const {
     std::lock_guard lock(mutex_);
-    return statusRequests_;
+    return {statusRequests_.begin(), statusRequests_.end()};
 }
 
 std::vector<UsbPrintJob> UsbPrinterDevice::PrintJobs() const {
     std::lock_guard lock(mutex_);
-    return printJobs_;
+    return {printJobs_.begin(), printJobs_.end()};
 }
 
 std::size_t UsbPrinterDevice::OutBytes() const {
@@ -169,6 +169,7 @@ std::string UsbPrinterDevice::DeviceId() {
 qz::usb::EndpointServer::Device::ReadPolicy UsbPrinterDevice::OnRead(std::uint32_t max) {
     std::lock_guard lock(mutex_);
     readSizes_.push_back(max);
+    KeepLatest(readSizes_, sim_.History());
     ReadPolicy policy;
     policy.cap = switches_.readCap;
     policy.zeroLengthWhenEmpty = switches_.emptyRead == UsbSwitches::EmptyRead::Zlp;
@@ -245,6 +246,7 @@ qz::usb::EndpointServer::Device::OutResult UsbPrinterDevice::Out(std::span<const
                 }
             }
             statusRequests_.push_back(request);
+            KeepLatest(statusRequests_, sim_.History());
             std::vector<std::uint8_t> answer = switches_.statusPrelude ? StatusPrelude() : std::vector<std::uint8_t>();
             const std::uint8_t header[] = {'@', 0x00, 0x00, 0x07};
             answer.insert(answer.end(), std::begin(header), std::end(header));
@@ -285,13 +287,15 @@ qz::usb::EndpointServer::Device::OutResult UsbPrinterDevice::Out(std::span<const
             p.countPrintTrail = false;
         } else {
             for (const Violation& v : violations) sim_.AddViolation(v);
-            UsbPrintJob print{job, records, p.zeros, 0};
+            if (sim_.History() > 0) {
+                printJobs_.push_back(UsbPrintJob{job, records, p.zeros, 0});
+                KeepLatest(printJobs_, sim_.History());
+            }
             RecordedJob recorded;
             recorded.transport = "usb";
             recorded.raw = SharedBytes(std::move(job));
             recorded.type = type;
             recorded.items = std::move(records);
-            printJobs_.push_back(std::move(print));
             sim_.RecordJob(std::move(recorded));
             p.countPrintTrail = true;
             p.afterRequest = false;

@@ -43,13 +43,12 @@ int OpenCopy(const std::u16string& path) {
 }  // namespace
 
 void OpenSendMonitor(IniPort* port) {
-    HANDLE tool = win::CreateMutexW(nullptr, 0, kSwitchName);
+    // Only opened, never created: a mutex a probe made would pass for the
+    // tool's to a port probing at the same moment.
+    HANDLE tool = win::OpenMutexW(win::SYNCHRONIZE, 0, kSwitchName);
     if (tool == nullptr) return;
-    if (win::GetLastError() == win::ERROR_ALREADY_EXISTS) {
-        port->mirrorName = kCopyPath;
-        port->mirror = OpenCopy(port->mirrorName);
-    }
-    // Without the tool this close removes the mutex again.
+    port->mirrorName = kCopyPath;
+    port->mirror = OpenCopy(port->mirrorName);
     win::CloseHandle(tool);
 }
 

@@ -40,7 +40,11 @@ constexpr char kUsage[] =
     "       qzspool fault FUNCTION NTH (--error CODE | --written COUNT) | qzspool fault clear\n"
     "       qzspool inject PRINTER DOCUMENT STATUS\n"
     "       qzspool print PRINTER FILE\n"
-    "       qzspool delete-job PRINTER ID\n";
+    "       qzspool delete-job PRINTER ID\n"
+    "       qzspool pause-job PRINTER ID | resume-job PRINTER ID | restart-job PRINTER ID\n";
+
+// SetJobW's answer for a job being spooled, printed or deleted (busy).
+constexpr std::uint32_t kJobOnItsWay = 170;
 
 std::u16string W(const std::string& s) { return Utf8ToUtf16(s); }
 std::string N(std::u16string_view s) { return Utf16ToUtf8(s); }
@@ -291,6 +295,50 @@ int Print(const Parsed& p, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// Why a job control was refused: the words for a job that is not there and
+// for one that cannot take it now; other codes as for any failure.
+int JobRefused(std::ostream& err, const std::string& what, std::uint32_t code) {
+    const char* words = nullptr;
+    if (code == win::ERROR_INVALID_PARAMETER) words = "no such job";
+    if (code == kJobOnItsWay) words = "the job is being spooled, printed or deleted";
+    if (words == nullptr) return Failed(err, what, code);
+    err << "qzspool: " << what << " failed: " << words << " (error " << code << ")\n";
+    return 1;
+}
+
+// pause-job, resume-job and restart-job PRINTER ID. A resumed or restarted
+// job has been sent when the control returns: the job's status after it, and
+// a failed delivery's error, as for print.
+int ControlJob(const Parsed& p, win::DWORD command, const std::string& verb, std::ostream& out,
+               std::ostream& err) {
+    if (p.words.size() != 2 || !p.options.empty()) return 2;
+    const auto id = Number(p.words[1]);
+    if (!id) return 2;
+    const std::u16string printer = W(p.words[0]);
+    win::HANDLE h = nullptr;
+    if (!win::OpenPrinterW(printer.c_str(), &h, nullptr)) {
+        return Failed(err, "opening " + p.words[0], win::GetLastError());
+    }
+    const std::string what = verb + " job " + std::to_string(*id);
+    if (!win::SetJobW(h, *id, 0, nullptr, command)) {
+        const std::uint32_t code = win::GetLastError();
+        win::ClosePrinter(h);
+        return JobRefused(err, what, code);
+    }
+    win::JOB_INFO_2W job;
+    const bool listed = win::GetJobW(h, *id, 2, &job);
+    win::ClosePrinter(h);
+    if (!listed) {
+        out << "job " << *id << " delivered\n";
+        return 0;
+    }
+    out << "job " << *id << " status " << Hex(job.Status) << "\n";
+    if (command != win::JOB_CONTROL_PAUSE && (job.Status & win::JOB_STATUS_ERROR) != 0) {
+        return Failed(err, "printing job " + std::to_string(*id), DeliveryError(*id));
+    }
+    return 0;
+}
+
 int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) return 2;
     const std::string& command = args[0];
@@ -444,6 +492,9 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         win::ClosePrinter(h);
         return ok ? 0 : Failed(err, "deleting the job", code);
     }
+    if (command == "pause-job") return ControlJob(p, win::JOB_CONTROL_PAUSE, "pausing", out, err);
+    if (command == "resume-job") return ControlJob(p, win::JOB_CONTROL_RESUME, "resuming", out, err);
+    if (command == "restart-job") return ControlJob(p, win::JOB_CONTROL_RESTART, "restarting", out, err);
     return 2;
 }
 

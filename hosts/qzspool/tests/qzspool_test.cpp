@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
+#include "platform_testing/tcp_sink.h"
 #include "platform_testing/temp_root.h"
 
 namespace {
@@ -124,6 +125,80 @@ TEST_F(QzspoolTest, FailuresNameWhatIsWrongAndKeepTheNumber) {
         EXPECT_EQ(r.code, 1) << c.err;
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+// The printer is off and the job fails; once it is on, restart-job sends
+// the job whole, once, and the history shows the failure and the delivery.
+TEST_F(QzspoolTest, AFailedJobIsRestartedOnceThePrinterIsOn) {
+    std::uint16_t port = 0;
+    {
+        qz::testing::TcpSink reserved;
+        port = reserved.port();
+    }
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-port", "IP_off", "--host", "127.0.0.1", "--port", std::to_string(port)}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Net", "--driver", "Test RAW", "--port", "IP_off"}).code, 0);
+    const std::string file = (root.path() / "job.ymk8f").native();
+    std::string data;
+    for (int i = 0; i < 200000; ++i) data.push_back(static_cast<char>(i * 7 % 251));
+    std::ofstream(file, std::ios::binary) << data;
+    const Result failed = Qzspool({"print", "Net", file});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.out, "job 1 status 0x2\n");
+
+    qz::testing::TcpSink printer("127.0.0.1", port);
+    const Result restarted = Qzspool({"restart-job", "Net", "1"});
+    EXPECT_EQ(restarted.code, 0) << restarted.err;
+    EXPECT_EQ(restarted.out, "job 1 delivered\n");
+    ASSERT_TRUE(printer.WaitForClosed(1, std::chrono::seconds(10)));
+    const auto received = printer.connections();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(std::string(received[0].data.begin(), received[0].data.end()) == data);
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tNet\tjob.ymk8f\t0\t0x2\t-\t10061\n"
+                                        "1\tNet\tjob.ymk8f\t200000\t0x1080\t-\t0\n");
+    EXPECT_EQ(Qzspool({"jobs"}).out, "");
+}
+
+// The job controls in words: a job that is not there, one on its way, and
+// what each leaves in the queue.
+TEST_F(QzspoolTest, JobControlsSayWhatTheyDid) {
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on", "--keep", "on"}).code, 0);
+    const std::string file = (root.path() / "a.bin").native();
+    std::ofstream(file) << "abc";
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 1 status 0x1\n");
+    ASSERT_EQ(Qzspool({"inject", "Test", "busy", "0x10"}).out, "job 2\n");
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+        std::string err;
+    } steps[] = {
+        {{"restart-job", "Test", "1"}, 0, "job 1 status 0x1\n", ""},
+        {{"resume-job", "Test", "1"}, 0, "job 1 status 0x1080\n", ""},
+        {{"pause-job", "Test", "1"}, 0, "job 1 status 0x1081\n", ""},
+        {{"restart-job", "Test", "1"}, 0, "job 1 status 0x1\n", ""},
+        {{"resume-job", "Test", "1"}, 0, "job 1 status 0x1080\n", ""},
+        {{"restart-job", "Test", "2"}, 1, "", "qzspool: restarting job 2 failed: the job is being spooled, printed or deleted (error 170)\n"},
+        {{"restart-job", "Test", "9"}, 1, "", "qzspool: restarting job 9 failed: no such job (error 87)\n"},
+        {{"resume-job", "Test", "9"}, 1, "", "qzspool: resuming job 9 failed: no such job (error 87)\n"},
+        {{"pause-job", "Test", "9"}, 1, "", "qzspool: pausing job 9 failed: no such job (error 87)\n"},
+        {{"pause-job", "NoSuch", "1"}, 1, "", "qzspool: opening NoSuch failed: no such printer (error 1801)\n"},
+        {{"restart-job", "Test"}, 2, "", ""},
+        {{"resume-job", "Test", "one"}, 2, "", ""},
+    };
+    for (const auto& step : steps) {
+        const Result r = Qzspool(step.args);
+        EXPECT_EQ(r.code, step.code) << step.args[0];
+        EXPECT_EQ(r.out, step.out) << step.args[0];
+        if (step.code != 2) {
+            EXPECT_EQ(r.err, step.err) << step.args[0];
+        }
+    }
+    // Delivered twice: once resumed, once restarted and resumed.
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\n"
+                                        "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\n");
 }
 
 std::string ReadText(const std::filesystem::path& path) {

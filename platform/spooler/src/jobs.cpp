@@ -20,6 +20,11 @@ namespace qz::spooler {
 namespace {
 
 constexpr char16_t kRaw[] = u"RAW";
+constexpr std::uint32_t kOnItsWay =
+    win::JOB_STATUS_SPOOLING | win::JOB_STATUS_PRINTING | win::JOB_STATUS_DELETING;
+// The marks of a delivery's end, which a restart clears.
+constexpr std::uint32_t kDone = win::JOB_STATUS_ERROR | win::JOB_STATUS_OFFLINE |
+                                win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
 
 std::shared_ptr<HandleData> PrinterHandle(win::HANDLE printer) {
     auto data = FindHandle(printer);
@@ -279,6 +284,20 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                 RemoveJobFiles(jobId);
                 return true;
             case JOB_CONTROL_RESTART:
+                // A job on its way (spooling, printing, being deleted)
+                // cannot start again now.
+                if ((job->status & kOnItsWay) != 0) {
+                    error = err::kBusy;
+                    return false;
+                }
+                job->controls.emplace_back("RESTART");
+                if (job->injected) return true;
+                // Failed or printed: from its first byte again, on the
+                // next delivery. A held job stays held until resumed.
+                job->status &= ~kDone;
+                job->error = 0;
+                deliver = Deliverable(*job);
+                return true;
             case JOB_CONTROL_SENT_TO_PRINTER:
             case JOB_CONTROL_LAST_PAGE_EJECTED: {
                 static const char* const kNames[] = {"", "", "", "", "RESTART", "", "SENT_TO_PRINTER",

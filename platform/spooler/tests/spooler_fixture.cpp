@@ -206,14 +206,15 @@ int RunChildMode(const std::vector<std::string>& args) {
         win::ClosePrinter(h);
         return 0;
     }
-    if (action == "resume") {
-        // Resumes each job whose id arrives on a line of the input, and
-        // answers "resumed" or "fail <error>" for it.
+    if (action == "resume" || action == "restart") {
+        // Resumes (restarts) each job whose id arrives on a line of the
+        // input, and answers "resumed" ("restarted") or "fail <error>" for it.
+        const bool resume = action == "resume";
         win::HANDLE h = ChildOpen(args.at(1));
         for (std::string line; std::getline(std::cin, line);) {
             win::DWORD id = static_cast<win::DWORD>(std::stoul(line));
-            if (win::SetJobW(h, id, 0, nullptr, win::JOB_CONTROL_RESUME)) {
-                std::printf("resumed\n");
+            if (win::SetJobW(h, id, 0, nullptr, resume ? win::JOB_CONTROL_RESUME : win::JOB_CONTROL_RESTART)) {
+                std::printf("%s\n", resume ? "resumed" : "restarted");
             } else {
                 std::printf("fail %u\n", win::GetLastError());
             }

@@ -74,6 +74,11 @@ public:
         std::function<void(const std::string&)> log;  // one line per job
         std::function<void(const RecordedJob&)> onJob;  // every recorded job, outside the lock
         std::uint64_t firstNumber = 1;  // the first job's number; later ones count up from it
+        // How many of the latest jobs, and of the latest breaches, the
+        // recorder keeps for Jobs(), PrintJobs() and TakeViolations() (the
+        // USB device's records too); older ones are forgotten. 0 keeps none:
+        // a job is then gone once its record and log line are written.
+        std::size_t history = 1000;
     };
 
     explicit Simulator(Options options);
@@ -105,13 +110,16 @@ public:
     // entries that changed.
     std::map<std::uint16_t, std::uint32_t> RestartPrinter();
 
-    // The recorder.
+    // The recorder: the latest Options::history jobs, oldest first.
     std::vector<RecordedJob> Jobs() const;
     std::vector<std::vector<std::uint8_t>> PrintJobs() const;
-    // Every violation recorded since the last call, and forgets them.
+    // Every violation recorded since the last call (the latest
+    // Options::history of them), and forgets them.
     std::vector<Violation> TakeViolations();
-    // Waits (scaled) until at least `count` jobs are recorded.
+    // Waits (scaled) until at least `count` jobs were recorded in all, kept
+    // or not.
     bool WaitForJobs(std::size_t count, std::chrono::milliseconds timeout) const;
+    std::size_t History() const { return options_.history; }
 
     // Jobs that reach the printer another way (the USB printing device,
     // sim/usb_device.h). AnswerRequest checks and records a request as the
@@ -156,10 +164,17 @@ private:
     Faults faults_;
     PrinterModel printer_;
 
-    std::vector<RecordedJob> jobs_;
+    std::deque<RecordedJob> jobs_;
+    std::size_t recorded_ = 0;  // jobs recorded in all
     std::uint64_t nextNumber_;
-    std::vector<Violation> violations_;
+    std::deque<Violation> violations_;
 };
+
+// Drops the oldest entries of `history` beyond the latest `keep`.
+template <typename Entries>
+void KeepLatest(Entries& history, std::size_t keep) {
+    while (history.size() > keep) history.pop_front();
+}
 
 // A loopback address of its own for a simulator in a test process: in
 // 127.64.0.0/10, from the process id and a counter (call again for the next

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -79,7 +80,8 @@ public:
     void QueueIn(std::span<const std::uint8_t> bytes);
     std::size_t QueuedIn() const;
 
-    // The sizes reads asked for, in order.
+    // The sizes reads asked for, in order; the status requests and the
+    // print jobs: each the latest as many as the simulator's history keeps.
     std::vector<std::uint32_t> ReadSizes() const;
     std::vector<UsbStatusRequest> StatusRequests() const;
     std::vector<UsbPrintJob> PrintJobs() const;
@@ -98,9 +100,9 @@ private:
     mutable std::mutex mutex_;
     std::string deviceId_;
     UsbSwitches switches_;
-    std::vector<std::uint32_t> readSizes_;
-    std::vector<UsbStatusRequest> statusRequests_;
-    std::vector<UsbPrintJob> printJobs_;
+    std::deque<std::uint32_t> readSizes_;
+    std::deque<UsbStatusRequest> statusRequests_;
+    std::deque<UsbPrintJob> printJobs_;
     std::unique_ptr<Parser> parser_;
     std::unique_ptr<qz::usb::EndpointServer> endpoint_;
 };
