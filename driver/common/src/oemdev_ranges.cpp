@@ -93,12 +93,18 @@ std::int32_t InRange(const OemDevRange& range, std::int32_t value) {
 
 std::int32_t CheckedValue(const OEMDEV& dev, std::int32_t OEMDEV::*field) {
     const OemDevRange* range = RangeOf(field);
-    return range != nullptr ? InRange(*range, dev.*field) : dev.*field;
+    if (range == nullptr) return dev.*field;
+    const std::int32_t value = InRange(*range, dev.*field);
+    if (field != &OEMDEV::whiteEnhance) return value;
+    // White Enhance adds half steps of white to Highlight's, up to Highlight's
+    // highest step: more has no white table.
+    const std::int32_t highest = RangeOf(&OEMDEV::highlight)->high;
+    return std::min(value, 2 * (highest - CheckedValue(dev, &OEMDEV::highlight)));
 }
 
 std::vector<std::string> BringIntoRange(OEMDEV& dev) {
     std::vector<std::string> changed;
-    for (const OemDevRange& r : kRanges) Correct(dev, r.field, InRange(r, dev.*r.field), r.name, changed);
+    for (const OemDevRange& r : kRanges) Correct(dev, r.field, CheckedValue(dev, r.field), r.name, changed);
     return changed;
 }
 

@@ -45,8 +45,8 @@ TEST(OemDevRanges, EachValueOutOfRangeComesToItsNearestOrDefault) {
         {"mask", 0, 3},                 {"mask", 6, 5},                   {"mask", -1, 1},
         {"highlight", 0, 1},            {"highlight", 14, 13},            {"highlight", 255, 13},
         {"highlight", -1, 1},           {"highlightKept", 99, 13},        {"resolution", 0, 1},
-        {"resolution", 5, 1},           {"resolution", -1, 1},            {"whiteEnhance", 25, 24},
-        {"whiteEnhance", 1000, 24},     {"whiteEnhance", -1, 0},          {"saturation", 41, 40},
+        {"resolution", 5, 1},           {"resolution", -1, 1},            {"whiteEnhance", 25, 16},
+        {"whiteEnhance", 1000, 16},     {"whiteEnhance", -1, 0},          {"saturation", 41, 40},
         {"saturation", -1, 0},          {"brightness", 1000, 40},         {"contrast", INT_MAX, 40},
         {"antiblurWidth", 4, 3},        {"finishingFluid", 4, 3},         {"finishingFluid", -1, 0},
         {"finishingFluid", 100, 3},     {"outputMode", 3, 0},             {"outputMode", -1, 0},
@@ -78,6 +78,7 @@ TEST(OemDevRanges, ValuesInRangeKeepEveryByte) {
     for (const bool high : {false, true}) {
         OEMDEV dev = Defaults();
         for (std::size_t i = 0; i < count; ++i) dev.*ranges[i].field = high ? ranges[i].high : ranges[i].low;
+        if (high) dev.whiteEnhance = 0;  // Highlight 13 leaves White Enhance no room
         blocks.push_back(dev);
     }
     for (OEMDEV& dev : blocks) {
@@ -85,6 +86,22 @@ TEST(OemDevRanges, ValuesInRangeKeepEveryByte) {
         EXPECT_EQ(BringIntoRange(dev), Names{});
         EXPECT_EQ(BringIndexesIntoRange(dev, {200, 201, 202, 203, 204, 205, 206}, 10), Names{});
         EXPECT_TRUE(SameBytes(dev, before));
+    }
+}
+
+// White Enhance and Highlight together reach at most Highlight's highest
+// step, 13: White Enhance gives way.
+TEST(OemDevRanges, WhiteEnhanceEndsAtTheHighestStep) {
+    const struct {
+        std::int32_t highlight, whiteEnhance, becomes;
+    } rows[] = {{5, 16, 16}, {5, 17, 16}, {5, 24, 16}, {1, 24, 24}, {1, 25, 24}, {13, 2, 0}, {12, 3, 2}, {99, 1, 0}};
+    for (const auto& row : rows) {
+        OEMDEV dev = Defaults();
+        dev.highlight = row.highlight;
+        dev.whiteEnhance = row.whiteEnhance;
+        EXPECT_EQ(CheckedValue(dev, &OEMDEV::whiteEnhance), row.becomes) << row.highlight << " " << row.whiteEnhance;
+        BringIntoRange(dev);
+        EXPECT_EQ(dev.whiteEnhance, row.becomes);
     }
 }
 

@@ -228,7 +228,8 @@ const OemDevRange* RangeOf(std::int32_t OEMDEV::*field);
 // `value` brought into `range`; itself when it lies inside.
 std::int32_t InRange(const OemDevRange& range, std::int32_t value);
 // The field's value brought into its range (the value itself for a field
-// without a row).
+// without a row). White Enhance's range ends where it and Highlight together
+// reach Highlight's highest step: at most 2 x (13 - Highlight).
 std::int32_t CheckedValue(const OEMDEV& dev, std::int32_t OEMDEV::*field);
 // Brings every ranged field into range in place; the names of those changed.
 // A block whose fields are all in range keeps every byte.
