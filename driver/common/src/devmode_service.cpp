@@ -64,10 +64,17 @@ std::int32_t ColourEntries() {
 }
 
 // Every stored value the block brings in, in range: the fields of fixed
-// range, then the indexes the driver directory's lists bound.
+// range, which needs no memory, then the indexes the driver directory's lists
+// bound. No exception leaves the plug-in's entry.
 void CheckStoredValues(OEMDEV& dev) {
-    BringIntoRange(dev);
-    BringIndexesIntoRange(dev, PlatenIds(), ColourEntries());
+    std::size_t count = 0;
+    const OemDevRange* ranges = OemDevRanges(count);
+    for (std::size_t i = 0; i < count; ++i) dev.*ranges[i].field = CheckedValue(dev, ranges[i].field);
+    try {
+        BringIndexesIntoRange(dev, PlatenIds(), ColourEntries());
+    } catch (const std::bad_alloc&) {
+        // Without memory for the lists the indexes stay as they are.
+    }
 }
 
 }  // namespace

@@ -251,8 +251,8 @@ inline constexpr char16_t kColourListFileName[] = u"QZK8n.ymt";
 // More entries than this cannot be had: the list is then absent.
 inline constexpr long kMaxColourEntries = 65535;
 // The count of a colour list file's first line (its first 99 characters: a
-// decimal number after white space and a sign, as strtol reads it); -1 when there is no list: a count of
-// 0 or less, or above kMaxColourEntries.
+// decimal number after white space and a sign, as strtol reads it); -1 when
+// there is no list: a count of 0 or less, or above kMaxColourEntries.
 std::int32_t ColourListEntryCount(std::string_view firstLine);
 
 // ---- File-output port ---------------------------------------------------------
