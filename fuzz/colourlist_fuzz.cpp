@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto entries = advdlg::ParseColourList(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (entries.size() > static_cast<std::size_t>(advdlg::kMaxEntries)) std::abort();
+    if (entries.size() > static_cast<std::size_t>(kMaxColourEntries)) std::abort();
     for (const advdlg::ColourEntry& e : entries) {
         if (std::memchr(e.text, 0, sizeof e.text) == nullptr) std::abort();
         if ((e.colour & 0xFF000000u) != 0) std::abort();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "colour_item_draw.h"
+#include "drvcommon/oemdev.h"
 #include "envhelpers/envhelpers.h"
 #include "envhelpers/envhelpers_ui.h"
 #include "hoverhelp/hoverhelp.h"
@@ -39,11 +40,16 @@ constexpr SliderValue kValueOf[] = {
     {1049, 1051}, {1053, 1055}, {1057, 1059}, {1073, 1075}, {1077, 1079}, {1081, 1083}, {1085, 1087},
 };
 
-constexpr int kToleranceMax = 50;
-constexpr int kChokeMax = 10;
-constexpr int kProcessingMax = 40;
-constexpr int kBalanceMin = -5;
-constexpr int kBalanceMax = 5;
+// The sliders take the ranges of the device mode's fields.
+std::int32_t OEMDEV::* const kColourSliderFields[7] = {
+    &OEMDEV::saturation,     &OEMDEV::brightness,    &OEMDEV::contrast,     &OEMDEV::balanceCyan,
+    &OEMDEV::balanceMagenta, &OEMDEV::balanceYellow, &OEMDEV::balanceBlack,
+};
+
+void SetSliderRange(ui::SliderCtrl& slider, std::int32_t OEMDEV::*field, int shift = 0) {
+    const OemDevRange& range = *RangeOf(field);
+    slider.SetRange(range.low + shift, range.high + shift);
+}
 
 std::u16string Decimal(int value) {
     const std::string s = std::to_string(value);
@@ -60,7 +66,7 @@ std::u16string CustomItemText(std::uint32_t c) {
 
 std::filesystem::path DefaultColourListPath() {
     const std::u16string module = qz::ModuleFileName(reinterpret_cast<const void*>(&DefaultColourListPath));
-    return std::filesystem::path(qz::Utf16ToUtf8(module)).parent_path() / kColourListFileName;
+    return std::filesystem::path(qz::Utf16ToUtf8(module)).parent_path() / qz::Utf16ToUtf8(kColourListFileName);
 }
 
 CAdvancedDlg::CAdvancedDlg(ui::Wnd* parent)
@@ -130,7 +136,7 @@ bool CAdvancedDlg::OnInitDialog() {
 
     // 4. Tolerance.
     ui::SliderCtrl tolerance(GetDlgItem(id::kTolerance).widget());
-    tolerance.SetRange(0, kToleranceMax);
+    SetSliderRange(tolerance, &OEMDEV::tolerance, -1);  // the slider shows "Tolerance", the value less 1
     tolerance.SetPos(state_.tolerancePlus1 - 1);
     ShowValue(id::kTolerance);
 
@@ -147,17 +153,13 @@ bool CAdvancedDlg::OnInitDialog() {
 
     // 6. Choke width, colour processing and colour balance.
     ui::SliderCtrl choke(GetDlgItem(id::kChoke).widget());
-    choke.SetRange(0, kChokeMax);
+    SetSliderRange(choke, &OEMDEV::chokeWidth);
     choke.SetPos(state_.chokeWidth);
     choke.SetPageSize(1);
     ShowValue(id::kChoke);
     for (int i = 0; i < 7; ++i) {
         ui::SliderCtrl slider(GetDlgItem(id::kColourSliders[i]).widget());
-        if (i < 3) {
-            slider.SetRange(0, kProcessingMax);
-        } else {
-            slider.SetRange(kBalanceMin, kBalanceMax);
-        }
+        SetSliderRange(slider, kColourSliderFields[i]);
         slider.SetPos(state_.colourValues[i]);
         ShowValue(id::kColourSliders[i]);
     }

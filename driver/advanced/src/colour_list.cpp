@@ -95,8 +95,8 @@ std::vector<ColourEntry> ParseColourList(std::string_view bytes) {
     if (!first) {
         return {};
     }
-    const int count = ReadNumber(*first, 0);
-    if (count <= 0 || count > kMaxEntries) {
+    const std::int32_t count = ColourListEntryCount(*first);
+    if (count < 0) {
         return {};
     }
     std::vector<ColourEntry> entries;

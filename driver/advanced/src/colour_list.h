@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "drvcommon/oemdev.h"
+
 namespace advdlg {
 
-inline constexpr char kColourListFileName[] = "QZK8n.ymt";
 
 // One entry of the list as the dialog keeps it in memory.
 struct ColourEntry {
@@ -21,12 +22,9 @@ struct ColourEntry {
 // Characters of a line that count: a longer line keeps its first 99 and the
 // rest of it is skipped.
 inline constexpr std::size_t kLineChars = 99;
-// More entries than this cannot be had: the list is then absent, as when its
-// memory cannot be allocated.
-inline constexpr long kMaxEntries = 65535;
 
 // The entries of a list file's bytes. Empty when the count is 0 or less or
-// above kMaxEntries. A line the file lacks gives colour 0 and " (0,0,0)".
+// above kMaxColourEntries (ColourListEntryCount). A line the file lacks gives colour 0 and " (0,0,0)".
 // The bytes are read as a text file is on Windows: CR LF counts as LF.
 std::vector<ColourEntry> ParseColourList(std::string_view bytes);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +10,9 @@
 #include <vector>
 
 #include "drvcommon/oemdev.h"
+#include "drvcommon/oemdevfields.h"
+#include "envhelpers/envhelpers.h"
+#include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform_testing/temp_root.h"
 
@@ -76,6 +81,18 @@ Bytes WithDefaults(const Bytes& block, DefaultsFor which) {
     OEMDEV dev;
     std::memcpy(&dev, block.data(), sizeof dev);
     SetDefaultOEMDev(dev, which);
+    Bytes out(sizeof dev);
+    std::memcpy(out.data(), &dev, sizeof dev);
+    return out;
+}
+
+// `block` as a convert or a merge leaves it: every value brought into range
+// (this root has no platen or colour list).
+Bytes Checked(const Bytes& block) {
+    OEMDEV dev;
+    std::memcpy(&dev, block.data(), sizeof dev);
+    BringIntoRange(dev);
+    BringIndexesIntoRange(dev, {}, -1);
     Bytes out(sizeof dev);
     std::memcpy(out.data(), &dev, sizeof dev);
     return out;
@@ -179,9 +196,64 @@ TEST(DevModeService, ModesOnAFileOutputPrinter) {
         ASSERT_EQ(hrOEMDevMode(c.mode, &param, DefaultsFor::UserInterface), win::S_OK);
         EXPECT_EQ(win::GetLastError(), 1234u);
         EXPECT_EQ(inBlock.bytes(), in);
-        const Bytes expected = c.expected ? c.expected(out, in) : out;
+        Bytes expected = c.expected ? c.expected(out, in) : out;
+        if (c.expected && c.mode != win::OEMDM_DEFAULT) expected = Checked(expected);
         EXPECT_EQ(outBlock.bytes(), expected);
     }
+}
+
+// A merge brings the stored values into range, the platen and colour-list
+// indexes by the lists of the driver directory; a block of an older, shorter
+// size is checked too, and one whose values are all in range keeps its bytes.
+TEST(DevModeService, MergeBringsStoredValuesIntoRange) {
+    Printer printer(u"LPT9:");
+    const std::filesystem::path dir = qz::OsPath(envhelpers::GetDriverDirW());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "QZK8n.ympi", std::ios::binary)
+        << "platens\nNum:3\n200,16x21,9600,12600,-600,-591\n203,14x16,8400,9600,0,0\n205,7 x 8,4200,4800,2100,1800\n";
+    std::ofstream(dir / "QZK8n.ymt", std::ios::binary) << "2\n255,255,255,White\n0,0,0,Black\n";
+    auto merged = [&](const Bytes& in) {
+        Bytes out = PrivateBlock(OEMDEV_SIZE, OEMDEV_SIZE, OEM_SIGNATURE, 0x31);
+        win::OEMDMPARAM param;
+        param.hPrinter = printer.handle();
+        param.pOEMDMIn = in.data();
+        param.pOEMDMOut = out.data();
+        EXPECT_EQ(hrOEMDevMode(win::OEMDM_MERGE, &param, DefaultsFor::UserInterface), win::S_OK);
+        OEMDEV dev;
+        std::memcpy(&dev, out.data(), sizeof dev);
+        return dev;
+    };
+    auto block = [](std::initializer_list<const char*> settings) {
+        OEMDEV dev;
+        std::memset(&dev, 0, sizeof dev);
+        SetDefaultOEMDev(dev, DefaultsFor::UserInterface);
+        for (const char* s : settings) EXPECT_EQ(SetOemDevField(dev, s), "") << s;
+        Bytes b(sizeof dev);
+        std::memcpy(b.data(), &dev, sizeof dev);
+        return b;
+    };
+    const OEMDEV bad = merged(block({"chokeWidth=-1", "inkVolume=-2147483648", "platenIndex=999",
+                                     "transparentColorOn=1", "colorListIndex=2", "tolerance=0"}));
+    EXPECT_EQ(bad.chokeWidth, 0);
+    EXPECT_EQ(bad.inkVolume, 0);
+    EXPECT_EQ(bad.platenIndex, 3);
+    EXPECT_EQ(bad.transparentColorOn, 0);
+    EXPECT_EQ(bad.colorListIndex, 0);
+    EXPECT_EQ(bad.tolerance, 31);
+
+    const Bytes good = block({"chokeWidth=10", "platenIndex=5", "transparentColorOn=1", "colorListIndex=1",
+                              "highlight=13", "balanceCyan=-5"});
+    const OEMDEV kept = merged(good);
+    EXPECT_EQ(std::memcmp(&kept, good.data(), sizeof kept), 0);
+
+    // 340 bytes of an older block: chokeWidth (328) is in them, platenIndex is not.
+    Bytes older = block({"chokeWidth=1000"});
+    older.resize(340);
+    PutU32(older, 0, 340);
+    const OEMDEV shorter = merged(older);
+    EXPECT_EQ(shorter.chokeWidth, 10);
+    EXPECT_EQ(shorter.platenIndex, 3);
+    EXPECT_EQ(shorter.highlight, 5);
 }
 
 TEST(DevModeService, RenderDefaults) {

@@ -43,42 +43,46 @@ bool OverrideInForce(const OEMDEV& dev) {
 }
 
 YMJobSettings JobSettingsFrom(const OEMDEV& dev, std::string_view jobName) {
+    // Every value as the device-mode service brings it into range, so that a
+    // block that reached the plug-in some other way prints the same.
+    const auto in = [&dev](std::int32_t OEMDEV::*field) { return CheckedValue(dev, field); };
+    const auto byte = [&in](std::int32_t OEMDEV::*field) { return LowByte(in(field)); };
     YMJobSettings s = MakeJobSettings();
     std::memcpy(s.jobName, jobName.data(), std::min(jobName.size(), sizeof s.jobName));
     s.withRoll = OverrideInForce(dev) && debugblock::Int32At(dev, debugblock::kRoll) != 0 ? 2 : 0;
-    if (dev.noWhite != 0)
-        s.inkSelect = dev.blackOnly != 0 ? 3 : 0;
+    if (in(&OEMDEV::noWhite) != 0)
+        s.inkSelect = in(&OEMDEV::blackOnly) != 0 ? 3 : 0;
     else
-        s.inkSelect = dev.whiteOnly != 0 ? 1 : 2;
-    s.finishingFluid = LowByte(dev.finishingFluid);
-    s.resolution = LowByte(dev.resolution);
-    s.ecoMode = dev.ecoMode;
-    s.inkVolume = LowByte(10 - dev.inkVolume);
-    s.doublePrinting = LowByte(dev.doublePrinting);
-    s.highlight = LowByte(dev.highlight);
-    s.mask = LowByte(dev.mask);
-    s.whiteEnhance = LowByte(dev.whiteEnhance);
-    s.antiblurWidth = LowByte(dev.antiblurWidth);
-    s.twoLayerWhite = dev.twoLayerWhite;
-    s.twoLayerWhiteSpan = LowByte(dev.twoLayerWhiteSpan);
-    s.whiteColorPause = dev.whiteColorPause;
-    s.whiteColorPauseSpan = LowByte(dev.whiteColorPauseSpan);
-    s.backgroundBlack = dev.backgroundBlack;
-    s.colorMultiplePass = dev.colorMultiplePass;
-    s.transparentColorOn = dev.transparentColorOn;
-    s.transparentColor = dev.transparentColor;
-    s.tolerance = LowByte(dev.tolerance - 1);
-    s.minimumWhiteness = LowByte(dev.minimumWhiteness);
-    s.chokeWidth = LowByte(dev.chokeWidth);
-    s.saturation = LowByte(dev.saturation);
-    s.brightness = LowByte(dev.brightness);
-    s.contrast = LowByte(dev.contrast);
-    s.balanceCyan = dev.balanceCyan;
-    s.balanceMagenta = dev.balanceMagenta;
-    s.balanceYellow = dev.balanceYellow;
-    s.balanceBlack = dev.balanceBlack;
-    s.uniDirectional = dev.uniDirectional;
-    s.outputMode = LowByte(dev.outputMode);
+        s.inkSelect = in(&OEMDEV::whiteOnly) != 0 ? 1 : 2;
+    s.finishingFluid = byte(&OEMDEV::finishingFluid);
+    s.resolution = byte(&OEMDEV::resolution);
+    s.ecoMode = in(&OEMDEV::ecoMode);
+    s.inkVolume = LowByte(10 - in(&OEMDEV::inkVolume));
+    s.doublePrinting = byte(&OEMDEV::doublePrinting);
+    s.highlight = byte(&OEMDEV::highlight);
+    s.mask = byte(&OEMDEV::mask);
+    s.whiteEnhance = byte(&OEMDEV::whiteEnhance);
+    s.antiblurWidth = byte(&OEMDEV::antiblurWidth);
+    s.twoLayerWhite = in(&OEMDEV::twoLayerWhite);
+    s.twoLayerWhiteSpan = byte(&OEMDEV::twoLayerWhiteSpan);
+    s.whiteColorPause = in(&OEMDEV::whiteColorPause);
+    s.whiteColorPauseSpan = byte(&OEMDEV::whiteColorPauseSpan);
+    s.backgroundBlack = in(&OEMDEV::backgroundBlack);
+    s.colorMultiplePass = in(&OEMDEV::colorMultiplePass);
+    s.transparentColorOn = in(&OEMDEV::transparentColorOn);
+    s.transparentColor = in(&OEMDEV::transparentColor);
+    s.tolerance = LowByte(in(&OEMDEV::tolerance) - 1);
+    s.minimumWhiteness = byte(&OEMDEV::minimumWhiteness);
+    s.chokeWidth = byte(&OEMDEV::chokeWidth);
+    s.saturation = byte(&OEMDEV::saturation);
+    s.brightness = byte(&OEMDEV::brightness);
+    s.contrast = byte(&OEMDEV::contrast);
+    s.balanceCyan = in(&OEMDEV::balanceCyan);
+    s.balanceMagenta = in(&OEMDEV::balanceMagenta);
+    s.balanceYellow = in(&OEMDEV::balanceYellow);
+    s.balanceBlack = in(&OEMDEV::balanceBlack);
+    s.uniDirectional = in(&OEMDEV::uniDirectional);
+    s.outputMode = byte(&OEMDEV::outputMode);
     const std::string transfer = TextField(dev.transferPath, sizeof dev.transferPath);
     std::memcpy(s.transferPath, transfer.data(), transfer.size());
     // Written as an int32: the three bytes after it stay 0.
@@ -129,7 +133,8 @@ void ApplyOverride(const OEMDEV& dev, YMJobParam& job, YMPrintParam& print) {
     SetPath(print.bh13TablePath, StringAt(dev, kBh13TablePath));
     print.planeMask = at(kPlaneMask);
     print.dotSizeMask = at(kDotSizeMask);
-    if (const std::int32_t level = MaskLevel(dev.mask); level >= 0) print.white.maskLevel = level;
+    if (const std::int32_t level = MaskLevel(CheckedValue(dev, &OEMDEV::mask)); level >= 0)
+        print.white.maskLevel = level;
 }
 
 std::int32_t BuildJobRecords(const OEMDEV& dev, const JobContext& context, YMJobParam& job,
@@ -143,8 +148,8 @@ std::int32_t BuildJobRecords(const OEMDEV& dev, const JobContext& context, YMJob
         ApplyOverride(dev, job, print);
         print.autoSetting = 0;
     }
-    job.platenHeightSet = dev.platenHeightSet;
-    job.platenHeight = dev.platenHeight;
+    job.platenHeightSet = CheckedValue(dev, &OEMDEV::platenHeightSet);
+    job.platenHeight = CheckedValue(dev, &OEMDEV::platenHeight);
 
     std::vector<PlatenEntry> entries;
     std::vector<std::int32_t> ids;

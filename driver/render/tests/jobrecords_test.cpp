@@ -52,7 +52,8 @@ TEST_F(JobRecords, DeviceModeRows) {
     };
     const Row rows[] = {
         {"tolerance 31", {"tolerance=31"}, [](auto&, auto& p) { EXPECT_EQ(p.tolerance, 31); }},
-        {"tolerance 0 stays a byte", {"tolerance=0"}, [](auto&, auto& p) { EXPECT_EQ(p.tolerance, 256); }},
+        {"tolerance 0 reads as 31, as the dialog reads it", {"tolerance=0"},
+         [](auto&, auto& p) { EXPECT_EQ(p.tolerance, 31); }},
         {"ink volume 0", {"inkVolume=0"}, [](auto&, auto& p) { EXPECT_EQ(p.inkVolumeStep, 0); }},
         {"ink volume 3, colour only", {"inkVolume=3", "noWhite=1"}, [](auto&, auto& p) { EXPECT_EQ(p.inkVolumeStep, 3); }},
         {"background black", {"backgroundBlack=1"}, [](auto&, auto& p) { EXPECT_EQ(p.white.inkSetCode, 1); }},
@@ -105,15 +106,33 @@ TEST_F(JobRecords, DeviceModeRows) {
     }
 }
 
-TEST_F(JobRecords, SettingsTakeLowBytesAndRunInInt) {
+// Each stored value is brought into its range before anything is worked out
+// from it: no low byte of a value out of range, no overflow.
+TEST_F(JobRecords, SettingsComeIntoRangeFirst) {
+    SetDefaultOEMDev(dev, DefaultsFor::Render);
     dev.tolerance = 31;
     dev.inkVolume = 3;
     EXPECT_EQ(JobSettingsFrom(dev, "").tolerance, 30);
     EXPECT_EQ(JobSettingsFrom(dev, "").inkVolume, 7);
     dev.tolerance = 0;
     dev.inkVolume = 0;
-    EXPECT_EQ(JobSettingsFrom(dev, "").tolerance, 255);
+    EXPECT_EQ(JobSettingsFrom(dev, "").tolerance, 30);
     EXPECT_EQ(JobSettingsFrom(dev, "").inkVolume, 10);
+    dev.tolerance = 100000;
+    dev.inkVolume = INT32_MIN;
+    dev.chokeWidth = -1;
+    dev.twoLayerWhiteSpan = 100000;
+    dev.resolution = 5;
+    dev.platenHeightSet = 1;
+    dev.platenHeight = 300;
+    const YMJobSettings s = JobSettingsFrom(dev, "");
+    EXPECT_EQ(s.tolerance, 50);
+    EXPECT_EQ(s.inkVolume, 10);
+    EXPECT_EQ(s.chokeWidth, 0);
+    EXPECT_EQ(s.twoLayerWhiteSpan, 60);
+    EXPECT_EQ(s.resolution, 1);
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(job.platenHeight, 7);
 }
 
 TEST_F(JobRecords, MaskLevels) {

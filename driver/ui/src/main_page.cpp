@@ -235,14 +235,21 @@ void LoadSettingsFromDevmode(HWND page, win::OEMUIPSPARAM* param) {
     }
     dev.platenIndex = form;
     FillPlatenList(page, *r);
+    // The sliders take the ranges of the device mode's fields; Ink Volume
+    // shows 10 less the stored value.
     const struct {
-        int control, min, max;
-    } ranges[] = {{id::kFluid, 0, 3},         {id::kDoublePrinting, 0, 3}, {id::kWhiteEnhance, 0, 24},
-                  {id::kAntiblur, 0, 3},      {id::kTwoLayerSpan, 0, 60},  {id::kPauseSpan, 0, 60},
-                  {id::kMask, 1, 5},          {id::kHighlight, 1, 13},     {id::kInkVolume, 1, 10}};
+        int control;
+        std::int32_t OEMDEV::*field;
+    } ranges[] = {{id::kFluid, &OEMDEV::finishingFluid},        {id::kDoublePrinting, &OEMDEV::doublePrinting},
+                  {id::kWhiteEnhance, &OEMDEV::whiteEnhance},   {id::kAntiblur, &OEMDEV::antiblurWidth},
+                  {id::kTwoLayerSpan, &OEMDEV::twoLayerWhiteSpan}, {id::kPauseSpan, &OEMDEV::whiteColorPauseSpan},
+                  {id::kMask, &OEMDEV::mask},                   {id::kHighlight, &OEMDEV::highlight}};
     for (const auto& range : ranges) {
-        Slider(page, range.control).SetRange(range.min, range.max);
+        const OemDevRange& r = *RangeOf(range.field);
+        Slider(page, range.control).SetRange(r.low, r.high);
     }
+    const OemDevRange& volume = *RangeOf(&OEMDEV::inkVolume);
+    Slider(page, id::kInkVolume).SetRange(10 - volume.high, 10 - volume.low);
     WriteState(page, *r, LoadPageState(dev));
     UpdateControlStates(page, *r);
     ShowAll(page, *r);

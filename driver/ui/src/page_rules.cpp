@@ -226,30 +226,32 @@ YMJobSettings BuildPageSettings(const PageState& s, const AdvancedDlgParam& adv)
 }
 
 PageState LoadPageState(OEMDEV& dev) {
+    // Each stored value as the device mode's ranges bring it in.
+    const auto in = [&dev](std::int32_t OEMDEV::*field) { return CheckedValue(dev, field); };
     PageState s;
-    s.platenHeightItem = dev.platenHeightSet != 0 ? std::clamp(dev.platenHeight + 1, 0, 8) : 0;
+    s.platenHeightItem = in(&OEMDEV::platenHeightSet) != 0 ? in(&OEMDEV::platenHeight) + 1 : 0;
     s.ink = static_cast<int>(InkChoiceOf(dev));
-    s.fluid = std::clamp(dev.finishingFluid, 0, 3);
+    s.fluid = in(&OEMDEV::finishingFluid);
     s.eco = dev.ecoMode != 0;
-    s.resolutionButton = ButtonOfResolution(dev.resolution);
+    s.resolutionButton = ButtonOfResolution(in(&OEMDEV::resolution));
     s.hqFlag = false;
     s.backgroundBlack = dev.backgroundBlack != 0;
-    s.doublePrinting = std::clamp(dev.doublePrinting, 0, 3);
-    s.whiteEnhance = std::clamp(dev.whiteEnhance, 0, 24);
-    s.antiblur = std::clamp(dev.antiblurWidth, 0, 3);
+    s.doublePrinting = in(&OEMDEV::doublePrinting);
+    s.whiteEnhance = in(&OEMDEV::whiteEnhance);
+    s.antiblur = in(&OEMDEV::antiblurWidth);
     s.multiplePass = dev.colorMultiplePass != 0;
     s.multiplePassKept = dev.colorMultiplePassKept != 0;
     s.twoLayer = dev.twoLayerWhite != 0;
-    s.twoLayerSpan = std::clamp(dev.twoLayerWhiteSpan, 0, 60);
+    s.twoLayerSpan = in(&OEMDEV::twoLayerWhiteSpan);
     s.pause = dev.whiteColorPause != 0;
-    s.pauseSpan = std::clamp(dev.whiteColorPauseSpan, 0, 60);
+    s.pauseSpan = in(&OEMDEV::whiteColorPauseSpan);
     if (dev.mask == 0) {
         dev.mask = 3;
     }
-    s.mask = std::clamp(dev.mask, 1, 5);
-    s.highlight = std::clamp(dev.highlight, 1, 13);
-    s.highlightKept = dev.highlightKept;
-    s.inkVolumeSlider = std::clamp(10 - dev.inkVolume, 1, 10);
+    s.mask = in(&OEMDEV::mask);
+    s.highlight = in(&OEMDEV::highlight);
+    s.highlightKept = in(&OEMDEV::highlightKept);
+    s.inkVolumeSlider = 10 - in(&OEMDEV::inkVolume);
     if (dev.inkVolumeReset == 1) {
         dev.inkVolume = 0;
     }
@@ -258,27 +260,28 @@ PageState LoadPageState(OEMDEV& dev) {
 }
 
 AdvancedDlgParam LoadAdvanced(const OEMDEV& dev) {
+    const auto in = [&dev](std::int32_t OEMDEV::*field) { return CheckedValue(dev, field); };
     AdvancedDlgParam a{};
-    a.transparentColorOn = dev.transparentColorOn;
+    a.transparentColorOn = in(&OEMDEV::transparentColorOn);
     a.colorListIndex = dev.colorListIndex;
-    a.transparentColor = dev.transparentColor;
-    a.customColorSelected = dev.customColorSelected;
-    a.customColorPresent = dev.customColorPresent;
-    a.customColor = dev.customColor;
-    a.tolerance = dev.tolerance;
-    a.chokeWidth = dev.chokeWidth;
-    a.minimumWhiteness = dev.minimumWhiteness;
+    a.transparentColor = in(&OEMDEV::transparentColor);
+    a.customColorSelected = in(&OEMDEV::customColorSelected);
+    a.customColorPresent = in(&OEMDEV::customColorPresent);
+    a.customColor = in(&OEMDEV::customColor);
+    a.tolerance = in(&OEMDEV::tolerance);
+    a.chokeWidth = in(&OEMDEV::chokeWidth);
+    a.minimumWhiteness = in(&OEMDEV::minimumWhiteness);
     a.reserved64 = dev.reservedAdvanced2564;
-    a.saturation = dev.saturation;
-    a.brightness = dev.brightness;
-    a.contrast = dev.contrast;
-    a.balanceCyan = dev.balanceCyan;
-    a.balanceMagenta = dev.balanceMagenta;
-    a.balanceYellow = dev.balanceYellow;
-    a.balanceBlack = dev.balanceBlack;
+    a.saturation = in(&OEMDEV::saturation);
+    a.brightness = in(&OEMDEV::brightness);
+    a.contrast = in(&OEMDEV::contrast);
+    a.balanceCyan = in(&OEMDEV::balanceCyan);
+    a.balanceMagenta = in(&OEMDEV::balanceMagenta);
+    a.balanceYellow = in(&OEMDEV::balanceYellow);
+    a.balanceBlack = in(&OEMDEV::balanceBlack);
     a.reserved96 = dev.reservedAdvanced2556;
     a.reserved100 = dev.reservedAdvanced2560;
-    a.uniDirectional = dev.uniDirectional;
+    a.uniDirectional = in(&OEMDEV::uniDirectional);
     return a;
 }
 

@@ -1,7 +1,10 @@
 // The settings page's rules, without windows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "page_rules.h"
@@ -238,15 +241,17 @@ TEST(PageRules, LoadSaveRoundTrip) {
     dev.colorMultiplePassKept = 1;
     dev.platenHeightSet = 1;
     dev.platenHeight = 4;
-    int value = 11;
-    for (std::int32_t* f : {&dev.transparentColorOn, &dev.colorListIndex, &dev.transparentColor,
-                            &dev.customColorSelected, &dev.customColorPresent, &dev.customColor, &dev.tolerance,
-                            &dev.chokeWidth, &dev.minimumWhiteness, &dev.reservedAdvanced2564, &dev.saturation,
-                            &dev.brightness, &dev.contrast, &dev.balanceCyan, &dev.balanceMagenta,
-                            &dev.balanceYellow, &dev.balanceBlack, &dev.reservedAdvanced2556,
-                            &dev.reservedAdvanced2560, &dev.uniDirectional}) {
-        *f = value++;
-    }
+    // The advanced values, each in its range and unlike the defaults.
+    const std::pair<std::int32_t*, std::int32_t> advanced[] = {
+        {&dev.transparentColorOn, 1}, {&dev.colorListIndex, 7},        {&dev.transparentColor, 0x123456},
+        {&dev.customColorSelected, 1}, {&dev.customColorPresent, 1},   {&dev.customColor, 0x654321},
+        {&dev.tolerance, 17},          {&dev.chokeWidth, 8},            {&dev.minimumWhiteness, 5},
+        {&dev.reservedAdvanced2564, 20}, {&dev.saturation, 21},         {&dev.brightness, 22},
+        {&dev.contrast, 23},           {&dev.balanceCyan, -4},          {&dev.balanceMagenta, 3},
+        {&dev.balanceYellow, -2},      {&dev.balanceBlack, 5},          {&dev.reservedAdvanced2556, 26},
+        {&dev.reservedAdvanced2560, 27}, {&dev.uniDirectional, 1},
+    };
+    for (const auto& [field, value] : advanced) *field = value;
     OEMDEV before;
     std::memcpy(&before, &dev, sizeof dev);
 
@@ -266,6 +271,49 @@ TEST(PageRules, LoadSaveRoundTrip) {
     const auto* b = reinterpret_cast<const unsigned char*>(&dev);
     for (std::size_t i = 0; i < sizeof dev; ++i) {
         ASSERT_EQ(a[i], b[i]) << "byte " << i;
+    }
+}
+
+// A stored value out of range is shown brought into range, and Save stores
+// the value shown, not the one stored (nothing overflows on the way).
+TEST(PageRules, StoredValuesOutOfRangeAreShownAndSavedInRange) {
+    const struct {
+        const char* name;
+        std::int32_t OEMDEV::*field;
+        std::int32_t stored, saved;
+    } rows[] = {
+        {"chokeWidth", &OEMDEV::chokeWidth, -1, 0},
+        {"tolerance", &OEMDEV::tolerance, 0, 31},
+        {"tolerance", &OEMDEV::tolerance, 100000, 51},
+        {"saturation", &OEMDEV::saturation, 41, 40},
+        {"brightness", &OEMDEV::brightness, -1, 0},
+        {"contrast", &OEMDEV::contrast, 1000, 40},
+        {"balanceCyan", &OEMDEV::balanceCyan, -6, -5},
+        {"minimumWhiteness", &OEMDEV::minimumWhiteness, 7, 6},
+        {"uniDirectional", &OEMDEV::uniDirectional, 5, 1},
+        {"transparentColor", &OEMDEV::transparentColor, 0x7F00FF00, 0xFF00},
+        {"twoLayerWhiteSpan", &OEMDEV::twoLayerWhiteSpan, -1, 0},
+        {"whiteColorPauseSpan", &OEMDEV::whiteColorPauseSpan, 61, 60},
+        {"finishingFluid", &OEMDEV::finishingFluid, 4, 3},
+        {"doublePrinting", &OEMDEV::doublePrinting, -1, 0},
+        {"mask", &OEMDEV::mask, 6, 5},
+        {"inkVolume", &OEMDEV::inkVolume, INT32_MIN, 0},
+        {"inkVolume", &OEMDEV::inkVolume, INT32_MAX, 9},
+        {"highlightKept", &OEMDEV::highlightKept, 99, 13},
+        {"resolution", &OEMDEV::resolution, 5, 1},
+        {"platenHeight", &OEMDEV::platenHeight, INT32_MAX, 7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.stored));
+        OEMDEV dev;
+        SetDefaultOEMDev(dev, DefaultsFor::UserInterface);
+        dev.platenHeightSet = 1;
+        dev.*row.field = row.stored;
+        PageState s = LoadPageState(dev);
+        const AdvancedDlgParam adv = LoadAdvanced(dev);
+        UpdateControlStates(s);
+        SavePageState(dev, s, adv);
+        EXPECT_EQ(dev.*row.field, row.saved);
     }
 }
 

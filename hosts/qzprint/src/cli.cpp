@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -141,6 +142,19 @@ std::optional<HostError> DeliveryFailure(win::HANDLE printer, win::DWORD id) {
                             (error != 0 ? qz::DescribeError(error) : "no error code says why")};
 }
 
+// A device mode that prints through a transfer file must name one that is
+// there; the page would fail on it without saying which setting is wrong.
+std::optional<HostError> TransferFileProblem(const OEMDEV& dev) {
+    if (dev.outputMode != 2) return std::nullopt;
+    const std::string path(dev.transferPath, strnlen(dev.transferPath, sizeof dev.transferPath));
+    const std::string why = "qzprint: outputMode 2 prints through the transfer file that transferPath names (0 "
+                            "prints, 1 prints and makes the file, 2 prints through it), but ";
+    if (path.empty()) return HostError{2, why + "transferPath is empty"};
+    std::error_code ec;
+    if (!std::filesystem::exists(qz::OsPathA(path), ec)) return HostError{2, why + "'" + path + "' is not there"};
+    return std::nullopt;
+}
+
 }  // namespace
 
 int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -205,6 +219,11 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
                     << "' cannot be read: " << qz::DescribeError(win::GetLastError()) << "\n";
                 return 3;
             }
+            if (mine.damaged) {
+                err << "qzprint: your printing preferences for '" << *o.printer
+                    << "' are damaged and cannot be read; the printer's defaults are used (your preferences "
+                       "are left as they are)\n";
+            }
             devmode = mine.pDevMode;
             win::PRINTER_INFO_2W info;
             if (devmode.empty() && win::GetPrinterW(printer, 2, &info)) devmode = info.pDevMode;
@@ -240,6 +259,7 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     host.SetPrinter(printer);
     if (auto e = host.Bind(plugin)) return finish(e);
     if (auto e = host.MakeDevMode(privateBlock, o.settings)) return finish(e);
+    if (auto e = TransferFileProblem(host.devMode())) return finish(e);
     if (auto e = host.EnablePdev(printer)) return finish(e);
     if (auto e = host.StartDoc(qz::Utf8ToUtf16(documentName))) {
         if (file && !file->error().empty()) e->message = "qzprint: " + *o.output + ": " + file->error();

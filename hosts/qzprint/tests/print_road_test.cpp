@@ -3,18 +3,25 @@
 // qzraster makes from qzrecords' records and the same bands.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli.h"
+#include "drvcommon/oemdev.h"
+#include "drvcommon/oemdevfields.h"
 #include "program_run.h"
 #include "envhelpers/envhelpers.h"
 #include "platform/spooler.h"
@@ -173,6 +180,120 @@ TEST_F(PrintRoad, TransferFileMadeAndPrintedThrough) {
     fs::rename(dir / "a.ymk8", mask);
     const auto [c, d] = Both(Row("print through it", {"outputMode=2", "transferPath=" + mask.string()}));
     EXPECT_TRUE(c == d) << "sizes " << c.size() << " and " << d.size();
+    EXPECT_EQ(BlockFilesLeft(), 0);
+}
+
+// A device mode as the settings page stores it: the public part, then the
+// private block with the page's defaults and `settings` over them.
+std::string StoredDevMode(const std::vector<std::string>& settings) {
+    win::DEVMODEW pub{};
+    pub.dmSpecVersion = 0x0401;
+    pub.dmSize = sizeof pub;
+    pub.dmDriverExtra = OEMDEV_SIZE;
+    OEMDEV dev;
+    std::memset(&dev, 0, sizeof dev);
+    SetDefaultOEMDev(dev, DefaultsFor::UserInterface);
+    for (const std::string& s : settings) EXPECT_EQ(SetOemDevField(dev, s), "") << s;
+    std::string bytes(reinterpret_cast<const char*>(&pub), sizeof pub);
+    bytes.append(reinterpret_cast<const char*>(&dev), sizeof dev);
+    return bytes;
+}
+
+// A stored device mode with one value out of range prints, byte for byte, the
+// job of the value it is brought to; where no value can stand in, the run is
+// refused naming the setting. The runs go through qzprint's own road: the
+// device-mode file, the plug-in's merge, the host's commands.
+TEST_F(PrintRoad, StoredValuesOutOfRangePrintAsTheirCorrection) {
+    WritePicture(dir / "picture.ppm", 16, 8, 4, 6);
+    // The plug-in and its image library stay loaded between the runs, as in a
+    // spooler's process: each run then costs its print, not the loading.
+    const std::unique_ptr<void, int (*)(void*)> loaded(::dlopen(QZ_DRVRENDER, RTLD_NOW), &::dlclose);
+    ASSERT_NE(loaded, nullptr) << ::dlerror();
+    struct Printed {
+        int code = -1;
+        std::string job;
+        std::string err;
+    };
+    std::map<std::vector<std::string>, Printed> printed;
+    const auto print = [&](const std::vector<std::string>& settings) -> const Printed& {
+        if (const auto found = printed.find(settings); found != printed.end()) return found->second;
+        const fs::path devmode = dir / "stored.dm", job = dir / "job.ymk8";
+        std::ofstream(devmode, std::ios::binary | std::ios::trunc) << StoredDevMode(settings);
+        fs::remove(job);
+        const std::string args[] = {"qzprint",          "--output", job.string(),     "--plugin",
+                                    QZ_DRVRENDER,        "--devmode", devmode.string(), "--band-height",
+                                    "4",                 (dir / "picture.ppm").string()};
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        std::ostringstream out, err;
+        Printed p;
+        p.code = qzprint::RunQzprint(static_cast<int>(argv.size()), argv.data(), out, err);
+        p.job = Read(job);
+        p.err = err.str();
+        return printed[settings] = p;
+    };
+    const struct {
+        std::vector<std::string> stored;
+        std::vector<std::string> correct;
+    } rows[] = {
+        {{"chokeWidth=-1"}, {"chokeWidth=0"}},
+        {{"chokeWidth=1000"}, {"chokeWidth=10"}},
+        {{"chokeWidth=11"}, {"chokeWidth=10"}},
+        {{"twoLayerWhite=1", "twoLayerWhiteSpan=-1"}, {"twoLayerWhite=1", "twoLayerWhiteSpan=0"}},
+        {{"twoLayerWhite=1", "twoLayerWhiteSpan=100000"}, {"twoLayerWhite=1", "twoLayerWhiteSpan=60"}},
+        {{"whiteColorPause=1", "whiteColorPauseSpan=61"}, {"whiteColorPause=1", "whiteColorPauseSpan=60"}},
+        {{"tolerance=0"}, {"tolerance=31"}},
+        {{"tolerance=100000"}, {"tolerance=51"}},
+        {{"platenIndex=999"}, {"platenIndex=3"}},
+        {{"platenIndex=-1"}, {"platenIndex=3"}},
+        {{"transparentColorOn=1", "colorListIndex=100"}, {}},
+        {{"inkVolume=-2147483648"}, {"inkVolume=0"}},
+        {{"resolution=0"}, {"resolution=1"}},
+        {{"resolution=5"}, {"resolution=1"}},
+        {{"resolution=-1"}, {"resolution=1"}},
+        {{"whiteEnhance=25"}, {"whiteEnhance=16"}},
+        {{"whiteEnhance=1000"}, {"whiteEnhance=16"}},
+        {{"whiteEnhance=-1"}, {"whiteEnhance=0"}},
+        {{"highlight=0"}, {"highlight=1"}},
+        {{"highlight=14"}, {"highlight=13"}},
+        {{"highlight=255"}, {"highlight=13"}},
+        {{"highlight=-1"}, {"highlight=1"}},
+        {{"saturation=41"}, {"saturation=40"}},
+        {{"saturation=-1"}, {"saturation=0"}},
+        {{"brightness=1000"}, {"brightness=40"}},
+        {{"antiblurWidth=4", "whiteEnhance=24"}, {"antiblurWidth=3", "whiteEnhance=16"}},
+        {{"finishingFluid=4"}, {"finishingFluid=3"}},
+        {{"finishingFluid=-1"}, {"finishingFluid=0"}},
+        {{"finishingFluid=100"}, {"finishingFluid=3"}},
+        {{"mask=0"}, {"mask=3"}},
+        {{"platenHeightSet=1", "platenHeight=8"}, {"platenHeightSet=1", "platenHeight=7"}},
+    };
+    for (const auto& row : rows) {
+        std::string name;
+        for (const std::string& s : row.stored) name += s + " ";
+        SCOPED_TRACE(name);
+        const Printed& bad = print(row.stored);
+        const Printed& good = print(row.correct);
+        ASSERT_EQ(good.code, 0) << good.err;
+        EXPECT_EQ(bad.code, 0) << bad.err;
+        EXPECT_EQ(bad.err, "");
+        ASSERT_FALSE(good.job.empty());
+        EXPECT_TRUE(bad.job == good.job) << "sizes " << bad.job.size() << " and " << good.job.size();
+    }
+    // The default platen is not the renderer's fallback: an unknown index does
+    // not print on that one.
+    EXPECT_FALSE(print({"platenIndex=999"}).job == print({"platenIndex=0"}).job);
+
+    // Print through a transfer file that is not named: refused in words.
+    const Printed through = print({"outputMode=2"});
+    EXPECT_EQ(through.code, 2);
+    EXPECT_EQ(through.err, "qzprint: outputMode 2 prints through the transfer file that transferPath names (0 "
+                           "prints, 1 prints and makes the file, 2 prints through it), but transferPath is empty\n");
+    EXPECT_FALSE(fs::exists(dir / "job.ymk8"));
+    const Printed missing = print({"outputMode=2", "transferPath=" + (dir / "none.ymtr").string()});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("'" + (dir / "none.ymtr").string() + "' is not there"), std::string::npos)
+        << missing.err;
     EXPECT_EQ(BlockFilesLeft(), 0);
 }
 

@@ -24,6 +24,7 @@
 #include "unidrv_host.h"
 #include "drvcommon/oemdev.h"
 #include "envhelpers/envhelpers.h"
+#include "platform/registry.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -220,6 +221,42 @@ TEST_F(QzprintTest, TheUsersOwnDeviceModeComesBeforeThePrinters) {
     EXPECT_EQ(resolutionCommands(), (std::vector<std::string>{"CommandCallback 10", "CommandCallback 108",
                                                               "CommandCallback 11"}));
     win::ClosePrinter(printer);
+}
+
+// A device mode of the user's that cannot be read (cut short, emptied, or
+// claiming more private bytes than it has) is named on standard error; the
+// printer's defaults print, and the damaged value stays in the hive.
+TEST_F(QzprintTest, TheUsersDamagedDeviceModeIsNamed) {
+    Bytes whole(220 + sizeof(OEMDEV), 0);
+    const std::uint16_t publicSize = 220, extra = sizeof(OEMDEV);
+    std::memcpy(whole.data() + 68, &publicSize, 2);
+    std::memcpy(whole.data() + 70, &extra, 2);
+    Bytes wideExtra = whole;
+    const std::uint16_t tooMuch = 0xFFFF;
+    std::memcpy(wideExtra.data() + 70, &tooMuch, 2);
+    const Result defaults = Run({"--printer", "P", "--trace", image_});
+    ASSERT_EQ(defaults.code, 0) << defaults.err;
+    for (const Bytes& damaged : {Bytes(whole.begin(), whole.begin() + 100), Bytes{}, wideExtra}) {
+        SCOPED_TRACE(damaged.size());
+        win::HKEY key = nullptr;
+        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, u"Printers\\DevModePerUser", 0, win::KEY_ALL_ACCESS,
+                                      &key),
+                  win::ERROR_SUCCESS);
+        ASSERT_EQ(win::RegSetValueEx(key, u"P", win::REG_BINARY, damaged.data(),
+                                     static_cast<std::uint32_t>(damaged.size())),
+                  win::ERROR_SUCCESS);
+        const Result r = Run({"--printer", "P", "--trace", image_});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "qzprint: your printing preferences for 'P' are damaged and cannot be read; the printer's "
+                         "defaults are used (your preferences are left as they are)\n");
+        EXPECT_EQ(Only(r.trace, {"CommandCallback"}), Only(defaults.trace, {"CommandCallback"}));
+        std::uint32_t type = 0, size = 0;
+        ASSERT_EQ(win::RegQueryValueEx(key, u"P", &type, nullptr, &size), win::ERROR_SUCCESS);
+        Bytes kept(size);
+        ASSERT_EQ(win::RegQueryValueEx(key, u"P", &type, kept.data(), &size), win::ERROR_SUCCESS);
+        EXPECT_EQ(kept, damaged);
+        win::RegCloseKey(key);
+    }
 }
 
 TEST_F(QzprintTest, RefusedRuns) {

@@ -63,6 +63,12 @@ void ShowFailure(const std::string& text) {
     ui::MessageBox(nullptr, qz::Utf8ToUtf16(text), u"Printing Preferences", ui::MB_OK | ui::MB_ICONERROR);
 }
 
+// Something the user must know before the sheet opens, which does not end
+// the run.
+void ShowWarning(const std::string& text) {
+    ui::MessageBox(nullptr, qz::Utf8ToUtf16(text), u"Printing Preferences", ui::MB_OK | ui::MB_ICONWARNING);
+}
+
 win::WORD ReasonOf(ui::UINT code) {
     if (code == ui::PSN_SETACTIVE) return win::CPSUICB_REASON_SETACTIVE;
     if (code == ui::PSN_KILLACTIVE) return win::CPSUICB_REASON_KILLACTIVE;
@@ -275,6 +281,12 @@ Outcome PropsHost::Run(const Options& o) {
                             cause);
                 outcome.message = "your printing preferences for " + name + " cannot be read: " + cause;
                 return outcome;
+            }
+            if (mine.damaged) {
+                const std::string name = qz::Utf16ToUtf8(printerName_);
+                ShowWarning("Your printing preferences for " + name +
+                            " are damaged and cannot be read. The printer's defaults are shown in their place; "
+                            "OK stores them as your preferences, Cancel leaves the damaged ones as they are.");
             }
             stored = mine.pDevMode;
         }

@@ -362,6 +362,42 @@ TEST_F(AdvancedThroughPageTest, StoredValuesOpenTheDialogAndCancelChangesNothing
     }
 }
 
+// A stored device mode with values out of range, the dialog opened and
+// cancelled by a user's script, then OK on the sheet: what is stored is what
+// the dialog showed, each value brought into range, not the stored one; a
+// colour-list index past the list turns the transparent colour off.
+TEST_F(AdvancedThroughPageTest, ScriptedCancelStoresTheValuesInRange) {
+    const fs::path script = root_.path() / "s.txt";
+    const fs::path devmode = root_.path() / "my.dm";
+    const fs::path picture = root_.path() / "advanced.png";
+    const std::string command = "QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "' '" + QZ_QZPROPS +
+                                "' doc --devmode '" + devmode.string() + "' 2>/dev/null";
+    std::ofstream(script) << "ok\n";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto bytes = ReadAll(devmode);
+    ASSERT_EQ(bytes.size(), kPublicSize + OEMDEV_SIZE);
+    const struct {
+        Stored stored;
+        std::int32_t shown;
+    } rows[] = {
+        {{"choke width", 328, -1}, 0},          {{"tolerance + 1", 324, 0}, 31},
+        {{"saturation", 288, 41}, 40},          {{"brightness", 292, 1000}, 40},
+        {{"cyan", 656, -6}, -5},                {{"minimum whiteness", 672, 7}, 6},
+        {{"transparent on", 320, 1}, 0},        {{"list index", 300, 100}, 0},
+        {{"2 layer white span", 380, -1}, 0},   {{"ink volume", 276, INT32_MIN}, 0},
+    };
+    for (const auto& row : rows) SetInt32At(bytes, row.stored.offset, row.stored.value);
+    WriteAll(devmode, bytes);
+    std::ofstream(script) << "tab 1\nclick 1067\ngrab " << picture.string() << "\ncancel\nok\n";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(picture));
+    const auto after = ReadAll(devmode);
+    ASSERT_EQ(after.size(), kPublicSize + OEMDEV_SIZE);
+    for (const auto& row : rows) EXPECT_EQ(Int32At(after, row.stored.offset), row.shown) << row.stored.name;
+}
+
 // A user's script, as the program is run from a shell: the dialog opens from
 // the page, its picture is written, and the stored device mode holds what
 // the dialog ended with.

@@ -379,6 +379,34 @@ TEST_F(QzpropsTest, AnUnreadableUserHiveIsNamedInABox) {
     EXPECT_EQ(std::string(kept.begin(), kept.end()), unclosed);
 }
 
+// A device mode of the user's that cannot be read is named in a box before
+// the sheet, which shows the printer's defaults; Cancel leaves the damaged
+// value in the hive as it was.
+TEST_F(QzpropsTest, TheUsersDamagedDeviceModeIsNamedInABox) {
+    AddPrinter();
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, u"Printers\\DevModePerUser", 0, win::KEY_ALL_ACCESS, &key),
+              win::ERROR_SUCCESS);
+    const std::vector<std::uint8_t> cut(100, 7);
+    ASSERT_EQ(win::RegSetValueEx(key, u"P", win::REG_BINARY, cut.data(), 100), win::ERROR_SUCCESS);
+    win::RegCloseKey(key);
+    const UserRun run = RunForTheUser(root_.path(), "ok\ncancel\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.boxes, "message box 'Printing Preferences'\n"
+                         "  text: Your printing preferences for P are damaged and cannot be read. The printer's "
+                         "defaults are shown in their place; OK stores them as your preferences, Cancel leaves the "
+                         "damaged ones as they are.\n"
+                         "  buttons: OK\n");
+    ASSERT_EQ(win::RegOpenKeyEx(win::HKEY_CURRENT_USER, u"Printers\\DevModePerUser", 0, win::KEY_READ, &key),
+              win::ERROR_SUCCESS);
+    std::vector<std::uint8_t> kept(200);
+    std::uint32_t type = 0, size = 200;
+    ASSERT_EQ(win::RegQueryValueEx(key, u"P", &type, kept.data(), &size), win::ERROR_SUCCESS);
+    kept.resize(size);
+    EXPECT_EQ(kept, cut);
+    win::RegCloseKey(key);
+}
+
 // OK whose store fails says why in a box and keeps the sheet open; Cancel
 // then ends the run with that reason.
 TEST_F(QzpropsTest, AStoreThatFailsIsToldInABox) {

@@ -108,6 +108,10 @@ struct PRINTER_INFO_5W {
 // document of theirs starts from in place of the printer's own (level 2).
 struct PRINTER_INFO_9W {
     std::vector<std::uint8_t> pDevMode;  // the device mode's bytes; empty: none
+    // GetPrinterW: the user keeps a value for the printer that is no device
+    // mode (cut short, empty, or sizes running past its end). pDevMode is then
+    // empty, and the value stays in the hive as it is.
+    bool damaged = false;
 };
 
 struct PRINTER_DEFAULTSW {

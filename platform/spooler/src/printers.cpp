@@ -238,6 +238,7 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_9W* info) {
         std::u16string name;
         if (DWORD error = PrinterName(*data, &name); error != 0) return Fail(error);
         info->pDevMode.clear();
+        info->damaged = false;
         // No key: no preferences of the user's. A hive that cannot be read
         // fails the call, so that its user hears of it rather than getting
         // the printer's defaults in silence.
@@ -251,8 +252,12 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, PRINTER_INFO_9W* info) {
             std::vector<std::uint8_t> bytes(size);
             if (RegQueryValueEx(key, name, &type, bytes.data(), &size) == ERROR_SUCCESS) {
                 bytes.resize(size);
-                // A value that is no device mode is as good as none.
-                if (IsValidDevMode(bytes)) info->pDevMode = std::move(bytes);
+                // A value that is no device mode is none, said as damage so
+                // that the user hears why the printer's defaults hold.
+                if (IsValidDevMode(bytes))
+                    info->pDevMode = std::move(bytes);
+                else
+                    info->damaged = true;
             }
         }
         RegCloseKey(key);

@@ -230,6 +230,43 @@ TEST_F(PrinterTest, TheUsersOwnDeviceModeNeedsOnlyUse) {
     ClosePrinter(use);
 }
 
+// A kept value that is no device mode reads as none, said as damage, and is
+// left in the hive as it is; a sound one read afterwards is no damage.
+TEST_F(PrinterTest, TheUsersDamagedDeviceModeIsSaidAndKept) {
+    HANDLE use = Open(u"Test");
+    PRINTER_INFO_2W printer;
+    ASSERT_TRUE(GetPrinterW(use, 2, &printer));
+    Bytes wideExtra = printer.pDevMode;
+    wideExtra[70] = 0xFF;
+    wideExtra[71] = 0xFF;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Printers\\DevModePerUser", 0, KEY_ALL_ACCESS, &key), 0u);
+    const Bytes cut(printer.pDevMode.begin(), printer.pDevMode.begin() + 100);
+    for (const Bytes& damaged : {cut, Bytes{}, wideExtra}) {
+        SCOPED_TRACE(damaged.size());
+        ASSERT_EQ(RegSetValueEx(key, u"Test", REG_BINARY, damaged.data(), static_cast<std::uint32_t>(damaged.size())),
+                  0u);
+        PRINTER_INFO_9W read;
+        read.pDevMode = {1};
+        ASSERT_TRUE(GetPrinterW(use, 9, &read));
+        EXPECT_TRUE(read.damaged);
+        EXPECT_TRUE(read.pDevMode.empty());
+        std::uint32_t type = 0, size = 0;
+        ASSERT_EQ(RegQueryValueEx(key, u"Test", &type, nullptr, &size), 0u);
+        EXPECT_EQ(size, damaged.size());
+    }
+    RegCloseKey(key);
+    PRINTER_INFO_9W mine;
+    mine.pDevMode = printer.pDevMode;
+    ASSERT_TRUE(SetPrinterW(use, 9, mine, 0));
+    PRINTER_INFO_9W read;
+    read.damaged = true;
+    ASSERT_TRUE(GetPrinterW(use, 9, &read));
+    EXPECT_FALSE(read.damaged);
+    EXPECT_EQ(read.pDevMode, printer.pDevMode);
+    ClosePrinter(use);
+}
+
 // A user's hive that cannot be read is no "none kept": reading and storing
 // fail with its error, it is named, and it stays as it is.
 TEST_F(PrinterTest, TheUsersDeviceModeInAnUnreadableHiveFails) {

@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "win/printoem.h"
 
@@ -190,6 +192,69 @@ enum class DefaultsFor { UserInterface, Render };
 // fileOutputPort keep their bytes.
 void SetDefaultOEMDev(OEMDEV& dev, DefaultsFor which);
 
+// ---- Ranges ---------------------------------------------------------------------
+// The values a field may hold, and what a stored value outside them becomes:
+// the one table that the device-mode service, the settings page and the
+// rendering plug-in read, so that each brings a value into range alike.
+enum class OutOfRange {
+    Nearest,  // the nearer end of the range
+    Default,  // the field's default: no nearer value means anything
+    Flag,     // a check box: any value but 0 reads as 1
+    Colour,   // 0x00BBGGRR: the bits above blue are dropped
+};
+
+struct OemDevRange {
+    const char* name;
+    std::int32_t OEMDEV::*field;
+    std::int32_t low;
+    std::int32_t high;
+    OutOfRange fix;
+    std::int32_t fallback;  // Default: the value taken; Nearest: what 0 reads as when 0 is outside
+};
+
+// The default platen index and colour-list index, taken when the platen list
+// or the colour list names no such item.
+inline constexpr std::int32_t kDefaultPlatenIndex = 3;
+inline constexpr std::int32_t kDefaultColorListIndex = 0;
+// A platen's list id is this plus its index.
+inline constexpr std::int32_t kPlatenIdBase = 200;
+
+// Every ranged field of the block (not the header, paddings, reserved words,
+// texts, run-time fields, the counts written at each save, or the platen and
+// colour-list indexes, which the lists' files bound).
+const OemDevRange* OemDevRanges(std::size_t& count);
+// The row of `field`; nullptr when the table has none.
+const OemDevRange* RangeOf(std::int32_t OEMDEV::*field);
+// `value` brought into `range`; itself when it lies inside.
+std::int32_t InRange(const OemDevRange& range, std::int32_t value);
+// The field's value brought into its range (the value itself for a field
+// without a row). White Enhance's range ends where it and Highlight together
+// reach Highlight's highest step: at most 2 x (13 - Highlight).
+std::int32_t CheckedValue(const OEMDEV& dev, std::int32_t OEMDEV::*field);
+// Brings every ranged field into range in place; the names of those changed.
+// A block whose fields are all in range keeps every byte.
+std::vector<std::string> BringIntoRange(OEMDEV& dev);
+// The platen index: the default when `platenIds` (the platen list's ids,
+// kPlatenIdBase + index) hold no such id. The colour-list index: an index
+// outside -1 (none chosen) .. items - 1 (the list's `colourEntries`, and one
+// more for the custom colour) chooses no colour, so the transparent colour
+// goes back to its defaults (off, index 0) rather than cutting out whatever
+// colour the block holds. Without a list (`platenIds` empty, `colourEntries`
+// negative) only what no list allows is corrected: a colour index below -1.
+// The names of the fields changed.
+std::vector<std::string> BringIndexesIntoRange(OEMDEV& dev, const std::vector<std::int32_t>& platenIds,
+                                               std::int32_t colourEntries);
+
+// The advanced dialog's transparent-colour list, in the driver directory:
+// its first line is the number of entries.
+inline constexpr char16_t kColourListFileName[] = u"QZK8n.ymt";
+// More entries than this cannot be had: the list is then absent.
+inline constexpr long kMaxColourEntries = 65535;
+// The count of a colour list file's first line (its first 99 characters: a
+// decimal number after white space and a sign, as strtol reads it); -1 when
+// there is no list: a count of 0 or less, or above kMaxColourEntries.
+std::int32_t ColourListEntryCount(std::string_view firstLine);
+
 // ---- File-output port ---------------------------------------------------------
 // fileOutputPort = 1 when the printer's level-2 port name equals
 // FILE_OUTPUT_PORT_NAME exactly (whole string, with case); 0 otherwise, also
@@ -201,7 +266,9 @@ void UpdateFileOutputFlag(OEMDEV& dev, win::HANDLE printer);
 // private blocks (which need no particular alignment). S_OK; E_FAIL with last
 // error ERROR_INVALID_PARAMETER for a missing record or a mode outside 1-4, no
 // block touched. CONVERT and MERGE copy min(2576, input dwSize) bytes of an
-// input whose signature (the int32 at offset 4) equals the output's.
+// input whose signature (the int32 at offset 4) equals the output's, then
+// bring every stored value into range: BringIntoRange, and the platen and
+// colour-list indexes against the lists of the driver directory.
 win::HRESULT hrOEMDevMode(win::DWORD mode, win::OEMDMPARAM* param, DefaultsFor which);
 
 // ---- Ink choice ----------------------------------------------------------------

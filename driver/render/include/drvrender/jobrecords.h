@@ -66,7 +66,8 @@ void FixedPrintValues(YMPrintParam& print);
 // The document name as the plug-in keeps it: Windows-1252, at most 128 bytes.
 std::string DocumentJobName(std::u16string_view documentName);
 
-// YMJobSettings from the device mode: byte fields take the int32's low byte.
+// YMJobSettings from the device mode, each value first brought into its range
+// (CheckedValue); byte fields take the int32's low byte.
 YMJobSettings JobSettingsFrom(const OEMDEV& dev, std::string_view jobName);
 
 // The records from the settings (after the settings rules).
