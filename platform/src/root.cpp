@@ -121,7 +121,7 @@ std::optional<std::string> AnsiPathOf(std::u16string_view path) {
     if (std::optional<std::string> plain = inCodePage(Utf8ToUtf16(name))) return plain;
     // OsPath puts the root's text in place of "C:", so the root's text in
     // front of a separator turns back into "C:" exactly.
-    const std::string root = MachineRoot().native();
+    const std::string root = RootFromEnvironment().native();
     if (root == "/" || name.size() <= root.size() || name.compare(0, root.size(), root) != 0 ||
         name[root.size()] != '/') {
         return std::nullopt;
