@@ -8,8 +8,11 @@ namespace envhelpers {
 
 std::u16string GetDriverDirW() { return win::GetSystemDirectory() + u"/spool/drivers/x64/3/"; }
 
-// A root holding characters outside the ANSI code page gives '?' in their
-// place, as any ANSI path does.
-std::string GetDriverDirA() { return qz::Utf16ToAnsi(GetDriverDirW()); }
+// A root holding letters outside the ANSI code page is written as drive C:,
+// so the path still names the directory (qz::OsPathA reads it back).
+std::string GetDriverDirA() {
+    const std::u16string wide = GetDriverDirW();
+    return qz::AnsiPathOf(wide).value_or(qz::Utf16ToAnsi(wide));
+}
 
 }  // namespace envhelpers

@@ -207,4 +207,13 @@ TEST_F(DriverDirTest, AnsiFormHoldsTheRootInCodePage1252) {
     std::fclose(f);
 }
 
+TEST_F(DriverDirTest, RootWithLettersOutsideTheCodePageIsWrittenFromDriveC) {
+    const fs::path root = UseRoot(temp_.path() / "a\xE6\x97\xA5\xE6\x9C\xAC" "b");  // "a日本b" in UTF-8
+    EXPECT_EQ(GetDriverDirA(), "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\");
+    std::ofstream(root / "Windows/System32/spool/drivers/x64/3/QZK8n.ympi") << "platens";
+    std::FILE* f = win::FileOpenA(GetDriverDirA() + "QZK8n.ympi", "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+}
+
 }  // namespace

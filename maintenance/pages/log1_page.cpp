@@ -1,4 +1,5 @@
-#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "envhelpers/envhelpers.h"
 #include "maintenance/pages/log_pages.h"
@@ -7,6 +8,7 @@
 #include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
+#include "platform/root.h"
 #include "platform/text.h"
 #include "platform/userdirs.h"
 #include "ui/modal.h"
@@ -16,11 +18,23 @@ namespace servicetool {
 namespace {
 
 
-// Creates the file empty (or empties it) and closes it again.
+// Creates the file empty (or empties it) and closes it again; as the
+// download opens it, so a planted link is refused here already.
 bool CreateEmptyFile(const std::u16string& path) {
-    std::FILE* file = std::fopen(qz::Utf16ToUtf8(path).c_str(), "wb");
-    if (file == nullptr) return false;
-    return std::fclose(file) == 0;
+    const std::unique_ptr<LogFile> file = OpenLogFile(path);
+    return file && file->Close();
+}
+
+// A typed folder read as every path is ("C:" the machine root, a backslash a
+// separator); a relative one made absolute, so the page names the folder the
+// file really lands in. Ends in a separator.
+std::u16string ResolvedFolder(const std::u16string& typed) {
+    std::filesystem::path folder = qz::OsPath(maintenance::EnsureTrailingBackslash(typed));
+    std::error_code ec;
+    if (folder.is_relative()) {
+        if (std::filesystem::path absolute = std::filesystem::absolute(folder, ec); !ec) folder = std::move(absolute);
+    }
+    return maintenance::EnsureTrailingBackslash(qz::Utf8ToUtf16(folder.lexically_normal().native()));
 }
 
 }  // namespace
@@ -76,7 +90,8 @@ ui::LRESULT CLog1Page::OnWizardNext() {
     }
     // A folder typed into the edit serves this file only; Browse remembers.
     UpdateData(true);
-    folder_ = maintenance::EnsureTrailingBackslash(folder_);
+    folder_ = ResolvedFolder(folder_);
+    UpdateData(false);
     const std::u16string path = maintenance::MakeLogFileName(folder_, serial, qz::CurrentClock().now());
 
     ui::LRESULT next = 0;

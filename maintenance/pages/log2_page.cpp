@@ -1,6 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "envhelpers/envhelpers.h"
@@ -10,6 +15,7 @@
 #include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
+#include "platform/root.h"
 #include "platform/text.h"
 
 namespace servicetool {
@@ -22,7 +28,8 @@ constexpr int kNoFile = -1;
 
 class StdioLogFile final : public LogFile {
 public:
-    explicit StdioLogFile(std::FILE* file) : file_(file) {}
+    StdioLogFile(std::FILE* file, std::filesystem::path name, const struct stat& made)
+        : file_(file), name_(std::move(name)), device_(made.st_dev), inode_(made.st_ino) {}
     ~StdioLogFile() override {
         if (file_ != nullptr) std::fclose(file_);
     }
@@ -33,17 +40,40 @@ public:
         std::FILE* file = std::exchange(file_, nullptr);
         return file != nullptr && std::fclose(file) == 0;
     }
+    void Remove() override {
+        Close();
+        // Only the file this object made: whatever took its name since stays.
+        struct stat now {};
+        if (::lstat(name_.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_)
+            ::unlink(name_.c_str());
+    }
 
 private:
     std::FILE* file_;
+    std::filesystem::path name_;
+    dev_t device_;
+    ino_t inode_;
 };
 
 }  // namespace
 
 std::unique_ptr<LogFile> OpenLogFile(const std::u16string& path) {
-    std::FILE* file = std::fopen(qz::Utf16ToUtf8(path).c_str(), "wb");
-    if (file == nullptr) return nullptr;
-    return std::make_unique<StdioLogFile>(file);
+    const std::filesystem::path name = qz::OsPath(path);
+    if (name.empty() || name.native().find('\0') != std::string::npos) return nullptr;
+    // The name is predictable and the folder may be open to others: a link
+    // planted under it is not followed, and only a regular file of one name
+    // is emptied (O_NONBLOCK: a planted pipe does not hold the open).
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat made {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &made) == 0 && S_ISREG(made.st_mode) && made.st_nlink == 1 && ::ftruncate(fd, 0) == 0)
+        file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<StdioLogFile>(file, name, made);
 }
 
 CLog2Page::CLog2Page(PageContext& context) : PropertyPage(qz::res::ThisModule(), kLog2PageId), context_(context) {
@@ -137,6 +167,8 @@ void CLog2Page::EndDownload(int result) {
     bool written = !writeFailed_;
     if (file_) {
         written = file_->Close() && written;
+        // A failed download leaves nothing that could pass for the whole log.
+        if (result != 0 || !written) file_->Remove();
         file_.reset();
     }
     context_.SetWizardButtonsLater(kBack | kNext);

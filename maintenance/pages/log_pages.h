@@ -70,12 +70,16 @@ public:
     virtual bool Write(std::span<const unsigned char> bytes) = 0;
     // Flushes and closes; whether all went to the file.
     virtual bool Close() = 0;
+    // Closes (when still open) and removes the file, if its name still
+    // holds the file this object made.
+    virtual void Remove() = 0;
 };
 
 // Opens (emptying) the file at a path for binary writing; null when it
 // cannot be opened.
 using LogFileOpener = std::function<std::unique_ptr<LogFile>(const std::u16string& path)>;
-// The C stream on the file.
+// The C stream on the file at qz::OsPath(path). A link or anything but a
+// regular file of one name under that name is refused, never followed.
 std::unique_ptr<LogFile> OpenLogFile(const std::u16string& path);
 
 // Runs the download: the chunks to `callback` with `context`, in order, on

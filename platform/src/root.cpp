@@ -111,6 +111,26 @@ fs::path OsPath(std::u16string_view path) {
 
 fs::path OsPathA(std::string_view ansiPath) { return OsPath(AnsiToUtf16(ansiPath)); }
 
+std::optional<std::string> AnsiPathOf(std::u16string_view path) {
+    const auto inCodePage = [](const std::u16string& text) -> std::optional<std::string> {
+        std::string ansi = Utf16ToAnsi(text);
+        if (AnsiToUtf16(ansi) != text) return std::nullopt;
+        return ansi;
+    };
+    const std::string name = OsPath(path).native();
+    if (std::optional<std::string> plain = inCodePage(Utf8ToUtf16(name))) return plain;
+    // OsPath puts the root's text in place of "C:", so the root's text in
+    // front of a separator turns back into "C:" exactly.
+    const std::string root = RootFromEnvironment().native();
+    if (root == "/" || name.size() <= root.size() || name.compare(0, root.size(), root) != 0 ||
+        name[root.size()] != '/') {
+        return std::nullopt;
+    }
+    std::u16string windows = u"C:\\" + Utf8ToUtf16(std::string_view(name).substr(root.size() + 1));
+    std::replace(windows.begin(), windows.end(), u'/', u'\\');
+    return inCodePage(windows);
+}
+
 }  // namespace qz
 
 namespace win {

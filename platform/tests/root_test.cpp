@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "platform_testing/temp_root.h"
@@ -164,6 +165,47 @@ TEST_F(MachineRootTest, DriveCIsTheMachineRoot) {
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EXPECT_TRUE(fs::exists(temp_.path() / "mapped.txt"));
+}
+
+// An ANSI path for every file on the machine: the plain name where the code
+// page has its letters, drive C: for the root's own letters where it has not.
+TEST_F(MachineRootTest, AnsiPathOfKeepsEveryLetterOrSaysItCannot) {
+    const std::string plain = temp_.path().native() + "/caf\xC3\xA9";  // "café": in the code page
+    const std::string wide = temp_.path().native() + "/a\xE6\x97\xA5\xE6\x9C\xAC" "b";  // "a日本b": not
+    struct Case {
+        std::string root;
+        std::u16string path;
+        std::optional<std::string> ansi;
+    };
+    const std::vector<Case> cases = {
+        {plain, qz::Utf8ToUtf16(plain + "/Windows/x.dat"), qz::Utf16ToAnsi(qz::Utf8ToUtf16(plain)) + "/Windows/x.dat"},
+        {wide, qz::Utf8ToUtf16(wide + "/Windows/System32/spool/drivers/x64/3/"),
+         "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\"},
+        {wide, qz::Utf8ToUtf16(wide + "/spool/fileport/7.tmp"), "C:\\spool\\fileport\\7.tmp"},
+        {wide, u"C:\\Windows\\caf\u00e9.dat", "C:\\Windows\\caf\xE9.dat"},
+        {wide, qz::Utf8ToUtf16(wide + "/\xE6\x97\xA5.dat"), std::nullopt},  // a letter below the root
+        {wide, qz::Utf8ToUtf16(wide + "x/a.dat"), std::nullopt},            // beside the root, not under it
+        {wide, u"/elsewhere/\u65e5.dat", std::nullopt},
+        {wide, u"/elsewhere/caf\u00e9.dat", "/elsewhere/caf\xE9.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qz::Utf16ToUtf8(c.path));
+        ScopedEnv root("QZ_ROOT", c.root.c_str());
+        const std::optional<std::string> ansi = qz::AnsiPathOf(c.path);
+        EXPECT_EQ(ansi, c.ansi);
+        if (ansi) {
+            EXPECT_EQ(qz::OsPathA(*ansi), qz::OsPath(c.path));
+        }
+    }
+    // A file opens through the drive-C: form.
+    ScopedEnv root("QZ_ROOT", wide.c_str());
+    WriteFile(fs::path(wide) / "Windows" / "qzdata.qzd", "messenger");
+    const std::optional<std::string> ansi = qz::AnsiPathOf(qz::Utf8ToUtf16(wide + "/Windows/qzdata.qzd"));
+    ASSERT_TRUE(ansi);
+    std::FILE* f = win::FileOpenA(*ansi, "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadAll(f), "messenger");
+    std::fclose(f);
 }
 
 TEST_F(FileOpenTest, WindowsDirectoryFileOpensUnderTheRoot) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/integer_text.h"
+#include "platform/number_text.h"
+#include "platform_testing/comma_locale.h"
 
 namespace {
 
@@ -194,6 +198,38 @@ TEST(IntegerText, SignAndBaseSplitOffDigitsLeftAsTheyAre) {
         EXPECT_EQ(parts.negative, r.negative) << r.text;
         EXPECT_EQ(parts.base, r.base) << r.text;
         EXPECT_EQ(parts.digits, r.digits) << r.text;
+    }
+}
+
+// The texts match printf's in the "C" locale digit for digit (rounding
+// included), and keep the point where the thread's locale writes a comma.
+TEST(FixedText, PrintfDigitsWithAPointInEveryLocale) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {0.06, 2, "0.06"},     {12.34, 2, "12.34"}, {-7.0, 1, "-7.0"},    {0.0, 1, "0.0"},
+        {-0.04, 1, "-0.0"},    {1.25, 1, "1.2"},    {1.35, 1, "1.4"},     {2.5, 0, "2"},
+        {3.5, 0, "4"},         {1234567.891, 2, "1234567.89"},            {1e21, 0, "1000000000000000000000"},
+    };
+    std::vector<std::string> printed;
+    for (const Case& c : cases) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", c.decimals, c.value);
+        printed.emplace_back(text);
+        EXPECT_EQ(printed.back(), c.text) << "the table itself";
+    }
+    qz::testing::ScopedCommaLocale comma;
+    if (!comma.available()) GTEST_SKIP() << "no decimal-comma locale can be made here";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5") << "the locale is in force";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(qz::FixedText(cases[i].value, cases[i].decimals), printed[i]) << cases[i].text;
+        EXPECT_EQ(qz::FixedText16(cases[i].value, cases[i].decimals),
+                  std::u16string(printed[i].begin(), printed[i].end()));
     }
 }
 

@@ -4,10 +4,12 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "commdlg_error.h"
+#include "platform/root.h"
 #include "platform/text.h"
 #include "ui/modal.h"
 
@@ -67,9 +69,14 @@ bool GetSaveFileNameA(OPENFILENAMEA* record) {
     if (!chosen) {
         return false;  // GetFileName left the extended error: 0 for a cancel
     }
-    const std::string path = qz::Utf16ToAnsi(*chosen);
+    std::string path = qz::Utf16ToAnsi(*chosen);
     if (qz::AnsiToUtf16(path) != *chosen) {
-        return Fail(FNERR_INVALIDFILENAME);  // a '?' in place of a character would name another file
+        // A letter without a byte: a place under the machine root is named
+        // from drive C:, which keeps the root's letters out of the code page;
+        // elsewhere a '?' in its place would name another file.
+        const std::optional<std::string> fromDriveC = qz::AnsiPathOf(*chosen);
+        if (!fromDriveC) return Fail(FNERR_INVALIDFILENAME);
+        path = *fromDriveC;
     }
     if (path.size() + 1 > record->nMaxFile) {
         return Fail(FNERR_BUFFERTOOSMALL);

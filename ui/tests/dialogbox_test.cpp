@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -265,6 +266,25 @@ TEST_F(SaveAsFixture, RecordReachesTheDialogAndTheHookRunsOnce) {
     EXPECT_EQ(seen.lParam, reinterpret_cast<ui::LPARAM>(&ofn));
     EXPECT_NE(seen.parent, nullptr);
     EXPECT_TRUE(seen.parentIsTopLevel);
+}
+
+// A root whose folder has letters outside the code page: a place under it is
+// named from drive C:, which the file functions read back as the root.
+TEST_F(SaveAsFixture, APlaceUnderARootWithLettersOutsideTheCodePageIsNamedFromDriveC) {
+    const char* previous = std::getenv("QZ_ROOT");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("QZ_ROOT", "/qz-never-made/a\xE6\x97\xA5\xE6\x9C\xAC" "b", 1);
+    ui::testing::Answer(ModalAnswer::File(u"/qz-never-made/a\u65e5\u672cb/demo/shirt.v1.ymk8f"));
+    const bool chosen = ui::GetSaveFileNameA(&ofn);
+    if (previous != nullptr) {
+        setenv("QZ_ROOT", kept.c_str(), 1);
+    } else {
+        unsetenv("QZ_ROOT");
+    }
+    ASSERT_TRUE(chosen);
+    EXPECT_STREQ(buffer.data(), "C:\\demo\\shirt.v1.ymk8f");
+    EXPECT_EQ(ofn.nFileOffset, 8);
+    EXPECT_EQ(ofn.nFileExtension, 17);
 }
 
 TEST_F(SaveAsFixture, HookOnlyWithTheFlag) {

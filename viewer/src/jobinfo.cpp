@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "envhelpers/envhelpers.h"
+#include "platform/number_text.h"
 
 namespace jobview::info {
 namespace {
@@ -39,7 +40,7 @@ std::u16string FormatRgb(std::uint32_t v) {
                   static_cast<int>((v >> 16) & 0xFF));
 }
 
-std::u16string FormatCc(std::uint32_t v) { return Printf("%4.2f cc", v / 100.0); }
+std::u16string FormatCc(std::uint32_t v) { return qz::FixedText16(v / 100.0, 2) + u" cc"; }
 
 std::u16string FormatUtf8Text(std::string_view utf8) {
     std::u16string out;
@@ -84,13 +85,11 @@ std::uint32_t ResolutionId(int resolutionClass) {
 std::u16string FormatPrintTime(int p) {
     const double hours = p / 100.0;
     std::u16string out = Text(565);
-    if (p % 100 == 0) return out + Printf("%1.0f", hours);
-    if (p % 10 == 0) return out + Printf("%3.1f", hours);
-    return out + Printf("%4.2f", hours);
+    return out + qz::FixedText16(hours, p % 100 == 0 ? 0 : p % 10 == 0 ? 1 : 2);
 }
 
 std::u16string FormatWhiteEnhance(int v) {
-    return v % 2 != 0 ? Printf("%.1f", v * 0.5) : Printf("%d", v / 2);
+    return v % 2 != 0 ? qz::FixedText16(v * 0.5, 1) : Printf("%d", v / 2);
 }
 
 std::u16string FormatPercent(int value) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 
+#include "platform/root.h"
 #include "platform/text.h"
 
 namespace jobview {
@@ -14,9 +15,7 @@ std::u16string RequestPath(const LUMO_REQUEST& request) {
     return std::u16string(begin, end);
 }
 
-std::filesystem::path FsPath(const std::u16string& path) {
-    return std::filesystem::path(qz::Utf16ToUtf8(path));
-}
+std::filesystem::path FsPath(const std::u16string& path) { return qz::OsPath(path); }
 
 LeadKind ReadLeadKind(const std::u16string& path) {
     if (path.empty()) return LeadKind::kUnusable;

@@ -22,7 +22,8 @@ enum class LeadKind {
 };
 LeadKind ReadLeadKind(const std::u16string& path);
 
-// The file-system path of a UTF-16 path text.
+// The file-system path of a UTF-16 path text, as every path is read
+// (qz::OsPath: "C:" the machine root, a backslash a separator).
 std::filesystem::path FsPath(const std::u16string& path);
 
 }  // namespace jobview

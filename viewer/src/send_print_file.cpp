@@ -9,6 +9,7 @@
 #include "bidi/rawjob.h"
 #include "envhelpers/envhelpers.h"
 #include "joblang/joblang.h"
+#include "platform/root.h"
 #include "platform/text.h"
 
 namespace jobview::send {
@@ -161,7 +162,7 @@ int SendPrintFile(const char16_t* queue, const char16_t* path) noexcept {
             QzBidi::CloseRawJob(&job);
             return opened;
         }
-        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(qz::Utf16ToUtf8(file).c_str(), "rb"));
+        std::unique_ptr<std::FILE, FileCloser> in(win::FileOpenW(file, "rb"));
         if (!in) {
             QzBidi::CloseRawJob(&job);
             return -1;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/number_text.h"
 
 namespace jobview::geom {
 namespace {
@@ -29,11 +30,7 @@ bool HasWhiteRows(int colourMode) { return colourMode == 2 || colourMode == 3; }
 
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
-std::string OneDecimal(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    return text;
-}
+std::string OneDecimal(double v) { return qz::FixedText(v, 1); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "jobbuilder.h"
 #include "jobinfo.h"
 #include "platform/resources.h"
+#include "platform_testing/comma_locale.h"
 
 namespace {
 
@@ -38,6 +39,19 @@ TEST_F(JobInfoTest, Formatters) {
     EXPECT_EQ(FormatOnOff(true), u"On");
     EXPECT_EQ(FormatOnOff(false), u"Off");
     EXPECT_EQ(OrDash(false, u"x"), u"-");
+}
+
+// A toolkit sets the C library's locale from the environment; the window's
+// numbers keep the point whatever that locale writes.
+TEST_F(JobInfoTest, NumbersKeepThePointInADecimalCommaLocale) {
+    qz::testing::ScopedCommaLocale comma;
+    if (!comma.available()) GTEST_SKIP() << "no decimal-comma locale can be made here";
+    EXPECT_EQ(FormatCc(6), u"0.06 cc");
+    EXPECT_EQ(FormatCc(1234), u"12.34 cc");
+    EXPECT_EQ(FormatPrintTime(250), u"x 2.5");
+    EXPECT_EQ(FormatPrintTime(125), u"x 1.25");
+    EXPECT_EQ(FormatPrintTime(300), u"x 3");
+    EXPECT_EQ(FormatWhiteEnhance(3), u"1.5");
 }
 
 TEST_F(JobInfoTest, PlatenHeightReadsStringByPosition) {

@@ -5,6 +5,7 @@
 
 #include "about_dialog.h"
 #include "jobview/jobview.h"
+#include "platform_testing/comma_locale.h"
 #include "ui/modal.h"
 #include "viewer_gui.h"
 
@@ -61,6 +62,25 @@ TEST_F(ViewerTest, ColourOnlyRowsAndLayerChoice) {
         EXPECT_TRUE(Enabled(d, 4044));
         EXPECT_EQ(Text(d, 4044), u"Send to Printer");
         EXPECT_EQ(Narrow(d.GetWindowText()), Narrow(dlg.CurrentPath()));
+        d.EndDialog(ui::IDCANCEL);
+    });
+    dlg.DoModal();
+}
+
+// A toolkit sets the C library's locale from the environment: in one whose
+// decimal point is a comma, every number of the window still has a point.
+TEST_F(ViewerTest, NumbersOfTheWindowKeepThePointInADecimalCommaLocale) {
+    qz::testing::ScopedCommaLocale comma;
+    if (!comma.available()) GTEST_SKIP() << "no decimal-comma locale can be made here";
+    StartWith(Job("a.ymk8f", MakeJob({})));
+    CHEPLumoDlg dlg;
+    WhenModal([&](ui::Dialog& d) {
+        EXPECT_EQ(Text(d, 4038), u"12.34 cc");
+        for (int id : {4057, 4055, 4052, 4054}) {
+            const std::u16string label = Text(d, id);
+            EXPECT_NE(label.find(u'.'), std::u16string::npos) << id;
+            EXPECT_EQ(label.find(u','), std::u16string::npos) << id;
+        }
         d.EndDialog(ui::IDCANCEL);
     });
     dlg.DoModal();

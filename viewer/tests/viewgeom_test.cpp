@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform_testing/comma_locale.h"
 #include "viewgeom.h"
 
 namespace {
@@ -131,6 +132,16 @@ TEST(ViewMappingTest, PlatenCentreAndAxisTexts) {
     EXPECT_EQ(t.bottom, "1.8");
     EXPECT_EQ(PlatenCentre(kPreview, kView), (Point{655, 287}));
     EXPECT_EQ(SourceRect(v), (Rect{2000, 1313, 2800, 1838}));
+}
+
+TEST(ViewMappingTest, AxisTextsKeepThePointInADecimalCommaLocale) {
+    qz::testing::ScopedCommaLocale comma;
+    if (!comma.available()) GTEST_SKIP() << "no decimal-comma locale can be made here";
+    const AxisTexts t = AxisLabelTexts(View{4800, 3150, 600, 2000, 1313}, 16, 21);
+    EXPECT_EQ(t.left, "-1.3");
+    EXPECT_EQ(t.right, "1.3");
+    EXPECT_EQ(t.top, "-1.7");
+    EXPECT_EQ(t.bottom, "1.8");
 }
 
 TEST(ViewMappingTest, LargeScreensDoNotWrap) {

@@ -176,6 +176,7 @@ std::int32_t BuildOpenRecords(const OEMDEV& dev, const OpenContext& context, YMJ
         // naming a file that was never meant.
         const auto fill = [&](char (&field)[kPathField], const char* name) {
             if (field[0] != '\0') return true;
+            if (context.pluginDirectory.empty()) return false;  // no path names the plug-in's folder
             const std::string path = context.pluginDirectory + name;
             if (path.size() >= kPathField) return false;
             SetPath(field, path);

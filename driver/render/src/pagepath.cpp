@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "drvcommon/oemdev.h"
@@ -48,11 +49,13 @@ bool TransferFileExists(const OEMDEV& dev) {
     return !path.empty() && std::filesystem::exists(qz::OsPathA(path), ec);
 }
 
-// The plug-in's own directory in ANSI, with its trailing separator.
+// The plug-in's own directory as an ANSI path that names it (qz::AnsiPathOf),
+// with its trailing separator; empty when no ANSI path can.
 std::string PluginDirectory() {
-    const std::string path = qz::Utf16ToAnsi(qz::ModuleFileName(reinterpret_cast<const void*>(&PluginDirectory)));
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::optional<std::string> path =
+        qz::AnsiPathOf(qz::ModuleFileName(reinterpret_cast<const void*>(&PluginDirectory)));
+    const std::size_t slash = path ? path->find_last_of("/\\") : std::string::npos;
+    return slash == std::string::npos ? std::string() : path->substr(0, slash + 1);
 }
 
 // The host's copy count; -1 when it cannot be read.

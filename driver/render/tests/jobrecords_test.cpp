@@ -238,6 +238,9 @@ TEST_F(JobRecords, OverrideEdges) {
     OpenContext context;
     context.pluginDirectory = std::string(250, 'd') + "/";
     EXPECT_EQ(BuildOpenRecords(dev, context, job, print), kMissingDriverFiles);
+    // No ANSI path names the plug-in's folder: no bare name in its place.
+    context.pluginDirectory.clear();
+    EXPECT_EQ(BuildOpenRecords(dev, context, job, print), kMissingDriverFiles);
 }
 
 TEST_F(JobRecords, OverrideIgnoredWithoutBothSwitchesOrTheMarker) {

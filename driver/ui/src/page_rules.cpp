@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/number_text.h"
+
 namespace drvui {
 
 namespace {
@@ -145,26 +147,12 @@ ControlPlan UpdateControlStates(PageState& s) {
 }
 
 std::u16string WhiteEnhanceText(int whiteEnhance) {
-    char buffer[32];
-    if (whiteEnhance % 2 == 0) {
-        std::snprintf(buffer, sizeof buffer, "%d", whiteEnhance / 2);
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%.1f", whiteEnhance / 2.0);
-    }
-    return Ascii(buffer);
+    return qz::FixedText16(whiteEnhance / 2.0, whiteEnhance % 2 == 0 ? 0 : 1);
 }
 
 std::u16string PrintTimeText(std::u16string_view prefix, std::int32_t t) {
-    char buffer[64];
-    const double x = t / 100.0;
-    if (t % 100 == 0) {
-        std::snprintf(buffer, sizeof buffer, "%1.0f", x);
-    } else if (t % 10 == 0) {
-        std::snprintf(buffer, sizeof buffer, "%3.1f", x);
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%4.2f", x);
-    }
-    return Cut15(std::u16string(prefix)) + Cut15(Ascii(buffer));
+    const std::u16string number = qz::FixedText16(t / 100.0, t % 100 == 0 ? 0 : t % 10 == 0 ? 1 : 2);
+    return Cut15(std::u16string(prefix)) + Cut15(number);
 }
 
 std::u16string MaxWhiteText(std::u16string_view format, std::uint32_t value) {

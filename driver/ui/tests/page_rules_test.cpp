@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "page_rules.h"
+#include "platform_testing/comma_locale.h"
 
 namespace {
 
@@ -145,6 +146,14 @@ TEST(PageRules, ValueTexts) {
     EXPECT_EQ(MaxWhiteText(u"%d %%", 400), u"400 %");
     // Only %d and %% are read: a translated text cannot make it read more.
     EXPECT_EQ(MaxWhiteText(u"%s%n %d", 7), u"%s%n 7");
+}
+
+TEST(PageRules, ValueTextsKeepThePointInADecimalCommaLocale) {
+    qz::testing::ScopedCommaLocale comma;
+    if (!comma.available()) GTEST_SKIP() << "no decimal-comma locale can be made here";
+    EXPECT_EQ(WhiteEnhanceText(3), u"1.5");
+    EXPECT_EQ(PrintTimeText(u"x ", 125), u"x 1.25");
+    EXPECT_EQ(PrintTimeText(u"x ", 140), u"x 1.4");
 }
 
 TEST(PageRules, DefaultEstimates) {

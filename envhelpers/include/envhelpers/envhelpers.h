@@ -38,7 +38,8 @@ std::uint16_t GetViewerLanguage(std::uint32_t* unreadable);
 // ---- Driver directory -------------------------------------------------------
 // The system directory followed by "/spool/drivers/x64/3/", whole (never cut).
 std::u16string GetDriverDirW();
-// The same in the ANSI code page.
+// The same in the ANSI code page; from drive C: ("C:\Windows\...") when a
+// letter of the root has no byte there (qz::AnsiPathOf).
 std::string GetDriverDirA();
 
 // ---- File versions ----------------------------------------------------------

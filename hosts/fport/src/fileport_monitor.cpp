@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "messenger/protocol.h"
+#include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 
@@ -136,21 +138,39 @@ win::BOOL ReadPort(win::HANDLE h, std::uint8_t*, win::DWORD, win::DWORD* read) {
     return 1;
 }
 
-// Hands the finished file to the messenger; true once its user answered.
-bool HandOver(const FilePort& port) {
-    std::u16string path = Utf8ToUtf16(port.file.native());
-    std::string ansiPath = Utf16ToAnsi(path);
-    if (AnsiToUtf16(ansiPath) != path) return false;  // not expressible in the code page
+// What became of the hand-over besides 0 (the user answered): no messenger
+// ran or it ended before it answered (the file is kept for the user), or the
+// errors that fail the job: the file's path does not fit the record
+// (ERROR_FILENAME_EXCED_RANGE), the record could not be written
+// (ERROR_WRITE_FAULT).
+constexpr win::DWORD kNoMessenger = ~win::DWORD{0};
+constexpr win::DWORD kNameDoesNotFit = 206;
+constexpr win::DWORD kNotHandedOver = 29;
+
+// Hands the finished file to the messenger, the document's name cut where
+// the record needs it.
+win::DWORD HandOver(const FilePort& port) {
+    const std::optional<std::string> ansiPath = AnsiPathOf(Utf8ToUtf16(port.file.native()));
+    if (!ansiPath) return kNameDoesNotFit;
     messenger::OpenFileRequest request;
-    request.tempPath = ansiPath;
+    request.tempPath = *ansiPath;
     request.suggestedName = Utf16ToAnsi(port.document);
     request.noViewerText = "The print file viewer could not be loaded.";
     request.copyFailedText = "The print file could not be saved.";
     request.deleteFailedText = "The temporary print file could not be deleted.";
     request.saveAsFailedText = "The Save As dialog could not be opened.";
     auto record = messenger::MakeOpenFileRecord(request);
-    if (!record) return false;
-    return messenger::SendToMessenger(*record) == messenger::SendResult::Shown;
+    if (!record) return kNameDoesNotFit;
+    switch (messenger::SendToMessenger(*record)) {
+        case messenger::SendResult::Shown:
+            return 0;
+        case messenger::SendResult::NoMessenger:
+        case messenger::SendResult::MessengerGone:
+            return kNoMessenger;
+        case messenger::SendResult::WriteFailed:
+            break;
+    }
+    return kNotHandedOver;
 }
 
 win::BOOL EndDocPort(win::HANDLE h) {
@@ -163,7 +183,8 @@ win::BOOL EndDocPort(win::HANDLE h) {
     }
     ::close(port->fd);
     port->fd = -1;
-    if (!HandOver(*port)) {
+    const win::DWORD handed = HandOver(*port);
+    if (handed != 0) {
         fs::path kept = port->file;
         kept.replace_extension(KeptExtension(port->head));
         std::error_code ec;
@@ -171,6 +192,12 @@ win::BOOL EndDocPort(win::HANDLE h) {
         if (!ec) spooler::NoteJobOutput(port->jobId, Utf8ToUtf16(kept.native()));
     }
     port->lock.Release();
+    // A file the viewer never got is not printed: the job ends in error
+    // (its file kept), unless no messenger was there to take it.
+    if (handed != 0 && handed != kNoMessenger) {
+        spooler::NoteJobFailure(port->jobId, handed);
+        return Fail(handed);
+    }
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/sync.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
+#include "platform/text.h"
 #include "platform_testing/temp_root.h"
 
 namespace {
@@ -54,10 +55,9 @@ protected:
         ASSERT_EQ(qz::spooler::admin::AddPrinter(u"Kept", u"Test RAW", u"QZK8nFPort"), 0u);
     }
 
-    std::uint32_t Print(const Bytes& data) {
+    std::uint32_t Print(const Bytes& data, std::u16string doc = u"job.ymk8f") {
         HANDLE h = nullptr;
         EXPECT_TRUE(OpenPrinterW(u"Kept", &h, nullptr));
-        std::u16string doc = u"job.ymk8f";
         DOC_INFO_1W info{doc.data(), nullptr, nullptr};
         DWORD id = StartDocPrinterW(h, 1, &info);
         DWORD written = 0;
@@ -104,6 +104,8 @@ public:
         thread_ = std::thread([this] { Serve(); });
     }
     ~StubMessenger() {
+        // A record that never came: the stub stops waiting for it.
+        SetEvent(message_);
         thread_.join();
         for (HANDLE h : {answer_, message_, mark_}) CloseHandle(h);
     }
@@ -113,7 +115,13 @@ public:
 private:
     void Serve() {
         if (WaitForSingleObject(message_, 10000) != WAIT_OBJECT_0) return;
-        std::ifstream in(qz::OsPath(qz::messenger::DataFilePath()), std::ios::binary);
+        const fs::path data = qz::OsPath(qz::messenger::DataFilePath());
+        if (!fs::is_regular_file(data)) {
+            ResetEvent(message_);
+            SetEvent(answer_);
+            return;
+        }
+        std::ifstream in(data, std::ios::binary);
         Bytes record((std::istreambuf_iterator<char>(in)), {});
         request = qz::messenger::SplitOpenFileRecord(
             qz::messenger::RecordFromBytes(record.data(), record.size()));
@@ -147,6 +155,74 @@ TEST_F(FilePortTest, TheMessengerGetsTheFileAndAnswersBeforeTheJobEnds) {
                   root.path() / "spool/fileport" / (std::to_string(id) + ".tmp"));
     }
     EXPECT_FALSE(fs::exists(root.path() / "spool/fileport" / (std::to_string(id) + ".ymk8f")));
+}
+
+// A document name longer than the record holds: the viewer still gets the
+// file, under the name's beginning.
+TEST_F(FilePortTest, ALongDocumentNameIsCutAndTheViewerOpens) {
+    std::u16string document;
+    while (document.size() < 1850) document += u"Caf\u00e9 design ";
+    document.resize(1850);
+    const std::string ansi = qz::Utf16ToAnsi(document);
+    const Bytes job = Job(0x34);
+    std::uint32_t id = 0;
+    {
+        StubMessenger messenger;
+        id = Print(job, document);
+        ASSERT_TRUE(messenger.request);
+        EXPECT_EQ(messenger.file, job);
+        const std::string& name = messenger.request->suggestedName;
+        EXPECT_GT(name.size(), 1500u);
+        EXPECT_LT(name.size(), ansi.size());
+        EXPECT_EQ(name, ansi.substr(0, name.size()));
+    }
+    const auto history = qz::spooler::admin::History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].id, id);
+    EXPECT_EQ(history[0].error, 0u);
+    EXPECT_NE(history[0].status & JOB_STATUS_PRINTED, 0u);
+    EXPECT_FALSE(fs::exists(root.path() / "spool/fileport" / (std::to_string(id) + ".ymk8f")));
+}
+
+// A messenger runs but the record cannot reach it: not "printed" but a job
+// in error, its file kept for the user.
+TEST_F(FilePortTest, AHandOverThatFailsLeavesTheJobInError) {
+    fs::create_directory(qz::OsPath(qz::messenger::DataFilePath()));  // the data file cannot be written
+    const Bytes job = Job(0x34);
+    std::uint32_t id = 0;
+    {
+        StubMessenger messenger;
+        id = Print(job);
+        EXPECT_FALSE(messenger.request);
+    }
+    const auto history = qz::spooler::admin::History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].error, 29u);
+    EXPECT_NE(history[0].status & JOB_STATUS_ERROR, 0u);
+    EXPECT_EQ(history[0].status & JOB_STATUS_PRINTED, 0u);
+    std::ifstream in(root.path() / "spool/fileport" / (std::to_string(id) + ".ymk8f"), std::ios::binary);
+    EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), {}), job);
+}
+
+// A machine root whose folder has letters without a byte in the code page:
+// the messenger is handed the file from drive C:, which names it.
+class FilePortUnicodeRootTest : public FilePortTest {
+protected:
+    void SetUp() override {
+        unicodeRoot = root.path() / "a\u65e5\u672cb";
+        setenv("QZ_ROOT", unicodeRoot.c_str(), 1);
+        FilePortTest::SetUp();
+    }
+    fs::path unicodeRoot;
+};
+
+TEST_F(FilePortUnicodeRootTest, TheFileIsNamedFromDriveC) {
+    const Bytes job = Job(0x14);
+    StubMessenger messenger;
+    const std::uint32_t id = Print(job);
+    ASSERT_TRUE(messenger.request);
+    EXPECT_EQ(messenger.request->tempPath, "C:\\spool\\fileport\\" + std::to_string(id) + ".tmp");
+    EXPECT_EQ(messenger.file, job);
 }
 
 TEST_F(FilePortTest, MonitorWithAPrinterOnItsPortStays) {

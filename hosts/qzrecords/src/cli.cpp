@@ -121,7 +121,8 @@ int RunQzrecords(int argc, const char* const* argv, std::ostream& out, std::ostr
         o.host ? qz::Utf8ToUtf16(*o.host) : qz::Utf8ToUtf16((ProgramDir() / "qzprint").string());
     context.copies = o.copies;
     const std::filesystem::path plugin = o.plugin ? std::filesystem::path(*o.plugin) : hostcommon::DefaultPlugin();
-    context.pluginDirectory = qz::Utf16ToAnsi(qz::Utf8ToUtf16(plugin.parent_path().string())) + "/";
+    if (const std::optional<std::string> folder = qz::AnsiPathOf(qz::Utf8ToUtf16(plugin.parent_path().string())))
+        context.pluginDirectory = *folder + "/";
 
     YMJobParam job{};
     YMPrintParam print{};

@@ -6,8 +6,7 @@
 
 #include "bh13/bh13_state.h"
 #include "colourfiles/data_file.h"
-#include "platform/root.h"
-#include "platform/text.h"
+#include "envhelpers/envhelpers.h"
 
 namespace rasterprep {
 
@@ -23,8 +22,7 @@ constexpr std::string_view kWhiteTable = "QZK8n_HR_WCMYK.ymbh";
 // The table file of that name in the printer-driver directory; empty when
 // the path would be too long.
 std::string DriverTablePath(std::string_view name) {
-    std::string path = qz::Utf16ToAnsi(win::GetSystemDirectory());
-    path += "/spool/drivers/x64/3/";
+    std::string path = envhelpers::GetDriverDirA();
     path += name;
     return path.size() <= kMaxPathChars ? path : std::string();
 }

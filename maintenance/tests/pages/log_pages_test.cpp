@@ -1,6 +1,8 @@
 // The log download: the folder and the file's name on page 120, the download
 // on a worker into the file on page 121.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "maintenance/pages/log_pages.h"
+#include "platform/root.h"
 #include "platform/text.h"
 #include "procedure_fixture.h"
 #include "sim/printer_state.h"
@@ -62,6 +65,7 @@ public:
         return real_->Write(bytes);
     }
     bool Close() override { return real_->Close(); }
+    void Remove() override { real_->Remove(); }
 
 private:
     Seam& seam_;
@@ -249,17 +253,16 @@ TEST_F(LogPages, MoreChunksThanStepsKeepTheBarFull) {
     });
 }
 
-TEST_F(LogPages, FailuresShowTheMessageAndKeepWhatArrived) {
-    const qzsim::LogSettings log = SetLog(10, 64);
-    const Bytes whole = qzsim::GenerateLog(log);
+TEST_F(LogPages, FailuresShowTheMessageAndLeaveNoLogFile) {
+    SetLog(10, 64);
     Run([&](SpySheet& s) {
-        // No last chunk: the download fails; what came stays in the file.
+        // No last chunk: the download fails; the cut log is removed.
         sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.logNoLast = true; });
         StartDownload(s);
         WaitForEnd(s);
         EXPECT_EQ(Bar(s), 0);
         EXPECT_EQ(State(s), LangText(347));
-        EXPECT_EQ(ReadFile(PathOf(s.Requests().GetLogFilePath())), whole);
+        EXPECT_FALSE(std::filesystem::exists(PathOf(s.Requests().GetLogFilePath())));
         sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.logNoLast = false; });
 
         // Writes failing from the third chunk: a cut log is not a success.
@@ -272,7 +275,7 @@ TEST_F(LogPages, FailuresShowTheMessageAndKeepWhatArrived) {
         WaitForEnd(s);
         EXPECT_EQ(Bar(s), 0);
         EXPECT_EQ(State(s), LangText(347));
-        EXPECT_EQ(ReadFile(PathOf(s.Requests().GetLogFilePath())), Bytes(whole.begin(), whole.begin() + 2 * 64));
+        EXPECT_FALSE(std::filesystem::exists(PathOf(s.Requests().GetLogFilePath())));
         const std::vector<Op> ops = NewOps();
         ASSERT_FALSE(ops.empty());
         EXPECT_EQ(ops.back().code, 35) << "the download was asked for once and ran to its end";
@@ -289,6 +292,98 @@ TEST_F(LogPages, FailuresShowTheMessageAndKeepWhatArrived) {
         EXPECT_TRUE(NewOps().empty());
         EXPECT_EQ(seam_.writes, 0);
     });
+}
+
+// Another user plants something under the log's coming name: the pages
+// refuse it with the "cannot make" text, and what it points at stays as it
+// was.
+TEST_F(LogPages, SomethingPlantedUnderTheLogsNameIsRefusedAndLeftAlone) {
+    sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.serialNumber = "A0000000"; });
+    const std::filesystem::path folder = Dir() / "shared";
+    const std::filesystem::path victim = Dir() / "victim.txt";
+    const std::filesystem::path name = folder / "QZK-8n_xxxx0000_251213_1845.log";
+    const std::string own = "the user's own";
+    struct Plant {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Plant> plants = {
+        {"link to a file", [&] { std::filesystem::create_symlink(victim, name); }},
+        {"link to nothing", [&] { std::filesystem::create_symlink(Dir() / "made-by-link", name); }},
+        {"second name of a file", [&] { std::filesystem::create_hard_link(victim, name); }},
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }},
+        {"folder", [&] { std::filesystem::create_directory(name); }},
+    };
+    Run([&](SpySheet& s) {
+        for (const Plant& plant : plants) {
+            SCOPED_TRACE(plant.what);
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directories(folder);
+            { std::ofstream(victim, std::ios::binary) << own; }
+            plant.make();
+            const std::size_t boxes = Boxes().size();
+
+            s.GotoPage(120);
+            s.Active().GetDlgItem(kLogFolderEdit).SetWindowText(qz::Utf8ToUtf16(folder.string()));
+            Answer(ModalAnswer::Ok());
+            PressNext(s);
+            EXPECT_EQ(s.ActiveId(), 120);
+            ASSERT_EQ(Boxes().size(), boxes + 1);
+            EXPECT_EQ(Boxes().back().text, LangText(343));
+
+            // Page 121 opens the name the same way.
+            s.GotoPage(121);
+            EXPECT_EQ(State(s), LangText(347));
+
+            EXPECT_EQ(ReadFile(victim), Bytes(own.begin(), own.end()));
+            EXPECT_FALSE(std::filesystem::exists(Dir() / "made-by-link"));
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(name)));
+            s.GotoPage(101);
+        }
+    });
+}
+
+// A typed folder is read as every path is: "C:" the machine root, a
+// backslash a separator; a relative one is shown as the folder it became.
+TEST_F(LogPages, TypedFoldersLandWhereThePageSays) {
+    SetLog(3, 64);
+    const std::filesystem::path root = qz::MachineRoot();
+    std::filesystem::create_directories(root / "logs" / "sub");
+    std::filesystem::create_directories(Dir() / "logs");
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(Dir());
+    struct Case {
+        std::u16string typed;
+        std::filesystem::path lands;
+    };
+    const std::vector<Case> cases = {
+        {u"C:\\logs\\", root / "logs"},
+        {u"C:\\logs", root / "logs"},
+        {u"c:/logs/sub\\", root / "logs" / "sub"},
+        {u"logs\\", Dir() / "logs"},
+        {u"logs\\..\\logs", Dir() / "logs"},
+    };
+    Run([&](SpySheet& s) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(qz::Utf16ToUtf8(c.typed));
+            s.GotoPage(120);
+            ui::Wnd edit = s.Active().GetDlgItem(kLogFolderEdit);
+            edit.SetWindowText(c.typed);
+            PressNext(s);
+            ASSERT_EQ(s.ActiveId(), 121);
+            const std::u16string folder = qz::Utf8ToUtf16(c.lands.string()) + u"/";
+            EXPECT_EQ(edit.GetWindowText(), folder);
+            const std::u16string path = s.Requests().GetLogFilePath();
+            EXPECT_EQ(path.substr(0, folder.size()), folder);
+            WaitForEnd(s);
+            EXPECT_EQ(State(s), path + LangText(346));
+            EXPECT_TRUE(std::filesystem::is_regular_file(PathOf(path)));
+            EXPECT_EQ(PathOf(path).parent_path(), c.lands);
+            std::filesystem::remove(PathOf(path));
+            PressNext(s);
+        }
+    });
+    std::filesystem::current_path(workingFolder);
 }
 
 TEST_F(LogPages, DemoRunsTheBarWithoutAFile) {

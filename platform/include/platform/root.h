@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,15 @@ std::u16string LocalAppDataDir();
 // is <root>/SendMon.dat (the drive letter in either case).
 std::filesystem::path OsPath(std::u16string_view path);
 std::filesystem::path OsPathA(std::string_view ansiPath);
+
+// The ANSI path that OsPathA reads back to the same file as `path` (a path
+// as OsPath takes it): the file's name in the code page where every letter
+// has a byte there; else, for a place under the machine root, the path from
+// drive C: ("C:\Windows\System32\..."), so the letters of the root's own
+// folder need no byte; nullopt when a letter of the rest has none. For ANSI
+// paths that name files on this machine (the image library's records, the
+// messenger's print file), never for text shown or sent.
+std::optional<std::string> AnsiPathOf(std::u16string_view path);
 
 }  // namespace qz
 

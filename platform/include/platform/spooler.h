@@ -287,6 +287,11 @@ namespace qz::spooler {
 // Called by the layer's port monitors while delivering a job: the file the
 // document went to, named in the job's history record.
 void NoteJobOutput(std::uint32_t jobId, std::u16string_view path);
+// ... and a failure after the document's last byte was taken (the file the
+// port made could not be handed on): the job ends in error with `error`
+// instead of printed, whatever the language monitor makes of the port's
+// EndDocPort result.
+void NoteJobFailure(std::uint32_t jobId, std::uint32_t error);
 
 // The file name a port gets in output/ and other folders, one of its own
 // for every name: letters, digits, ".", "-", "_" and every letter beyond

@@ -29,6 +29,7 @@ thread_local std::uint32_t tDelivering = 0;
 struct Outputs {
     std::mutex mutex;
     std::map<std::uint32_t, std::u16string> byJob;
+    std::map<std::uint32_t, std::uint32_t> failures;  // error codes by job
 };
 
 Outputs& TheOutputs() {
@@ -44,6 +45,17 @@ std::u16string TakeOutput(std::uint32_t id) {
     std::u16string path = std::move(it->second);
     o.byJob.erase(it);
     return path;
+}
+
+// The failure a port monitor noted for the job; 0 when none.
+std::uint32_t TakeFailure(std::uint32_t id) {
+    Outputs& o = TheOutputs();
+    std::lock_guard lock(o.mutex);
+    const auto it = o.failures.find(id);
+    if (it == o.failures.end()) return 0;
+    const std::uint32_t error = it->second;
+    o.failures.erase(it);
+    return error;
 }
 
 bool DeleteRequested(std::uint32_t id) {
@@ -139,6 +151,12 @@ void NoteJobOutput(std::uint32_t jobId, std::u16string_view path) {
     o.byJob[jobId] = path;
 }
 
+void NoteJobFailure(std::uint32_t jobId, std::uint32_t error) {
+    Outputs& o = TheOutputs();
+    std::lock_guard lock(o.mutex);
+    o.failures[jobId] = error;
+}
+
 std::uint32_t CurrentDelivery() { return tDelivering; }
 
 bool Deliverable(const JobRecord& job) {
@@ -199,6 +217,8 @@ void DeliverJob(std::uint32_t id) {
         }
     }
     tDelivering = saved;
+    // A port monitor may fail the document after its last byte.
+    if (const std::uint32_t failed = TakeFailure(id); error == 0) error = failed;
 
     HistoryEntry entry;
     entry.id = id;

@@ -62,14 +62,22 @@ std::optional<MESSENGER_DATA> MakeOpenFileRecord(const OpenFileRequest& request)
         &request.tempPath,       &request.suggestedName,    &request.noViewerText,
         &request.copyFailedText, &request.deleteFailedText, &request.saveAsFailedText};
     if (request.tempPath.size() > kMaxTempPath) return std::nullopt;
+    std::size_t needed = 0;
+    for (const std::string* text : texts) {
+        if (text->find('\0') != std::string::npos) return std::nullopt;
+        needed += text->size() + 1;
+    }
+    // Only the suggested name gives way: it loses its end, one ANSI byte
+    // being one character, as far as the others need.
+    const std::size_t over = needed > kTextSize ? needed - kTextSize : 0;
+    if (over > request.suggestedName.size()) return std::nullopt;
     MESSENGER_DATA record{};
     record.nType = MSG_TYPE_OPEN_FILE;
     std::size_t pos = 0;
     for (const std::string* text : texts) {
-        if (text->find('\0') != std::string::npos) return std::nullopt;
-        if (pos + text->size() + 1 > kTextSize) return std::nullopt;
-        std::memcpy(record.szText + pos, text->data(), text->size());
-        pos += text->size() + 1;
+        const std::size_t size = text == &request.suggestedName ? text->size() - over : text->size();
+        std::memcpy(record.szText + pos, text->data(), size);
+        pos += size + 1;
     }
     return record;
 }

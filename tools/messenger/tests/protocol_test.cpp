@@ -137,6 +137,33 @@ TEST(MessengerRecord, MakeOpenFileRecordRoundTripsAndRefusesWhatCannotBeRead) {
     EXPECT_FALSE(MakeOpenFileRecord(withNul).has_value());
 }
 
+// The suggested name gives way to the others: cut at its end as far as the
+// record needs, never the path or the texts.
+TEST(MessengerRecord, MakeOpenFileRecordCutsTheSuggestedNameToFit) {
+    const OpenFileRequest base{"C:\\spool\\fileport\\7.tmp", "", "no viewer", "copy failed", "delete failed",
+                               "dialog failed"};
+    // Room for the name: the 2020 bytes less the other five texts and the
+    // six terminating zeros.
+    const std::size_t room = 2020 - (base.tempPath.size() + 9 + 11 + 13 + 13) - 6;
+    struct Case {
+        std::size_t length;
+        std::size_t kept;
+    };
+    const Case cases[] = {{0, 0}, {room, room}, {room + 1, room}, {1850, room}, {5000, room}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        OpenFileRequest request = base;
+        for (std::size_t i = 0; i < c.length; ++i) request.suggestedName += i % 2 == 0 ? 'a' : '\xE9';
+        const auto record = MakeOpenFileRecord(request);
+        ASSERT_TRUE(record.has_value());
+        const auto back = SplitOpenFileRecord(*record);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->suggestedName, request.suggestedName.substr(0, c.kept));
+        EXPECT_EQ(back->tempPath, base.tempPath);
+        EXPECT_EQ(back->saveAsFailedText, base.saveAsFailedText);
+    }
+}
+
 // --- the writer against a stand-in messenger ---------------------------------------
 
 class SendTest : public ::testing::Test {

@@ -47,7 +47,7 @@ struct JobContext {
 struct OpenContext {
     JobContext job;
     std::int32_t copies = 1;     // the host's copy count; -1 when it could not be read
-    std::string pluginDirectory; // ANSI, with its trailing separator
+    std::string pluginDirectory; // an ANSI path (qz::AnsiPathOf) with its trailing separator; empty: none
 };
 
 // OEMDEV.resolution to the image library's x and y modes: 1 and 4 give

@@ -81,8 +81,10 @@ std::string ErrorText(const MESSENGER_DATA& record);
 std::optional<OpenFileRequest> SplitOpenFileRecord(const MESSENGER_DATA& record);
 
 // Records to send. A text longer than fits is cut so that the record keeps
-// its terminating zero; MakeOpenFileRecord gives nullopt when the six texts
-// do not fit or s0 is too long (what SplitOpenFileRecord would refuse).
+// its terminating zero. MakeOpenFileRecord cuts the suggested name (s1) at
+// its end as far as the six texts need to fit; it gives nullopt when they do
+// not fit even with s1 empty, when a text holds a zero byte, or when s0 is
+// too long (what SplitOpenFileRecord would refuse).
 MESSENGER_DATA MakeErrorRecord(std::string_view ansiText);
 std::optional<MESSENGER_DATA> MakeOpenFileRecord(const OpenFileRequest& request);
 
