@@ -29,6 +29,7 @@ thread_local std::uint32_t tDelivering = 0;
 struct Outputs {
     std::mutex mutex;
     std::map<std::uint32_t, std::u16string> byJob;
+    std::map<std::uint32_t, win::DWORD> portFailures;
 };
 
 Outputs& TheOutputs() {
@@ -44,6 +45,16 @@ std::u16string TakeOutput(std::uint32_t id) {
     std::u16string path = std::move(it->second);
     o.byJob.erase(it);
     return path;
+}
+
+win::DWORD TakePortFailure(std::uint32_t id) {
+    Outputs& o = TheOutputs();
+    std::lock_guard lock(o.mutex);
+    auto it = o.portFailures.find(id);
+    if (it == o.portFailures.end()) return 0;
+    win::DWORD error = it->second;
+    o.portFailures.erase(it);
+    return error;
 }
 
 bool DeleteRequested(std::uint32_t id) {
@@ -139,6 +150,12 @@ void NoteJobOutput(std::uint32_t jobId, std::u16string_view path) {
     o.byJob[jobId] = path;
 }
 
+void NotePortFailure(std::uint32_t jobId, win::DWORD error) {
+    Outputs& o = TheOutputs();
+    std::lock_guard lock(o.mutex);
+    o.portFailures[jobId] = error;
+}
+
 std::uint32_t CurrentDelivery() { return tDelivering; }
 
 bool Deliverable(const JobRecord& job) {
@@ -195,6 +212,8 @@ void DeliverJob(std::uint32_t id) {
                 if (session.table->pfnEndDocPort != nullptr) {
                     session.table->pfnEndDocPort(session.handle);
                 }
+                // The device's own word on the end of the document.
+                if (win::DWORD failed = TakePortFailure(id); error == 0) error = failed;
             }
         }
     }

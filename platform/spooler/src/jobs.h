@@ -25,4 +25,10 @@ void DeliverJob(std::uint32_t id);
 // The job-id of the job being delivered by the calling thread, or 0.
 std::uint32_t CurrentDelivery();
 
+// Called by a port monitor whose device did not take job `jobId` whole though
+// every write succeeded (the printer's end of the connection failed before
+// it closed): the job's delivery fails with `error`, even where a language
+// monitor between drops the port monitor's EndDocPort result.
+void NotePortFailure(std::uint32_t jobId, win::DWORD error);
+
 }  // namespace qz::spooler
