@@ -440,7 +440,8 @@ std::uint32_t AddPrinter(std::u16string_view name, std::u16string_view driver,
 // gone (1796).
 std::uint32_t SetPrinterPort(std::u16string_view printer, std::u16string_view port);
 std::uint32_t SetPrinterOptions(std::u16string_view printer, const PrinterOptions& options);
-// False when there is no such printer.
+// False with the last error when there is no such printer (1801) or the
+// spooler's state cannot be read (its error).
 bool GetPrinterOptions(std::u16string_view printer, PrinterOptions* options);
 std::uint32_t AddFaultRule(const FaultRule& rule);
 void ClearFaultRules();
