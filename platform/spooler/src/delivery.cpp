@@ -212,7 +212,9 @@ void DeliverJob(std::uint32_t id) {
                 if (session.table->pfnEndDocPort != nullptr) {
                     session.table->pfnEndDocPort(session.handle);
                 }
-                // The device's own word on the end of the document.
+                // A port monitor whose printer did not take the document
+                // whole says so in a note; a language monitor between
+                // drops EndDocPort's result.
                 if (win::DWORD failed = TakePortFailure(id); error == 0) error = failed;
             }
         }
