@@ -127,6 +127,13 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     }
 }
 
+int shutdown(SOCKET s, int how) {
+    if (!ValidSocket(s)) return FailWith(ENOTSOCK);
+    if (how != SD_RECEIVE && how != SD_SEND && how != SD_BOTH) return FailWith(EINVAL);
+    constexpr int kHow[] = {SHUT_RD, SHUT_WR, SHUT_RDWR};
+    return ::shutdown(Fd(s), kHow[how]) == 0 ? 0 : FailWith(errno);
+}
+
 int select(int, fd_set* read, fd_set* write, fd_set* except, const timeval* timeout) {
     fd_set* sets[3] = {read, write, except};
     constexpr short kEvents[3] = {POLLIN, POLLOUT, POLLPRI};

@@ -1,9 +1,10 @@
 // The system's text for an error code, as FormatMessage gives it for codes
-// the layer sets: one short English sentence each; other codes read
-// "Error <code>.".
+// the layer sets (the print system's, disk and socket errors): one English
+// sentence each; other codes read "Error <code>.".
 #include <string>
 
 #include "platform/error_detail.h"
+#include "platform/net.h"
 #include "platform/spooler.h"
 #include "platform/sync.h"
 #include "platform/text.h"
@@ -12,6 +13,11 @@
 namespace win {
 
 namespace {
+
+// Disk codes the layer's parts set without a name in the shared header.
+constexpr std::uint32_t kWriteFault = 29;
+constexpr std::uint32_t kHandleDiskFull = 39;
+constexpr std::uint32_t kDiskFull = 112;
 
 const char* KnownText(std::uint32_t code) {
     switch (code) {
@@ -23,8 +29,11 @@ const char* KnownText(std::uint32_t code) {
         case ERROR_NOT_ENOUGH_MEMORY: return "Not enough memory resources are available to process this command.";
         case ERROR_INVALID_DATA: return "The data is invalid.";
         case ERROR_NOT_READY: return "The device is not ready.";
+        case kWriteFault: return "The system cannot write to the specified device.";
         case ERROR_GEN_FAILURE: return "A device attached to the system is not functioning.";
         case ERROR_SHARING_VIOLATION: return "The process cannot access the file because it is being used by another process.";
+        case kHandleDiskFull: return "The disk is full.";
+        case kDiskFull: return "There is not enough space on the disk.";
         case ERROR_NOT_SUPPORTED: return "The request is not supported.";
         case ERROR_DEV_NOT_EXIST: return "The specified network resource or device is no longer available.";
         case ERROR_PRINT_CANCELLED: return "Your file waiting to be printed was deleted.";
@@ -63,6 +72,15 @@ const char* KnownText(std::uint32_t code) {
         case ERROR_INVALID_PRINT_MONITOR: return "The specified print monitor does not have the required functions.";
         case ERROR_PRINT_MONITOR_IN_USE: return "The specified print monitor is currently in use.";
         case ERROR_BIDI_DEVICE_OFFLINE: return "The device is offline.";
+        case WSAENETDOWN: return "A socket operation encountered a dead network.";
+        case WSAENETUNREACH: return "A socket operation was attempted to an unreachable network.";
+        case WSAECONNABORTED: return "An established connection was aborted by the software in your host machine.";
+        case WSAECONNRESET: return "An existing connection was forcibly closed by the remote host.";
+        case WSAETIMEDOUT: return "A connection attempt failed because the connected party did not properly respond after a period of time, or established connection failed because connected host has failed to respond.";
+        case WSAECONNREFUSED: return "No connection could be made because the target machine actively refused it.";
+        case WSAEHOSTDOWN: return "A socket operation failed because the destination host was down.";
+        case WSAEHOSTUNREACH: return "A socket operation was attempted to an unreachable host.";
+        case WSAHOST_NOT_FOUND: return "No such host is known.";
         default: return nullptr;
     }
 }

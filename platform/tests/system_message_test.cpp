@@ -20,6 +20,10 @@ TEST(FormatSystemMessage, KnownCodesHaveTheirSentenceOthersTheirNumber) {
         {win::ERROR_PRINT_MONITOR_IN_USE, u"The specified print monitor is currently in use."},
         {win::ERROR_PRINTER_ALREADY_EXISTS, u"The printer already exists."},
         {win::WAIT_TIMEOUT, u"The wait operation timed out."},
+        {112, u"There is not enough space on the disk."},
+        {10054, u"An existing connection was forcibly closed by the remote host."},
+        {10061, u"No connection could be made because the target machine actively refused it."},
+        {10065, u"A socket operation was attempted to an unreachable host."},
         {4242, u"Error 4242."},
         {0xFFFFFFFFu, u"Error 4294967295."},
     };

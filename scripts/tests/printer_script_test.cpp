@@ -180,4 +180,54 @@ TEST(PrinterScript, ASimulatorThatEndedButIsNotReapedIsNotTakenForARunningOne) {
     ::close(input[1]);
 }
 
+// The network queue against the simulator: a job is printed once the
+// printer has read it and closed the connection. A printer stopped with the
+// job in its buffers and then killed never printed it: the print fails with
+// the reset, the history does not call it printed and its spool file stays
+// for another try.
+TEST(PrinterScript, ALanJobIsPrintedOnlyWhenThePrinterHasReadIt) {
+    qz::testing::TempRoot root;
+    PrinterScript script(root.path());
+    const Said made = script.Run("--address " + FreeAddress());
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const fs::path file = root.path() / "job.bin";
+    std::ofstream(file, std::ios::binary) << std::string(1 << 20, 'j');
+    const std::string qzspool = std::string(QZ_BIN) + "/qzspool";
+    auto run = [&](const std::string& args) {
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 QZ_ROOT=" + Quote(root.path().native()) + " " +
+                                    Quote(qzspool) + " " + args + " >" + Quote((root.path() / "out").native()) +
+                                    " 2>&1";
+        const int raw = std::system(command.c_str());
+        return Said{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(root.path() / "out"), ""};
+    };
+    const Said printed = run("print 'QZK-8n LAN' " + Quote(file.native()));
+    EXPECT_EQ(printed.status, 0) << printed.out;
+    EXPECT_EQ(printed.out, "job 1 delivered\n");
+
+    const pid_t printer = std::stoi(ReadAll(root.path() / "sim/qzsim.pid"));
+    ASSERT_EQ(::kill(printer, SIGSTOP), 0);
+    const pid_t printing = ::fork();
+    if (printing == 0) {
+        ::setenv("QZ_ROOT", root.path().c_str(), 1);
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        ::execl(qzspool.c_str(), "qzspool", "print", "QZK-8n LAN", file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The job went out and waits on the stopped printer.
+    EXPECT_TRUE(qz::testing::WaitUntil([&] { return run("jobs").out.find("\t0x10\t") != std::string::npos; }));
+    EXPECT_TRUE(qz::testing::AwaitAsleep(printing));
+    ASSERT_EQ(::kill(printer, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(printing, &status, 0), printing);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+
+    const std::string history = run("history").out;
+    EXPECT_NE(history.find("1\tQZK-8n LAN\tjob.bin\t1048576\t0x1080\t"), std::string::npos) << history;
+    EXPECT_NE(history.find("2\tQZK-8n LAN\tjob.bin\t1048576\t0x2\t-\t10054\n"), std::string::npos) << history;
+    EXPECT_EQ(fs::file_size(root.path() / "spool/jobs/2.spl"), 1u << 20);
+}
+
 }  // namespace

@@ -115,6 +115,9 @@ std::string ErrorWords(std::uint32_t code) {
         case win::ERROR_FILE_NOT_FOUND: return "no such file";
         case win::ERROR_PRINTER_ALREADY_EXISTS: return "a printer of that name exists already";
         case win::ERROR_ACCESS_DENIED: return "access denied";
+        // The spool folder's and the registry's files alike; the cause noted
+        // beside the code names which.
+        case win::ERROR_REGISTRY_IO_FAILED: return "a file the system keeps could not be read or written";
     }
     std::string text = N(win::FormatSystemMessage(code));
     if (text.starts_with("Error ")) return "failed";
@@ -417,7 +420,7 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         // Start from the printer's options as they are.
         admin::PrinterOptions options;
         if (!admin::GetPrinterOptions(W(p.words[0]), &options)) {
-            return Failed(err, "reading the printer", win::ERROR_INVALID_PRINTER_NAME);
+            return Failed(err, "reading the printer", win::GetLastError());
         }
         for (const auto& [key, value] : p.options) {
             if (key == "hold" && OnOff(value)) {

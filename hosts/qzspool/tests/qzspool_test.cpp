@@ -1,5 +1,10 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +221,138 @@ Result QzspoolProgram(const std::string& args) {
     const int status = ::pclose(pipe);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// Socket and disk errors name the system's cause in words and keep the
+// number: a real refused connection, and codes injected at a write.
+TEST_F(QzspoolTest, SocketAndDiskErrorsSayTheirCause) {
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    const std::string file = (root.path() / "f").native();
+    std::ofstream(file) << "abc";
+    // Nobody listens on the port a closed listener had.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    ::close(listener);
+    ASSERT_EQ(Qzspool({"add-port", "IP_dead", "--host", "127.0.0.1", "--port",
+                       std::to_string(ntohs(at.sin_port))}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Net", "--driver", "Test RAW", "--port", "IP_dead"}).code, 0);
+    const Result refused = Qzspool({"print", "Net", file});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "qzspool: printing job 1 failed: no connection could be made because the target "
+                           "machine actively refused it (error 10061)\n");
+
+    const struct {
+        const char* code;
+        std::string words;
+    } cases[] = {
+        {"10054", "an existing connection was forcibly closed by the remote host"},
+        {"10061", "no connection could be made because the target machine actively refused it"},
+        {"10065", "a socket operation was attempted to an unreachable host"},
+        {"10051", "a socket operation was attempted to an unreachable network"},
+        {"11001", "no such host is known"},
+        {"112", "there is not enough space on the disk"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Qzspool({"fault", "clear"}).code, 0);
+        ASSERT_EQ(Qzspool({"fault", "WritePrinter", "1", "--error", c.code}).code, 0);
+        const Result r = Qzspool({"print", "Test", file});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "qzspool: writing failed: " + c.words + " (error " + c.code + ")\n");
+    }
+}
+
+// Runs qzspool in a child process bound by file modes as any user is: when
+// the test runs as root, the child gives up the rights that pass them.
+Result QzspoolBoundByFileModes(const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {-1, "", "no pipe"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        constexpr std::uint32_t kFileRights =
+            1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH | 1u << CAP_FOWNER;
+        if (::syscall(SYS_capget, &header, data) != 0) ::_exit(3);
+        data[0].effective &= ~kFileRights;
+        if (::syscall(SYS_capset, &header, data) != 0) ::_exit(3);
+        const Result r = Qzspool(args);
+        const std::string text = std::to_string(r.code) + '\n' + r.out + '\0' + r.err;
+        [[maybe_unused]] ssize_t n = ::write(fds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::size_t line = text.find('\n');
+    const std::size_t split = text.find('\0');
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || line == std::string::npos ||
+        split == std::string::npos) {
+        return {-1, "", "the child failed"};
+    }
+    return {std::stoi(text.substr(0, line)), text.substr(line + 1, split - line - 1), text.substr(split + 1)};
+}
+
+// A spool folder that cannot be written: the commands name the folder, the
+// file and the system's cause; `set` on a printer that is there never says
+// there is no such printer; nothing changes.
+TEST_F(QzspoolTest, ASpoolFolderThatCannotBeWrittenIsNamedWithItsCause) {
+    namespace fs = std::filesystem;
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on"}).code, 0);
+    const std::string file = (root.path() / "f").native();
+    std::ofstream(file) << "abc";
+    const fs::path spool = qz::MachineRoot() / "spool";
+    const std::string state = ReadText(spool / "state.json");
+    const std::string words =
+        "a file the system keeps could not be read or written (error 1016): spool folder " + spool.native();
+
+    fs::permissions(spool, fs::perms::owner_write, fs::perm_options::remove);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } unwritable[] = {
+        {{"set", "Test", "--hold", "off"},
+         "qzspool: setting the printer failed: " + words + ": cannot write state.json: Permission denied\n"},
+        {{"print", "Test", file},
+         "qzspool: starting the document failed: " + words + ": cannot write state.json: Permission denied\n"},
+    };
+    for (const auto& c : unwritable) {
+        const Result r = QzspoolBoundByFileModes(c.args);
+        EXPECT_EQ(r.code, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    // Its lock cannot be opened either: even reading fails, in words.
+    fs::permissions(spool / ".lock", fs::perms::owner_write, fs::perm_options::remove);
+    const std::string lockFailure = words + ": cannot open .lock: Permission denied\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } locked[] = {
+        {{"set", "Test", "--hold", "off"}, "qzspool: reading the printer failed: " + lockFailure},
+        {{"jobs"}, "qzspool: listing printers failed: " + lockFailure},
+        {{"print", "Test", file}, "qzspool: opening Test failed: " + lockFailure},
+    };
+    for (const auto& c : locked) {
+        const Result r = QzspoolBoundByFileModes(c.args);
+        EXPECT_EQ(r.code, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    fs::permissions(spool / ".lock", fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(spool, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(ReadText(spool / "state.json"), state);
+    EXPECT_EQ(Qzspool({"jobs"}).out, "");
 }
 
 // A job whose language monitor cannot start, because the machine's hive

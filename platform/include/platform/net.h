@@ -115,6 +115,11 @@ int connect(SOCKET s, const sockaddr* address, socklen_t length);
 int send(SOCKET s, const char* data, int length, int flags);
 // 0 when the peer closed the connection.
 int recv(SOCKET s, char* buffer, int length, int flags);
+// Ends one or both directions of a connection; the socket stays open.
+inline constexpr int SD_RECEIVE = 0;
+inline constexpr int SD_SEND = 1;
+inline constexpr int SD_BOTH = 2;
+int shutdown(SOCKET s, int how);
 // Waits until one of the sockets in the sets is ready, at most `timeout`
 // (null: without limit), scaled by the process's time scale
 // (platform/clock.h). Leaves only the ready sockets in the sets; returns
@@ -208,6 +213,20 @@ namespace qz::net {
 // (WSAETIMEDOUT when the limit passed).
 int ConnectWithin(win::SOCKET s, const sockaddr* address, socklen_t length,
                   std::chrono::milliseconds limit);
+
+// Keepalive probes on a TCP socket, so a peer that went away without a word
+// (powered off, cable out) is noticed on an idle connection: the first probe
+// after `idle` without traffic, then one each `interval`; after `count`
+// unanswered probes the connection ends and its calls fail with
+// WSAETIMEDOUT. A peer that answers the probes keeps the connection, even
+// one that reads nothing. Times are whole seconds, at least 1.
+struct KeepAlive {
+    std::chrono::seconds idle{10};
+    std::chrono::seconds interval{5};
+    int count = 3;
+};
+// 0, or SOCKET_ERROR with the last error.
+int SetKeepAlive(win::SOCKET s, const KeepAlive& times);
 
 // The process's host table: a name listed here (compared without regard to
 // ASCII case) resolves to its addresses, in the table's order, without

@@ -287,10 +287,11 @@ namespace qz::spooler {
 // Called by the layer's port monitors while delivering a job: the file the
 // document went to, named in the job's history record.
 void NoteJobOutput(std::uint32_t jobId, std::u16string_view path);
-// ... and a failure after the document's last byte was taken (the file the
-// port made could not be handed on): the job ends in error with `error`
-// instead of printed, whatever the language monitor makes of the port's
-// EndDocPort result.
+// ... and a failure after the document's last byte was taken (the printer's
+// end of the connection failed before it closed, the file the port made
+// could not be handed on): the job ends in error with `error` instead of
+// printed, whatever the language monitor makes of the port's EndDocPort
+// result.
 void NoteJobFailure(std::uint32_t jobId, std::uint32_t error);
 
 // The file name a port gets in output/ and other folders, one of its own
@@ -453,7 +454,8 @@ std::uint32_t AddPrinter(std::u16string_view name, std::u16string_view driver,
 // gone (1796).
 std::uint32_t SetPrinterPort(std::u16string_view printer, std::u16string_view port);
 std::uint32_t SetPrinterOptions(std::u16string_view printer, const PrinterOptions& options);
-// False when there is no such printer.
+// False with the last error when there is no such printer (1801) or the
+// spooler's state cannot be read (its error).
 bool GetPrinterOptions(std::u16string_view printer, PrinterOptions* options);
 std::uint32_t AddFaultRule(const FaultRule& rule);
 void ClearFaultRules();

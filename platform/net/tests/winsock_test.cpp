@@ -111,6 +111,27 @@ TEST_F(Winsock, SendReachesPeerAndRecvSeesItsClose) {
     EXPECT_EQ(std::string(connections[0].data.begin(), connections[0].data.end()), "job bytes");
 }
 
+// The end of our sending lets a peer that reads to the end close; its
+// words and its close still reach us.
+TEST_F(Winsock, ShutdownOfSendingEndsOurDirectionOnly) {
+    qz::testing::TcpSink sink;
+    sink.SetGreeting({'h', 'i'});
+    win::SOCKET s = Connected(sink.port());
+    EXPECT_EQ(win::send(s, "job", 3, 0), 3);
+    EXPECT_EQ(win::shutdown(s, 3), win::SOCKET_ERROR);
+    EXPECT_EQ(win::WSAGetLastError(), win::WSAEINVAL);
+    ASSERT_EQ(win::shutdown(s, win::SD_SEND), 0);
+    EXPECT_EQ(win::send(s, "x", 1, 0), win::SOCKET_ERROR);
+    ASSERT_TRUE(sink.WaitForClosed(1, 10s));
+    char buffer[8];
+    EXPECT_EQ(win::recv(s, buffer, sizeof buffer, 0), 2);
+    EXPECT_EQ(win::recv(s, buffer, sizeof buffer, 0), 0);
+    const auto connections = sink.connections();
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(std::string(connections[0].data.begin(), connections[0].data.end()), "job");
+    win::closesocket(s);
+}
+
 TEST_F(Winsock, SelectOnSilentSocketTimesOut) {
     qz::testing::TcpSink sink;
     win::SOCKET s = Connected(sink.port());

@@ -223,10 +223,15 @@ bool GetPrinterOptions(std::u16string_view printer, PrinterOptions* options) {
     try {
         State state = Snapshot();
         const PrinterRecord* p = state.FindPrinter(printer);
-        if (p == nullptr || options == nullptr) return false;
+        if (p == nullptr || options == nullptr) {
+            win::SetLastError(options == nullptr ? win::ERROR_INVALID_PARAMETER
+                                                 : win::ERROR_INVALID_PRINTER_NAME);
+            return false;
+        }
         *options = PrinterOptions{p->holdJobs, p->keepPrinted, p->managersEveryone};
         return true;
-    } catch (const StoreError&) {
+    } catch (const StoreError& e) {
+        win::SetLastError(e.code);
         return false;
     }
 }

@@ -217,7 +217,10 @@ void DeliverJob(std::uint32_t id) {
         }
     }
     tDelivering = saved;
-    // A port monitor may fail the document after its last byte.
+    // A port monitor may fail the document after its last byte (a printer
+    // that did not take it whole, a file that could not be handed on); it
+    // says so in a note, since a language monitor between drops
+    // EndDocPort's result.
     if (const std::uint32_t failed = TakeFailure(id); error == 0) error = failed;
 
     HistoryEntry entry;

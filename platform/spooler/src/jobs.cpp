@@ -115,6 +115,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info) {
                         0600);
             if (fd < 0) {
                 error = ERROR_ACCESS_DENIED;
+                NoteSpoolFailure(error, JobFile(id), "make", errno);
                 return false;
             }
             JobRecord job;
@@ -157,6 +158,7 @@ BOOL WritePrinter(HANDLE printer, const void* bytes, DWORD size, DWORD* written)
         count = std::min(size, *hit->written);
     }
     if (!qz::WriteAll(data->document->fd, bytes, count)) {
+        NoteSpoolFailure(qz::spooler::err::kDiskFull, JobFile(data->document->jobId), "write", errno);
         return Fail(qz::spooler::err::kDiskFull);
     }
     data->document->bytes += count;

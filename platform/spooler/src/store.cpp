@@ -241,17 +241,24 @@ T* FindByName(std::vector<T>& list, std::u16string_view name) {
     return nullptr;
 }
 
+// 1016 for a file of the spool folder that cannot be used, with its cause.
+[[noreturn]] void ThrowIoFailure(const fs::path& file, const char* step, int error) {
+    NoteSpoolFailure(1016, file, step, error);
+    throw StoreError{1016};
+}
+
 // The exclusive lock of spool/.lock for one change.
 class Lock {
 public:
     Lock() {
         fs::path path = SpoolDir() / ".lock";
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) throw StoreError{1016};
+        if (fd_ < 0) ThrowIoFailure(path, "open", errno);
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
+                int error = errno;
                 ::close(fd_);
-                throw StoreError{1016};
+                ThrowIoFailure(path, "lock", error);
             }
         }
     }
@@ -267,8 +274,9 @@ State Load() {
     fs::path path = SpoolDir() / "state.json";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
+        int error = errno;
         std::error_code ec;
-        if (fs::exists(path, ec)) throw StoreError{1016};
+        if (fs::exists(path, ec)) ThrowIoFailure(path, "read", error);
         return DefaultState();
     }
     try {
@@ -281,7 +289,7 @@ State Load() {
 }
 
 void WriteFileAtomically(const fs::path& path, const std::string& text) {
-    if (!qz::ReplaceFileContents(path, text)) throw StoreError{1016};
+    if (!qz::ReplaceFileContents(path, text)) ThrowIoFailure(path, "write", errno);
 }
 
 void Save(const State& state) {
@@ -380,6 +388,11 @@ bool IsAlive(const ProcessRef& process) {
     auto stat = ReadStat(process.pid);
     if (!stat || stat->state == 'Z' || stat->state == 'X' || stat->state == 'x') return false;
     return stat->start == process.start;
+}
+
+void NoteSpoolFailure(std::uint32_t code, const fs::path& file, const char* step, int error) {
+    NoteErrorDetail(code, "spool folder " + file.parent_path().string() + ": cannot " + step + " " +
+                              file.filename().string() + ": " + std::generic_category().message(error));
 }
 
 fs::path SpoolDir() {

@@ -120,9 +120,11 @@ struct State {
 State DefaultState();
 
 // Thrown when state.json cannot be read or written; the file is left as it
-// is. A state.json that cannot be read is named in the thread's error detail.
+// is. The thread's error detail names the file and why: a state.json that
+// cannot be parsed (1009), or a file of the spool folder the system refused
+// with its cause (1016).
 struct StoreError {
-    std::uint32_t code;  // ERROR_BADDB or ERROR_REGISTRY_IO_FAILED-like
+    std::uint32_t code;  // ERROR_BADDB or ERROR_REGISTRY_IO_FAILED
 };
 
 inline constexpr char kBuiltInEnvironment[] = "Windows x64";
@@ -132,6 +134,13 @@ std::filesystem::path SpoolDir();
 std::filesystem::path JobFile(std::uint32_t id);         // jobs/<id>.spl
 std::filesystem::path JobDeleteMark(std::uint32_t id);   // jobs/<id>.del
 std::filesystem::path HistoryFile();
+
+// Notes for `code` in the thread's error detail which file of the spool
+// folder could not be used, the step ("write", "open", ...) and the system's
+// cause (`error`, an errno value): "spool folder <dir>: cannot <step>
+// <file>: <cause>".
+void NoteSpoolFailure(std::uint32_t code, const std::filesystem::path& file, const char* step,
+                      int error);
 
 // Runs `change` on the state under the exclusive lock and writes the state
 // back when it returns true (or when finished processes left jobs to tidy).

@@ -1,6 +1,8 @@
 // "TCPMON.DLL": one connection per document to the port's host address and
-// port number (connect limit 10 s); reads answer nothing, the device id is
-// not supported.
+// port number (connect limit 10 s), with keepalive probes; reads answer
+// nothing, the device id is not supported. A document ends when the printer
+// has closed its end of the connection after the last byte, not when the
+// local socket took the bytes.
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -10,10 +12,12 @@
 
 #include "common.h"
 #include "errors.h"
+#include "jobs.h"
 #include "monitors.h"
 #include "port_entries.h"
 #include "platform/net.h"
 #include "platform/text.h"
+#include "tcpport.h"
 #include "win/handle.h"
 
 namespace qz::spooler {
@@ -21,6 +25,14 @@ namespace qz::spooler {
 namespace {
 
 constexpr std::chrono::milliseconds kConnectLimit{10000};
+
+std::mutex gKeepAliveMutex;
+net::KeepAlive gKeepAlive;
+
+net::KeepAlive KeepAliveTimes() {
+    std::lock_guard lock(gKeepAliveMutex);
+    return gKeepAlive;
+}
 
 struct TcpPort {
     explicit TcpPort(std::u16string_view name) : name(name), lock(name) {}
@@ -31,6 +43,8 @@ struct TcpPort {
     std::mutex mutex;
     win::SOCKET socket = win::INVALID_SOCKET;
     bool started = false;  // WSAStartup counted for the open document
+    std::uint32_t jobId = 0;    // the open document's job
+    bool writeFailed = false;   // the open document's connection failed a write
 };
 
 TcpPort* Port(win::HANDLE h) { return reinterpret_cast<TcpPort*>(h); }
@@ -50,6 +64,11 @@ win::DWORD Connect(TcpPort& port) {
             error = win::WSAGetLastError();
             continue;
         }
+        if (net::SetKeepAlive(s, KeepAliveTimes()) != 0) {
+            error = win::WSAGetLastError();
+            win::closesocket(s);
+            continue;
+        }
         if (qz::net::ConnectWithin(s, a->ai_addr, static_cast<socklen_t>(a->ai_addrlen),
                                    kConnectLimit) == 0) {
             port.socket = s;
@@ -62,6 +81,21 @@ win::DWORD Connect(TcpPort& port) {
     win::FreeAddrInfoW(list);
     if (port.socket != win::INVALID_SOCKET) return 0;
     return error != 0 ? error : win::ERROR_GEN_FAILURE;
+}
+
+// After the last byte: ends the sending direction and waits for the printer
+// to close its end, which it does once it has read the whole job; what it
+// sends meanwhile is dropped. A printer that is alive but busy keeps the
+// document waiting; one that resets the connection or stops answering the
+// keepalive ends it. 0, or that socket error.
+win::DWORD AwaitPrinterClose(TcpPort& port) {
+    if (win::shutdown(port.socket, win::SD_SEND) != 0) return win::WSAGetLastError();
+    char buffer[4096];
+    for (;;) {
+        int n = win::recv(port.socket, buffer, sizeof buffer, 0);
+        if (n == 0) return 0;
+        if (n < 0) return win::WSAGetLastError();
+    }
 }
 
 void Disconnect(TcpPort& port) {
@@ -91,7 +125,7 @@ win::BOOL OpenPort(char16_t* name, win::HANDLE* handle) {
     });
 }
 
-win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD, win::DWORD level,
+win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD jobId, win::DWORD level,
                        std::uint8_t* docInfo) {
     TcpPort* port = Port(h);
     if (port == nullptr || docInfo == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
@@ -105,6 +139,8 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD, win::DWORD level,
         return Fail(win::WSAGetLastError());
     }
     port->started = true;
+    port->jobId = jobId;
+    port->writeFailed = false;
     if (win::DWORD error = Connect(*port); error != 0) {
         Disconnect(*port);
         port->lock.Release();
@@ -125,7 +161,11 @@ win::BOOL WritePort(win::HANDLE h, std::uint8_t* data, win::DWORD size, win::DWO
     while (*written < size) {
         int n = win::send(port->socket, reinterpret_cast<const char*>(data + *written),
                           static_cast<int>(std::min<win::DWORD>(size - *written, 1 << 20)), 0);
-        if (n < 0) return *written > 0 ? 1 : Fail(win::WSAGetLastError());
+        if (n < 0 && *written > 0) return 1;
+        if (n < 0) {
+            port->writeFailed = true;
+            return Fail(win::WSAGetLastError());
+        }
         *written += static_cast<win::DWORD>(n);
     }
     return 1;
@@ -141,9 +181,15 @@ win::BOOL EndDocPort(win::HANDLE h) {
     TcpPort* port = Port(h);
     if (port == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
     std::lock_guard guard(port->mutex);
+    win::DWORD error = 0;
+    if (port->socket != win::INVALID_SOCKET && !port->writeFailed) error = AwaitPrinterClose(*port);
     Disconnect(*port);
     port->lock.Release();
-    return 1;
+    if (error == 0) return 1;
+    // A language monitor between may drop this result: the job learns it
+    // from the note.
+    NoteJobFailure(port->jobId, error);
+    return Fail(error);
 }
 
 win::BOOL ClosePort(win::HANDLE h) {
@@ -162,5 +208,10 @@ win::MONITOR kTable = {
 }  // namespace
 
 win::MONITOR* TcpPortMonitor() { return &kTable; }
+
+void SetTcpKeepAlive(const net::KeepAlive& times) {
+    std::lock_guard lock(gKeepAliveMutex);
+    gKeepAlive = times;
+}
 
 }  // namespace qz::spooler

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/net.h"
 #include "platform/spooler.h"
 #include "store.h"
 
@@ -13,5 +14,10 @@ namespace qz::spooler {
 win::DWORD TcpXcvData(const PortRecord& port, std::u16string_view name, const std::uint8_t* in,
                       win::DWORD inSize, std::uint8_t* out, win::DWORD outSize,
                       win::DWORD* needed);
+
+// The keepalive of the port's connections made from now on (by default the
+// first probe after 10 s without traffic, then one each 5 s, 3 unanswered
+// end the connection); tests set short ones.
+void SetTcpKeepAlive(const net::KeepAlive& times);
 
 }  // namespace qz::spooler

@@ -1,5 +1,13 @@
 // The USB and TCP/IP port monitors, and the device-id question.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "monitors.h"
@@ -8,6 +16,8 @@
 #include "platform_testing/tcp_sink.h"
 #include "platform_testing/waiting.h"
 #include "spooler_fixture.h"
+#include "store.h"
+#include "tcpport.h"
 
 namespace spooltest {
 namespace {
@@ -194,6 +204,226 @@ TEST_F(SpoolerTest, TcpPortWithNobodyListeningGivesAnErrorJob) {
     EXPECT_EQ(job.Status, 0x2u);
     ClosePrinter(q);
     EXPECT_EQ(admin::History().at(0).error, 10061u);
+}
+
+// The printer's end of LAN job connections on loopback, each step of it in
+// the test's hands: when it reads, and how it closes.
+class FakePrinter {
+public:
+    // `receiveBuffer` > 0: the connections' receive buffer, so a large job
+    // cannot all wait in the buffers.
+    explicit FakePrinter(int receiveBuffer = 0) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) {
+            ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
+            ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+            ADD_FAILURE() << "FakePrinter cannot listen";
+        }
+        port_ = ntohs(at.sin_port);
+    }
+    ~FakePrinter() {
+        if (fd_ >= 0) ::close(fd_);
+        ::close(listener_);
+    }
+    std::uint16_t port() const { return port_; }
+
+    bool Accept() {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(qz::testing::kHangLimit / 1ms)) != 1) return false;
+        fd_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        return fd_ >= 0;
+    }
+    // Waits until `size` bytes of the job wait unread.
+    bool WaitUnread(std::size_t size) {
+        return qz::testing::WaitUntil([&] { return Unread() >= static_cast<int>(size); });
+    }
+    int Unread() const {
+        int queued = 0;
+        ::ioctl(fd_, FIONREAD, &queued);
+        return queued;
+    }
+    // Reads `size` bytes, or up to the end of the sender's data (0).
+    Bytes Read(std::size_t size = 0) {
+        Bytes data;
+        std::uint8_t buffer[65536];
+        while (size == 0 || data.size() < size) {
+            std::size_t want = size == 0 ? sizeof buffer : std::min(sizeof buffer, size - data.size());
+            ssize_t n = ::recv(fd_, buffer, want, 0);
+            if (n <= 0) break;
+            data.insert(data.end(), buffer, buffer + n);
+        }
+        return data;
+    }
+    void Send(std::string_view bytes) {
+        EXPECT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+    // Closes; unread bytes make the system reset the connection.
+    void Close() {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    // Closes with a reset.
+    void Reset() {
+        linger abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        Close();
+    }
+
+private:
+    int listener_ = -1;
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+class TcpJobTest : public SpoolerTest {
+protected:
+    void SetUp() override {
+        AddDriver(u"Test RAW");
+        AddRecorder();
+        AddDriver(u"Monitored RAW", u"Recorder");
+    }
+    // A printer on a TCP/IP port to `port`; through the recording language
+    // monitor when `monitored`, whose EndDocPort drops the port monitor's
+    // result as the printer's own language monitor does.
+    void AddNetPrinter(const std::u16string& name, std::uint16_t port, bool monitored) {
+        std::u16string portName = u"IP_" + name;
+        ASSERT_EQ(admin::AddTcpPort(portName, u"127.0.0.1", port), 0u);
+        AddPrinter(name, portName, monitored ? u"Monitored RAW" : u"Test RAW");
+    }
+};
+
+// What the printer does with a job it has accepted, and what becomes of the
+// job: printed (file gone) only when the printer read it all and closed.
+TEST_F(TcpJobTest, AJobIsPrintedOnlyWhenThePrinterClosedAfterReadingIt) {
+    enum class Peer { kReadsAllAndCloses, kTalksReadsAllAndCloses, kClosesUnread, kResetsHalfway };
+    struct Case {
+        const char* name;
+        Peer peer;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"reads all, closes", Peer::kReadsAllAndCloses, 0},
+        {"sends a status, reads all, closes", Peer::kTalksReadsAllAndCloses, 0},
+        {"dies with the job unread", Peer::kClosesUnread, WSAECONNRESET},
+        {"resets halfway", Peer::kResetsHalfway, WSAECONNRESET},
+    };
+    // Small enough to wait unread in the buffers as a whole.
+    const Bytes data = Pattern(40000);
+    int n = 0;
+    for (const Case& c : cases) {
+        for (bool monitored : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (monitored ? ", language monitor" : ""));
+            FakePrinter printer;
+            std::u16string name = u"Net" + qz::Utf8ToUtf16(std::to_string(++n));
+            AddNetPrinter(name, printer.port(), monitored);
+            std::future<Bytes> taken = std::async(std::launch::async, [&]() -> Bytes {
+                if (!printer.Accept()) return {};
+                Bytes got;
+                switch (c.peer) {
+                    case Peer::kTalksReadsAllAndCloses:
+                        printer.Send("status");
+                        [[fallthrough]];
+                    case Peer::kReadsAllAndCloses:
+                        got = printer.Read();
+                        printer.Close();
+                        break;
+                    case Peer::kClosesUnread:
+                        // Every byte of the job went out; none was read.
+                        EXPECT_TRUE(printer.WaitUnread(data.size()));
+                        printer.Close();
+                        break;
+                    case Peer::kResetsHalfway:
+                        got = printer.Read(data.size() / 2);
+                        printer.Reset();
+                        break;
+                }
+                return got;
+            });
+            std::uint32_t id = Print(name, data);
+            ASSERT_NE(id, 0u);
+            Bytes got = taken.get();
+            HANDLE queue = Open(name);
+            JOB_INFO_2W job;
+            const bool kept = GetJobW(queue, id, 2, &job);
+            ClosePrinter(queue);
+            auto history = admin::History();
+            ASSERT_FALSE(history.empty());
+            EXPECT_EQ(history.back().id, id);
+            EXPECT_EQ(history.back().error, c.error);
+            if (c.error == 0) {
+                EXPECT_EQ(got, data);
+                EXPECT_FALSE(kept);
+                EXPECT_FALSE(std::filesystem::exists(qz::spooler::JobFile(id)));
+            } else {
+                EXPECT_TRUE(kept);
+                EXPECT_EQ(job.Status, JOB_STATUS_ERROR);
+                EXPECT_EQ(ReadFile(qz::spooler::JobFile(id)), data);
+            }
+        }
+    }
+}
+
+// A printer busy with the job before takes no bytes for a while, though it
+// answers on the connection: the job waits, past every keepalive bound,
+// whether the job waits in the buffers or still fills them.
+TEST_F(TcpJobTest, APrinterAliveButNotReadingKeepsTheJobWaiting) {
+    const qz::net::KeepAlive shortKeepAlive{1s, 1s, 1};
+    struct Restore {
+        ~Restore() { qz::spooler::SetTcpKeepAlive({}); }
+    } restore;
+    qz::spooler::SetTcpKeepAlive(shortKeepAlive);
+    struct Waiting {
+        const char* name;
+        std::size_t size;
+        int receiveBuffer;
+    };
+    // The second job is larger than what the buffers of both ends hold.
+    const Waiting cases[] = {{"in the buffers", 100000, 0}, {"filling them", 8 << 20, 4096}};
+    std::vector<std::unique_ptr<FakePrinter>> printers;
+    std::vector<std::thread> printing;
+    std::vector<std::u16string> names;
+    std::vector<Bytes> data;
+    std::atomic<int> done{0};
+    std::vector<std::uint32_t> ids(std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        printers.push_back(std::make_unique<FakePrinter>(cases[i].receiveBuffer));
+        names.push_back(u"Busy" + qz::Utf8ToUtf16(std::to_string(i)));
+        data.push_back(Pattern(cases[i].size, static_cast<unsigned>(i + 1)));
+        AddNetPrinter(names[i], printers[i]->port(), true);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        printing.emplace_back([&, i] {
+            ids[i] = Print(names[i], data[i]);
+            ++done;
+        });
+        EXPECT_TRUE(printers[i]->Accept());
+    }
+    EXPECT_TRUE(printers[0]->WaitUnread(cases[0].size));
+    EXPECT_TRUE(printers[1]->WaitUnread(1));
+    // Longer than a printer that stopped answering would be given.
+    std::this_thread::sleep_for(shortKeepAlive.idle + shortKeepAlive.interval * shortKeepAlive.count + 1s);
+    EXPECT_EQ(done, 0);
+    auto history = admin::History();
+    EXPECT_TRUE(history.empty());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(printers[i]->Read(), data[i]);
+        printers[i]->Close();
+    }
+    for (std::thread& t : printing) t.join();
+    history = admin::History();
+    ASSERT_EQ(history.size(), 2u);
+    for (const auto& entry : history) {
+        EXPECT_EQ(entry.error, 0u);
+        EXPECT_EQ(entry.status, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE);
+    }
 }
 
 TEST_F(SpoolerTest, DeviceIdHookAnswersAnything) {
