@@ -89,7 +89,12 @@ win::DWORD Connect(TcpPort& port) {
 // document waiting; one that resets the connection or stops answering the
 // keepalive ends it. 0, or that socket error.
 win::DWORD AwaitPrinterClose(TcpPort& port) {
-    if (win::shutdown(port.socket, win::SD_SEND) != 0) return win::WSAGetLastError();
+    if (win::shutdown(port.socket, win::SD_SEND) != 0) {
+        // A connection that is no longer there to end was taken by the
+        // printer's reset (or the keepalive's limit) before this point.
+        const win::DWORD error = win::WSAGetLastError();
+        return error == win::WSAENOTCONN ? win::WSAECONNRESET : error;
+    }
     char buffer[4096];
     for (;;) {
         int n = win::recv(port.socket, buffer, sizeof buffer, 0);
