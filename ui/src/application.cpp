@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/resources.h"
+#include "post_queue.h"
 #include "script_hook.h"
 #include "script_log.h"
 #include "ui/app.h"
@@ -50,6 +51,7 @@ int Check() {
     if (app->thread() != QThread::currentThread()) {
         return kGuiOtherThread;
     }
+    detail::OpenPostQueue();
     // A run's script and log are there before its first window, or it ends.
     detail::OpenScriptLog();
     detail::ScriptHookFromEnvironment();

@@ -7,7 +7,6 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPointer>
-#include <QThread>
 #include <QWidget>
 #include <mutex>
 #include <unordered_map>
@@ -331,14 +330,14 @@ bool SetWindowTextW(HWND hwnd, std::u16string_view text) {
 }
 
 bool InvalidateRect(HWND hwnd, const Rect* rect, bool erase) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app != nullptr && QThread::currentThread() != app->thread()) {
+    if (!detail::OnGuiThread()) {
         // From another thread: the repaint is queued for the GUI thread, in
-        // turn with the messages posted there.
+        // turn with the messages posted there; the windows are never looked
+        // at from here.
         const bool whole = rect == nullptr;
         const Rect r = whole ? Rect{} : *rect;
-        detail::PostCall([hwnd, whole, r, erase] { InvalidateRect(hwnd, whole ? nullptr : &r, erase); });
-        return hwnd != nullptr;
+        return hwnd != nullptr &&
+               detail::PostCall([hwnd, whole, r, erase] { InvalidateRect(hwnd, whole ? nullptr : &r, erase); });
     }
     QWidget* w = LookupOrFail(hwnd);
     if (w == nullptr) {

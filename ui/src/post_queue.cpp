@@ -2,6 +2,12 @@
 // thread. The wake runs a batch of messages; while messages remain, another
 // wake is already pending, so a modal loop opened by a message's handler goes
 // on delivering the rest in order, and paint and timers run between batches.
+//
+// Any thread may post, also while the application goes away: the queue is
+// open only from the GUI's start on its thread until the application's
+// destructor begins (a post routine closes it, under the queue's lock). A post
+// from another thread therefore reaches a live application or fails; it never
+// touches one being destroyed, nor makes Qt objects of its own.
 #include "post_queue.h"
 
 #include <QCoreApplication>
@@ -11,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "dialog_widget.h"
@@ -31,21 +38,45 @@ struct Posted {
 // Messages run per wake before other events get their turn.
 constexpr int kBatch = 256;
 
-// The queue, published once made (perhaps by a posting thread): the GUI
-// thread reads it before the queue's members.
-std::atomic<const QObject*> gQueue{nullptr};
+// The queue, published once made on the GUI thread; posting threads and the
+// GUI thread read it before the queue's members.
+class PostQueue;
+std::atomic<PostQueue*> gQueue{nullptr};
+// The thread the queue was opened on: the GUI thread.
+std::atomic<std::thread::id> gGuiThread{};
 
 class PostQueue final : public QObject {
 public:
     bool post(Posted p) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app == nullptr) {
+        const std::lock_guard lock(mutex_);
+        if (!open_) {
             return false;
         }
-        const std::lock_guard lock(mutex_);
         queue_.push_back(std::move(p));
-        wakeLocked(app);
+        wakeLocked();
         return true;
+    }
+
+    // On the GUI thread, the application alive. Messages left from an
+    // earlier application run in this one.
+    void open() {
+        const std::lock_guard lock(mutex_);
+        if (open_) {
+            return;
+        }
+        open_ = true;
+        qAddPostRoutine(&CloseQueue);
+        if (!queue_.empty()) {
+            wakeLocked();
+        }
+    }
+
+    // First in the application's destructor: a wake event not yet delivered
+    // goes with the application.
+    void close() {
+        const std::lock_guard lock(mutex_);
+        open_ = false;
+        wakePending_ = false;
     }
 
 protected:
@@ -77,7 +108,7 @@ protected:
                 p = std::move(queue_.front());
                 queue_.pop_front();
                 if (!queue_.empty()) {
-                    wakeLocked(QCoreApplication::instance());
+                    wakeLocked();
                 }
             }
             // A window gone by now drops its message (its handle is unknown).
@@ -97,47 +128,54 @@ protected:
 private:
     static inline const auto kWake = static_cast<QEvent::Type>(QEvent::User + 0x5153);
 
-    void wakeLocked(QCoreApplication* app) {
-        if (wakePending_ || app == nullptr) {
+    // Open: the application is alive for as long as the lock is held.
+    void wakeLocked() {
+        if (wakePending_) {
             return;
         }
         wakePending_ = true;
         QCoreApplication::postEvent(this, new QEvent(kWake));
     }
 
+    static void CloseQueue() {
+        if (PostQueue* q = gQueue.load()) {
+            q->close();
+        }
+    }
+
     std::mutex mutex_;
     std::deque<Posted> queue_;
+    bool open_ = false;
     bool wakePending_ = false;
 };
 
-// Made on the first post, once there is an application; it lives on the
-// application's thread and outlives every window.
-PostQueue& Queue() {
-    static PostQueue* const queue = [] {
-        auto* q = new PostQueue;
-        q->moveToThread(QCoreApplication::instance()->thread());
-        gQueue = q;
-        return q;
-    }();
-    return *queue;
+bool Post(Posted p) {
+    PostQueue* q = gQueue.load();
+    return q != nullptr && q->post(std::move(p));
 }
 
 }  // namespace
 
+void OpenPostQueue() {
+    // Made once, on the GUI thread; never destroyed, as a posting thread may
+    // outlast every application.
+    static PostQueue* const queue = [] {
+        auto* q = new PostQueue;
+        gGuiThread = std::this_thread::get_id();
+        gQueue = q;
+        return q;
+    }();
+    queue->open();
+}
+
+bool OnGuiThread() { return gGuiThread.load() == std::this_thread::get_id(); }
+
 bool IsPostQueue(const QObject* object) { return object != nullptr && object == gQueue.load(); }
 
 bool PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toMap) {
-    if (hwnd == nullptr || QCoreApplication::instance() == nullptr) {
-        return false;
-    }
-    return Queue().post({hwnd, message, wParam, lParam, toMap, {}});
+    return hwnd != nullptr && Post({hwnd, message, wParam, lParam, toMap, {}});
 }
 
-bool PostCall(std::function<void()> call) {
-    if (QCoreApplication::instance() == nullptr) {
-        return false;
-    }
-    return Queue().post({nullptr, 0, 0, 0, false, std::move(call)});
-}
+bool PostCall(std::function<void()> call) { return Post({nullptr, 0, 0, 0, false, std::move(call)}); }
 
 }  // namespace ui::detail

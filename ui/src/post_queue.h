@@ -10,7 +10,15 @@ class QObject;
 
 namespace ui::detail {
 
-// Queues the message for the window; false before there is an application.
+// Opens the queue: on the GUI thread, the application alive (every GUI entry
+// does so as it checks the application). It closes as the application's
+// destructor begins; posts are refused until it opens again.
+void OpenPostQueue();
+
+// Whether the caller runs on the thread the queue was opened on.
+bool OnGuiThread();
+
+// Queues the message for the window; false while the queue is not open.
 // When it comes to run, a window that is gone by then drops it. Delivery is
 // in posting order, also into modal loops opened by an earlier message.
 // `toMap`: straight to the message map of the Dialog the handle belongs to,
@@ -23,7 +31,7 @@ bool PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool to
 bool IsPostQueue(const QObject* object);
 
 // Queues `call` to run on the GUI thread in turn with the messages; false
-// before there is an application.
+// while the queue is not open.
 bool PostCall(std::function<void()> call);
 
 }  // namespace ui::detail

@@ -473,6 +473,16 @@ TEST(ScriptFile, AClickWaitingWhenItsDialogEndsEndsTheRun) {
         << run.err;
 }
 
+// A thread posts to a window and asks for its repaint without a pause while
+// the window, then the application go: what it posted before runs or goes
+// with the application, nothing is taken after the end, and the program ends
+// cleanly, the sanitizers watching the hand-over.
+TEST(PostedMessages, AThreadPostingWhileTheApplicationEndsIsRefusedAfterTheEnd) {
+    const VerbRun run = RunScripted("teardown", "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "taken while it ran: yes\ntaken after the end: 0\nrefused after the end: yes\n") << run.err;
+}
+
 TEST(ScriptFile, NoDisplayIsAnErrorCode) {
     EXPECT_EQ(RunProbe("-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY", "init"), "init -2\n");
     EXPECT_EQ(RunProbe("QT_QPA_PLATFORM=offscreen", "init"), "init 0\n");

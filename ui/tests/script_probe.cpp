@@ -8,13 +8,19 @@
 //                                 after it shows, printing what each ended with
 //   ui_script_probe selfend       dialog 201, which ends itself with 7 200 ms
 //                                 after it shows, then an OK/Cancel box
+//   ui_script_probe teardown      a thread posts to a window and asks for its
+//                                 repaint without a pause while the
+//                                 application goes away under it
 // All but the first answer from QZ_UI_SCRIPT.
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "ui/hooks.h"
 
@@ -165,6 +171,58 @@ private:
     VerbPage b_;
 };
 
+// Prints what the posting thread saw: posts taken while the application ran,
+// posts taken after it ended (none may be), posts refused after the end.
+int Teardown() {
+    std::atomic<bool> ended{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> before{0};
+    std::atomic<int> takenAfter{0};
+    std::atomic<int> refusedAfter{0};
+    std::thread poster;
+    {
+        const ui::GuiSession gui;
+        ProbeDialog dialog;
+        if (gui.status() != ui::kGuiOk || !dialog.Create()) {
+            return 2;
+        }
+        const ui::HWND hwnd = ui::HwndOf(dialog);
+        poster = std::thread([&, hwnd] {
+            while (!stop.load()) {
+                const bool late = ended.load();
+                const bool posted = ui::PostMessageW(hwnd, ui::WM_USER, 0, 0);
+                const bool repaint = ui::InvalidateRect(hwnd, nullptr, true);
+                for (const bool taken : {posted, repaint}) {
+                    if (!late) {
+                        before += taken ? 1 : 0;
+                    } else if (taken) {
+                        ++takenAfter;
+                    } else {
+                        ++refusedAfter;
+                    }
+                }
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (before.load() < 200 && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+        }
+        // The window, then the application go while the thread posts.
+    }
+    ended = true;
+    QElapsedTimer clock;
+    clock.start();
+    while (refusedAfter.load() < 1000 && clock.elapsed() < 10000) {
+        std::this_thread::yield();
+    }
+    stop = true;
+    poster.join();
+    std::printf("taken while it ran: %s\ntaken after the end: %d\nrefused after the end: %s\n",
+                before.load() >= 200 ? "yes" : "no", takenAfter.load(), refusedAfter.load() >= 1000 ? "yes" : "no");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +240,9 @@ int main(int argc, char** argv) {
         std::printf("after %d\n", ui::MessageBox(nullptr, u"More?", u"Again", ui::MB_OKCANCEL));
         std::fflush(stdout);
         return 0;
+    }
+    if (std::strcmp(argv[1], "teardown") == 0) {
+        return Teardown();
     }
     if (std::strcmp(argv[1], "nested") == 0) {
         const ui::GuiSession gui;

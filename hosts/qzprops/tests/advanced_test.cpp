@@ -370,10 +370,15 @@ TEST_F(AdvancedThroughPageTest, ScriptedCancelStoresTheValuesInRange) {
     const fs::path script = root_.path() / "s.txt";
     const fs::path devmode = root_.path() / "my.dm";
     const fs::path picture = root_.path() / "advanced.png";
+    const fs::path err = root_.path() / "err.txt";
+    const auto errText = [&] {
+        const auto bytes = ReadAll(err);
+        return std::string(bytes.begin(), bytes.end());
+    };
     const std::string command = "QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "' '" + QZ_QZPROPS +
-                                "' doc --devmode '" + devmode.string() + "' 2>/dev/null";
+                                "' doc --devmode '" + devmode.string() + "' 2>'" + err.string() + "'";
     std::ofstream(script) << "ok\n";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system(command.c_str()), 0) << errText();
     auto bytes = ReadAll(devmode);
     ASSERT_EQ(bytes.size(), kPublicSize + OEMDEV_SIZE);
     const struct {
@@ -391,7 +396,7 @@ TEST_F(AdvancedThroughPageTest, ScriptedCancelStoresTheValuesInRange) {
     std::ofstream(script) << "tab 1\nclick 1067\ngrab " << picture.string() << "\ncancel\nok\n";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errText();
     EXPECT_TRUE(fs::exists(picture));
     const auto after = ReadAll(devmode);
     ASSERT_EQ(after.size(), kPublicSize + OEMDEV_SIZE);

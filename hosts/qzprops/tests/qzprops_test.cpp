@@ -308,12 +308,17 @@ TEST_F(QzpropsTest, ScriptedRunWritesThePictureAndTheDeviceMode) {
     const fs::path script = root_.path() / "s.txt";
     const fs::path picture = root_.path() / "main.png";
     const fs::path devmode = root_.path() / "my.dm";
+    const fs::path err = root_.path() / "err.txt";
+    const auto errText = [&] {
+        const auto bytes = ReadAll(err);
+        return std::string(bytes.begin(), bytes.end());
+    };
     std::ofstream(script) << "tab 1\ngrab " << picture.string() << "\nok\n";
     const std::string command = "QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT='" + script.string() + "' '" + QZ_QZPROPS +
-                                "' doc --devmode '" + devmode.string() + "' 2>/dev/null";
+                                "' doc --devmode '" + devmode.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errText();
     EXPECT_GT(fs::file_size(picture), 0u);
     const auto bytes = ReadAll(devmode);
     ASSERT_EQ(bytes.size(), 220u + OEMDEV_SIZE);
@@ -327,7 +332,7 @@ TEST_F(QzpropsTest, ScriptedRunWritesThePictureAndTheDeviceMode) {
     const auto before = ReadAll(devmode);
     const int cancelled = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(cancelled));
-    EXPECT_EQ(WEXITSTATUS(cancelled), 1);
+    EXPECT_EQ(WEXITSTATUS(cancelled), 1) << errText();
     EXPECT_EQ(ReadAll(devmode), before);
 }
 
