@@ -1,8 +1,9 @@
 // The spooler with a long queue: the time of one small job to a Local Port
 // printer while another printer holds 0 or 1,000 jobs of 28 KiB, and the
 // time per job of restarting 1,000 failed jobs one after the other once
-// their printer is on. Every job control and every job's start and end read
-// and write the whole store, so both grow with the queue.
+// their printer is on. A process parses the store once and again only after
+// another writer changed it; every change still writes the whole store, so
+// both figures grow with the queue, far more slowly than the parse did.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

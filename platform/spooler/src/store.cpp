@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
@@ -19,6 +22,7 @@
 #include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
+#include "state_file.h"
 
 namespace qz::spooler {
 
@@ -27,211 +31,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::size_t kHistoryLimit = 1000;
-
 std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
 std::u16string U16(const json& j) { return Utf8ToUtf16(j.get<std::string>()); }
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::vector<std::uint8_t> Unhex(const std::string& text) {
-    if (text.size() % 2 != 0) throw std::invalid_argument("odd hex");
-    std::vector<std::uint8_t> out(text.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        int hi = HexDigit(text[2 * i]);
-        int lo = HexDigit(text[2 * i + 1]);
-        if (hi < 0 || lo < 0) throw std::invalid_argument("bad hex");
-        out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
-    }
-    return out;
-}
-
-json Strings(const std::vector<std::u16string>& list) {
-    json out = json::array();
-    for (const auto& s : list) out.push_back(U8(s));
-    return out;
-}
-
-std::vector<std::u16string> StringsFrom(const json& j) {
-    std::vector<std::u16string> out;
-    for (const auto& s : j) out.push_back(U16(s));
-    return out;
-}
-
-json ProcessJson(const std::optional<ProcessRef>& p) {
-    if (!p) return nullptr;
-    return json{{"pid", p->pid}, {"start", p->start}};
-}
-
-// A job id as the file holds it: a whole number from 1 to kMaxJobId. The
-// parser makes a negative number a signed one and a fraction or a number too
-// large for 64 bits a float, which a conversion would take round to anything.
-std::uint32_t JobIdFrom(const json& j, const char* field) {
-    if (j.is_number_unsigned()) {
-        const std::uint64_t id = j.get<std::uint64_t>();
-        if (id >= 1 && id <= kMaxJobId) return static_cast<std::uint32_t>(id);
-    }
-    throw std::out_of_range(std::string(field) + " " + j.dump() + " is not a job id (1 to " +
-                            std::to_string(kMaxJobId) + ")");
-}
-
-std::optional<ProcessRef> ProcessFrom(const json& j) {
-    if (j.is_null()) return std::nullopt;
-    return ProcessRef{j.at("pid").get<int>(), j.at("start").get<std::uint64_t>()};
-}
-
-json ToJson(const State& s) {
-    json j;
-    j["nextJobId"] = s.nextJobId;
-    j["nextFaultId"] = s.nextFaultId;
-    j["drivers"] = json::array();
-    for (const auto& d : s.drivers) {
-        j["drivers"].push_back({{"name", U8(d.name)},
-                                {"environment", U8(d.environment)},
-                                {"dataFile", U8(d.dataFile)},
-                                {"renderPlugin", U8(d.renderPlugin)},
-                                {"uiPlugin", U8(d.uiPlugin)},
-                                {"dependentFiles", Strings(d.dependentFiles)},
-                                {"monitor", U8(d.monitor)},
-                                {"inf", U8(d.inf)}});
-    }
-    j["monitors"] = json::array();
-    for (const auto& m : s.monitors) {
-        j["monitors"].push_back({{"name", U8(m.name)},
-                                 {"environment", U8(m.environment)},
-                                 {"library", U8(m.library)}});
-    }
-    j["ports"] = json::array();
-    for (const auto& p : s.ports) {
-        j["ports"].push_back({{"name", U8(p.name)},
-                              {"monitor", U8(p.monitor)},
-                              {"host", U8(p.host)},
-                              {"portNumber", p.portNumber}});
-    }
-    j["printers"] = json::array();
-    for (const auto& p : s.printers) {
-        json data = json::array();
-        for (const auto& v : p.data) {
-            data.push_back({{"name", U8(v.name)}, {"type", v.type}, {"bytes", Hex(v.bytes)}});
-        }
-        j["printers"].push_back({{"name", U8(p.name)},
-                                 {"port", U8(p.port)},
-                                 {"driver", U8(p.driver)},
-                                 {"printProcessor", U8(p.printProcessor)},
-                                 {"dataType", U8(p.dataType)},
-                                 {"devMode", Hex(p.devMode)},
-                                 {"attributes", p.attributes},
-                                 {"holdJobs", p.holdJobs},
-                                 {"keepPrinted", p.keepPrinted},
-                                 {"managers", p.managersEveryone ? "everyone" : "administrators"},
-                                 {"data", data}});
-    }
-    j["jobs"] = json::array();
-    for (const auto& job : s.jobs) {
-        j["jobs"].push_back({{"id", job.id},
-                             {"printer", U8(job.printer)},
-                             {"document", U8(job.document)},
-                             {"dataType", U8(job.dataType)},
-                             {"status", job.status},
-                             {"pages", job.pages},
-                             {"size", job.size},
-                             {"writer", ProcessJson(job.writer)},
-                             {"deliverer", ProcessJson(job.deliverer)},
-                             {"controls", job.controls},
-                             {"output", U8(job.output)},
-                             {"error", job.error},
-                             {"injected", job.injected}});
-    }
-    j["faults"] = json::array();
-    for (const auto& f : s.faults) {
-        j["faults"].push_back({{"id", f.id},
-                               {"function", f.function},
-                               {"nth", f.nth},
-                               {"error", f.error},
-                               {"written", f.written ? json(*f.written) : json(nullptr)}});
-    }
-    return j;
-}
-
-State FromJson(const json& j) {
-    State s;
-    s.nextJobId = JobIdFrom(j.at("nextJobId"), "nextJobId");
-    s.nextFaultId = j.value("nextFaultId", 1u);
-    for (const auto& d : j.at("drivers")) {
-        s.drivers.push_back({U16(d.at("name")), U16(d.at("environment")), U16(d.at("dataFile")),
-                             U16(d.at("renderPlugin")), U16(d.at("uiPlugin")),
-                             StringsFrom(d.at("dependentFiles")), U16(d.at("monitor")),
-                             U16(d.at("inf"))});
-    }
-    for (const auto& m : j.at("monitors")) {
-        s.monitors.push_back({U16(m.at("name")), U16(m.at("environment")), U16(m.at("library"))});
-    }
-    for (const auto& p : j.at("ports")) {
-        s.ports.push_back({U16(p.at("name")), U16(p.at("monitor")), U16(p.at("host")),
-                           p.at("portNumber").get<std::uint32_t>()});
-    }
-    for (const auto& p : j.at("printers")) {
-        PrinterRecord r;
-        r.name = U16(p.at("name"));
-        r.port = U16(p.at("port"));
-        r.driver = U16(p.at("driver"));
-        r.printProcessor = U16(p.at("printProcessor"));
-        r.dataType = U16(p.at("dataType"));
-        r.devMode = Unhex(p.at("devMode").get<std::string>());
-        r.attributes = p.at("attributes").get<std::uint32_t>();
-        r.holdJobs = p.at("holdJobs").get<bool>();
-        r.keepPrinted = p.at("keepPrinted").get<bool>();
-        r.managersEveryone = p.at("managers").get<std::string>() == "everyone";
-        for (const auto& v : p.at("data")) {
-            r.data.push_back({U16(v.at("name")), v.at("type").get<std::uint32_t>(),
-                              Unhex(v.at("bytes").get<std::string>())});
-        }
-        s.printers.push_back(std::move(r));
-    }
-    for (const auto& jj : j.at("jobs")) {
-        JobRecord r;
-        r.id = JobIdFrom(jj.at("id"), "a job's id");
-        r.printer = U16(jj.at("printer"));
-        r.document = U16(jj.at("document"));
-        r.dataType = U16(jj.at("dataType"));
-        r.status = jj.at("status").get<std::uint32_t>();
-        r.pages = jj.at("pages").get<std::uint32_t>();
-        r.size = jj.at("size").get<std::uint64_t>();
-        r.writer = ProcessFrom(jj.at("writer"));
-        r.deliverer = ProcessFrom(jj.at("deliverer"));
-        r.controls = jj.at("controls").get<std::vector<std::string>>();
-        r.output = U16(jj.at("output"));
-        r.error = jj.at("error").get<std::uint32_t>();
-        r.injected = jj.at("injected").get<bool>();
-        s.jobs.push_back(std::move(r));
-    }
-    for (const auto& f : j.value("faults", json::array())) {
-        FaultRecord r;
-        r.id = f.at("id").get<std::uint32_t>();
-        r.function = f.at("function").get<std::string>();
-        r.nth = f.at("nth").get<std::uint32_t>();
-        r.error = f.at("error").get<std::uint32_t>();
-        if (!f.at("written").is_null()) r.written = f.at("written").get<std::uint32_t>();
-        s.faults.push_back(std::move(r));
-    }
-    return s;
-}
 
 template <typename T>
 T* FindByName(std::vector<T>& list, std::u16string_view name) {
@@ -270,18 +71,110 @@ private:
     int fd_ = -1;
 };
 
-State Load() {
-    fs::path path = SpoolDir() / "state.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        int error = errno;
-        std::error_code ec;
-        if (fs::exists(path, ec)) ThrowIoFailure(path, "read", error);
-        return DefaultState();
+// The state as this process last read or wrote it, with the bytes of
+// state.json that hold it. Under the lock, a change whose file still holds
+// exactly those bytes takes the state from here instead of parsing it again;
+// any other writer (another process, a hand edit) changes the bytes. The
+// bytes are compared whole: no stamp of the file (inode, size, time) can be
+// fooled by a reused inode or two writes in one clock tick.
+struct CachedState {
+    std::mutex mutex;  // threads of this process, each under its own flock
+    bool valid = false;
+    std::string text;
+    State state;
+};
+
+CachedState& Cache() {
+    static CachedState cache;
+    return cache;
+}
+
+// Reads the file open as `fd` to its end through a buffer of 64 KiB,
+// handing each piece to `take`. A failed read closes it and throws
+// StoreError naming `path`; the caller closes it otherwise.
+template <typename Take>
+void ReadPieces(int fd, const fs::path& path, Take take) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            take(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            return;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            ThrowIoFailure(path, "read", error);
+        }
     }
+}
+
+// The whole file; nullopt when there is none. Throws StoreError when it is
+// there but cannot be read.
+std::optional<std::string> ReadSpoolText(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        ThrowIoFailure(path, "read", errno);
+    }
+    std::string text;
+    if (struct stat info {}; ::fstat(fd, &info) == 0 && info.st_size > 0) {
+        text.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    ReadPieces(fd, path, [&](const char* piece, std::size_t size) { text.append(piece, size); });
+    ::close(fd);
+    return text;
+}
+
+// Writes `bytes` at the end (`size`) of the file open as `fd`, then closes
+// it; a write the disk does not take whole is cut off again, so the file
+// stays as it was.
+void AppendAt(int fd, const fs::path& path, std::size_t size, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(size + done));
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            const int error = n < 0 ? errno : ENOSPC;
+            if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+                // Left cut: the next record starts on a line of its own.
+            }
+            ::close(fd);
+            ThrowIoFailure(path, "write", error);
+        }
+    }
+    if (::close(fd) != 0) ThrowIoFailure(path, "write", errno);
+}
+
+// The last `count` lines of `text` that hold anything, in order.
+std::vector<std::string_view> LastLines(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> lines;
+    std::size_t end = text.size();
+    while (end > 0 && lines.size() < count) {
+        const std::size_t cut = text.rfind('\n', end - 1);
+        const std::size_t start = cut == std::string_view::npos ? 0 : cut + 1;
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        end = cut == std::string_view::npos ? 0 : cut;
+    }
+    return {lines.rbegin(), lines.rend()};
+}
+
+State Load() {
+    const fs::path path = SpoolDir() / "state.json";
+    const std::optional<std::string> text = ReadSpoolText(path);
+    if (!text) return DefaultState();
+    CachedState& cache = Cache();
+    const std::lock_guard lock(cache.mutex);
+    if (cache.valid && cache.text == *text) return cache.state;
     try {
-        json j = json::parse(in);
-        return FromJson(j);
+        State state = StateFromJson(*text);
+        cache.text = *text;
+        cache.state = state;
+        cache.valid = true;
+        return state;
     } catch (const std::exception& e) {
         NoteErrorDetail(1009, "spooler state " + path.string() + ": " + e.what());
         throw StoreError{1009};
@@ -292,8 +185,16 @@ void WriteFileAtomically(const fs::path& path, const std::string& text) {
     if (!qz::ReplaceFileContents(path, text)) ThrowIoFailure(path, "write", errno);
 }
 
-void Save(const State& state) {
-    WriteFileAtomically(SpoolDir() / "state.json", ToJson(state).dump(1));
+// Writes `state` and keeps it as the cached one.
+void Save(State&& state) {
+    CachedState& cache = Cache();
+    const std::lock_guard lock(cache.mutex);
+    // Room for a little more than the text it replaces.
+    std::string text = StateToJson(state, cache.text.size() + cache.text.size() / 8);
+    WriteFileAtomically(SpoolDir() / "state.json", text);
+    cache.text = std::move(text);
+    cache.state = std::move(state);
+    cache.valid = true;
 }
 
 // Jobs left behind by processes that ended.
@@ -414,7 +315,7 @@ void Update(const std::function<bool(State&)>& change) {
     RememberFaults(state.faults);
     bool tidied = Tidy(state);
     bool changed = change(state);
-    if (changed || tidied) Save(state);
+    if (changed || tidied) Save(std::move(state));
 }
 
 State Snapshot() {
@@ -437,26 +338,52 @@ json HistoryJson(const HistoryEntry& e) {
 }  // namespace
 
 void AppendHistory(const HistoryEntry& entry) {
+    // The record is appended; only a file of twice the records kept is
+    // replaced by its last ones, so a delivery does not rewrite the whole
+    // history. Counting the records reads the file through a small buffer.
     Lock lock;
-    std::deque<std::string> lines;
-    {
-        std::ifstream in(HistoryFile(), std::ios::binary);
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty()) lines.push_back(std::move(line));
+    const fs::path path = HistoryFile();
+    const std::string record = HistoryJson(entry).dump() + '\n';
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) ThrowIoFailure(path, "open", errno);
+    std::size_t size = 0;
+    std::size_t records = 0;
+    char last = '\n';
+    ReadPieces(fd, path, [&](const char* piece, std::size_t got) {
+        for (const char* at = piece; (at = static_cast<const char*>(std::memchr(
+                                          at, '\n', got - static_cast<std::size_t>(at - piece)))) != nullptr;
+             ++at) {
+            ++records;
         }
+        size += got;
+        last = piece[got - 1];
+    });
+    // A record the disk did not take whole has no line break: it counts, and
+    // the new one starts on a line of its own.
+    const bool cut = last != '\n';
+    if (records + (cut ? 1 : 0) < 2 * kHistoryLimit) {
+        AppendAt(fd, path, size, (cut ? "\n" : "") + record);
+        return;
     }
-    lines.push_back(HistoryJson(entry).dump());
-    while (lines.size() > kHistoryLimit) lines.pop_front();
-    std::string text;
-    for (const auto& line : lines) text += line + '\n';
-    WriteFileAtomically(HistoryFile(), text);
+    ::close(fd);
+    std::string kept;
+    const std::string text = ReadSpoolText(path).value_or(std::string());
+    for (const std::string_view line : LastLines(text, kHistoryLimit - 1)) {
+        kept.append(line);
+        kept += '\n';
+    }
+    WriteFileAtomically(path, kept + record);
 }
 
 std::vector<HistoryEntry> ReadHistory() {
+    std::string text;
+    try {
+        text = ReadSpoolText(HistoryFile()).value_or(std::string());
+    } catch (const StoreError&) {
+        return {};  // a history that cannot be read is an empty one
+    }
     std::vector<HistoryEntry> out;
-    std::ifstream in(HistoryFile(), std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty()) continue;
+    for (const std::string_view line : LastLines(text, kHistoryLimit)) {
         try {
             json j = json::parse(line);
             HistoryEntry e;

@@ -151,7 +151,10 @@ void Update(const std::function<bool(State&)>& change);
 // A copy of the state, tidied as by Update.
 State Snapshot();
 
-// Appends one record to history.jsonl, keeping the last 1000.
+// history.jsonl: one record a line, appended; ReadHistory gives the last
+// kHistoryLimit. A file that holds twice that many is replaced by its last
+// records as the next one comes.
+inline constexpr std::size_t kHistoryLimit = 1000;
 using HistoryEntry = admin::HistoryRecord;
 void AppendHistory(const HistoryEntry& entry);
 std::vector<HistoryEntry> ReadHistory();
