@@ -1,8 +1,8 @@
 // Firmware updates as the printer takes them: every part is recorded (those
 // of the latest updates are kept); a sound part takes effect at once, or, with
 // the restart setting, waits with the rest of its update until the printer
-// restarts, provided the update was answered with status 0. Until then every answer carries the after-update
-// status.
+// restarts, provided the update was answered with status 0. Until then every
+// answer carries the after-update status.
 //
 // Applying part p: the version-table entries whose high byte is p. A part
 // that begins with the tag "QZFW" (the layout of our synthetic packages)

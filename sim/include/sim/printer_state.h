@@ -179,9 +179,9 @@ public:
     static std::string Describe(const Item& request);
 
     // Firmware updates: the parts received, in order, those of the latest
-    // `firmwareHistory` updates only (the simulator keeps its job history
-    // here too); 0 keeps none. Parts waiting for the restart are kept apart
-    // and wait whatever this keeps.
+    // `firmwareHistory` updates only (a simulator sets its job history
+    // here); 0 keeps none. Parts waiting for the restart are held apart, so
+    // they wait whatever this keeps.
     std::vector<RecordedFirmwarePart> firmwareParts;
     std::size_t firmwareHistory = 1000;
 
@@ -212,7 +212,7 @@ private:
     bool partsInRequest_ = false;
     std::vector<RecordedFirmwarePart> staged_;   // sound parts of the request being answered
     std::vector<RecordedFirmwarePart> pending_;  // the same, waiting for the restart
-    SharedBytes received_;              // of the request being answered
+    SharedBytes received_;                       // of the request being answered
     bool awaitingRestart_ = false;
 };
 
