@@ -1,8 +1,8 @@
-// Firmware updates as the printer takes them: every part is recorded; a
-// sound part takes effect at once, or, with the restart setting, waits with
-// the rest of its update until the printer restarts, provided the update was
-// answered with status 0. Until then every answer carries the after-update
-// status.
+// Firmware updates as the printer takes them: every part is recorded (those
+// of the latest updates are kept); a sound part takes effect at once, or, with
+// the restart setting, waits with the rest of its update until the printer
+// restarts, provided the update was answered with status 0. Until then every
+// answer carries the after-update status.
 //
 // Applying part p: the version-table entries whose high byte is p. A part
 // that begins with the tag "QZFW" (the layout of our synthetic packages)
@@ -10,6 +10,7 @@
 // package's main version in every record; its entry p << 8 is added when the
 // table has none. An untagged part sets the record's version on the entries
 // present. Part 8 is recorded and never applied.
+#include <algorithm>
 #include <cstring>
 
 #include "joblang/joblang.h"
@@ -55,13 +56,19 @@ void PrinterModel::ReceivePart(const Item& request, detail::ItemCheck& c) {
         const std::size_t available = d.size() - kPartHeader - (sound ? 4 : 0);
         r.bytes = ItemBytes(request, kPartHeader, sound ? std::size_t{size} : available);
     }
-    firmwareParts.push_back(std::move(r));
-    if (!sound) return;
-    if (switches.firmwareUpdate.apply == FirmwareApply::kImmediate) {
-        ApplyPart(firmwareParts.back());
-    } else {
-        staged_.push_back(firmwareParts.size() - 1);
+    if (sound) {
+        if (switches.firmwareUpdate.apply == FirmwareApply::kImmediate) {
+            ApplyPart(r);
+        } else {
+            staged_.push_back(r);
+        }
     }
+    // The record keeps the latest updates' parts; older ones go.
+    const auto latest = std::find_if(firmwareParts.begin(), firmwareParts.end(), [&](const RecordedFirmwarePart& p) {
+        return updates_ - p.update < firmwareHistory;
+    });
+    firmwareParts.erase(firmwareParts.begin(), latest);
+    if (firmwareHistory > 0) firmwareParts.push_back(std::move(r));
 }
 
 std::map<std::uint16_t, std::uint32_t> PrinterModel::ApplyPart(const RecordedFirmwarePart& part) {
@@ -102,7 +109,8 @@ void PrinterModel::BeginRequest(SharedBytes received) {
 
 void PrinterModel::EndRequest(std::uint32_t answeredStatus) {
     if (!staged_.empty() && answeredStatus == 0) {
-        pending_.insert(pending_.end(), staged_.begin(), staged_.end());
+        pending_.insert(pending_.end(), std::make_move_iterator(staged_.begin()),
+                        std::make_move_iterator(staged_.end()));
         awaitingRestart_ = true;
     }
     staged_.clear();
@@ -112,11 +120,11 @@ void PrinterModel::EndRequest(std::uint32_t answeredStatus) {
 std::map<std::uint16_t, std::uint32_t> PrinterModel::Restart() {
     std::map<std::uint16_t, std::uint32_t> changed;
     awaitingRestart_ = false;
-    std::vector<std::size_t> parts;
+    std::vector<RecordedFirmwarePart> parts;
     parts.swap(pending_);
     if (switches.firmwareUpdate.discardOnRestart) return changed;
-    for (const std::size_t i : parts) {
-        for (const auto& [id, v] : ApplyPart(firmwareParts[i])) changed[id] = v;
+    for (const RecordedFirmwarePart& part : parts) {
+        for (const auto& [id, v] : ApplyPart(part)) changed[id] = v;
     }
     return changed;
 }

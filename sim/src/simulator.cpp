@@ -129,7 +129,9 @@ std::string Describe(std::uint64_t n, const std::string& address, const Recorded
 
 }  // namespace
 
-Simulator::Simulator(Options options) : options_(std::move(options)), nextNumber_(options_.firstNumber) {}
+Simulator::Simulator(Options options) : options_(std::move(options)), nextNumber_(options_.firstNumber) {
+    printer_.firmwareHistory = options_.history;
+}
 
 Simulator::~Simulator() { Stop(); }
 

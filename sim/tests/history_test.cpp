@@ -1,11 +1,12 @@
-// The recorder's history: a simulator keeps only the latest jobs, breaches
-// and USB records its history allows, however many it was sent, while its
-// log lines and records go on for every job, unchanged.
+// The recorder's history: a simulator keeps only the latest jobs, breaches,
+// USB records and firmware parts its history allows, however many it was
+// sent, while its log lines and records go on for every job, unchanged.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,81 @@ TEST(SimHistory, TheUsbDeviceKeepsWithinTheSimulatorsHistory) {
     EXPECT_EQ(sim.PrintJobs()[1], UsbPrintJob(300));
     EXPECT_TRUE(sim.WaitForJobs(300, std::chrono::milliseconds(0)));
     EXPECT_EQ(sim.TakeViolations().size(), 2u);
+}
+
+// A firmware update as the updater sends it: the status query and one sound
+// part 6 that brings version `version`.
+RecordedJob FirmwareUpdate(std::uint32_t version) {
+    Bytes part = {6, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0x06, 0x02, 0x03, 0x04};
+    for (int i = 0; i < 4; ++i) part[8 + i] = static_cast<std::uint8_t>(version >> (24 - 8 * i));
+    RecordedJob job;
+    job.transport = "usb";
+    job.type = 'C';
+    job.id = version;
+    job.items = {Item{22, Bytes(8, 0), 0}, Item{26, std::move(part), 20}};
+    return job;
+}
+
+struct UpdateRun {
+    std::vector<Bytes> replies;
+    std::vector<std::string> log;
+    std::vector<std::size_t> keptUpdates;  // the update numbers of the parts kept
+    std::uint32_t partVersion = 0;         // of entry 0x0600 at the end
+    std::map<std::uint16_t, std::uint32_t> restarted;
+};
+
+// `count` updates in a row through a simulator whose history keeps
+// `history`, then a restart.
+UpdateRun SendUpdates(std::size_t history, const FirmwareUpdateSettings& settings, std::uint32_t count) {
+    UpdateRun run;
+    Simulator::Options options;
+    options.history = history;
+    options.log = [&](const std::string& line) { run.log.push_back(line); };
+    Simulator sim(options);
+    sim.WithPrinter([&](PrinterModel& m) { m.switches.firmwareUpdate = settings; });
+    for (std::uint32_t n = 1; n <= count; ++n) run.replies.push_back(sim.AnswerRequest(FirmwareUpdate(n)));
+    run.restarted = sim.RestartPrinter();
+    sim.WithPrinter([&](PrinterModel& m) {
+        for (const RecordedFirmwarePart& part : m.firmwareParts) run.keptUpdates.push_back(part.update);
+        run.partVersion = m.state.firmware[0x0600];
+    });
+    return run;
+}
+
+// The printer's record of firmware parts keeps the latest updates' parts
+// within the history, while every update still takes effect (at once, or at
+// the restart) and answers, logs and applies as with a long history.
+TEST(SimHistory, FirmwarePartsAreKeptWithinTheHistory) {
+    constexpr std::uint32_t kUpdates = 200;
+    const struct {
+        const char* what;
+        FirmwareUpdateSettings settings;
+        std::uint32_t partVersion;  // what entry 0x0600 ends with
+    } settings[] = {
+        {"at once", {}, kUpdates},
+        // The first update waits for the restart; the rest are answered busy
+        // and change nothing.
+        {"at the restart", {FirmwareApply::kRestart, 14, false}, 1},
+        // Every update is answered 0, so all of them wait for the restart.
+        {"all at the restart", {FirmwareApply::kRestart, 0, false}, kUpdates},
+    };
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.what);
+        const UpdateRun whole = SendUpdates(1000, s.settings, kUpdates);
+        EXPECT_EQ(whole.keptUpdates.size(), kUpdates);
+        EXPECT_EQ(whole.partVersion, s.partVersion);
+        for (const std::size_t history : {std::size_t{0}, std::size_t{3}}) {
+            SCOPED_TRACE("history " + std::to_string(history));
+            const UpdateRun run = SendUpdates(history, s.settings, kUpdates);
+            std::vector<std::size_t> latest;
+            for (std::size_t u = kUpdates - history + 1; u <= kUpdates; ++u) latest.push_back(u);
+            EXPECT_EQ(run.keptUpdates, latest);
+            EXPECT_EQ(run.replies, whole.replies);
+            EXPECT_EQ(run.log, whole.log);
+            EXPECT_EQ(run.restarted, whole.restarted);
+            EXPECT_EQ(run.partVersion, whole.partVersion);
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "common.h"
 #include "inf.h"
+#include "platform/fileops.h"
 #include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
@@ -23,6 +24,14 @@ std::optional<std::string> ReadBytes(const fs::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Copies `from` over `to` through a file beside it renamed over it: a copy
+// that fails (a full disk, a file size limit) leaves the earlier file whole.
+// 0, or the copy's error.
+std::uint32_t CopyWhole(const fs::path& from, const fs::path& to) {
+    if (win::CopyFileW(Utf8ToUtf16(from.native()).c_str(), Utf8ToUtf16(to.native()).c_str(), 0)) return 0;
+    return win::GetLastError();
 }
 
 bool IsPlainFileName(std::u16string_view name) {
@@ -116,17 +125,13 @@ std::uint32_t Install(std::u16string_view model, std::u16string_view infPath) {
     }
     fs::create_directories(DriverDir(), ec);
     for (const auto& f : driverFiles) {
-        fs::copy_file(source / OsPath(f), DriverDir() / OsPath(f),
-                      fs::copy_options::overwrite_existing, ec);
-        if (ec) return win::ERROR_ACCESS_DENIED;
+        if (std::uint32_t error = CopyWhole(source / OsPath(f), DriverDir() / OsPath(f))) return error;
     }
     if (!package.monitorName.empty()) {
         bool installed = Snapshot().FindMonitor(package.monitorName) != nullptr;
         if (!installed) {
             fs::path target = MachineRoot() / "Windows/System32" / OsPath(package.monitorLibrary);
-            fs::copy_file(source / OsPath(package.monitorLibrary), target,
-                          fs::copy_options::overwrite_existing, ec);
-            if (ec) return win::ERROR_ACCESS_DENIED;
+            if (std::uint32_t error = CopyWhole(source / OsPath(package.monitorLibrary), target)) return error;
             if (!win::AddMonitorW(nullptr, 2, {package.monitorName, u"Windows x64",
                                                package.monitorLibrary})) {
                 return win::GetLastError();

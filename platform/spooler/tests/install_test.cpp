@@ -1,5 +1,6 @@
 // Driver packages through the printer-installation entry, rundll32 and the
 // uninstaller; the INF subset.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 #include "store.h"
 #include "platform/root.h"
 #include "platform/text.h"
+#include "platform_testing/file_size_limit.h"
 #include "spooler_fixture.h"
 
 namespace spooltest {
@@ -141,6 +143,51 @@ TEST_F(InstallTest, UninstallKeepsADriverInUse) {
     ClosePrinter(h);
     ASSERT_TRUE(DiUninstallDriverW(nullptr, oem.c_str(), 0, nullptr));
     EXPECT_EQ(Drivers(), std::vector<std::u16string>{u"Test RAW"});
+}
+
+// Under a file size limit, as on a full disk, the copy of a package file
+// fails with its error and the file an earlier install left stays as it was,
+// with no temporary file beside it.
+TEST_F(InstallTest, AFailedCopyLeavesTheEarlierFileWhole) {
+    constexpr rlim_t kLimit = 16 * 1024;
+    const auto files = [](const fs::path& folder) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            if (e.is_regular_file()) out.push_back(e.path().filename());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto failsAndKeeps = [&](const fs::path& installed) {
+        const Bytes earlier = ReadFile(installed);
+        const auto before = files(installed.parent_path());
+        {
+            qz::testing::ScopedFileSizeLimit limit(kLimit);
+            EXPECT_EQ(Install(u"Kestova QZK-8n"), ERROR_GEN_FAILURE);
+        }
+        EXPECT_EQ(ReadFile(installed), earlier);
+        EXPECT_EQ(files(installed.parent_path()), before);
+    };
+
+    // The language monitor's library, left by an earlier version.
+    const fs::path library = root.path() / "Windows/System32/qzlangmon.dll";
+    fs::create_directories(library.parent_path());
+    const Bytes earlierLibrary = Pattern(500, 9);
+    std::ofstream(library, std::ios::binary)
+        .write(reinterpret_cast<const char*>(earlierLibrary.data()), static_cast<std::streamsize>(earlierLibrary.size()));
+    ASSERT_GT(fs::file_size(package / "qzlangmon.dll"), kLimit);
+    failsAndKeeps(library);
+    EXPECT_TRUE(Drivers().empty());
+
+    // A driver file of a whole install.
+    ASSERT_EQ(Install(u"Kestova QZK-8n"), 0u);
+    const Bytes larger = Pattern(4 * kLimit, 3);
+    std::ofstream(package / "render.dll", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(larger.data()), static_cast<std::streamsize>(larger.size()));
+    failsAndKeeps(DriverDir() / "render.dll");
+
+    ASSERT_EQ(Install(u"Kestova QZK-8n"), 0u);
+    EXPECT_EQ(ReadFile(DriverDir() / "render.dll"), larger);
 }
 
 TEST(Inf, ParsesTheSubset) {

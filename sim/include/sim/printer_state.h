@@ -178,8 +178,12 @@ public:
     // One text per item: the operation's name and its fields.
     static std::string Describe(const Item& request);
 
-    // Firmware updates. Every part received, in order.
+    // Firmware updates: the parts received, in order, those of the latest
+    // `firmwareHistory` updates only (a simulator sets its job history
+    // here); 0 keeps none. Parts waiting for the restart are held apart, so
+    // they wait whatever this keeps.
     std::vector<RecordedFirmwarePart> firmwareParts;
+    std::size_t firmwareHistory = 1000;
 
     // Around each request: parts staged by its items take effect (or wait
     // for the restart) when its answer's status word is known. `received`
@@ -206,9 +210,9 @@ private:
 
     std::size_t updates_ = 0;
     bool partsInRequest_ = false;
-    std::vector<std::size_t> staged_;   // indices into firmwareParts
-    std::vector<std::size_t> pending_;  // the same, waiting for the restart
-    SharedBytes received_;              // of the request being answered
+    std::vector<RecordedFirmwarePart> staged_;   // sound parts of the request being answered
+    std::vector<RecordedFirmwarePart> pending_;  // the same, waiting for the restart
+    SharedBytes received_;                       // of the request being answered
     bool awaitingRestart_ = false;
 };
 

@@ -76,8 +76,9 @@ public:
         std::uint64_t firstNumber = 1;  // the first job's number; later ones count up from it
         // How many of the latest jobs, and of the latest breaches, the
         // recorder keeps for Jobs(), PrintJobs() and TakeViolations() (the
-        // USB device's records too); older ones are forgotten. 0 keeps none:
-        // a job is then gone once its record and log line are written.
+        // USB device's records and the printer's firmware parts, by update,
+        // too); older ones are forgotten. 0 keeps none: a job is then gone
+        // once its record and log line are written.
         std::size_t history = 1000;
     };
 

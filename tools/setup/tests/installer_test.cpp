@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/root.h"
 #include "platform/text.h"
+#include "platform_testing/file_size_limit.h"
 #include "platform_testing/waiting.h"
 #include "setup_fixture.h"
 #include "ui/app.h"
@@ -281,6 +282,38 @@ TEST_F(SetupTest, LaterFailuresTakePrecedence) {
                                                           u"ERROR!   SetPrinterPort:SetPrinter = 5",
                                                           u"drvsetup - Error"}));
     admin::ClearFaultRules();
+}
+
+// The driver package is copied under a file size limit, as on a full disk:
+// the file an earlier version left in the driver folder (its package was
+// removed, its files stay) is kept whole, and the run ends with the box of a
+// driver that did not install. Once there is room, the same run installs.
+TEST_F(SetupTest, AFailedDriverCopyKeepsTheEarlierFile) {
+    constexpr rlim_t kLimit = 16 * 1024;
+    // The port monitor of this version is installed: nothing of it is copied.
+    fs::copy_file(package / "FPort/QZK8nFportmon.dll", SystemDir() / "QZK8nFportmon.dll");
+    fs::copy_file(package / "FPort/QZK8nFportui.dll", SystemDir() / "QZK8nFportui.dll");
+    const fs::path installed = root.path() / "Windows/System32/spool/drivers/x64/3/drvrender.dll";
+    fs::create_directories(installed.parent_path());
+    std::ofstream(installed, std::ios::binary) << "the earlier version's render plug-in";
+    const std::string earlier = ReadAll(installed);
+    const std::string larger(4 * kLimit, 'r');
+    std::ofstream(package / "drvrender.dll", std::ios::binary | std::ios::trunc) << larger;
+
+    {
+        qz::testing::ScopedFileSizeLimit limit(kLimit);
+        EXPECT_EQ(Run(), drvsetup::kDriverNotInstalled);
+    }
+    EXPECT_TRUE(ReadAll(installed) == earlier) << "the earlier file changed";
+    EXPECT_TRUE(Drivers().empty());
+    ASSERT_EQ(BoxCaptions(), std::vector<std::u16string>{u"drvsetup - Error"});
+    EXPECT_NE(recorder.boxes[0].text.find(u"(-4)"), std::u16string::npos);
+
+    recorder.boxes.clear();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(recorder.boxes.empty());
+    EXPECT_TRUE(ReadAll(installed) == larger) << "the new file is not whole";
+    EXPECT_EQ(Drivers(), std::vector<std::u16string>{u"Kestova QZK-8n"});
 }
 
 // ---- Versions ------------------------------------------------------------------
