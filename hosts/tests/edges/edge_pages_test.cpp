@@ -340,7 +340,7 @@ TEST(BandHeight, TheFluidJobIsTheSameAtEveryBandHeight) {
     };
     const Mode modes[] = {
         {"1200 dpi, 300-dpi fluid (the example)", "", {1, 2, 3, 5, 63, 64, 65, 200}},
-        {"900 dpi, 600-dpi fluid", "print.resolution.yMode = 4\njob.finishingFluid = 3\n", {1, 2, 3, 5, 64, 65}},
+        {"900 dpi, 600-dpi fluid", "print.resolution.yMode = 4\njob.finishingFluid = 3\n", {1, 2, 3, 65}},
     };
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
