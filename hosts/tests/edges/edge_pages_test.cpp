@@ -309,14 +309,15 @@ INSTANTIATE_TEST_SUITE_P(Pages, EdgePages, ::testing::ValuesIn(kEdgePages),
 
 // ---- The band height ------------------------------------------------------------------
 
-// The fluid example (colour, white and finishing fluid at 1200 x 1200 dpi,
-// the fluid at 300 dpi lines: one raster line in four) on a pattern of every
-// ink, at band heights that cut the fluid's rhythm anywhere and the whole
-// page in one band: every job is the job of 64-line bands.
+// The fluid example (colour, white and finishing fluid) on a pattern of every
+// ink, at band heights that cut the fluid's rhythm and the 900-dpi line
+// doubling anywhere, against the whole page in one band: every job is the
+// whole page's. The page has an odd height, so that the last band of an even
+// band height is odd too.
 TEST(BandHeight, TheFluidJobIsTheSameAtEveryBandHeight) {
     const EdgeMachine machine(true);
     constexpr int kWidth = 64;
-    constexpr int kHeight = 130;
+    constexpr int kHeight = 131;
     const fs::path image = machine.Scratch("pattern.ppm");
     {
         std::ofstream out(image, std::ios::binary);
@@ -328,29 +329,45 @@ TEST(BandHeight, TheFluidJobIsTheSameAtEveryBandHeight) {
             }
         }
     }
-    // On the calling thread: the same bytes as the threads give, sooner.
-    const auto jobAt = [&](int bandHeight) {
-        const fs::path job = machine.Scratch("fluid-" + std::to_string(bandHeight) + ".ymk8");
-        const RunResult run = machine.Qzraster("colour-white-fluid.txt",
-                                               "host.bandHeight = " + std::to_string(bandHeight) + "\n", image,
-                                               job, "--threads 1");
-        EXPECT_EQ(run.status, 0) << run.err;
-        return job;
+    // The example at 1200-dpi lines with its 300-dpi fluid, and at 900-dpi
+    // lines (one and two raster lines a line in turn) with 600-dpi fluid,
+    // whose fluid line of a band's first slot can be the line before the
+    // band. The other resolutions and rates are the engine tests'.
+    struct Mode {
+        const char* name;
+        std::string settings;  // in place of the example's
+        std::vector<int> bandHeights;
     };
-    const fs::path referenceJob = jobAt(64);
-    EXPECT_EQ(machine.Check(referenceJob), "check ok");
-    const e2e::Bytes reference = e2e::ReadBytes(referenceJob.string());
-    ASSERT_FALSE(reference.empty());
-    // The fluid block is there and carries ink.
-    const auto records = e2e::SplitJob(reference);
-    ASSERT_TRUE(records.has_value());
-    const e2e::Bytes extra = e2e::PayloadOf(*records, 0xA7);
-    ASSERT_EQ(extra.size(), 68u);
-    EXPECT_NE(Be16(extra, 64) << 16 | Be16(extra, 66), 0u);
-    for (const int bandHeight : {1, 2, 3, 5, 63, 65, 200}) {
-        SCOPED_TRACE(bandHeight);
-        EXPECT_TRUE(e2e::ReadBytes(jobAt(bandHeight).string()) == reference)
-            << "the job differs from that of 64-line bands";
+    const Mode modes[] = {
+        {"1200 dpi, 300-dpi fluid (the example)", "", {1, 2, 3, 5, 63, 64, 65, 200}},
+        {"900 dpi, 600-dpi fluid", "print.resolution.yMode = 4\njob.finishingFluid = 3\n", {1, 2, 3, 65}},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        // On the calling thread: the same bytes as the threads give, sooner.
+        const auto jobAt = [&](int bandHeight) {
+            const fs::path job = machine.Scratch("fluid-" + std::to_string(bandHeight) + ".ymk8");
+            const RunResult run = machine.Qzraster(
+                "colour-white-fluid.txt", mode.settings + "host.bandHeight = " + std::to_string(bandHeight) + "\n",
+                image, job, "--threads 1");
+            EXPECT_EQ(run.status, 0) << run.err;
+            return job;
+        };
+        const fs::path wholePageJob = jobAt(kHeight);
+        EXPECT_EQ(machine.Check(wholePageJob), "check ok");
+        const e2e::Bytes wholePage = e2e::ReadBytes(wholePageJob.string());
+        ASSERT_FALSE(wholePage.empty());
+        // The fluid block is there and carries ink.
+        const auto records = e2e::SplitJob(wholePage);
+        ASSERT_TRUE(records.has_value());
+        const e2e::Bytes extra = e2e::PayloadOf(*records, 0xA7);
+        ASSERT_EQ(extra.size(), 68u);
+        EXPECT_NE(Be16(extra, 64) << 16 | Be16(extra, 66), 0u);
+        for (const int bandHeight : mode.bandHeights) {
+            SCOPED_TRACE(bandHeight);
+            EXPECT_TRUE(e2e::ReadBytes(jobAt(bandHeight).string()) == wholePage)
+                << "the job differs from that of the whole page in one band";
+        }
     }
 }
 

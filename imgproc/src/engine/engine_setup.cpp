@@ -107,6 +107,10 @@ std::int32_t YMEngine::MakeLineSets() {
     if (!window_) return kErrWindowSet;
     outputLine_ = MakeSet(stages, {1, planeLineBytes_, planes_, channels_, false});
     if (!outputLine_) return kErrWindowSet;
+    if (print_->resolution.yMode == 4 && HasFinishingFluid(job_->extraInk)) {
+        fluidHeld_ = MakeSet(stages, {1, engineWidth_, planes_, channels_, true});
+        if (!fluidHeld_) return kErrWindowSet;
+    }
     if (whiteOnly_) {
         try {
             for (std::vector<std::uint8_t>& line : greyLines_) {
@@ -144,6 +148,7 @@ std::int32_t YMEngine::Release() {
     // A set that was never made has nothing to free.
     ReleaseLineSet(window_);
     ReleaseLineSet(outputLine_);
+    if (fluidHeld_) ReleaseLineSet(fluidHeld_);
     for (std::vector<std::uint8_t>& line : greyLines_) line = {};
     choke_.reset();
     if (halftone < 0) return halftone;

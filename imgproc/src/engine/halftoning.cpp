@@ -5,7 +5,8 @@
 // the same halftoned records, one record per raster line. The records' blank
 // and lead-in flags are set here, before the threads start; each call gets
 // its own copy of the record, whose plane pointers lead to the shared lines,
-// so the threads share no word they write.
+// so the threads share no word they write. At 900 dpi a line gives one or
+// two raster lines by its number on the page, counted over the bands before.
 #include <array>
 
 #include "engine/raster_lines.h"
@@ -18,7 +19,7 @@ std::int32_t YMEngine::HalftoneRange(const LineSet& choked, LineSet& halftoned,
                                      std::int32_t lineCount, std::int32_t yMode, PlaneRange range) {
     std::int32_t k = 0;
     for (std::int32_t i = 0; i < lineCount; ++i) {
-        const std::int32_t calls = RasterLinesOf(yMode, i);
+        const std::int32_t calls = RasterLinesOf(yMode, pageLines_ + i);
         for (std::int32_t c = 0; c < calls; ++c, ++k) {
             LineRecord out = halftoned[k];
             const std::int32_t code = halftone_->Line(choked[i], out, range.first, range.last);
@@ -33,14 +34,14 @@ std::int32_t YMEngine::MakeBlockData(const LineSet& choked, LineSet& halftoned,
     if (!Present() || !halftone_) return kErrBandNoEngine;
     const std::int32_t yMode = resolution.yMode;
     if (lineCount < 0 || lineCount > choked.size() ||
-        RasterLinesOfRun(yMode, lineCount) > halftoned.size()) {
+        RasterLinesOfPiece(yMode, pageLines_, lineCount) > halftoned.size()) {
         return kErrBadArgument;
     }
     StageClock clock(timersOn_, times_.halftoning);
 
     std::int32_t k = 0;
     for (std::int32_t i = 0; i < lineCount; ++i) {
-        for (std::int32_t c = RasterLinesOf(yMode, i); c > 0; --c, ++k) {
+        for (std::int32_t c = RasterLinesOf(yMode, pageLines_ + i); c > 0; --c, ++k) {
             halftoned[k].blank = choked[i].blank;
             halftoned[k].leadIn = choked[i].leadIn;
         }

@@ -22,4 +22,11 @@ constexpr std::int64_t RasterLinesOfRun(std::int32_t yMode, std::int64_t lines) 
     return 2 * lines;
 }
 
+// Raster lines of lines first .. first + lines - 1 of a run: at 900 dpi the
+// doubled lines follow the run's numbering, wherever a piece of it starts.
+constexpr std::int64_t RasterLinesOfPiece(std::int32_t yMode, std::int64_t first,
+                                          std::int64_t lines) {
+    return RasterLinesOfRun(yMode, first + lines) - RasterLinesOfRun(yMode, first);
+}
+
 }  // namespace rasterprep

@@ -125,9 +125,13 @@ private:
     // Window slots 0 .. linesPushed_ - 1 hold lines of this page; once the
     // window has gone round, all do. The drain empties it again.
     std::int32_t linesPushed_ = 0;
-    // Output slots the page's bands have given so far, lead-in included: the
-    // fluid rhythm's raster line of a band's first slot.
-    std::int64_t pageSlots_ = 0;
+    // Lines the page's bands have handed on so far, lead-in included: the
+    // page line of a band's first line, which places its raster lines and
+    // the fluid rhythm's slots.
+    std::int64_t pageLines_ = 0;
+    // 900 dpi with finishing fluid: the last choked line of a band whose
+    // next fluid slot falls on it, for the next band's first slot.
+    std::unique_ptr<LineSet> fluidHeld_;
     // White only: the grey copy of the line each slice separates, so that
     // the caller's rows stay as they were.
     std::array<std::vector<std::uint8_t>, kSlices> greyLines_;

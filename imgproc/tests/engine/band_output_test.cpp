@@ -1,5 +1,7 @@
 // Output of a band: slots, lead-in and blank slots, and the finishing-fluid
 // cadence.
+#include <algorithm>
+
 #include "engine/engine_fixture.h"
 
 namespace rasterprep::testing {
@@ -93,6 +95,38 @@ TEST_F(EngineTest, FluidCadenceFollowsTheLineResolution) {
         // The fluid block gets no output line; it counts only its own lines.
         EXPECT_TRUE(trace.Lines(1).empty());
         EXPECT_EQ(encoders[1]->lineNumber, static_cast<std::int32_t>(c.slots.size()));
+    }
+}
+
+// A page cut into bands of any height gives the encoders the calls of the
+// page in one band, drain included: the raster lines of each line, the fluid
+// slots and the fluid lines. At 900 dpi with 600-dpi fluid the first slot of
+// a band that starts on an odd line takes its fluid from the line before.
+TEST_F(EngineTest, BandHeightsGiveTheCallsOfTheWholePage) {
+    constexpr std::int32_t kLines = 15;
+    kit::SetColourWhite(records);
+    SetRadius(2);
+    for (const std::int32_t yMode : {4, 3, 0}) {
+        for (const std::int32_t amount : {3, 2}) {
+            SCOPED_TRACE(::testing::Message() << "yMode " << yMode << ", fluid amount " << amount);
+            records.print.resolution.yMode = yMode;
+            kit::SetFluid(records, amount);
+            const auto runPage = [this](std::int32_t bandHeight) {
+                trace.calls.clear();
+                EXPECT_EQ(Build(kLines, 2), 0);
+                for (std::int32_t top = 0; top < kLines; top += bandHeight) {
+                    EXPECT_EQ(Band(top, std::min(bandHeight, kLines - top)), 0);
+                }
+                EXPECT_EQ(Drain(), 0);
+                return trace.calls;
+            };
+            const std::vector<EncoderCall> wholePage = runPage(kLines);
+            ASSERT_FALSE(FluidSlots(trace).empty());
+            for (const std::int32_t bandHeight : {1, 2, 3, 4, 5, 7}) {
+                SCOPED_TRACE(::testing::Message() << "bands of " << bandHeight);
+                EXPECT_TRUE(runPage(bandHeight) == wholePage);
+            }
+        }
     }
 }
 

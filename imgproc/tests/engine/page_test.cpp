@@ -33,9 +33,10 @@ TEST_F(EngineTest, SerialAndParallelGiveTheSameLines) {
     };
     const std::vector<EncoderCall> parallel = runPage(ThreadPolicy::kParallel);
     const std::vector<EncoderCall> serial = runPage(ThreadPolicy::kSerial);
-    // Raster lines h + h / 2 per band, less the three of the two lead-in
-    // lines, plus three from the two drained lines; two encoders.
-    EXPECT_EQ(parallel.size(), 2u * (7 + 1 + 12 + 4 + 10 - 3 + 3));
+    // Raster lines of the page's 24 lines, one for each even line and two
+    // for each odd one wherever the bands cut, less the three of the two
+    // lead-in lines, plus three from the two drained lines; two encoders.
+    EXPECT_EQ(parallel.size(), 2u * (36 - 3 + 3));
     EXPECT_TRUE(parallel == serial);
 }
 
