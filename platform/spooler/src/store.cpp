@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -258,10 +257,28 @@ struct StatFields {
 };
 
 // The state letter and start time of /proc/<pid>/stat; nullopt when gone.
+// Read with plain calls: a process that ends between the open and the read
+// fails the read (ESRCH), which is its end, not an exception.
 std::optional<StatFields> ReadStat(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[1024];
+    bool failed = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            failed = true;
+            break;
+        }
+    }
+    ::close(fd);
+    if (failed || text.empty()) return std::nullopt;
     // Fields count from the one after the command's ')': state is field 3,
     // starttime field 22.
     std::size_t close = text.rfind(')');
