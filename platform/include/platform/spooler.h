@@ -294,6 +294,30 @@ void NoteJobOutput(std::uint32_t jobId, std::u16string_view path);
 // result.
 void NoteJobFailure(std::uint32_t jobId, std::uint32_t error);
 
+// What became of the job that this thread's last EndDocPrinter or SetJobW
+// (resume, restart, delete) acted on, as the call itself saw it: the job was
+// printed (the port took every byte without an error), its delivery failed,
+// it was deleted, or the call did not send it (held, failed before, sent by
+// another caller). A job that ended while the spool folder would not take
+// its end (a full disk) has `recordError`: the job is listed as printing or
+// being deleted until a later call can write the end.
+struct JobOutcome {
+    enum class Kind { kNotSent, kPrinted, kFailed, kDeleted };
+    std::uint32_t jobId = 0;
+    Kind kind = Kind::kNotSent;
+    std::uint32_t error = 0;        // kFailed: the delivery's error
+    std::string errorDetail;        // the cause noted for `error`, if any
+    std::uint32_t recordError = 0;  // 0: the job's end is recorded
+    std::string recordDetail;       // which file could not be written, and why
+};
+JobOutcome LastJobOutcome();
+
+// Words about the spooler's files that a program should pass on to its user
+// although the call succeeded (state.json missing beside earlier jobs'
+// files, so the spooler started afresh past their ids); "" when there are
+// none. Taking them clears them.
+std::string TakeSpoolNotice();
+
 // The file name a port gets in output/ and other folders, one of its own
 // for every name: letters, digits, ".", "-", "_" and every letter beyond
 // ASCII as they are, a ':' ending the name as '_', anything else "%XX".
@@ -464,6 +488,9 @@ void ClearFaultRules();
 std::uint32_t InjectJob(std::u16string_view printer, std::u16string_view document,
                         std::uint32_t status, std::uint32_t* jobId);
 std::vector<HistoryRecord> History();
+// The same, or the error when the history cannot be read (1016, the file
+// and its cause noted).
+std::uint32_t ReadHistory(std::vector<HistoryRecord>* records);
 
 // The identity switches this process made, in order ("RevertToPrinterSelf",
 // "ImpersonatePrinterClient", "RevertToSelf").

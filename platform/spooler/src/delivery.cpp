@@ -2,6 +2,7 @@
 // at most 64 KiB through the language monitor (when the driver names one) to
 // the port monitor; then the job's outcome in its record and the history.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "errors.h"
 #include "jobs.h"
 #include "monitors.h"
+#include "platform/error_detail.h"
 #include "platform/text.h"
 #include "port_sessions.h"
 
@@ -25,6 +27,7 @@ constexpr std::size_t kPiece = 64 * 1024;
 constexpr int kStallLimit = 3;  // WritePort calls in a row without progress
 
 thread_local std::uint32_t tDelivering = 0;
+thread_local JobOutcome tOutcome;
 
 struct Outputs {
     std::mutex mutex;
@@ -96,10 +99,9 @@ win::DWORD Resolve(const State& state, const PrinterRecord& printer, Route* rout
     return 0;
 }
 
-// Sends the job file through the open port: 0, or the error that stopped it.
-win::DWORD Stream(PortSession& session, std::uint32_t id, std::uint64_t* sent, bool* deleted) {
-    int fd = ::open(JobFile(id).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return win::ERROR_FILE_NOT_FOUND;
+// Sends the job file open as `fd` through the open port: 0, or the error
+// that stopped it.
+win::DWORD Stream(PortSession& session, int fd, std::uint32_t id, std::uint64_t* sent, bool* deleted) {
     std::vector<std::uint8_t> piece(kPiece);
     win::DWORD error = 0;
     for (;;) {
@@ -139,8 +141,77 @@ win::DWORD Stream(PortSession& session, std::uint32_t id, std::uint64_t* sent, b
         }
         if (error != 0) break;
     }
-    ::close(fd);
     return error;
+}
+
+// What a job's send came to.
+struct Sent {
+    std::uint64_t bytes = 0;  // taken by the port
+    std::uint64_t size = 0;   // of the spool file
+    bool stopped = false;     // by a delete
+    win::DWORD error = 0;
+};
+
+// Records the end of job `id`'s delivery, in one change of the store that
+// holds the job's new state and its history record: printed when the port
+// took every byte of the spool file without an error (also when a delete
+// came after the last byte), deleted when a delete stopped it or came for a
+// job that did not reach the printer whole, failed with the error otherwise.
+// When the store cannot take the change, a printed job is marked printed (a
+// mark takes no room on the disk), so the next call records it so; the
+// outcome tells that the record could not be written.
+JobOutcome RecordDeliveryEnd(std::uint32_t id, const Route& route, const Sent& sent) {
+    using Kind = JobOutcome::Kind;
+    const bool whole = sent.error == 0 && sent.bytes == sent.size;
+    JobOutcome outcome = OutcomeOf(id, whole ? Kind::kPrinted : sent.stopped ? Kind::kDeleted : Kind::kFailed);
+    if (outcome.kind == Kind::kFailed) {
+        outcome.error = sent.error;
+        outcome.errorDetail = ErrorDetail(sent.error);
+    }
+    HistoryEntry entry;
+    entry.id = id;
+    entry.printer = route.printer;
+    entry.document = route.document;
+    entry.bytes = sent.bytes;
+    entry.error = sent.error;
+    entry.output = TakeOutput(id);
+    try {
+        Update([&](State& state) {
+            JobRecord* job = state.FindJob(id);
+            if (job == nullptr) return false;
+            entry.controls = job->controls;
+            job->deliverer.reset();
+            job->output = entry.output;
+            std::error_code ec;
+            const bool deleteAsked = sent.stopped || (job->status & win::JOB_STATUS_DELETING) != 0 ||
+                                     std::filesystem::exists(JobDeleteMark(id), ec);
+            if (whole) {
+                entry.status = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
+                const PrinterRecord* printer = state.FindPrinter(job->printer);
+                const bool keep = printer != nullptr && printer->keepPrinted && !deleteAsked;
+                if (keep) job->status = entry.status;
+                state.EndJob(id, entry, !keep);
+                return true;
+            }
+            if (deleteAsked) {
+                outcome = OutcomeOf(id, Kind::kDeleted);
+                entry.status = job->status | win::JOB_STATUS_DELETING;
+                state.EndJob(id, entry, true);
+                return true;
+            }
+            job->status = win::JOB_STATUS_ERROR;
+            if (sent.error == win::ERROR_DEVICE_NOT_CONNECTED) job->status |= win::JOB_STATUS_OFFLINE;
+            job->error = sent.error;
+            entry.status = job->status;
+            state.EndJob(id, entry, false);
+            return true;
+        });
+    } catch (const StoreError& e) {
+        outcome.recordError = e.code;
+        outcome.recordDetail = ErrorDetail(e.code);
+        if (whole) MakeMark(JobPrintedMark(id));
+    }
+    return outcome;
 }
 
 }  // namespace
@@ -159,6 +230,10 @@ void NoteJobFailure(std::uint32_t jobId, std::uint32_t error) {
 
 std::uint32_t CurrentDelivery() { return tDelivering; }
 
+JobOutcome LastJobOutcome() { return tOutcome; }
+
+void SetLastOutcome(JobOutcome outcome) { tOutcome = std::move(outcome); }
+
 bool Deliverable(const JobRecord& job) {
     constexpr std::uint32_t kNotNow = win::JOB_STATUS_PAUSED | win::JOB_STATUS_ERROR |
                                       win::JOB_STATUS_DELETING | win::JOB_STATUS_SPOOLING |
@@ -166,13 +241,15 @@ bool Deliverable(const JobRecord& job) {
     return !job.injected && (job.status & kNotNow) == 0;
 }
 
-void DeliverJob(std::uint32_t id) {
+JobOutcome DeliverJob(std::uint32_t id) {
     Route route;
     win::DWORD error = 0;
     bool claimed = false;
+    bool gone = false;
     State seen;
     Update([&](State& state) {
         JobRecord* job = state.FindJob(id);
+        gone = job == nullptr;
         if (job == nullptr || !Deliverable(*job)) return false;
         claimed = true;
         job->status = win::JOB_STATUS_PRINTING;
@@ -182,15 +259,28 @@ void DeliverJob(std::uint32_t id) {
         seen = state;
         return true;
     });
-    if (!claimed) return;
+    if (!claimed) return OutcomeOf(id, gone ? JobOutcome::Kind::kDeleted : JobOutcome::Kind::kNotSent);
     // Monitor libraries load outside the state lock: their entries may call
     // back into the spooler.
     const JobRecord* claimedJob = seen.FindJob(id);
     const PrinterRecord* printer = seen.FindPrinter(claimedJob->printer);
     error = printer == nullptr ? win::ERROR_INVALID_PRINTER_NAME : Resolve(seen, *printer, &route);
 
-    std::uint64_t sent = 0;
-    bool deleted = false;
+    // The job's bytes are in hand before the port is opened: a job whose
+    // spool file is gone fails without touching what the port holds.
+    Sent sent;
+    int fd = -1;
+    if (error == 0) {
+        fd = ::open(JobFile(id).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0) {
+            sent.size = static_cast<std::uint64_t>(info.st_size);
+        } else {
+            const int cause = errno;
+            error = FileError(cause);
+            NoteSpoolFailure(error, JobFile(id), "open", cause);
+        }
+    }
     std::uint32_t saved = tDelivering;
     tDelivering = id;
     if (error == 0) {
@@ -209,62 +299,22 @@ void DeliverJob(std::uint32_t id) {
                                                 reinterpret_cast<std::uint8_t*>(&info))) {
                 error = win::GetLastError() != 0 ? win::GetLastError() : win::ERROR_GEN_FAILURE;
             } else {
-                error = Stream(session, id, &sent, &deleted);
+                error = Stream(session, fd, id, &sent.bytes, &sent.stopped);
                 if (session.table->pfnEndDocPort != nullptr) {
                     session.table->pfnEndDocPort(session.handle);
                 }
             }
         }
     }
+    if (fd >= 0) ::close(fd);
     tDelivering = saved;
     // A port monitor may fail the document after its last byte (a printer
     // that did not take it whole, a file that could not be handed on); it
     // says so in a note, since a language monitor between drops
     // EndDocPort's result.
     if (const std::uint32_t failed = TakeFailure(id); error == 0) error = failed;
-
-    HistoryEntry entry;
-    entry.id = id;
-    entry.printer = route.printer;
-    entry.document = route.document;
-    entry.bytes = sent;
-    entry.error = error;
-    entry.output = TakeOutput(id);
-    bool present = false;
-    Update([&](State& state) {
-        JobRecord* job = state.FindJob(id);
-        if (job == nullptr) return false;
-        present = true;
-        entry.controls = job->controls;
-        job->deliverer.reset();
-        job->output = entry.output;
-        const PrinterRecord* printer = state.FindPrinter(job->printer);
-        if (deleted || (job->status & win::JOB_STATUS_DELETING) != 0) {
-            entry.status = job->status | win::JOB_STATUS_DELETING;
-            std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == id; });
-            std::error_code ec;
-            std::filesystem::remove(JobFile(id), ec);
-            std::filesystem::remove(JobDeleteMark(id), ec);
-            return true;
-        }
-        if (error != 0) {
-            job->status = win::JOB_STATUS_ERROR;
-            if (error == win::ERROR_DEVICE_NOT_CONNECTED) job->status |= win::JOB_STATUS_OFFLINE;
-            job->error = error;
-            entry.status = job->status;
-            return true;
-        }
-        entry.status = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
-        if (printer != nullptr && printer->keepPrinted) {
-            job->status = entry.status;
-            return true;
-        }
-        std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == id; });
-        std::error_code ec;
-        std::filesystem::remove(JobFile(id), ec);
-        return true;
-    });
-    if (present) AppendHistory(entry);
+    sent.error = error;
+    return RecordDeliveryEnd(id, route, sent);
 }
 
 }  // namespace qz::spooler

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "common.h"
 #include "errors.h"
 #include "monitors.h"
 #include "port_entries.h"
+#include "platform/error_detail.h"
 #include "platform/fileops.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
@@ -43,7 +45,13 @@ int OpenOutput(const LocalPort& port, const std::string& name, int flags) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
-    if (fd < 0) win::SetLastError(FileError(errno));
+    if (fd < 0) {
+        const int cause = errno;
+        const std::uint32_t code = FileError(cause);
+        NoteErrorDetail(code, "output folder " + dir.native() + ": cannot open " + name + ": " +
+                                  std::generic_category().message(cause));
+        win::SetLastError(code);
+    }
     return fd;
 }
 
