@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,9 +91,14 @@ HistoryEntry EntryOf(const JobRecord& job, std::uint32_t status, std::uint64_t b
 }  // namespace
 
 std::uint64_t NewEndKey() {
-    static thread_local std::mt19937_64 next(std::random_device{}());
+    // From the kernel each time: a forked child must not repeat its
+    // parent's keys.
     std::uint64_t key = 0;
-    while (key == 0) key = next();
+    while (key == 0) {
+        if (::getrandom(&key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
+            key = std::random_device{}() ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+        }
+    }
     return key;
 }
 

@@ -161,9 +161,12 @@ State StateWithoutFile() {
     }
     if (files == 0 && records == 0) return state;
     state.nextJobId = highest == kMaxJobId ? 1 : highest + 1;
+    const auto counted = [](std::size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
     NoteSpoolNotice("spool folder " + spool.native() + ": state.json is missing, but earlier jobs left " +
-                    std::to_string(files) + " files and " + std::to_string(records) +
-                    " history records there; the printers, ports and queue start afresh, new jobs take ids from " +
+                    counted(files, "file") + " and " + counted(records, "history record") +
+                    " there; the printers, ports and queue start afresh, new jobs take ids from " +
                     std::to_string(state.nextJobId) + ", and those files stay as they are");
     return state;
 }
