@@ -7,7 +7,12 @@
 // and jobs at once. There is no spooler process: EndDocPrinter delivers the
 // job in the calling thread, through the driver's language monitor (when it
 // names one) and the port's monitor, before it returns; the outcome shows in
-// the job's status and in the history.
+// the job's status and in the history, and the caller has it from
+// LastJobOutcome. A job's change and its history record reach the disk in
+// one step, so a crash or a full disk never loses a job from both the queue
+// and the history; the next call finishes what a process that ended left
+// (a job whose sender ended fails with ERROR_PROCESS_ABORTED, and a restart
+// sends it again).
 //
 // Enumerations and record reads return C++ records in one call (no size
 // query); printer data, Xcv and WritePrinter keep their byte buffers. Every

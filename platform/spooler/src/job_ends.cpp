@@ -52,9 +52,9 @@ struct Marks {
 };
 
 // The marks in marks/, by job id.
-std::map<std::uint32_t, Marks> ReadMarks() {
+std::map<std::uint32_t, Marks> ReadMarks(const fs::path& spool) {
     std::map<std::uint32_t, Marks> marks;
-    DIR* dir = ::opendir((SpoolDir() / "marks").c_str());
+    DIR* dir = ::opendir((spool / "marks").c_str());
     if (dir == nullptr) return marks;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
@@ -69,9 +69,9 @@ std::map<std::uint32_t, Marks> ReadMarks() {
     return marks;
 }
 
-bool RemoveMarks(std::uint32_t id) {
-    const bool deleting = files::Remove(JobDeleteMark(id)) == 0;
-    const bool printed = files::Remove(JobPrintedMark(id)) == 0;
+bool RemoveMarks(const fs::path& spool, std::uint32_t id) {
+    const bool deleting = files::Remove(JobDeleteMark(spool, id)) == 0;
+    const bool printed = files::Remove(JobPrintedMark(spool, id)) == 0;
     return deleting && printed;
 }
 
@@ -112,6 +112,8 @@ void State::EndJob(std::uint32_t id, std::optional<HistoryEntry> record, bool re
 
 std::vector<bool> CarryOut(const State& state, std::size_t count, std::size_t firstFresh) {
     std::vector<bool> done(count, true);
+    if (count == 0) return done;
+    const fs::path spool = SpoolDir();
     std::vector<std::size_t> unsure;  // records that may be in the file already
     std::vector<std::size_t> append;
     for (std::size_t i = 0; i < count; ++i) {
@@ -121,8 +123,8 @@ std::vector<bool> CarryOut(const State& state, std::size_t count, std::size_t fi
         const bool leaves = end.removeFiles && (fresh || std::none_of(state.jobs.begin(), state.jobs.end(), [&](const JobRecord& job) {
                                                                 return job.id == end.jobId;
                                                             }));
-        if (leaves && files::Remove(JobFile(end.jobId)) != 0) done[i] = false;
-        if ((fresh || leaves) && !RemoveMarks(end.jobId)) done[i] = false;
+        if (leaves && files::Remove(JobFile(spool, end.jobId)) != 0) done[i] = false;
+        if ((fresh || leaves) && !RemoveMarks(spool, end.jobId)) done[i] = false;
         if (end.record) (fresh ? append : unsure).push_back(i);
     }
     if (!unsure.empty()) {
@@ -177,7 +179,8 @@ void ForgetEnds(const std::vector<std::uint64_t>& keys) {
 }
 
 bool Tidy(State& state) {
-    const std::map<std::uint32_t, Marks> marks = ReadMarks();
+    const fs::path spool = SpoolDir();
+    const std::map<std::uint32_t, Marks> marks = ReadMarks(spool);
     std::vector<std::uint32_t> stale;  // printed marks beside jobs nobody sends
     bool changed = false;
     for (std::size_t i = 0; i < state.jobs.size();) {
@@ -198,12 +201,12 @@ bool Tidy(State& state) {
         if (printed && !job.deliverer) stale.push_back(id);
         const bool deleting =
             (mark != marks.end() && mark->second.deleting) || (job.status & win::JOB_STATUS_DELETING) != 0;
-        const PrinterRecord* printer = state.FindPrinter(job.printer);
         if (printed && senderEnded) {
             // The printer took the job whole; its sender could not record it.
             constexpr std::uint32_t kPrinted = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
             const HistoryEntry entry = EntryOf(job, kPrinted, job.size, 0);
             changed = true;
+            const PrinterRecord* printer = state.FindPrinter(job.printer);
             if (printer != nullptr && printer->keepPrinted && !deleting) {
                 job.deliverer.reset();
                 job.status = kPrinted;
@@ -219,7 +222,7 @@ bool Tidy(State& state) {
             // A delete that its sender, or the control itself, did not see
             // through.
             if ((job.status & win::JOB_STATUS_DELETING) != 0) {
-                files::Remove(SpoolDir() / "jobs" / (std::to_string(id) + ".del"));  // an earlier layout's mark
+                files::Remove(spool / "jobs" / (std::to_string(id) + ".del"));  // an earlier layout's mark
             }
             std::optional<HistoryEntry> entry;
             if (!job.injected) entry = EntryOf(job, job.status | win::JOB_STATUS_DELETING, 0, 0);
@@ -239,11 +242,11 @@ bool Tidy(State& state) {
     // Marks left over: a printed mark beside a job that nobody sends (its end
     // was recorded), and the marks of a job that is gone with nothing of its
     // end left to carry out.
-    for (const std::uint32_t id : stale) files::Remove(JobPrintedMark(id));
+    for (const std::uint32_t id : stale) files::Remove(JobPrintedMark(spool, id));
     for (const auto& [id, mark] : marks) {
         const bool ending = std::any_of(state.ends.begin(), state.ends.end(),
                                         [&](const JobEnd& end) { return end.jobId == id && end.removeFiles; });
-        if (state.FindJob(id) == nullptr && !ending) RemoveMarks(id);
+        if (state.FindJob(id) == nullptr && !ending) RemoveMarks(spool, id);
     }
     return changed;
 }

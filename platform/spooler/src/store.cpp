@@ -171,13 +171,17 @@ State StateWithoutFile() {
     return state;
 }
 
-State Load() {
+// The state on disk; `cached` tells whether this process wrote or read
+// those very bytes before.
+State Load(bool* cached) {
+    *cached = false;
     const fs::path path = SpoolDir() / "state.json";
     const std::optional<std::string> text = ReadSpoolFile(path);
     if (!text) return StateWithoutFile();
     CachedState& cache = Cache();
     const std::lock_guard lock(cache.mutex);
-    if (cache.valid && cache.text == *text) return cache.state;
+    *cached = cache.valid && cache.text == *text;
+    if (*cached) return cache.state;
     try {
         State state = StateFromJson(*text);
         cache.text = *text;
@@ -225,10 +229,11 @@ void Remember(std::string&& text, State&& state) {
 // full): every write of these files runs under the lock, so under it no
 // temporary file is anyone's work in progress.
 void RemoveTemporaries() {
-    ForEachEntry(SpoolDir(), [](std::string_view entry) {
+    const fs::path spool = SpoolDir();
+    ForEachEntry(spool, [&](std::string_view entry) {
         const std::string name(entry);
         if (files::IsReplacementOf(name, "state.json") || files::IsReplacementOf(name, "history.jsonl")) {
-            files::Remove(SpoolDir() / name);
+            files::Remove(spool / name);
         }
     });
 }
@@ -368,9 +373,16 @@ fs::path SpoolDir() {
     return dir;
 }
 
-fs::path JobFile(std::uint32_t id) { return SpoolDir() / "jobs" / (std::to_string(id) + ".spl"); }
-fs::path JobDeleteMark(std::uint32_t id) { return SpoolDir() / "marks" / (std::to_string(id) + ".del"); }
-fs::path JobPrintedMark(std::uint32_t id) { return SpoolDir() / "marks" / (std::to_string(id) + ".printed"); }
+fs::path JobFile(const fs::path& spool, std::uint32_t id) { return spool / "jobs" / (std::to_string(id) + ".spl"); }
+fs::path JobDeleteMark(const fs::path& spool, std::uint32_t id) {
+    return spool / "marks" / (std::to_string(id) + ".del");
+}
+fs::path JobPrintedMark(const fs::path& spool, std::uint32_t id) {
+    return spool / "marks" / (std::to_string(id) + ".printed");
+}
+fs::path JobFile(std::uint32_t id) { return JobFile(SpoolDir(), id); }
+fs::path JobDeleteMark(std::uint32_t id) { return JobDeleteMark(SpoolDir(), id); }
+fs::path JobPrintedMark(std::uint32_t id) { return JobPrintedMark(SpoolDir(), id); }
 fs::path HistoryFile() { return SpoolDir() / "history.jsonl"; }
 
 bool MakeMark(const fs::path& mark) {
@@ -397,8 +409,11 @@ std::string TakeSpoolNotice() {
 void Update(const std::function<bool(State&)>& change) {
     IgnoreFileSizeSignal();
     Lock lock;
-    State state = Load();
-    RemoveTemporaries();
+    bool cached = false;
+    State state = Load(&cached);
+    // Another process wrote since this one did (or this one starts): one of
+    // them may have ended half way through a write.
+    if (!cached) RemoveTemporaries();
     RememberFaults(state.faults);
     std::vector<std::uint64_t> stored;  // the keys of the ends state.json holds
     for (const JobEnd& end : state.ends) stored.push_back(end.key);

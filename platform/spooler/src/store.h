@@ -158,11 +158,14 @@ struct StoreError {
 
 inline constexpr char kBuiltInEnvironment[] = "Windows x64";
 
-// Paths under <root>/spool.
+// Paths under <root>/spool (`spool`, where given, is SpoolDir()).
 std::filesystem::path SpoolDir();
 std::filesystem::path JobFile(std::uint32_t id);          // jobs/<id>.spl
 std::filesystem::path JobDeleteMark(std::uint32_t id);    // marks/<id>.del
 std::filesystem::path JobPrintedMark(std::uint32_t id);   // marks/<id>.printed
+std::filesystem::path JobFile(const std::filesystem::path& spool, std::uint32_t id);
+std::filesystem::path JobDeleteMark(const std::filesystem::path& spool, std::uint32_t id);
+std::filesystem::path JobPrintedMark(const std::filesystem::path& spool, std::uint32_t id);
 std::filesystem::path HistoryFile();
 
 // Makes an empty mark file (it takes no room on the disk); false with errno

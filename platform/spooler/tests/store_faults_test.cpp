@@ -128,8 +128,9 @@ protected:
         }));
     }
 
-    // The next call, then what a user sees.
+    // The next command (a process of its own), then what a user sees.
     void Check(Op op, const Ran& ran) {
+        RunChild({"list", "P"});
         const State state = Snapshot();
         const std::vector<HistoryEntry> history = ReadHistory();
         // Nothing half done is left behind.

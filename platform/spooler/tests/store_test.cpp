@@ -553,6 +553,7 @@ TEST_F(StoreTest, LeftOversOfEndedProcessesAreRemovedOrPassedOver) {
     std::ofstream(JobFile(next)) << "left";
     std::filesystem::create_directories(Spool() / "output/LPT1_");
     std::ofstream(Spool() / "output/LPT1_" / (std::to_string(next + 1) + ".prn")) << "printed before";
+    EXPECT_EQ(RunChild({"list", "P"}).out, "");  // the next command, in a process of its own
     EXPECT_FALSE(std::filesystem::exists(Spool() / ".state.json.a1b2c3"));
     EXPECT_FALSE(std::filesystem::exists(Spool() / ".history.jsonl.zz9zz9"));
     EXPECT_TRUE(std::filesystem::exists(Spool() / ".state.json.keepme-not-ours"));
