@@ -12,9 +12,9 @@
 #include "faults.h"
 #include "host_printer.h"
 #include "jobs.h"
+#include "monitors.h"
 #include "platform/error_detail.h"
 #include "platform/fileops.h"
-#include "platform/root.h"
 #include "platform/text.h"
 #include "spool_files.h"
 
@@ -39,8 +39,7 @@ std::shared_ptr<HandleData> PrinterHandle(win::HANDLE printer) {
 // earlier job there (a Local Port's file): an id of a job the state lost.
 bool OutputThere(std::u16string_view port, std::uint32_t id) {
     std::error_code ec;
-    return std::filesystem::exists(
-        MachineRoot() / "spool" / "output" / PortFileName(port) / (std::to_string(id) + ".prn"), ec);
+    return std::filesystem::exists(LocalPortOutput(port, id), ec);
 }
 
 win::JOB_INFO_2W Info(const JobRecord& job) {

@@ -35,9 +35,7 @@ struct LocalPort {
 
 LocalPort* Port(win::HANDLE h) { return reinterpret_cast<LocalPort*>(h); }
 
-std::filesystem::path OutputDir(const LocalPort& port) {
-    return MachineRoot() / "spool" / "output" / PortFileName(port.name);
-}
+std::filesystem::path OutputDir(const LocalPort& port) { return LocalPortOutput(port.name, 0).parent_path(); }
 
 // Opens output/<port>/<name> for writing; -1 with the last error set.
 int OpenOutput(const LocalPort& port, const std::string& name, int flags) {
@@ -69,14 +67,14 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD jobId, win::DWORD le
     std::lock_guard guard(port->mutex);
     if (port->fd >= 0) return Fail(err::kBusy);  // a document is open already
     if (!port->lock.Acquire()) return 0;
-    std::string file = std::to_string(jobId) + ".prn";
-    int fd = OpenOutput(*port, file, O_TRUNC);
+    const std::filesystem::path output = LocalPortOutput(port->name, jobId);
+    int fd = OpenOutput(*port, output.filename().native(), O_TRUNC);
     if (fd < 0) {
         port->lock.Release();
         return 0;
     }
     port->fd = fd;
-    NoteJobOutput(jobId, Utf8ToUtf16((OutputDir(*port) / file).native()));
+    NoteJobOutput(jobId, Utf8ToUtf16(output.native()));
     return 1;
 }
 
@@ -137,5 +135,9 @@ win::MONITOR kTable = {
 }  // namespace
 
 win::MONITOR* LocalPortMonitor() { return &kTable; }
+
+std::filesystem::path LocalPortOutput(std::u16string_view port, std::uint32_t jobId) {
+    return MachineRoot() / "spool" / "output" / PortFileName(port) / (std::to_string(jobId) + ".prn");
+}
 
 }  // namespace qz::spooler

@@ -204,13 +204,7 @@ std::string Save(const State& state) {
         // Room for a little more than the text it replaces.
         hint = cache.text.size() + cache.text.size() / 8;
     }
-    std::string text;
-    try {
-        text = StateToJson(state, hint);
-    } catch (const std::invalid_argument& e) {
-        NoteErrorDetail(1009, "spooler state: " + std::string(e.what()));
-        throw StoreError{1009};
-    }
+    std::string text = StateToJson(state, hint);
     const fs::path path = SpoolDir() / "state.json";
     if (!files::Replace(path, text, false)) ThrowSpoolFailure(path, "write", errno);
     return text;
