@@ -401,12 +401,16 @@ TEST_F(StoreTest, HistoryRecordThatCannotBeWrittenLeavesTheFileAsItWas) {
     EXPECT_EQ(history[1].document, u"third");
 }
 
-// A job ended while history.jsonl cannot take its record: the record waits
-// in the state, the history shows it, and the next call that can append it
-// does so once; the state lets it go at its next write.
-TEST_F(StoreTest, ARecordTheHistoryCannotTakeWaitsInTheState) {
+// Jobs ended while history.jsonl cannot take their records: the records wait
+// in the state, the history shows them, and the next call that can append
+// them does so once, in the order the changes were made (a kept job's
+// printing before its deletion); the state lets them go at its next write.
+TEST_F(StoreTest, RecordsTheHistoryCannotTakeWaitInTheStateInTheirOrder) {
     AddDriver(u"Test RAW");
     AddPrinter(u"P", u"LPT1:");
+    admin::PrinterOptions keep;
+    keep.keepPrinted = true;
+    ASSERT_EQ(admin::SetPrinterOptions(u"P", keep), 0u);
     // A history longer than the state, so that a file size limit stops the
     // history and not the state.
     std::string lines;
@@ -414,31 +418,43 @@ TEST_F(StoreTest, ARecordTheHistoryCannotTakeWaitsInTheState) {
     std::ofstream(HistoryFile(), std::ios::binary) << lines;
     const std::string before = TextOf(HistoryFile());
     std::uint32_t id = 0;
+    const auto lastTwo = [&](const std::vector<HistoryEntry>& history) {
+        ASSERT_GE(history.size(), 2u);
+        EXPECT_EQ(history[history.size() - 2].id, id);
+        EXPECT_EQ(history[history.size() - 2].status, 0x1080u);
+        EXPECT_EQ(history.back().id, id);
+        EXPECT_EQ(history.back().status, 0x1084u);
+    };
     {
         qz::testing::ScopedFileSizeLimit limit(before.size());
         id = Print(u"P", Pattern(10));
         ASSERT_NE(id, 0u);
         EXPECT_EQ(qz::spooler::LastJobOutcome().kind, qz::spooler::JobOutcome::Kind::kPrinted);
         EXPECT_EQ(qz::spooler::LastJobOutcome().recordError, 0u);
+        HANDLE h = Open(u"P");
+        ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));
+        EXPECT_EQ(qz::spooler::LastJobOutcome().recordError, 0u);
+        ClosePrinter(h);
         EXPECT_EQ(TextOf(HistoryFile()), before);
-        const auto history = ReadHistory();
-        ASSERT_FALSE(history.empty());
-        EXPECT_EQ(history.back().id, id);
-        EXPECT_EQ(history.back().status, 0x1080u);
-        ASSERT_EQ(StateFromJson(TextOf(Spool() / "state.json")).ends.size(), 1u);
+        lastTwo(ReadHistory());
+        ASSERT_EQ(StateFromJson(TextOf(Spool() / "state.json")).ends.size(), 2u);
     }
     const auto count = [&] {
         const std::string text = TextOf(HistoryFile());
         return std::count(text.begin(), text.end(), '\n');
     };
-    EXPECT_EQ(ReadHistory().back().id, id);
-    EXPECT_EQ(count(), 201);
-    EXPECT_EQ(ReadHistory().back().id, id);
-    EXPECT_EQ(count(), 201);
+    lastTwo(ReadHistory());
+    EXPECT_EQ(count(), 202);
+    const std::string text = TextOf(HistoryFile());
+    std::vector<HistoryEntry> inFile;
+    for (const std::string_view line : LastLines(text, 2)) inFile.push_back(*ParseHistoryLine(line));
+    lastTwo(inFile);
+    lastTwo(ReadHistory());
+    EXPECT_EQ(count(), 202);
     AddPrinter(u"Q", u"LPT1:");  // a write
     EXPECT_TRUE(StateFromJson(TextOf(Spool() / "state.json")).ends.empty());
-    EXPECT_EQ(count(), 201);
-    EXPECT_EQ(ReadHistory().size(), 201u);
+    EXPECT_EQ(count(), 202);
+    EXPECT_EQ(ReadHistory().size(), 202u);
 }
 
 // A history that cannot be read is an error that names it, not an empty
