@@ -36,6 +36,8 @@ namespace win {
 // ---- Error codes of the print system ---------------------------------------
 inline constexpr DWORD ERROR_PRINT_CANCELLED = 63;
 inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
+// A job's error when the process that was to send it ended first.
+inline constexpr DWORD ERROR_PROCESS_ABORTED = 1067;
 inline constexpr DWORD ERROR_UNKNOWN_PORT = 1796;
 inline constexpr DWORD ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
 inline constexpr DWORD ERROR_UNKNOWN_PRINTPROCESSOR = 1798;

@@ -32,7 +32,6 @@ inline constexpr std::uint32_t ERROR_NO_MORE_ITEMS = 259;
 inline constexpr std::uint32_t ERROR_NOT_OWNER = 288;
 inline constexpr std::uint32_t ERROR_INVALID_FLAGS = 1004;
 inline constexpr std::uint32_t ERROR_BADDB = 1009;
-inline constexpr std::uint32_t ERROR_PROCESS_ABORTED = 1067;
 inline constexpr std::uint32_t ERROR_REGISTRY_IO_FAILED = 1016;
 inline constexpr std::uint32_t ERROR_KEY_DELETED = 1018;
 inline constexpr std::uint32_t ERROR_IO_DEVICE = 1117;

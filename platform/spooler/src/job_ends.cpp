@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <unordered_set>
 
@@ -50,6 +52,9 @@ struct Marks {
     bool deleting = false;
     bool printed = false;
 };
+
+// Set when this process makes a mark, cleared when a tidy finds none.
+std::atomic<bool> gMarkMade{false};
 
 // The marks in marks/, by job id.
 std::map<std::uint32_t, Marks> ReadMarks(const fs::path& spool) {
@@ -110,10 +115,12 @@ void State::EndJob(std::uint32_t id, std::optional<HistoryEntry> record, bool re
     if (ends.size() > kHistoryLimit) ends.erase(ends.begin());
 }
 
-std::vector<bool> CarryOut(const State& state, std::size_t count, std::size_t firstFresh) {
+std::vector<bool> CarryOut(const State& state, std::size_t count, std::size_t firstFresh, const fs::path& spool) {
     std::vector<bool> done(count, true);
     if (count == 0) return done;
-    const fs::path spool = SpoolDir();
+    // Until a job is first marked, there is no mark to remove.
+    std::error_code ec;
+    const bool marks = fs::exists(spool / "marks", ec) || ec;
     std::vector<std::size_t> unsure;  // records that may be in the file already
     std::vector<std::size_t> append;
     for (std::size_t i = 0; i < count; ++i) {
@@ -124,7 +131,7 @@ std::vector<bool> CarryOut(const State& state, std::size_t count, std::size_t fi
                                                                 return job.id == end.jobId;
                                                             }));
         if (leaves && files::Remove(JobFile(spool, end.jobId)) != 0) done[i] = false;
-        if ((fresh || leaves) && !RemoveMarks(spool, end.jobId)) done[i] = false;
+        if ((fresh || leaves) && marks && !RemoveMarks(spool, end.jobId)) done[i] = false;
         if (end.record) (fresh ? append : unsure).push_back(i);
     }
     if (!unsure.empty()) {
@@ -178,9 +185,17 @@ void ForgetEnds(const std::vector<std::uint64_t>& keys) {
     for (const std::uint64_t key : keys) c.keys.erase(key);
 }
 
-bool Tidy(State& state) {
-    const fs::path spool = SpoolDir();
-    const std::map<std::uint32_t, Marks> marks = ReadMarks(spool);
+void NoteMarkMade() { gMarkMade = true; }
+
+bool Tidy(State& state, const fs::path& spool, bool allMarks) {
+    // Read when first needed: most changes find no job that needs them.
+    std::optional<std::map<std::uint32_t, Marks>> read;
+    const auto marksOf = [&](std::uint32_t id) -> Marks {
+        if (!read) read = ReadMarks(spool);
+        const auto it = read->find(id);
+        return it == read->end() ? Marks{} : it->second;
+    };
+    allMarks = allMarks || gMarkMade;
     std::vector<std::uint32_t> stale;  // printed marks beside jobs nobody sends
     bool changed = false;
     for (std::size_t i = 0; i < state.jobs.size();) {
@@ -196,11 +211,10 @@ bool Tidy(State& state) {
             ++i;  // its sender carries on
             continue;
         }
-        const auto mark = marks.find(id);
-        const bool printed = mark != marks.end() && mark->second.printed;
+        const Marks mark = senderEnded || allMarks ? marksOf(id) : Marks{};
+        const bool printed = mark.printed;
         if (printed && !job.deliverer) stale.push_back(id);
-        const bool deleting =
-            (mark != marks.end() && mark->second.deleting) || (job.status & win::JOB_STATUS_DELETING) != 0;
+        const bool deleting = mark.deleting || (job.status & win::JOB_STATUS_DELETING) != 0;
         if (printed && senderEnded) {
             // The printer took the job whole; its sender could not record it.
             constexpr std::uint32_t kPrinted = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
@@ -243,10 +257,14 @@ bool Tidy(State& state) {
     // was recorded), and the marks of a job that is gone with nothing of its
     // end left to carry out.
     for (const std::uint32_t id : stale) files::Remove(JobPrintedMark(spool, id));
-    for (const auto& [id, mark] : marks) {
-        const bool ending = std::any_of(state.ends.begin(), state.ends.end(),
-                                        [&](const JobEnd& end) { return end.jobId == id && end.removeFiles; });
-        if (state.FindJob(id) == nullptr && !ending) RemoveMarks(spool, id);
+    if (allMarks && !read) read = ReadMarks(spool);
+    if (read) {
+        for (const auto& [id, mark] : *read) {
+            const bool ending = std::any_of(state.ends.begin(), state.ends.end(),
+                                            [&](const JobEnd& end) { return end.jobId == id && end.removeFiles; });
+            if (state.FindJob(id) == nullptr && !ending) RemoveMarks(spool, id);
+        }
+        if (read->empty()) gMarkMade = false;
     }
     return changed;
 }

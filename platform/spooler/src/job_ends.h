@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "store.h"
@@ -22,8 +23,9 @@ std::uint64_t NewEndKey();
 // whether the job leaves or stays. Ends this process carried out before are
 // passed over; failures are left for a later call. Gives, per end, whether
 // it is carried out in full. Called under the store's lock, and only for
-// ends the state on disk holds.
-std::vector<bool> CarryOut(const State& state, std::size_t count, std::size_t firstFresh);
+// ends the state on disk holds; `spool` is SpoolDir().
+std::vector<bool> CarryOut(const State& state, std::size_t count, std::size_t firstFresh,
+                           const std::filesystem::path& spool);
 
 // Whether this process carried out the end with this key in full; it may
 // then leave the state.
@@ -34,8 +36,14 @@ void ForgetEnds(const std::vector<std::uint64_t>& keys);
 // Ends the jobs that processes which ended left behind: a job still being
 // spooled by one is removed with its files; a job whose sender ended is
 // deleted when a delete was asked for it, printed when it was marked
-// printed, and fails with kSenderEnded otherwise. Marks no job needs any
-// more are removed. True when the state changed.
-bool Tidy(State& state);
+// printed, and fails with kSenderEnded otherwise. A job nobody sends is
+// deleted when it is marked so: the marks are looked at for every such job
+// when `allMarks` (the state was read from disk, or this process made a
+// mark), else only for jobs whose sender ended. Marks no job needs any more
+// are removed. True when the state changed. `spool` is SpoolDir().
+bool Tidy(State& state, const std::filesystem::path& spool, bool allMarks);
+
+// Whether this process made a mark that a later tidy may have to see.
+void NoteMarkMade();
 
 }  // namespace qz::spooler

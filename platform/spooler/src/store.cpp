@@ -173,9 +173,9 @@ State StateWithoutFile() {
 
 // The state on disk; `cached` tells whether this process wrote or read
 // those very bytes before.
-State Load(bool* cached) {
+State Load(const fs::path& spool, bool* cached) {
     *cached = false;
-    const fs::path path = SpoolDir() / "state.json";
+    const fs::path path = spool / "state.json";
     const std::optional<std::string> text = ReadSpoolFile(path);
     if (!text) return StateWithoutFile();
     CachedState& cache = Cache();
@@ -196,7 +196,7 @@ State Load(bool* cached) {
 
 // Writes `state` as state.json in one step (a new file renamed over it);
 // the text written.
-std::string Save(const State& state) {
+std::string Save(const State& state, const fs::path& spool) {
     CachedState& cache = Cache();
     std::size_t hint = 0;
     {
@@ -205,7 +205,7 @@ std::string Save(const State& state) {
         hint = cache.text.size() + cache.text.size() / 8;
     }
     std::string text = StateToJson(state, hint);
-    const fs::path path = SpoolDir() / "state.json";
+    const fs::path path = spool / "state.json";
     if (!files::Replace(path, text, false)) ThrowSpoolFailure(path, "write", errno);
     return text;
 }
@@ -222,8 +222,7 @@ void Remember(std::string&& text, State&& state) {
 // Temporary files of writes a process did not finish (killed, or the disk
 // full): every write of these files runs under the lock, so under it no
 // temporary file is anyone's work in progress.
-void RemoveTemporaries() {
-    const fs::path spool = SpoolDir();
+void RemoveTemporaries(const fs::path& spool) {
     ForEachEntry(spool, [&](std::string_view entry) {
         const std::string name(entry);
         if (files::IsReplacementOf(name, "state.json") || files::IsReplacementOf(name, "history.jsonl")) {
@@ -385,6 +384,7 @@ bool MakeMark(const fs::path& mark) {
     const int fd = files::Create(mark, O_WRONLY);
     if (fd < 0) return false;
     ::close(fd);
+    NoteMarkMade();
     return true;
 }
 
@@ -403,15 +403,17 @@ std::string TakeSpoolNotice() {
 void Update(const std::function<bool(State&)>& change) {
     IgnoreFileSizeSignal();
     Lock lock;
+    const fs::path spool = SpoolDir();
     bool cached = false;
-    State state = Load(&cached);
+    State state = Load(spool, &cached);
     // Another process wrote since this one did (or this one starts): one of
-    // them may have ended half way through a write.
-    if (!cached) RemoveTemporaries();
+    // them may have ended half way through a write, or left a mark for a
+    // change the state could not take.
+    if (!cached) RemoveTemporaries(spool);
     RememberFaults(state.faults);
     std::vector<std::uint64_t> stored;  // the keys of the ends state.json holds
     for (const JobEnd& end : state.ends) stored.push_back(end.key);
-    const bool tidied = Tidy(state);
+    const bool tidied = Tidy(state, spool, !cached);
     const bool changed = change(state);
     // New ends follow those stored; the oldest may have given way.
     std::size_t firstFresh = 0;
@@ -420,7 +422,7 @@ void Update(const std::function<bool(State&)>& change) {
         ++firstFresh;
     }
     if (!changed && !tidied) {
-        if (firstFresh > 0) CarryOut(state, firstFresh, firstFresh);
+        if (firstFresh > 0) CarryOut(state, firstFresh, firstFresh, spool);
         return;
     }
     // Ends carried out in full leave the state with this write.
@@ -436,16 +438,16 @@ void Update(const std::function<bool(State&)>& change) {
     }
     std::string text;
     try {
-        text = Save(state);
+        text = Save(state, spool);
     } catch (const StoreError&) {
         if (changed) throw;
         // Only a tidy: it waits for a later write, and the caller sees the
         // tidied state. What the file holds is carried out all the same.
-        if (firstFresh > 0) CarryOut(state, firstFresh, firstFresh);
+        if (firstFresh > 0) CarryOut(state, firstFresh, firstFresh, spool);
         return;
     }
     ForgetEnds(gone);
-    if (!state.ends.empty()) CarryOut(state, state.ends.size(), firstFresh);
+    if (!state.ends.empty()) CarryOut(state, state.ends.size(), firstFresh, spool);
     Remember(std::move(text), std::move(state));
 }
 

@@ -53,6 +53,12 @@ protected:
         })) << "no WritePort";
     }
     void Release() { std::ofstream(root.path() / "recording/open") << ""; }
+    // The WritePort calls the recording monitor saw so far.
+    std::size_t WritePorts() const {
+        const auto calls = RecordedCalls();
+        return static_cast<std::size_t>(
+            std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.starts_with("WritePort"); }));
+    }
     std::filesystem::path Output(std::uint32_t id, const char* port = "LPT1_") {
         return Spool() / "output" / port / (std::to_string(id) + ".prn");
     }
@@ -289,18 +295,14 @@ TEST_F(JobTest, TheDeliveryTellsWhatBecameOfTheJob) {
         SCOPED_TRACE(c.what);
         const Bytes data = Pattern(c.size, static_cast<unsigned>(c.size));
         std::filesystem::remove(root.path() / "recording/open");
-        const auto writes = [&] {
-            const auto calls = RecordedCalls();
-            return std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.starts_with("WritePort"); });
-        };
-        const auto before = writes();
+        const auto before = WritePorts();
         std::uint32_t id = 0;
         qz::spooler::JobOutcome outcome;
         std::thread deliver([&] {
             id = Print(u"Gated", data);
             outcome = qz::spooler::LastJobOutcome();
         });
-        ASSERT_TRUE(qz::testing::WaitUntil([&] { return writes() > before; }));
+        ASSERT_TRUE(qz::testing::WaitUntil([&] { return WritePorts() > before; }));
         if (c.deleteWhileSent) {
             HANDLE h = Open(u"Gated");
             std::vector<JOB_INFO_2W> jobs;
@@ -403,12 +405,13 @@ TEST_F(JobTest, AJobWhoseSenderEndedIsFailedOrDeletedAsAsked) {
         SCOPED_TRACE(deleteFirst ? "deleted, then the sender killed" : "the sender killed");
         ConfigureRecorder("gate\n");
         std::filesystem::remove(root.path() / "recording/open");
+        const auto before = WritePorts();
         int fd = -1;
         const pid_t sender = StartChild({"print", "Gated"}, &fd);
         const std::string line = ReadLine(fd);
         ASSERT_TRUE(line.starts_with("id ")) << line;
         const auto id = static_cast<std::uint32_t>(std::stoul(line.substr(3)));
-        WaitForWritePort();
+        ASSERT_TRUE(qz::testing::WaitUntil([&] { return WritePorts() > before; }));
         HANDLE h = Open(u"Gated");
         if (deleteFirst) {
             ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));
@@ -430,7 +433,7 @@ TEST_F(JobTest, AJobWhoseSenderEndedIsFailedOrDeletedAsAsked) {
             ASSERT_TRUE(Job(id, u"Gated"));
             EXPECT_EQ(Job(id, u"Gated")->Status, JOB_STATUS_ERROR);
             EXPECT_EQ(history.back().status, JOB_STATUS_ERROR);
-            EXPECT_EQ(history.back().error, ERROR_PROCESS_ABORTED);
+            EXPECT_EQ(history.back().error, qz::spooler::kSenderEnded);
             Release();
             ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_RESTART));
             EXPECT_EQ(qz::spooler::LastJobOutcome().kind, qz::spooler::JobOutcome::Kind::kPrinted);
