@@ -214,7 +214,9 @@ bool Tidy(State& state, const fs::path& spool, bool allMarks) {
         const Marks mark = senderEnded || allMarks ? marksOf(id) : Marks{};
         const bool printed = mark.printed;
         if (printed && !job.deliverer) stale.push_back(id);
-        const bool deleting = mark.deleting || (job.status & win::JOB_STATUS_DELETING) != 0;
+        // A job is marked deleting with a sender only: without one (an
+        // injected record) the status alone says nothing.
+        const bool deleting = mark.deleting || (senderEnded && (job.status & win::JOB_STATUS_DELETING) != 0);
         if (printed && senderEnded) {
             // The printer took the job whole; its sender could not record it.
             constexpr std::uint32_t kPrinted = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
@@ -235,7 +237,7 @@ bool Tidy(State& state, const fs::path& spool, bool allMarks) {
         if (deleting) {
             // A delete that its sender, or the control itself, did not see
             // through.
-            if ((job.status & win::JOB_STATUS_DELETING) != 0) {
+            if (senderEnded && (job.status & win::JOB_STATUS_DELETING) != 0) {
                 files::Remove(spool / "jobs" / (std::to_string(id) + ".del"));  // an earlier layout's mark
             }
             std::optional<HistoryEntry> entry;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <mutex>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace qz::spooler::files {
 
@@ -16,6 +18,34 @@ namespace {
 std::atomic<std::uint64_t> gCalls{0};
 std::atomic<std::uint64_t> gFaultAt{0};  // the call number that faults; 0: none
 std::atomic<int> gFaultError{0};
+
+std::atomic<bool> gNoting{false};
+
+struct Noted {
+    std::mutex mutex;
+    std::vector<std::string> calls;
+};
+
+Noted& TheNoted() {
+    static Noted* noted = new Noted;
+    return *noted;
+}
+
+void Note(const char* call, const std::string& path) {
+    if (!gNoting.load(std::memory_order_relaxed)) return;
+    Noted& n = TheNoted();
+    const std::lock_guard lock(n.mutex);
+    n.calls.push_back(std::string(call) + " " + path);
+}
+
+// The file `fd` is open on, for a note.
+std::string PathOf(int fd) {
+    char target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "fd " + std::to_string(fd);
+}
+
+bool Noting() { return gNoting.load(std::memory_order_relaxed); }
 
 // Counts the call; false with errno set when it is the one to fail. A kill
 // does not return.
@@ -36,31 +66,37 @@ constexpr std::size_t kSuffixLength = 6;
 }  // namespace
 
 int Create(const std::filesystem::path& path, int flags) {
+    Note("create", path.native());
     if (!Go()) return -1;
     return ::open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 ssize_t Write(int fd, const void* data, std::size_t size, off_t offset) {
+    if (Noting()) Note("write", PathOf(fd));
     if (!Go()) return -1;
     return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
 }
 
 int Sync(int fd) {
+    if (Noting()) Note("sync", PathOf(fd));
     if (!Go()) return -1;
     return ::fsync(fd);
 }
 
 int Truncate(int fd, off_t size) {
+    if (Noting()) Note("cut", PathOf(fd));
     if (!Go()) return -1;
     return ::ftruncate(fd, size);
 }
 
 int Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    Note("rename", from.native() + " " + to.native());
     if (!Go()) return -1;
     return ::rename(from.c_str(), to.c_str());
 }
 
 int Remove(const std::filesystem::path& path) {
+    Note("remove", path.native());
     if (!Go()) return -1;
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
     return -1;
@@ -125,5 +161,18 @@ void InjectFault(const Fault& fault) {
 }
 
 std::uint64_t CallsMade() { return gCalls.load(std::memory_order_relaxed); }
+
+void NoteCalls(bool on) {
+    Noted& n = TheNoted();
+    const std::lock_guard lock(n.mutex);
+    gNoting = on;
+    n.calls.clear();
+}
+
+std::vector<std::string> Calls() {
+    Noted& n = TheNoted();
+    const std::lock_guard lock(n.mutex);
+    return n.calls;
+}
 
 }  // namespace qz::spooler::files

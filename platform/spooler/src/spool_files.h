@@ -1,8 +1,9 @@
-// The spool folder's file calls that change what is on disk: making,
-// writing, syncing, cutting, renaming and removing its files. Every such
-// call of the store passes here, so that a test can make the k-th of them
-// fail with an error of its choosing, or end the process just before it, as
-// a full disk, a failing device or a crash would at that point.
+// The store's file calls that change what is on disk: making, writing,
+// syncing, cutting, renaming and removing state.json, history.jsonl, the
+// marks and the spool files (not the bytes a document writes into its spool
+// file). Every such call passes here, so that a test can make the k-th of
+// them fail with an error of its choosing, or end the process just before
+// it, as a full disk, a failing device or a crash would at that point.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qz::spooler::files {
 
@@ -49,5 +51,10 @@ struct Fault {
 void InjectFault(const Fault& fault);
 // The file calls made in this process so far.
 std::uint64_t CallsMade();
+// While on, each call is also noted as "<call> <path>" (the calls on a
+// descriptor name the file it is open on); Calls gives the notes since it
+// was turned on.
+void NoteCalls(bool on);
+std::vector<std::string> Calls();
 
 }  // namespace qz::spooler::files

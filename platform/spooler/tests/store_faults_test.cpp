@@ -99,15 +99,12 @@ protected:
         return outcome.recordError != 0 ? kNotRecorded : kDone;
     }
 
-    // Runs the call in a child with `fault`; with `count`, the child's exit
-    // status is the number of file calls it made instead.
-    Ran RunInChild(Op op, files::Fault fault, bool count = false) {
+    // Runs the call in a child with `fault`.
+    Ran RunInChild(Op op, files::Fault fault) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            const std::uint64_t before = files::CallsMade();
             files::InjectFault(fault);
-            const int code = Call(op);
-            ::_exit(count ? static_cast<int>(std::min<std::uint64_t>(files::CallsMade() - before, 255)) : code);
+            ::_exit(Call(op));
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -115,6 +112,33 @@ protected:
         ran.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return ran;
+    }
+
+    // The file calls the call makes without a fault, one a line, in order.
+    std::vector<std::string> CallsOf(Op op) {
+        int fds[2];
+        if (::pipe(fds) != 0) return {};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            files::NoteCalls(true);
+            Call(op);
+            std::string text;
+            for (const std::string& call : files::Calls()) text += call + "\n";
+            [[maybe_unused]] const ssize_t n = ::write(fds[1], text.data(), text.size());
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+        ::waitpid(pid, nullptr, 0);
+        std::vector<std::string> calls;
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+            calls.push_back(text.substr(at, end - at));
+        }
+        return calls;
     }
 
     int Printed(const std::vector<HistoryEntry>& history, std::uint32_t id) const {
@@ -128,9 +152,11 @@ protected:
         }));
     }
 
-    // The next command (a process of its own), then what a user sees.
+    // The next command, then what a user sees. A state the child changed is
+    // new to this process, which then reads it as the next command would;
+    // one it left as it was is read by a process of its own.
     void Check(Op op, const Ran& ran) {
-        RunChild({"list", "P"});
+        if (ReadFile(Spool() / "state.json") == ReadFile(Pristine() / "state.json")) RunChild({"list", "P"});
         const State state = Snapshot();
         const std::vector<HistoryEntry> history = ReadHistory();
         // Nothing half done is left behind.
@@ -233,15 +259,17 @@ protected:
         EXPECT_EQ(ReadFile(Output("FILE_", kept)), data);
     }
 
-    void RunTable(Op op, const char* what) {
+    // A fault at every file call of `op` whose note holds `only`.
+    void RunTable(Op op, const char* what, const std::string& only = "") {
         Keep();
-        const Ran counted = RunInChild(op, {}, true);
-        const int calls = counted.code;
-        ASSERT_GT(calls, 0) << what;
+        const std::vector<std::string> calls = CallsOf(op);
+        ASSERT_FALSE(calls.empty()) << what;
         Restore();
-        for (int k = 1; k <= calls; ++k) {
+        for (std::size_t k = 1; k <= calls.size(); ++k) {
+            if (calls[k - 1].find(only) == std::string::npos) continue;
             for (const int error : {ENOSPC, 0}) {
-                SCOPED_TRACE(std::string(what) + ": call " + std::to_string(k) + (error == 0 ? " killed" : " fails"));
+                SCOPED_TRACE(std::string(what) + ": call " + std::to_string(k) + " (" + calls[k - 1] + ")" +
+                             (error == 0 ? " killed" : " fails"));
                 Restore();
                 const Ran ran = RunInChild(op, {static_cast<std::uint64_t>(k), error});
                 EXPECT_EQ(ran.killed, error == 0);
@@ -254,17 +282,18 @@ protected:
 TEST_F(StoreFaultTest, APrintWithAFaultAtEveryFileCall) { RunTable(Op::kPrint, "print"); }
 
 // The print's record is the one that fills the history: the history is cut
-// to its last records (a new file, synced and renamed over it).
-TEST_F(StoreFaultTest, APrintThatBoundsTheHistoryWithAFaultAtEveryFileCall) {
+// to its last records (a new file, synced and renamed over it). The calls
+// before are those of any print.
+TEST_F(StoreFaultTest, APrintThatBoundsTheHistoryWithAFaultAtEveryHistoryCall) {
     // Earlier records before those of the fixture's jobs.
     std::string lines;
-    for (std::size_t i = ReadHistory().size(); i < 2 * kHistoryLimit - 1; ++i) {
+    for (std::size_t i = ReadHistory().size(); i < 2 * kHistoryLimit; ++i) {
         HistoryEntry entry{900000, u"Z", u"old", 1, 0x1080, {}, u"", 0};
         lines += HistoryLine(entry, i + 1) + "\n";
     }
     lines += HistoryText();
     std::ofstream(HistoryFile(), std::ios::binary | std::ios::trunc) << lines;
-    RunTable(Op::kPrint, "print past the bound");
+    RunTable(Op::kPrint, "print past the bound", "history.jsonl");
 }
 
 TEST_F(StoreFaultTest, ARestartWithAFaultAtEveryFileCall) { RunTable(Op::kRestart, "restart"); }
