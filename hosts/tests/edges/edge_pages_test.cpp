@@ -308,6 +308,43 @@ TEST_P(EdgePages, ExitCheckAndTheMarkInTheJobAndThePreview) {
 INSTANTIATE_TEST_SUITE_P(Pages, EdgePages, ::testing::ValuesIn(kEdgePages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Jobs of unusual forms ----------------------------------------------------------
+
+// Two forms the library writes that hold less than a usual job, each checked
+// clean: a white block whose planes the alternative flag all drops (its
+// lines fed, no raster record, the graphics end naming the first line fed),
+// and a page whose print mode leaves no block (white ink chosen for a colour
+// page, or no ink at all), at output target 1 the job header alone.
+TEST(JobForms, TheLibrarysSparseFormsPassTheChecks) {
+    const EdgeMachine machine(true);
+    const struct {
+        const char* name;
+        const char* example;
+        std::string extra;
+        std::string pixel;  // the 1 x 1 picture's colour
+        const char* listed;  // in the brief listing: the block, or the header's last record and the end
+    } forms[] = {
+        {"planes dropped by the alternative flag", "white.txt", "job.altStartFlags = 1\n", "\xC0\xC0\xC0",
+         "graphics-end len=16 pad=0 first=0 lf=2 raster=0 "},
+        {"no block, white chosen", "colour.txt", "job.inkSelect = 1\n", "\x20\x40\x60",
+         "head-move-mode len=8 pad=0 value=1\neof size="},
+        {"no block, no ink chosen", "colour.txt", "job.inkSelect = 4\n", "\x20\x40\x60",
+         "head-move-mode len=8 pad=0 value=1\neof size="},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        const fs::path image = machine.Scratch("pixel.ppm");
+        std::ofstream(image, std::ios::binary) << "P6\n1 1\n255\n" << form.pixel;
+        const fs::path job = machine.Scratch("form.ymk8");
+        const RunResult made = machine.Qzraster(form.example, form.extra, image, job);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(machine.Check(job), "check ok");
+        const fs::path listing = machine.Scratch("form.txt");
+        EXPECT_EQ(::Run(std::string(QZ_DUMP) + " --brief " + Quoted(job) + " >" + Quoted(listing)), 0);
+        EXPECT_NE(ReadText(listing).find(form.listed), std::string::npos) << ReadText(listing);
+    }
+}
+
 // ---- The band height ------------------------------------------------------------------
 
 // The fluid example (colour, white and finishing fluid) on a pattern of every
