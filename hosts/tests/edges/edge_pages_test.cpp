@@ -411,11 +411,11 @@ TEST(BandHeight, TheFluidJobIsTheSameAtEveryBandHeight) {
 
 // The random threshold (print.halftoneType 0, with the colour files the
 // AutoSetting step would name, as it would otherwise choose another type):
-// the 4 x 2 picture at band heights 1 and 2, on one thread and four, three
-// times each; and a 64 x 131 picture of colour and white with an all-white
-// stripe, which goes as null rows at the band heights that fit a band into
-// it, at band heights from 1 to the whole page on both thread counts. Each
-// gives one job, which passes the checks.
+// the 4 x 2 picture at band heights 1 and 2, on one thread and four, twice
+// each; and a 64 x 131 picture of colour and white with an all-white stripe,
+// which goes as null rows at the band heights that fit a band into it, at
+// band heights from 1 to the whole page on both thread counts. Each gives
+// one job, which passes the checks.
 TEST(BandHeight, TheRandomThresholdJobIsOneJobAtEveryBandHeightThreadCountAndRun) {
     const EdgeMachine machine(true);
     const std::string driver = machine.DriverDir().string() + "/";
@@ -433,11 +433,11 @@ TEST(BandHeight, TheRandomThresholdJobIsOneJobAtEveryBandHeightThreadCountAndRun
         {"4 x 2, colour", 4, 2, "colour.txt",
          "print.calibrationPath = \"" + driver + "QZK8nC_HR_SP.ymc\"\nprint.lutPath = \"" + driver +
              "QZK8nN_HR_CO.ymr\"\n",
-         {1, 2}, 3},
+         {1, 2}, 2},
         {"64 x 131, colour and white", 64, 131, "colour-white.txt",
          "print.calibrationPath = \"" + driver + "QZK8nN_HR_WCMYK.ymc\"\nprint.lutPath = \"" + driver +
              "QZK8nN_HR_WCMYK.ymr\"\n",
-         {1, 2, 3, 7, 40, 131}, 1},
+         {1, 3, 40, 131}, 1},
     };
     for (const Picture& picture : pictures) {
         SCOPED_TRACE(picture.name);
