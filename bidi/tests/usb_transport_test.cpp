@@ -196,7 +196,9 @@ TEST_F(UsbTransportTest, RequestJobHeldPastTheLimitIsDeleted) {
     qz::ScopedClockOverride override(clock);
     const std::uint64_t start = clock.tick_count();
     const Outcome outcome = RequestOutcome();
-    EXPECT_EQ(outcome.code, QZBIDI_ERROR_TIMEOUT);
+    // A job that does not complete may have reached the printer in part or
+    // whole, as far as the exchange can tell: "may have been made".
+    EXPECT_EQ(outcome.code, QZBIDI_ERROR_NO_ANSWER);
     EXPECT_EQ(outcome.message, "");
     EXPECT_GT(clock.tick_count() - start, 120'000u);
     EXPECT_LE(clock.tick_count() - start, 122'000u);
@@ -300,7 +302,7 @@ TEST_F(UsbTransportTest, ReadOutcomesOfTheDevice) {
     qzsim::UsbSwitches error;
     error.readError = true;
     const Case cases[] = {
-        {"NAK, answer dropped", nak, QZBIDI_ERROR_TIMEOUT, "UsbPort::Read: timed out while reading from USB port"},
+        {"NAK, answer dropped", nak, QZBIDI_ERROR_NO_ANSWER, "UsbPort::Read: timed out while reading from USB port"},
         {"ZLP, answer dropped", zlp, QZBIDI_ERROR_INVALID_RESPONSE, ""},
         {"read error", error, QZBIDI_ERROR_IO, "UsbPort::Read"},
     };
