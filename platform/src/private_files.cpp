@@ -33,7 +33,7 @@ bool MakeChain(const fs::path& dir, bool tighten, std::error_code& ec) {
             ec = std::make_error_code(std::errc::not_a_directory);
             return false;
         }
-        if (tighten && st.st_uid == ::geteuid() && (st.st_mode & kGroupAndOthers) != 0) {
+        if (tighten && (st.st_mode & kGroupAndOthers) != 0 && st.st_uid == ::geteuid()) {
             if (::chmod(dir.c_str(), Tightened(st)) != 0) {
                 ec.assign(errno, std::generic_category());
                 return false;
