@@ -71,15 +71,16 @@ void BuildTable(Table* table, const std::string& bootId) {
 Table* MapTable(const std::filesystem::path& file, std::uint32_t* error) {
     const int fd = OpenPrivateFile(file, O_RDWR | O_CREAT);
     if (fd < 0) {
-        *error = errno == ENOENT ? win::ERROR_PATH_NOT_FOUND : win::ERROR_ACCESS_DENIED;
-        NoteErrorDetail(*error, "object table " + file.string() + ": " + std::strerror(errno));
+        const int failure = errno;
+        *error = failure == ENOENT ? win::ERROR_PATH_NOT_FOUND : win::ERROR_ACCESS_DENIED;
+        NoteErrorDetail(*error, "object table " + file.string() + ": " + std::strerror(failure));
         return nullptr;
     }
     Table* table = nullptr;
     std::string words;
-    if (LockWithinBound(fd, file, &words) != 0) {
+    if (const int failure = LockWithinBound(fd, file, &words); failure != 0) {
         ::close(fd);
-        *error = win::WAIT_TIMEOUT;
+        *error = failure == ETIMEDOUT ? win::WAIT_TIMEOUT : win::ERROR_ACCESS_DENIED;
         NoteErrorDetail(*error, "object table " + file.string() + ": " + words);
         return nullptr;
     }

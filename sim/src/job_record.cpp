@@ -31,9 +31,15 @@ std::optional<std::uint64_t> NumberIn(const std::string& name, std::string_view 
     return value;
 }
 
-// Whether `name` is one of the record's own files.
+// Whether `name` is one of the record's own files, exactly as the record
+// names them: job-N.bin, fw-U-partP.bin.
 bool IsRecordFile(const std::string& name) {
-    return NumberIn(name, "job-", ".bin").has_value() || (NumberIn(name, "fw-", "-part") && name.ends_with(".bin"));
+    if (const auto job = NumberIn(name, "job-", ".bin")) return name == "job-" + std::to_string(*job) + ".bin";
+    const auto update = NumberIn(name, "fw-", "-part");
+    if (!update) return false;
+    const std::string head = "fw-" + std::to_string(*update) + "-part";
+    const auto part = NumberIn(name, head, ".bin");
+    return part && name == head + std::to_string(*part) + ".bin";
 }
 
 // The job or update number in a record file's name, for the order of files

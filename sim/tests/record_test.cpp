@@ -199,7 +199,9 @@ TEST(SimRecord, TheNewestJobsAreKeptWithinTheBound) {
         std::ofstream(dir / name) << "four";
         fs::last_write_time(dir / name, earlier);
     }
-    std::ofstream(dir / "notes.txt") << std::string(100, 'n');
+    for (const char* notOurs : {"notes.txt", "job-1.bin.keep", "fw-1-part6.bin~"}) {
+        std::ofstream(dir / notOurs) << std::string(100, 'n');
+    }
     const RecordBound bound{20, 4};
     const std::string kept = ", the oldest, to keep the record within 20 bytes and 4 files";
     const auto removed = [&](const char* name, int bytes) {
@@ -227,7 +229,8 @@ TEST(SimRecord, TheNewestJobsAreKeptWithinTheBound) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"fw-2-part6.bin", "job-2.bin", "job-3.bin", "job-4.bin", "notes.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"fw-1-part6.bin~", "fw-2-part6.bin", "job-1.bin.keep", "job-2.bin",
+                                               "job-3.bin", "job-4.bin", "notes.txt"}));
 
     // Opened again, the record counts the four files there: one more file
     // makes the oldest go.
