@@ -1,5 +1,7 @@
 #include "script_hook.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTabBar>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "box_buttons.h"
+#include "platform/replace_file.h"
 #include "platform/text.h"
 #include "script_actions.h"
 #include "script_log.h"
@@ -333,7 +336,13 @@ ModalAnswer ScriptHook::Carry(const Line& line, const ModalRequest& request) {
         }
         return ModalAnswer::Run([line, path = rest](Dialog& dialog) {
             QCoreApplication::processEvents();
-            if (QWidget* w = dialog.widget(); w == nullptr || !w->grab().save(QString::fromStdString(path), "PNG")) {
+            // Written whole or not at all, private as every file the
+            // programs make.
+            QByteArray png;
+            QBuffer buffer(&png);
+            QWidget* w = dialog.widget();
+            if (w == nullptr || !buffer.open(QIODevice::WriteOnly) || !w->grab().save(&buffer, "PNG") ||
+                !qz::ReplaceFileContents(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())))) {
                 Fail(line, "cannot write the picture of " + DescribeWhere(dialog));
             }
         });

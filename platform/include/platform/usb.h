@@ -101,7 +101,7 @@ struct Store {
     const Hub* FindHub(std::u16string_view name) const;
 };
 
-// $QZ_ROOT/usb, made owner-only (0700) when missing.
+// $QZ_ROOT/usb, owner-only (0700): made so when missing, tightened when not.
 std::filesystem::path StoreDir();
 
 // Reads the store: a missing file is an empty store; a file that is not a

@@ -13,6 +13,7 @@
 #include "host_printer.h"
 #include "jobs.h"
 #include "platform/fileops.h"
+#include "platform/private_files.h"
 #include "platform/text.h"
 
 namespace qz::spooler {
@@ -111,8 +112,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info) {
                 return false;
             }
             id = state.TakeJobId();
-            fd = ::open(JobFile(id).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC,
-                        0600);
+            fd = qz::OpenPrivateFile(JobFile(id), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
             if (fd < 0) {
                 error = ERROR_ACCESS_DENIED;
                 NoteSpoolFailure(error, JobFile(id), "make", errno);
@@ -275,8 +275,9 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                 if (job->deliverer && IsAlive(*job->deliverer)) {
                     // The deliverer stops at its next piece and removes the job.
                     job->status |= JOB_STATUS_DELETING;
-                    std::FILE* mark = std::fopen(JobDeleteMark(jobId).c_str(), "w");
-                    if (mark != nullptr) std::fclose(mark);
+                    if (const int mark = qz::OpenPrivateFile(JobDeleteMark(jobId), O_WRONLY | O_CREAT); mark >= 0) {
+                        ::close(mark);
+                    }
                     return true;
                 }
                 // A job that leaves the queue undelivered (spooling, held,

@@ -9,6 +9,7 @@
 
 #include "common.h"
 #include "platform/fileops.h"
+#include "platform/private_files.h"
 #include "platform/spooler.h"
 #include "store.h"
 
@@ -21,7 +22,7 @@ std::uint32_t FileError(int error) {
 PortLock::PortLock(std::u16string_view port) {
     std::filesystem::path dir = SpoolDir() / "ports";
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    MakePrivateFolders(dir, ec);
     path_ = (dir / (PortFileName(port) + ".lock")).native();
 }
 
@@ -29,7 +30,7 @@ PortLock::~PortLock() { Release(); }
 
 bool PortLock::Acquire() {
     if (fd_ >= 0) return true;
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = OpenPrivateFile(path_, O_RDWR | O_CREAT);
     if (fd < 0) {
         win::SetLastError(FileError(errno));
         return false;

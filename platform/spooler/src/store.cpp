@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,8 @@
 
 #include "faults.h"
 #include "platform/error_detail.h"
+#include "platform/file_lock.h"
+#include "platform/private_files.h"
 #include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
@@ -52,14 +53,13 @@ class Lock {
 public:
     Lock() {
         fs::path path = SpoolDir() / ".lock";
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = OpenPrivateFile(path, O_RDWR | O_CREAT);
         if (fd_ < 0) ThrowIoFailure(path, "open", errno);
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                int error = errno;
-                ::close(fd_);
-                ThrowIoFailure(path, "lock", error);
-            }
+        std::string words;
+        if (const int error = LockWithinBound(fd_, path, &words); error != 0) {
+            ::close(fd_);
+            NoteErrorDetail(1016, "spool folder " + path.parent_path().string() + ": " + words);
+            throw StoreError{1016};
         }
     }
     ~Lock() { ::close(fd_); }
@@ -316,7 +316,7 @@ void NoteSpoolFailure(std::uint32_t code, const fs::path& file, const char* step
 fs::path SpoolDir() {
     fs::path dir = MachineRoot() / "spool";
     std::error_code ec;
-    fs::create_directories(dir / "jobs", ec);
+    MakePrivateFolders(dir / "jobs", ec);
     return dir;
 }
 
@@ -361,7 +361,7 @@ void AppendHistory(const HistoryEntry& entry) {
     Lock lock;
     const fs::path path = HistoryFile();
     const std::string record = HistoryJson(entry).dump() + '\n';
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = OpenPrivateFile(path, O_RDWR | O_CREAT);
     if (fd < 0) ThrowIoFailure(path, "open", errno);
     std::size_t size = 0;
     std::size_t records = 0;
