@@ -65,6 +65,18 @@ struct TcpPort {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// The error that ended the connection, when the system noted one (a
+// connection it gave up on reports it once; later sends only say that the
+// connection is gone, 10054); else `reported`.
+win::DWORD EndedBy(win::SOCKET s, win::DWORD reported) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(static_cast<int>(s), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0) {
+        return win::WsaErrorFromErrno(error);
+    }
+    return reported;
+}
+
 // Waits until the socket is ready for `events` or `until` passes; whether
 // it is ready (an error or a hang-up counts, the next call tells which).
 bool WaitReady(win::SOCKET s, short events, SteadyClock::time_point until) {
@@ -133,7 +145,7 @@ win::DWORD AwaitPrinterClose(TcpPort& port) {
         // A connection that is no longer there to end was taken by the
         // printer's reset (or the keepalive's limit) before this point.
         const win::DWORD error = win::WSAGetLastError();
-        return error == win::WSAENOTCONN ? win::WSAECONNRESET : error;
+        return EndedBy(port.socket, error == win::WSAENOTCONN ? win::WSAECONNRESET : error);
     }
     char buffer[4096];
     for (;;) {
@@ -228,7 +240,9 @@ win::BOOL WritePort(win::HANDLE h, std::uint8_t* data, win::DWORD size, win::DWO
             *written += static_cast<win::DWORD>(n);
             continue;
         }
-        if (n < 0 && win::WSAGetLastError() != win::WSAEWOULDBLOCK) return failed(win::WSAGetLastError());
+        if (n < 0 && win::WSAGetLastError() != win::WSAEWOULDBLOCK) {
+            return failed(EndedBy(port->socket, win::WSAGetLastError()));
+        }
         // The printer takes nothing now: wait for room, a step at most in
         // all, then let the spooler look at the job.
         if (port->watch->Vanished(port->socket)) return failed(win::WSAETIMEDOUT);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -361,7 +362,9 @@ TEST_F(TcpJobTest, APrinterAliveButNotReadingKeepsTheJobWaiting) {
 // A printer that vanishes (its link cut: nothing arrives, nothing is
 // refused) fails its job with the time-out's error within the silence: in
 // the middle of the job, after it had stopped reading, and after it read the
-// whole job but before it closed. The job stays, whole, to print again.
+// whole job but before it closed; and where the system gives up on the
+// connection first, with the system's error, not as a reset. The job
+// stays, whole, to print again.
 TEST_F(TcpJobTest, AVanishedPrinterFailsItsJobWithTheTimeOut) {
     qz::testing::OwnNetwork network;
     if (!network.ok()) GTEST_SKIP() << network.why();
@@ -379,14 +382,21 @@ TEST_F(TcpJobTest, AVanishedPrinterFailsItsJobWithTheTimeOut) {
         const char* what;
         Peer peer;
         std::size_t size;
+        const char* retries;  // the system's retransmissions before it gives up; null: its own
     } cases[] = {
-        {"while it reads the job", Peer::kReading, 8 << 20},
-        {"after it stopped reading", Peer::kStoppedReading, 8 << 20},
-        {"after it read the whole job", Peer::kReadAll, 40000},
+        {"while it reads the job", Peer::kReading, 8 << 20, nullptr},
+        {"after it stopped reading", Peer::kStoppedReading, 8 << 20, nullptr},
+        {"after it read the whole job", Peer::kReadAll, 40000, nullptr},
+        {"the system gives up first", Peer::kReading, 8 << 20, "2"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.retries != nullptr) {
+            // In this network only; the watch waits longer than the system.
+            std::ofstream("/proc/sys/net/ipv4/tcp_retries2") << c.retries;
+            qz::spooler::SetSenderTimes({100ms, 60s});
+        }
         FakePrinter printer(4096);
         const std::u16string name = u"Gone" + qz::Utf8ToUtf16(std::to_string(++n));
         AddNetPrinter(name, printer.port(), true);
