@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <thread>
 
 #include "bidi/error.h"
@@ -349,6 +350,29 @@ TEST_F(UsbTransportTest, ARequestJobStillBeingDeliveredAtTheBoundIsDeleted) {
         EXPECT_EQ(device().OutBytes(), outBefore);
     }
     EXPECT_FALSE(stalling.received().empty()) << "the stalling printer took the request";
+    ReplaceExchangeLimits(previous);
+}
+
+// The bound is on progress: a request whose delivery keeps moving is never
+// cut, however long it takes in all.
+TEST_F(UsbTransportTest, ARequestJobThatKeepsMovingIsNotCut) {
+    constexpr std::chrono::milliseconds kBound{400};
+    ExchangeLimits limits = CurrentExchangeLimits();
+    limits.progressTimeout = kBound;
+    const ExchangeLimits previous = ReplaceExchangeLimits(limits);
+    qz::testing::FakeUsbDevice::Options options;
+    options.portName = u"USB002";
+    options.serial = u"S2";
+    qz::testing::FakeUsbDevice slow(options);
+    // Each transfer (a piece of the job) acknowledged after most of the bound.
+    slow.OnOut([](std::span<const std::uint8_t>) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    ASSERT_EQ(admin::AddPrinter(u"Slow USB", u"Test RAW", u"USB002"), 0u);
+    const Bytes request(4 << 16, 0x5A);
+    UsbStream stream(u"Slow USB");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(stream.Write(request.data(), static_cast<std::uint32_t>(request.size())));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, kBound * 2);
+    EXPECT_EQ(slow.received(), request);
     ReplaceExchangeLimits(previous);
 }
 

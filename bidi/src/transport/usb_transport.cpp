@@ -1,4 +1,5 @@
 // The USB connector and stream.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
@@ -47,11 +48,11 @@ bool QueueIsBusy(::win::HANDLE printer) {
 }
 
 // The spooler delivers the request job inside EndDocPrinter, waiting on the
-// printer for as long as it lives. For a request that wait ends at the
-// exchange bound: the watchdog deletes the job then from its own thread, and
-// the delivery stops within one of its steps. The job is paused first, so a
-// job still waiting for its port never starts and its status tells whether
-// it had started.
+// printer for as long as it lives. For a request that wait ends once the
+// delivery has moved no byte for the exchange's bound: the watchdog deletes
+// the job then from its own thread, and the delivery stops within one of its
+// steps. The job is paused first, so a job still waiting for its port never
+// starts and its status tells whether it had started.
 class RequestWatchdog {
 public:
     enum class Cut {
@@ -79,9 +80,19 @@ public:
 
 private:
     void Watch(::win::HANDLE printer, ::win::DWORD jobId, std::chrono::milliseconds bound) {
+        using Clock = std::chrono::steady_clock;
+        const auto look = std::min<std::chrono::milliseconds>(bound, std::chrono::milliseconds(250));
+        std::uint64_t delivered = 0;
+        auto moved = Clock::now();
         {
             std::unique_lock lock(mutex_);
-            if (changed_.wait_for(lock, bound, [this] { return done_; })) return;
+            while (Clock::now() - moved < bound) {
+                if (changed_.wait_for(lock, look, [this] { return done_; })) return;
+                if (const std::uint64_t now = qz::spooler::DeliveredBytes(jobId); now != delivered) {
+                    delivered = now;
+                    moved = Clock::now();
+                }
+            }
         }
         // A job that is gone already was delivered.
         if (!::win::SetJobW(printer, jobId, 0, nullptr, ::win::JOB_CONTROL_PAUSE)) return;

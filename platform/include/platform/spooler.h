@@ -294,6 +294,12 @@ void NoteJobOutput(std::uint32_t jobId, std::u16string_view path);
 // result.
 void NoteJobFailure(std::uint32_t jobId, std::uint32_t error);
 
+// The bytes of job `jobId` that a delivery running in this process has
+// handed to its port so far; 0 when none runs here. EndDocPrinter delivers
+// in the calling thread: another thread sees the delivery move (or not)
+// through this.
+std::uint64_t DeliveredBytes(std::uint32_t jobId);
+
 // The file name a port gets in output/ and other folders, one of its own
 // for every name: letters, digits, ".", "-", "_" and every letter beyond
 // ASCII as they are, a ':' ending the name as '_', anything else "%XX".

@@ -41,6 +41,7 @@ struct Outputs {
     std::mutex mutex;
     std::map<std::uint32_t, std::u16string> byJob;
     std::map<std::uint32_t, std::uint32_t> failures;  // error codes by job
+    std::map<std::uint32_t, std::uint64_t> delivered;  // bytes by job, while delivered here
 };
 
 Outputs& TheOutputs() {
@@ -67,6 +68,17 @@ std::uint32_t TakeFailure(std::uint32_t id) {
     const std::uint32_t error = it->second;
     o.failures.erase(it);
     return error;
+}
+
+// The bytes handed to the port so far; nullopt: the delivery ended.
+void NoteDelivered(std::uint32_t id, std::optional<std::uint64_t> bytes) {
+    Outputs& o = TheOutputs();
+    std::lock_guard lock(o.mutex);
+    if (bytes) {
+        o.delivered[id] = *bytes;
+    } else {
+        o.delivered.erase(id);
+    }
 }
 
 struct Route {
@@ -148,6 +160,7 @@ win::DWORD Stream(PortSession& session, std::uint32_t id, std::uint64_t* sent, b
             }
             done += written;
             *sent += written;
+            NoteDelivered(id, *sent);
         }
         if (error != 0 || *deleted) break;
     }
@@ -235,6 +248,13 @@ void NoteJobFailure(std::uint32_t jobId, std::uint32_t error) {
     o.failures[jobId] = error;
 }
 
+std::uint64_t DeliveredBytes(std::uint32_t jobId) {
+    Outputs& o = TheOutputs();
+    std::lock_guard lock(o.mutex);
+    const auto it = o.delivered.find(jobId);
+    return it == o.delivered.end() ? 0 : it->second;
+}
+
 std::uint32_t CurrentDelivery() { return tDelivering; }
 
 bool Deliverable(const JobRecord& job) {
@@ -311,6 +331,7 @@ void DeliverJob(std::uint32_t id) {
         }
     }
     tDelivering = saved;
+    NoteDelivered(id, std::nullopt);
     if (port) port->Release();
     // A port monitor may fail the document after its last byte (a printer
     // that did not take it whole, a file that could not be handed on); it
