@@ -288,6 +288,33 @@ TEST_F(UsbTransportTest, RequestJobTheSpoolerFailedEndsTheWaitAtOnce) {
     EXPECT_EQ(device().OutBytes(), 0u);
 }
 
+// The exchange's progress bound at `bound` for the scope, and a second USB
+// printer (port USB002) with queue `queue`, played by the test's own device.
+class BoundedRequests {
+public:
+    BoundedRequests(std::chrono::milliseconds bound, const std::u16string& queue)
+        : previous_(ReplaceExchangeLimits(WithBound(bound))), printer_(SecondPrinter()) {
+        EXPECT_EQ(admin::AddPrinter(queue, u"Test RAW", u"USB002"), 0u);
+    }
+    ~BoundedRequests() { ReplaceExchangeLimits(previous_); }
+    qz::testing::FakeUsbDevice& printer() { return printer_; }
+
+private:
+    static ExchangeLimits WithBound(std::chrono::milliseconds bound) {
+        ExchangeLimits limits = CurrentExchangeLimits();
+        limits.progressTimeout = bound;
+        return limits;
+    }
+    static qz::testing::FakeUsbDevice::Options SecondPrinter() {
+        qz::testing::FakeUsbDevice::Options options;
+        options.portName = u"USB002";
+        options.serial = u"S2";
+        return options;
+    }
+    ExchangeLimits previous_;
+    qz::testing::FakeUsbDevice printer_;
+};
+
 // The spooler sends a request job for as long as the printer lives; a
 // request's wait ends at the exchange's bound all the same: the job is
 // deleted and its delivery stops. A printer that took the request and then
@@ -296,16 +323,9 @@ TEST_F(UsbTransportTest, RequestJobTheSpoolerFailedEndsTheWaitAtOnce) {
 // (1009, busy).
 TEST_F(UsbTransportTest, ARequestJobStillBeingDeliveredAtTheBoundIsDeleted) {
     constexpr std::chrono::milliseconds kBound{1000};
-    ExchangeLimits limits = CurrentExchangeLimits();
-    limits.progressTimeout = kBound;
-    const ExchangeLimits previous = ReplaceExchangeLimits(limits);
     // A second printer that takes a write and holds its acknowledgement.
-    qz::testing::FakeUsbDevice::Options second;
-    second.portName = u"USB002";
-    second.serial = u"S2";
-    qz::testing::FakeUsbDevice stalling(second);
-    stalling.HoldAcknowledgements();
-    ASSERT_EQ(admin::AddPrinter(u"Stalling USB", u"Test RAW", u"USB002"), 0u);
+    BoundedRequests bounded(kBound, u"Stalling USB");
+    bounded.printer().HoldAcknowledgements();
 
     enum class Printer { kStallsAfterTakingIt, kBusyWithAnotherJob };
     const struct Case {
@@ -349,31 +369,23 @@ TEST_F(UsbTransportTest, ARequestJobStillBeingDeliveredAtTheBoundIsDeleted) {
         EXPECT_NE(admin::History().back().status & ::win::JOB_STATUS_DELETING, 0u);
         EXPECT_EQ(device().OutBytes(), outBefore);
     }
-    EXPECT_FALSE(stalling.received().empty()) << "the stalling printer took the request";
-    ReplaceExchangeLimits(previous);
+    EXPECT_FALSE(bounded.printer().received().empty()) << "the stalling printer took the request";
 }
 
 // The bound is on progress: a request whose delivery keeps moving is never
 // cut, however long it takes in all.
 TEST_F(UsbTransportTest, ARequestJobThatKeepsMovingIsNotCut) {
     constexpr std::chrono::milliseconds kBound{400};
-    ExchangeLimits limits = CurrentExchangeLimits();
-    limits.progressTimeout = kBound;
-    const ExchangeLimits previous = ReplaceExchangeLimits(limits);
-    qz::testing::FakeUsbDevice::Options options;
-    options.portName = u"USB002";
-    options.serial = u"S2";
-    qz::testing::FakeUsbDevice slow(options);
+    BoundedRequests bounded(kBound, u"Slow USB");
+    qz::testing::FakeUsbDevice& slow = bounded.printer();
     // Each transfer (a piece of the job) acknowledged after most of the bound.
     slow.OnOut([](std::span<const std::uint8_t>) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
-    ASSERT_EQ(admin::AddPrinter(u"Slow USB", u"Test RAW", u"USB002"), 0u);
     const Bytes request(4 << 16, 0x5A);
     UsbStream stream(u"Slow USB");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(stream.Write(request.data(), static_cast<std::uint32_t>(request.size())));
     EXPECT_GT(std::chrono::steady_clock::now() - start, kBound * 2);
     EXPECT_EQ(slow.received(), request);
-    ReplaceExchangeLimits(previous);
 }
 
 TEST_F(UsbTransportTest, ReadOutcomesOfTheDevice) {
