@@ -19,7 +19,6 @@
 #include "platform_testing/waiting.h"
 #include "send_wait.h"
 #include "spooler_fixture.h"
-#include "store.h"
 
 namespace spooltest {
 namespace {
@@ -192,6 +191,15 @@ protected:
 
 public:
     void PrintOn(const Bytes& data, const std::u16string& document) { Print(u"Stalled", data, document); }
+    // Deletes every job of the printer (a test that failed halfway leaves
+    // none waiting on the stalled printer).
+    void DeleteAll() {
+        HANDLE h = Open(u"Stalled");
+        std::vector<JOB_INFO_2W> jobs;
+        EnumJobsW(h, 0, 100, 2, &jobs);
+        for (const auto& j : jobs) SetJobW(h, j.JobId, 0, nullptr, JOB_CONTROL_DELETE);
+        ClosePrinter(h);
+    }
 
 protected:
     std::unique_ptr<Line> line;
@@ -200,12 +208,14 @@ protected:
 // A print on "Stalled" in a thread of its own, and when it returned.
 struct Printing {
     Printing(StalledPrinterTest& test, const Bytes& data, const std::u16string& document)
-        : thread([this, &test, data, document] {
-              test.PrintOn(data, document);
+        : test(test), thread([this, data, document] {
+              this->test.PrintOn(data, document);
               ended = Clock::now();
           }) {}
     ~Printing() {
-        if (thread.joinable()) thread.join();
+        if (!thread.joinable()) return;
+        test.DeleteAll();
+        thread.join();
     }
     // How long it took to return from `from`.
     Clock::duration Join(Clock::time_point from) {
@@ -213,6 +223,7 @@ struct Printing {
         return ended - from;
     }
 
+    StalledPrinterTest& test;
     Clock::time_point ended;
     std::thread thread;
 };
