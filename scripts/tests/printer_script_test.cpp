@@ -277,8 +277,9 @@ TEST(PrinterScript, ALanJobIsPrintedOnlyWhenThePrinterHasReadIt) {
         ::execl(qzspool.c_str(), "qzspool", "print", "QZK-8n LAN", file.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // The job went out and waits on the stopped printer.
-    EXPECT_TRUE(qz::testing::WaitUntil([&] { return run("jobs").out.find("\t0x10\t") != std::string::npos; }));
+    // The job went out whole (printing, every byte handed over) and waits
+    // on the stopped printer.
+    EXPECT_TRUE(qz::testing::WaitUntil([&] { return run("jobs").out.find("\t0x90\t") != std::string::npos; }));
     EXPECT_TRUE(qz::testing::AwaitAsleep(printing));
     ASSERT_EQ(::kill(printer, SIGKILL), 0);
     int status = 0;

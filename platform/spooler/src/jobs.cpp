@@ -272,8 +272,9 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                 return true;
             case JOB_CONTROL_CANCEL:
             case JOB_CONTROL_DELETE:
-                if (job->deliverer && IsAlive(*job->deliverer)) {
-                    // The deliverer stops at its next piece and removes the job.
+                if (job->deliverer && IsAlive(*job->deliverer) &&
+                    (job->status & JOB_STATUS_PRINTING) != 0) {
+                    // The sender stops within a step and removes the job.
                     job->status |= JOB_STATUS_DELETING;
                     if (const int mark = qz::OpenPrivateFile(JobDeleteMark(jobId), O_WRONLY | O_CREAT); mark >= 0) {
                         ::close(mark);
@@ -281,7 +282,8 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                     return true;
                 }
                 // A job that leaves the queue undelivered (spooling, held,
-                // failed) is recorded as deleted, with nothing sent.
+                // failed, waiting for its port) is recorded as deleted, with
+                // nothing sent; a sender waiting for the port finds it gone.
                 if (!job->injected) removed = DeletedEntry(*job);
                 std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == jobId; });
                 RemoveJobFiles(jobId);
