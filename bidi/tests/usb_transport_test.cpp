@@ -320,7 +320,7 @@ private:
 // The spooler sends a request job for as long as the printer lives; a
 // request's wait ends at the exchange's bound all the same: the job is
 // deleted and its delivery stops. A printer that took the request and then
-// stalled may hold it (1005, the request job not completed); a request
+// stalled may hold it (1012, no answer: the request job not completed); a request
 // that waited for the port behind another job all that time never went
 // (1009, busy).
 TEST_F(UsbTransportTest, ARequestJobStillBeingDeliveredAtTheBoundIsDeleted) {
@@ -336,7 +336,7 @@ TEST_F(UsbTransportTest, ARequestJobStillBeingDeliveredAtTheBoundIsDeleted) {
         std::u16string queue;
         std::int32_t code;
     } cases[] = {
-        {"stalls after taking it", Printer::kStallsAfterTakingIt, u"Stalling USB", QZBIDI_ERROR_TIMEOUT},
+        {"stalls after taking it", Printer::kStallsAfterTakingIt, u"Stalling USB", QZBIDI_ERROR_NO_ANSWER},
         {"busy with another job", Printer::kBusyWithAnotherJob, kUsbQueue, QZBIDI_ERROR_PORT_BUSY},
     };
     for (const Case& c : cases) {
