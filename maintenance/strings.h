@@ -34,6 +34,13 @@ inline constexpr std::uint32_t IDS_ERR_CLOCK = 224;  // "Set the date and time c
 inline constexpr std::uint32_t IDS_ERR_SERIAL = 225;  // "Unrecognized serial no. Check the serial no. and try again."
 inline constexpr std::uint32_t IDS_ERR_FIRMWARE_OUTDATED = 389;  // "Update the firmware to the latest one with the..."
 
+// A write the printer received without answering: it may have taken it.
+inline constexpr std::uint32_t IDS_NO_ANSWER_READ_BACK = 531;  // "The printer received the setting but did not an..."
+inline constexpr std::uint32_t IDS_NO_ANSWER_SETTING = 532;  // "The printer received the setting but did not answ..."
+inline constexpr std::uint32_t IDS_NO_ANSWER_CLOCK = 533;  // "The printer received the time but did not answer..."
+inline constexpr std::uint32_t IDS_NO_ANSWER_ALIGNMENT = 534;  // "The printer received the alignment but did not..."
+inline constexpr std::uint32_t IDS_ALIGNMENT_TAKEN = 535;  // "The printer has taken the alignment sent before..."
+
 // Shared by the procedure pages: step titles (IDS_STEP_1 + n - 1), Done marks, result pages.
 inline constexpr std::uint32_t IDS_STEP_1 = 227;  // "Step 1:"
 inline constexpr std::uint32_t IDS_STEP_2 = 228;  // "Step 2:"

@@ -84,6 +84,9 @@ for program in servicetool fwupdate qzsim qzspool; do
   [ -x "$bin/$program" ] || fail "$bin/$program is missing: run without --no-build, or set QZ_BIN_DIR"
 done
 [ -f "$vfx" ] || fail "the firmware package $vfx is missing: run without --no-build, or set QZ_VFX"
+# What the road makes from here on is the user's alone, as what the
+# programs make.
+umask 077
 mkdir -p "$demo_dir" || fail "cannot create $demo_dir"
 
 # 2. The printer, both queues, started afresh from its configuration.

@@ -123,6 +123,9 @@ for program in "${programs[@]}"; do
   [ -x "$bin/$program" ] || fail "$bin/$program is missing: run without --no-build, or set QZ_BIN_DIR"
 done
 echo "programs: $bin"
+# What the demo makes from here on is the user's alone, as what the
+# programs make: its folders, copies and pictures included.
+umask 077
 mkdir -p "$demo_dir" || fail "cannot create $demo_dir"
 
 if [ "$direct" = 1 ]; then

@@ -4,7 +4,10 @@
 # servicetool and fwupdate list the printer. Safe to run again: a simulator
 # of ours that runs already on the address is kept (one on another address
 # is refused: stop it first), the driver is installed again, and the queue
-# "QZK-8n LAN" is moved to the address's port when it names another.
+# "QZK-8n LAN" is moved to the address's port when it names another. A
+# printer that answers on the address but was not started here is used only
+# when it runs as this user: the jobs sent to it are the user's.
+# Everything it makes is the user's alone (umask 077).
 #
 #   scripts/printer.sh [--usb] [--address ADDR]    make the printer
 #   scripts/printer.sh --restart                   restart the printer
@@ -22,8 +25,9 @@
 # programs and the driver package (default build/release/bin of this
 # checkout).
 set -euo pipefail
+umask 077
 
-usage() { sed -n '9,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '12,19p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 # A line that names what is wrong with the command line, then the usage.
 bad_usage() { echo "printer: $*" >&2; usage; }
 
@@ -121,6 +125,9 @@ esac
 for program in qzsim qzspool rundll32 printui.dll QZK-8n.inf langmon.dll; do
   [ -e "$bin/$program" ] || fail "$bin/$program is missing: run 'make demo' first, or set QZ_BIN_DIR"
 done
+# The machine root is checked (and made) by the programs: one they refuse
+# is named by them, and nothing is made in it here.
+"$bin/qzspool" list >/dev/null || fail "the machine root $QZ_ROOT cannot be used (above)"
 mkdir -p "$state/record" || fail "cannot create $state"
 
 # A simulator of ours on another address is not the printer asked for.
@@ -136,6 +143,21 @@ fi
 
 # Something answers on ADDR:48000: the printer port of a simulator.
 listening() { (exec 3<>"/dev/tcp/$address/48000") 2>/dev/null; }
+
+# The user ids of the sockets that listen on ADDR:48000, or on port 48000 of
+# every address, from the kernel's tables (addresses and ports in hex, an
+# IPv4 address with its bytes reversed, as a little-endian machine keeps it).
+listener_uids() {
+  local v4
+  v4=$(printf '%02X%02X%02X%02X' $(echo "$address" | awk -F. '{ print $4, $3, $2, $1 }'))
+  { cat /proc/net/tcp /proc/net/tcp6 2>/dev/null || true; } | awk -v v4="$v4" '
+    $4 == "0A" && ($2 == v4 ":BB80" || $2 == "00000000:BB80" ||
+                   $2 == "0000000000000000FFFF0000" v4 ":BB80" ||
+                   $2 == "00000000000000000000000000000000:BB80") { print $8 }' | sort -u
+}
+
+# The user a uid names, for the message.
+user_name() { id -nu "$1" 2>/dev/null || echo "uid $1"; }
 
 # 1. The USB device: one printer in the device store, its endpoint served by
 # the simulator. A store that lists other devices is left alone.
@@ -168,6 +190,14 @@ if pid=$(running_pid); then
     fail "the running simulator has no USB device: scripts/printer.sh --stop, then again with --usb"
   fi
 elif listening; then
+  # Another user's listener would take the user's jobs, names and bytes.
+  owners=$(listener_uids)
+  [ -n "$owners" ] || fail "something answers on $address:48000 whose owner cannot be told; it is not used: stop it, or use --address"
+  for owner in $owners; do
+    if [ "$owner" != "$(id -u)" ]; then
+      fail "another user, $(user_name "$owner"), listens on $address:48000; a printer of another user is not used: ask for another --address"
+    fi
+  done
   if [ "$usb" = 1 ]; then
     fail "a simulator this script did not start answers on $address:48000; it serves no USB device here: stop it, or use --address"
   fi

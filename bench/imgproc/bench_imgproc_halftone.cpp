@@ -5,7 +5,8 @@
 // width, a flat mid tone and a photo-like line. Rates are dots per second
 // per channel; `allocs/line` counts heap allocations per line call and must
 // stay 0. Last, the random threshold with the four channel ranges on four
-// threads, where every channel line takes the lock of the shared generator.
+// threads, and the seeding of the generator every channel line of it draws
+// from, the part of a line's time that does not grow with its width.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -122,6 +123,15 @@ void BM_RandomThresholdFourRanges(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_RandomThresholdFourRanges)->Threads(4)->UseRealTime();
+
+void BM_RandomThresholdSeed(benchmark::State& state) {
+    std::int64_t line = 0;
+    for (auto _ : state) {
+        XoshiroState words = RandomThresholdGenerator(3, line++);
+        benchmark::DoNotOptimize(words);
+    }
+}
+BENCHMARK(BM_RandomThresholdSeed);
 
 }  // namespace
 }  // namespace rasterprep

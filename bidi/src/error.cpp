@@ -22,6 +22,7 @@ Error Error::System() { return Error(QZBIDI_ERROR_SYSTEM); }
 Error Error::PortBusy() { return Error(QZBIDI_ERROR_PORT_BUSY); }
 Error Error::Io() { return Error(QZBIDI_ERROR_IO, "UsbPort::Read"); }
 Error Error::Communication(const char* detail) { return Error(QZBIDI_ERROR_COMMUNICATION, detail); }
+Error Error::NoAnswer(const char* detail) { return Error(QZBIDI_ERROR_NO_ANSWER, detail); }
 Error Error::Unexpected(const char* detail) { return Error(QZBIDI_ERROR_UNEXPECTED, detail); }
 
 namespace communications {

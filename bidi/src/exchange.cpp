@@ -114,8 +114,14 @@ void WriteRequest(Stream& stream, std::vector<std::uint8_t> framed, bool withFra
 // joblang::kFrameHeaderSize bytes of headroom, once the stream is open;
 // `readUsb(in, R)` and `readNetwork(in, R)` read response jobs straight from
 // the input stream's buffer and add the counted items to R until `expected`
-// have come. R not moving for the progress time-out ends the exchange with
-// 1005 (ProgressGuard).
+// have come. R not moving for the progress time-out ends the exchange
+// (ProgressGuard).
+//
+// A time-out is 1005 while the printer cannot have the request, and 1012
+// (the printer may have carried it out) once it may: over TCP from the
+// moment the last byte is sent (a frame cut short is never taken), over USB
+// from the moment the request job is written, since the spooler may hand the
+// job to the printer whole before the write's wait gives up.
 template <class FramedRequest, class ReadUsb, class ReadNetwork>
 void Converse(Connector& connector, std::size_t expected, FramedRequest&& framedRequest, ReadUsb&& readUsb,
               ReadNetwork&& readNetwork) {
@@ -126,10 +132,12 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
     }
     const std::chrono::milliseconds timeout = CurrentExchangeLimits().progressTimeout;
     std::size_t received = 0;
+    bool mayHaveArrived = false;
     try {
         if (type == ProtocolType::Usb) {
             try {
                 const std::unique_ptr<Stream> stream = connector.OpenUsbStream();
+                mayHaveArrived = true;
                 WriteRequest(*stream, framedRequest(), false);
                 std::size_t size = connector.GetReadBufferSize();
                 if (size == 0) size = kDefaultUsbReadSize;
@@ -144,6 +152,7 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
             const std::unique_ptr<Stream> stream =
                 connector.OpenNetworkStream(joblang::kBidiTcpPort);
             WriteRequest(*stream, framedRequest(), true);
+            mayHaveArrived = true;
             const ReceiveBuffer buffer;
             ProgressGuard guard(*stream, received, timeout);
             BasicInputStream<char> in(guard, buffer.span());
@@ -151,7 +160,12 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
             while (received < expected) readNetwork(*in.rdbuf(), received);
         }
     } catch (const communications::TimeoutException&) {
+        if (mayHaveArrived) throw Error::NoAnswer();
         throw Error::Timeout();
+    } catch (const Error& e) {
+        // The USB read's own time-out keeps its detail.
+        if (mayHaveArrived && e.Code() == QZBIDI_ERROR_TIMEOUT) throw Error::NoAnswer(e.Detail());
+        throw;
     }
 }
 

@@ -31,7 +31,8 @@ TEST(BidiErrorKind, EveryNamedCodeHasItsKindAndOtherCodesAreThePrinters) {
         {{1009}, QZBIDI_KIND_PORT_BUSY},
         {{1002, 1004, 1007, 1010}, QZBIDI_KIND_HOST},
         {{1000, 1008, -1}, QZBIDI_KIND_INTERNAL},
-        {{1, 6, 999, 1012, -2, -223, INT32_MAX, INT32_MIN}, QZBIDI_KIND_PRINTER},
+        {{1012}, QZBIDI_KIND_UNANSWERED},
+        {{1, 6, 999, 1013, -2, -223, INT32_MAX, INT32_MIN}, QZBIDI_KIND_PRINTER},
     };
     for (const auto& row : table) {
         for (const std::int32_t code : row.codes) EXPECT_EQ(qzbidi_error_kind_of(code), row.kind) << code;
@@ -103,7 +104,8 @@ TEST(BidiError, MakersCarryTheirFixedCodesAndDetails) {
         {Error::AccessDenied(), 1004},     {Error::Timeout(), 1005},
         {Error::InvalidResponse(), 1006},  {Error::OutOfMemory(), 1007},
         {Error::System(), 1008},           {Error::PortBusy(), 1009},
-        {Error::Communication(), 1011},    {Error::Unexpected(), -1},
+        {Error::Communication(), 1011},    {Error::NoAnswer(), 1012},
+        {Error::Unexpected(), -1},
     };
     for (const auto& [error, code] : makers) {
         EXPECT_EQ(error.Code(), code);

@@ -132,14 +132,37 @@ TEST(BidiExchange, FailuresBeforeAnyAnswer) {
         EXPECT_EQ(error.code, 1009);
         EXPECT_EQ(error.message, nullptr);
     }
-    for (int protocol : {0, 1}) {
+}
+
+// A time-out tells whether the printer may have the request: over TCP only
+// once the request has gone out whole (a send that stalls leaves the frame
+// short, and the printer takes no short frame); over USB from the request
+// job's write on, since the spooler may hand the job over whole before the
+// write's wait gives up.
+TEST(BidiExchange, TimeOutsSayWhetherThePrinterMayHaveTheRequest) {
+    const auto timeout = [](const char* text) { return std::make_exception_ptr(TimeoutException(text)); };
+    const struct {
+        const char* name;
+        int protocol;
+        std::exception_ptr writeError;  // else the first read throws `readError`
+        std::exception_ptr readError;
+        std::int32_t code;
+    } cases[] = {
+        {"usb write's job not completed", 0, timeout("Timeout: job was not completed"), nullptr, 1012},
+        {"usb read", 0, nullptr, timeout("no progress"), 1012},
+        {"tcp send", 1, timeout("network timeout"), nullptr, 1005},
+        {"tcp receive", 1, nullptr, timeout("network timeout"), 1012},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ScriptedConnector connector;
-        connector.state().protocolType = protocol;
-        connector.state().writeError =
-            std::make_exception_ptr(TimeoutException("Timeout: job was not completed"));
+        connector.state().protocolType = c.protocol;
+        connector.state().writeError = c.writeError;
+        if (c.readError) connector.ReplyThrow(c.readError);
         const auto error = Outcome(connector);
-        EXPECT_EQ(error.code, 1005);
+        EXPECT_EQ(error.code, c.code);
         EXPECT_EQ(error.message, nullptr);
+        EXPECT_EQ(connector.state().calls.back(), "~Stream");
     }
 }
 
@@ -182,10 +205,10 @@ TEST(BidiExchange, TransportFailuresWhileReading) {
         const char* detail;
     } cases[] = {
         {"usb read time-out", 0,
-         std::make_exception_ptr(Error::Timeout("UsbPort::Read: timed out while reading from USB port")), 1005,
+         std::make_exception_ptr(Error::Timeout("UsbPort::Read: timed out while reading from USB port")), 1012,
          "UsbPort::Read: timed out while reading from USB port"},
         {"usb read failure", 0, std::make_exception_ptr(Error::Io()), 1010, "UsbPort::Read"},
-        {"tcp time-out", 1, std::make_exception_ptr(TimeoutException("network timeout")), 1005, nullptr},
+        {"tcp time-out", 1, std::make_exception_ptr(TimeoutException("network timeout")), 1012, nullptr},
         {"tcp receive failure", 1, std::make_exception_ptr(std::runtime_error("Connection::Recieve")), -1,
          "Unexpected exception was thrown"},
     };

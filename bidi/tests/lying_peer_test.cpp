@@ -122,9 +122,10 @@ struct Case {
 constexpr auto kTwoTimeouts = 2 * kProgressTimeout;
 
 const Case kCases[] = {
-    {"silent", Lie::kSilent, 20ms, Road::kFirstRequest, QZBIDI_ERROR_TIMEOUT, kTwoTimeouts, 4 * kMiB, true},
-    {"trickle", Lie::kTrickle, 20ms, Road::kFirstRequest, QZBIDI_ERROR_TIMEOUT, kTwoTimeouts, 4 * kMiB, true},
-    {"foreign_transaction", Lie::kForeignTransaction, 20ms, Road::kFirstRequest, QZBIDI_ERROR_TIMEOUT,
+    // The request was taken whole: the printer may have carried it out.
+    {"silent", Lie::kSilent, 20ms, Road::kFirstRequest, QZBIDI_ERROR_NO_ANSWER, kTwoTimeouts, 4 * kMiB, true},
+    {"trickle", Lie::kTrickle, 20ms, Road::kFirstRequest, QZBIDI_ERROR_NO_ANSWER, kTwoTimeouts, 4 * kMiB, true},
+    {"foreign_transaction", Lie::kForeignTransaction, 20ms, Road::kFirstRequest, QZBIDI_ERROR_NO_ANSWER,
      kTwoTimeouts, 4 * kMiB, true},
     // Refused on the claim itself, long before any time-out.
     {"huge_frame", Lie::kHugeFrame, 0ms, Road::kFirstRequest, QZBIDI_ERROR_INVALID_RESPONSE, kTwoTimeouts,
@@ -136,6 +137,7 @@ const Case kCases[] = {
     // chunk before the cap handed over.
     {"endless_log", Lie::kEndlessLog, 20ms, Road::kLog, QZBIDI_ERROR_INVALID_RESPONSE,
      kMaxLogChunks * 20ms + kTwoTimeouts, 4 * kMiB, true, kMaxLogChunks * LyingPrinter::kLogChunkData},
+    // The request never went out whole: a plain time-out.
     {"stops_reading", Lie::kStopsReading, 20ms, Road::kLargeRequest, QZBIDI_ERROR_TIMEOUT, kTwoTimeouts,
      4 * kLargeRequestData, true},
 };

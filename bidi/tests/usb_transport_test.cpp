@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <thread>
 
 #include "bidi/error.h"
 #include "bidi/exchange.h"
+#include "bidi/limits.h"
 #include "bidi/printer.h"
 #include "bidi/usb_discovery.h"
 #include "bidi/usb_transport.h"
@@ -17,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/spooler.h"
 #include "platform/sync.h"
+#include "platform_testing/fake_usb_device.h"
 #include "platform_testing/test_clock.h"
 #include "platform_testing/waiting.h"
 #include "sim/codec.h"
@@ -196,7 +199,9 @@ TEST_F(UsbTransportTest, RequestJobHeldPastTheLimitIsDeleted) {
     qz::ScopedClockOverride override(clock);
     const std::uint64_t start = clock.tick_count();
     const Outcome outcome = RequestOutcome();
-    EXPECT_EQ(outcome.code, QZBIDI_ERROR_TIMEOUT);
+    // A job that does not complete may have reached the printer in part or
+    // whole, as far as the exchange can tell: "may have been made".
+    EXPECT_EQ(outcome.code, QZBIDI_ERROR_NO_ANSWER);
     EXPECT_EQ(outcome.message, "");
     EXPECT_GT(clock.tick_count() - start, 120'000u);
     EXPECT_LE(clock.tick_count() - start, 122'000u);
@@ -285,6 +290,106 @@ TEST_F(UsbTransportTest, RequestJobTheSpoolerFailedEndsTheWaitAtOnce) {
     EXPECT_EQ(device().OutBytes(), 0u);
 }
 
+// The exchange's progress bound at `bound` for the scope, and a second USB
+// printer (port USB002) with queue `queue`, played by the test's own device.
+class BoundedRequests {
+public:
+    BoundedRequests(std::chrono::milliseconds bound, const std::u16string& queue)
+        : previous_(ReplaceExchangeLimits(WithBound(bound))), printer_(SecondPrinter()) {
+        EXPECT_EQ(admin::AddPrinter(queue, u"Test RAW", u"USB002"), 0u);
+    }
+    ~BoundedRequests() { ReplaceExchangeLimits(previous_); }
+    qz::testing::FakeUsbDevice& printer() { return printer_; }
+
+private:
+    static ExchangeLimits WithBound(std::chrono::milliseconds bound) {
+        ExchangeLimits limits = CurrentExchangeLimits();
+        limits.progressTimeout = bound;
+        return limits;
+    }
+    static qz::testing::FakeUsbDevice::Options SecondPrinter() {
+        qz::testing::FakeUsbDevice::Options options;
+        options.portName = u"USB002";
+        options.serial = u"S2";
+        return options;
+    }
+    ExchangeLimits previous_;
+    qz::testing::FakeUsbDevice printer_;
+};
+
+// The spooler sends a request job for as long as the printer lives; a
+// request's wait ends at the exchange's bound all the same: the job is
+// deleted and its delivery stops. A printer that took the request and then
+// stalled may hold it (1012, no answer: the request job not completed); a request
+// that waited for the port behind another job all that time never went
+// (1009, busy).
+TEST_F(UsbTransportTest, ARequestJobStillBeingDeliveredAtTheBoundIsDeleted) {
+    constexpr std::chrono::milliseconds kBound{1000};
+    // A second printer that takes a write and holds its acknowledgement.
+    BoundedRequests bounded(kBound, u"Stalling USB");
+    bounded.printer().HoldAcknowledgements();
+
+    enum class Printer { kStallsAfterTakingIt, kBusyWithAnotherJob };
+    const struct Case {
+        const char* what;
+        Printer printer;
+        std::u16string queue;
+        std::int32_t code;
+    } cases[] = {
+        {"stalls after taking it", Printer::kStallsAfterTakingIt, u"Stalling USB", QZBIDI_ERROR_NO_ANSWER},
+        {"busy with another job", Printer::kBusyWithAnotherJob, kUsbQueue, QZBIDI_ERROR_PORT_BUSY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t outBefore = device().OutBytes();
+        // The port is held by another sender (of another thread) for the
+        // whole request.
+        std::atomic<bool> held{false}, release{false};
+        std::thread other;
+        if (c.printer == Printer::kBusyWithAnotherJob) {
+            other = std::thread([&] {
+                qz::spooler::PortLock port(testing::kUsbPort);
+                held = port.Acquire();
+                qz::testing::WaitUntil([&] { return release.load(); });
+            });
+            ASSERT_TRUE(qz::testing::WaitUntil([&] { return held.load(); }));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome outcome = Capture([&] {
+            const std::unique_ptr<communications::Connector> connector = communications::CreateConnector(c.queue);
+            Exchange(*connector, CommandPacket::Request(nextId_++, {Status()}));
+        });
+        const auto took = std::chrono::steady_clock::now() - start;
+        release = true;
+        if (other.joinable()) other.join();
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.message, "");
+        // The bound, and a step of the delivery (a second) to stop.
+        EXPECT_GE(took, kBound);
+        EXPECT_LT(took, kBound + std::chrono::seconds(5));
+        ASSERT_FALSE(admin::History().empty());
+        EXPECT_NE(admin::History().back().status & ::win::JOB_STATUS_DELETING, 0u);
+        EXPECT_EQ(device().OutBytes(), outBefore);
+    }
+    EXPECT_FALSE(bounded.printer().received().empty()) << "the stalling printer took the request";
+}
+
+// The bound is on progress: a request whose delivery keeps moving is never
+// cut, however long it takes in all.
+TEST_F(UsbTransportTest, ARequestJobThatKeepsMovingIsNotCut) {
+    constexpr std::chrono::milliseconds kBound{400};
+    BoundedRequests bounded(kBound, u"Slow USB");
+    qz::testing::FakeUsbDevice& slow = bounded.printer();
+    // Each transfer (a piece of the job) acknowledged after most of the bound.
+    slow.OnOut([](std::span<const std::uint8_t>) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    const Bytes request(4 << 16, 0x5A);
+    UsbStream stream(u"Slow USB");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(stream.Write(request.data(), static_cast<std::uint32_t>(request.size())));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, kBound * 2);
+    EXPECT_EQ(slow.received(), request);
+}
+
 TEST_F(UsbTransportTest, ReadOutcomesOfTheDevice) {
     qz::ScopedTimeScale fast(0.01);  // the 5000 ms read limit passes in 50 ms
     struct Case {
@@ -300,7 +405,7 @@ TEST_F(UsbTransportTest, ReadOutcomesOfTheDevice) {
     qzsim::UsbSwitches error;
     error.readError = true;
     const Case cases[] = {
-        {"NAK, answer dropped", nak, QZBIDI_ERROR_TIMEOUT, "UsbPort::Read: timed out while reading from USB port"},
+        {"NAK, answer dropped", nak, QZBIDI_ERROR_NO_ANSWER, "UsbPort::Read: timed out while reading from USB port"},
         {"ZLP, answer dropped", zlp, QZBIDI_ERROR_INVALID_RESPONSE, ""},
         {"read error", error, QZBIDI_ERROR_IO, "UsbPort::Read"},
     };

@@ -62,8 +62,10 @@ TEST_F(QzDatagenTest, WritesEveryFileAndNothingElse) {
     std::size_t seen = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         ++seen;
-        EXPECT_EQ((entry.status().permissions() & fs::perms::others_read), fs::perms::others_read)
-            << entry.path();
+        // The user's alone, as every file the programs make (the file the
+        // test made aside).
+        if (entry.path().filename() == "keep.txt") continue;
+        EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write) << entry.path();
     }
     EXPECT_EQ(seen, files.size() + 1);  // no temporary left behind
     EXPECT_EQ(ReadFile(dir / "keep.txt"), "mine");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "firmware/update.h"
+#include "held_updates.h"
 #include "printer_access.h"
 
 namespace firmware {
@@ -37,9 +38,16 @@ int UpdateSession::SendParts(std::span<const PartView> parts, FirmwareVersion ve
         records.push_back({part.partId, 0, static_cast<std::int32_t>(version),
                            static_cast<std::uint32_t>(part.data.size()), part.data.data()});
     }
-    return detail::RunRequest(queue_, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+    const int code = detail::RunRequest(queue_, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
         qzbidi_update_firmware(p, records.data(), records.size(), e);
     });
+    // Taken, its parts may wait for the restart; unanswered, the printer may
+    // have them all the same.
+    if (code == 0 || qzbidi_error_kind_of(code) == QZBIDI_KIND_UNANSWERED) {
+        held_.insert(queue_);
+        detail::NoteUpdateHeld(queue_);
+    }
+    return code;
 }
 
 }  // namespace firmware

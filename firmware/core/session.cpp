@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "firmware/update.h"
+#include "held_updates.h"
 #include "printer_access.h"
 
 namespace firmware {
@@ -31,7 +32,15 @@ int UpdateSession::ReadPrinterVersions(PrinterVersionSet& set) {
     if (Demo()) return 0;
     std::string text;
     if (const int code = detail::RunTextRequest(queue_, qzbidi_get_firmware_versions, text); code != 0) return code;
+    // The printer shows its versions: whatever it held, it holds no more.
+    held_.erase(queue_);
+    detail::ForgetUpdateHeld(queue_);
     return ParsePrinterVersions(text, set);
+}
+
+bool UpdateSession::UpdateMayBeHeld() const {
+    if (Demo()) return false;
+    return held_.contains(queue_) || detail::IsUpdateHeld(queue_);
 }
 
 }  // namespace firmware

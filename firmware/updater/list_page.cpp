@@ -56,6 +56,14 @@ bool CFirmUp1Time::OnSetActive() {
 
 ui::LRESULT CFirmUp1Time::OnWizardNext() {
     const int code = sheet_.SendFirmware();
+    // An update the printer got without answering may be in its hands: it
+    // applies it at its restart, which the restart page waits for.
+    if (sheet_.UpdateMayBeHeld()) {
+        if (const std::uint32_t held = firmware::GetHeldUpdateMessage(firmware::HeldUpdateStep::kSent, code)) {
+            wizardkit::ShowWarning(held, code);
+            return kRestartPage;
+        }
+    }
     const std::uint32_t retry = CFirmUpSheet::GetRetryMessage(code);
     const std::uint32_t fail = CFirmUpSheet::GetFailMessage(code);
     if (retry != 0) {

@@ -52,6 +52,12 @@ ui::LRESULT CFirmUp3_From3::OnWizardNext() {
     if (IsDemoMode()) return kFinishPage;
     int needs = 0;
     const int code = sheet_.CompareVersions(needs);
+    if (sheet_.UpdateMayBeHeld()) {
+        if (const std::uint32_t held = firmware::GetHeldUpdateMessage(firmware::HeldUpdateStep::kRestarted, code)) {
+            wizardkit::ShowWarning(held, code);
+            return -1;
+        }
+    }
     if (const std::uint32_t retry = CFirmUpSheet::GetRetryMessage(code); retry != 0) {
         wizardkit::ShowWarning(retry, code);
         return -1;

@@ -91,6 +91,14 @@ ui::LRESULT CFirmUpSelectPrinter::OnWizardNext() {
     int needs = 1;
     if (code == 0 && supported == 1) code = sheet_.CompareVersions(needs);
 
+    // A printer busy with an update it was sent before (and has not
+    // applied) stays busy until it restarts: lead there.
+    if (sheet_.UpdateMayBeHeld()) {
+        if (const std::uint32_t held = firmware::GetHeldUpdateMessage(firmware::HeldUpdateStep::kChosen, code)) {
+            wizardkit::ShowWarning(held, code);
+            return kRestartPage;
+        }
+    }
     const std::uint32_t retry = CFirmUpSheet::GetRetryMessage(code);
     const std::uint32_t fail = CFirmUpSheet::GetFailMessage(code);
     if (retry != 0) {

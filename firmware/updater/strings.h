@@ -70,4 +70,9 @@ inline constexpr std::uint32_t IDS_FAIL_OPERATE = 159;  // "The printer has fail
 inline constexpr std::uint32_t IDS_FAIL_SETTING = 160;  // "The printer setting change has failed. Restart the..."
 inline constexpr std::uint32_t IDS_FAIL_UNEXPECTED = 161;  // "An unexpected error has occurred. Restart the appli..."
 
+// An update the printer may hold unapplied: the way to its restart.
+inline constexpr std::uint32_t IDS_UPDATE_MAY_BE_HELD = 162;  // "The printer received the firmware update but did..."
+inline constexpr std::uint32_t IDS_UPDATE_STILL_HELD = 163;  // "The printer may still hold the firmware update: i..."
+inline constexpr std::uint32_t IDS_UPDATE_HELD_EARLIER = 164;  // "The printer may hold a firmware update it receiv..."
+
 }  // namespace fwupdate

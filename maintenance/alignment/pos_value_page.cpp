@@ -61,6 +61,8 @@ int CPos4Page::Value(int id) const { return kSteps - ui::ComboBox(GetDlgItem(id)
 
 // Reads the pair's present offsets, refuses an X that would leave the range
 // (nothing written), then writes; the wait cursor ends on every way out.
+// After a write the printer may have taken unanswered, the offsets read tell
+// whether it did.
 ui::LRESULT CPos4Page::OnWizardNext() {
     ui::WaitCursor wait;
     PageContext& context = Context();
@@ -69,6 +71,12 @@ ui::LRESULT CPos4Page::OnWizardNext() {
     if (const int code = context.Requests().ReadAlignment(first, second); code != 0) {
         context.ShowRequestError(code);
         return -1;
+    }
+    // The printer adds what it is sent: a write it took without answering
+    // is not sent again, and the user checks it with the next print.
+    if (context.Requests().EarlierAlignmentTaken(first, second)) {
+        wizardkit::ShowInfo(IDS_ALIGNMENT_TAKEN, nullptr);
+        return AfterWrite();
     }
     if (!InRange(second, Value(kXList))) {
         std::u16string text;

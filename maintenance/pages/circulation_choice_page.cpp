@@ -1,4 +1,5 @@
 // Page 145: set or cancel the white-ink circulation times.
+#include "bidi/qzbidi.h"
 #include "maintenance/pages/schedules.h"
 #include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
@@ -54,12 +55,19 @@ ui::LRESULT CCirculationSchedule1Page::OnWizardBack() {
 }
 
 // Set: the printer's schedule is read for the next page, which shows the
-// sheet's previous copy when the read fails. Cancel: an empty schedule.
+// sheet's previous copy when the printer refused the read. A printer that
+// does not answer is said here, and the page stays: the next one would show
+// an old copy, or nothing, as if it were the printer's. Cancel: an empty
+// schedule.
 ui::LRESULT CCirculationSchedule1Page::OnWizardNext() {
     UpdateData(true);
     PageContext& context = Context();
     if (choice_ == 0) {
-        context.Requests().ReadCirculationSchedule();
+        if (const int code = context.Requests().ReadCirculationSchedule();
+            code != 0 && qzbidi_error_kind_of(code) == QZBIDI_KIND_CONNECTION) {
+            context.ShowRequestError(code);
+            return -1;
+        }
         return kCirculationSchedule2PageId;
     }
     if (choice_ != 1) return -1;

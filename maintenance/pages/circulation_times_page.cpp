@@ -5,6 +5,10 @@
 // them, works on them and transfers them back. The layer sends no edit
 // notifications while UpdateData runs, so rewriting a field from its own
 // change handler does not come back to it.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "maintenance/pages/schedules.h"
 #include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
@@ -32,6 +36,23 @@ constexpr ui::UINT kClockMs = 1000;
 constexpr int kTimeChars = 5;  // "hh:mm"
 constexpr int kNoTime = 0xFFFF;
 constexpr std::size_t kMinTimes = 6;
+
+// Whether the schedule the sheet read holds exactly the first `n` times and
+// long flags.
+bool HoldsSchedule(const RequestFacade& requests, std::size_t n, const std::array<int, kMaxCirculationEntries>& times,
+                   const std::array<int, kMaxCirculationEntries>& longFlags) {
+    std::array<int, kMaxCirculationEntries> held{};
+    std::array<int, kMaxCirculationEntries> heldLong{};
+    const int count = requests.GetCirculationSchedule(held, heldLong);
+    using Entry = std::pair<int, bool>;
+    std::vector<Entry> want;
+    std::vector<Entry> have;
+    for (std::size_t i = 0; i < n; ++i) want.emplace_back(times[i], longFlags[i] != 0);
+    for (int i = 0; i < count; ++i) have.emplace_back(held[i], heldLong[i] != 0);
+    std::sort(want.begin(), want.end());
+    std::sort(have.begin(), have.end());
+    return want == have;
+}
 
 constexpr TextRow kTexts[] = {
     {1314, IDS_STEP_2, true},
@@ -79,14 +100,21 @@ bool CCirculationSchedule2Page::OnInitDialog() {
     return true;
 }
 
-// The sheet's schedule fills the fields on the first activation only; after
-// that they keep what the user left in them.
+// The sheet's schedule fills the fields on the first activation, and again
+// once it has been read back after a write the printer may have taken
+// without answering; otherwise they keep what the user left in them. A
+// schedule that may no longer be the printer's fills nothing.
 bool CCirculationSchedule2Page::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    if (loaded_ == 0) {
+    const RequestFacade& requests = Context().Requests();
+    if ((loaded_ == 0 || reload_) && !requests.MayHaveChanged(Setting::Circulation)) {
         std::array<int, kMaxCirculationEntries> times{};
         std::array<int, kMaxCirculationEntries> longFlags{};
-        const int count = Context().Requests().GetCirculationSchedule(times, longFlags);
+        const int count = requests.GetCirculationSchedule(times, longFlags);
+        for (int k = 0; k < kFields; ++k) {
+            fields_[k].clear();
+            SetChecked(kFirstOption + k, false);
+        }
         for (int k = 0; k < count && k < kFields; ++k) {
             if (times[k] == kNoTime) continue;
             fields_[k] = FormatTimeText(times[k]);
@@ -94,6 +122,7 @@ bool CCirculationSchedule2Page::OnSetActive() {
         }
         UpdateData(false);
         loaded_ = 1;
+        reload_ = false;
     }
     SetButtons();
     return result;
@@ -204,19 +233,34 @@ ui::LRESULT CCirculationSchedule2Page::CheckAndWrite(bool lastFieldValid) {
         wizardkit::ShowWarning(IDS_CIRC_LONG_EMPTY, 0);
         return -1;
     }
-    PageContext& context = Context();
-    int code = context.Requests().SetPrinterClock(qz::CurrentClock().now());
-    if (code != 0) {
-        context.ShowRequestError(code);
-        return -1;
-    }
     std::array<int, kMaxCirculationEntries> values{};
     std::array<int, kMaxCirculationEntries> longFlags{};
     for (std::size_t i = 0; i < n; ++i) {
         values[i] = ParseTimeText(times_[i]);
         longFlags[i] = times_[i] == longTime_ ? 1 : 0;
     }
-    code = context.Requests().WriteCirculationSchedule(static_cast<int>(n), values, longFlags);
+    PageContext& context = Context();
+    RequestFacade& requests = context.Requests();
+    if (requests.MayHaveChanged(Setting::Circulation)) {
+        // The printer may hold what it took without answering: read it
+        // back, and what it holds already is not sent again.
+        if (const int code = requests.ReadCirculationSchedule(); code != 0) {
+            context.ShowRequestError(code);
+            return -1;
+        }
+        if (HoldsSchedule(requests, n, values, longFlags)) {
+            reload_ = false;
+            wizardkit::ShowInfo(IDS_CIRC_COMPLETE, nullptr);
+            return kMainPageId;
+        }
+    }
+    int code = requests.SetPrinterClock(qz::CurrentClock().now());
+    if (code != 0) {
+        context.ShowRequestError(code);
+        return -1;
+    }
+    code = requests.WriteCirculationSchedule(static_cast<int>(n), values, longFlags);
+    reload_ = requests.MayHaveChanged(Setting::Circulation);
     if (code != 0) {
         context.ShowRequestError(code);
         return -1;

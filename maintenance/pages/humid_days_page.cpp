@@ -80,18 +80,22 @@ bool CHumid2Page::OnInitDialog() {
     return true;
 }
 
-// The sheet's schedule fills the page on the first activation only; after
-// that it keeps what the user left. The clock shows at once and ticks from
-// here until the program ends.
+// The sheet's schedule fills the page on the first activation, and again
+// once it has been read back after a write the printer may have taken
+// without answering; otherwise it keeps what the user left. A schedule that
+// may no longer be the printer's fills nothing. The clock shows at once and
+// ticks from here until the program ends.
 bool CHumid2Page::OnSetActive() {
     const bool result = AdjustPage::OnSetActive();
-    if (loaded_ == 0) {
+    const RequestFacade& requests = Context().Requests();
+    if ((loaded_ == 0 || reload_) && !requests.MayHaveChanged(Setting::HumidSchedule)) {
         loaded_ = 1;
+        reload_ = false;
         std::array<int, kWeekDays> starts{};
         std::array<int, kWeekDays> ends{};
-        const int count = Context().Requests().GetHumidSchedule(starts, ends);
-        for (int d = 0; d < count && d < kWeekDays; ++d) {
-            const bool set = starts[d] != kTimeNotSet || ends[d] != kTimeNotSet;
+        const int count = requests.GetHumidSchedule(starts, ends);
+        for (int d = 0; d < kWeekDays; ++d) {
+            const bool set = d < count && (starts[d] != kTimeNotSet || ends[d] != kTimeNotSet);
             SetChecked(kFirstBox + d, set);
             const auto text = [set](int time) { return set && time >= 0 ? maintenance::FormatTimeText(time) : u""; };
             GetDlgItem(kFirstStart + d).SetWindowText(text(starts[d]));
@@ -187,7 +191,10 @@ ui::LRESULT CHumid2Page::OnWizardNext() {
     }
     PageContext& context = Context();
     int code = context.Requests().SetPrinterClock(qz::CurrentClock().now());
-    if (code == 0) code = context.Requests().WriteHumidSchedule(kWeekDays, starts, ends);
+    if (code == 0) {
+        code = context.Requests().WriteHumidSchedule(kWeekDays, starts, ends);
+        reload_ = context.Requests().MayHaveChanged(Setting::HumidSchedule);
+    }
     return GoToStopOption(context, code, kHumid2PageId);
 }
 

@@ -15,6 +15,7 @@
 #include "maintenance/context/page_context.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
+#include "platform/private_files.h"
 #include "platform/root.h"
 #include "platform/text.h"
 
@@ -60,10 +61,11 @@ private:
 std::unique_ptr<LogFile> OpenLogFile(const std::u16string& path) {
     const std::filesystem::path name = qz::OsPath(path);
     if (name.empty() || name.native().find('\0') != std::string::npos) return nullptr;
-    // The name is predictable and the folder may be open to others: a link
-    // planted under it is not followed, and only a regular file of one name
-    // is emptied (O_NONBLOCK: a planted pipe does not hold the open).
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    // The name is predictable and the folder may be open to others: the log
+    // is made only where the name is free or holds a regular file of this
+    // user's own, of one name, never through a link (O_NONBLOCK: a planted
+    // pipe does not hold the open); it is private, and emptied once checked.
+    const int fd = qz::OpenPrivateFile(name, O_WRONLY | O_CREAT | O_NONBLOCK);
     if (fd < 0) return nullptr;
     struct stat made {};
     std::FILE* file = nullptr;

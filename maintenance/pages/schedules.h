@@ -10,7 +10,9 @@
 // Times are typed as "800", "0800" or "8:00" and shown as "08:00"; the
 // printer's clock is set to the PC's before a schedule is written. The time
 // pages load the sheet's schedule once per run of the program and keep the
-// user's entries after that.
+// user's entries after that, except after a write the printer may have taken
+// without answering: then they show the printer's schedule once it has been
+// read back, and never a copy that may no longer be the printer's.
 #pragma once
 
 #include <array>
@@ -84,6 +86,9 @@ private:
     int FocusedField() const;
 
     int loaded_ = 0;
+    // After a write the printer may have taken unanswered: the fields show
+    // the printer's schedule again once it has been read back.
+    bool reload_ = false;
     std::vector<std::u16string> times_;
     std::u16string longTime_;
     std::u16string currentTime_ = u"--:--";
@@ -129,6 +134,8 @@ private:
     int TimeOf(int id) const;
 
     int loaded_ = 0;
+    // As the circulation times page's.
+    bool reload_ = false;
     static inline bool handling_ = false;
 };
 

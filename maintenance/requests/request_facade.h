@@ -3,11 +3,17 @@
 // Every printer request of the maintenance program is one member here: it
 // opens the selected printer by its queue name, makes exactly one call of the
 // communication library's C interface, closes the printer and returns the
-// result code (0, the library's 1000-1011 or -1, or the printer's own 1-999).
+// result code (0, the library's 1000-1012 or -1, or the printer's own 1-999).
 // Readers keep what they read, and only on success; the pages pick it up with
 // the getters. In demo mode no member reaches a printer: each does its demo
 // action and returns 0. The members show nothing; the sheet turns a code into
 // a message (ShowRequestError).
+//
+// A write that reached the printer without an answer (QZBIDI_KIND_UNANSWERED)
+// may have been carried out, now or when the printer wakes: the facade notes
+// its setting until a read of it (or a write of it the printer answers)
+// succeeds, so that the pages read it back before they show it as the
+// printer's or send it again.
 //
 // The facade is also the procedure state (ProcedureState): the selected
 // printer the requests go to and the heads they are about.
@@ -19,8 +25,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -32,6 +41,7 @@ namespace servicetool {
 
 using maintenance::kMaxCirculationEntries;
 using maintenance::kWeekDays;
+using maintenance::Setting;
 
 // The embedded test-print jobs ("YMP" resources of the program).
 enum TestPrintId : std::uint16_t {
@@ -79,6 +89,21 @@ public:
                                std::array<int, kMaxCirculationEntries>& longFlags) const;
     int GetHumidSchedule(std::array<int, kWeekDays>& starts, std::array<int, kWeekDays>& ends) const;
     int GetHumidStopOption() const { return humidStopOption_; }
+
+    // ---- Writes the printer may have taken without answering ----------------------
+    // The setting of the latest request when it was a write that got no
+    // answer; none after any other request.
+    std::optional<Setting> UnansweredWrite() const;
+    // A write of `setting` got no answer and neither a read of it nor an
+    // answered write has succeeded since: what the facade keeps for it may
+    // not be what the printer holds.
+    bool MayHaveChanged(Setting setting) const { return mayHaveChanged_[static_cast<std::size_t>(setting)]; }
+    // The alignment adds to what the printer holds. After an alignment write
+    // of the procedure's pair got no answer: whether the offsets just read
+    // (ReadAlignment) differ from those it was sent on, that is whether the
+    // printer has taken it. The write is forgotten either way; false when
+    // there is none.
+    bool EarlierAlignmentTaken(int first, int second);
 
     // ---- Requests: readers ---------------------------------------------------------
     int ReadPrinterInfo(std::u16string& code, std::u16string& serial, std::u16string& mac);
@@ -133,6 +158,12 @@ private:
 
     // Opens the selected printer, makes `call`, closes it: the record's code.
     int Run(const Call& call) const;
+    // Run for a write of `setting`, noting whether the printer may have
+    // taken it unanswered.
+    int Write(Setting setting, const Call& call);
+    // A read of `setting` ended with `code`: on success the setting is the
+    // printer's again.
+    int ReadBack(Setting setting, int code);
     // Run with a call that returns a text: on success the text (freed).
     int RunText(TextCall get, std::string& text) const;
     // Run reading a parameter block, then `read` with its data (freed after).
@@ -150,6 +181,20 @@ private:
     maintenance::CirculationSchedule circulation_;
     maintenance::HumidSchedule humid_;
     int humidStopOption_ = 1;
+
+    // The latest request's unanswered write (a Setting), or -1. Atomic: the
+    // log worker's request clears it too.
+    mutable std::atomic<int> unanswered_{-1};
+    std::bitset<maintenance::kSettingCount> mayHaveChanged_;
+    // The offsets of one pair as read, and those an unanswered write was
+    // sent on.
+    struct AlignmentOffsets {
+        bool colourPair = true;
+        int first = 0;
+        int second = 0;
+    };
+    std::optional<AlignmentOffsets> alignmentRead_;
+    std::optional<AlignmentOffsets> alignmentUnanswered_;
 };
 
 }  // namespace servicetool

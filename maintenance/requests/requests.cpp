@@ -67,6 +67,7 @@ int RequestFacade::RunBlock(int blockId, const std::function<int(std::span<const
 }
 
 int RequestFacade::Run(const Call& call) const {
+    unanswered_ = -1;
     const std::string name = QzBidi::WideToUtf8(printerName_.c_str());
     qzbidi_error_tag error{0, nullptr};
     qzbidi_printer_tag* printer = qzbidi_open_printer(name.c_str(), &error);
@@ -74,6 +75,36 @@ int RequestFacade::Run(const Call& call) const {
     call(printer, &error);
     qzbidi_close_printer(printer);
     return error.code;
+}
+
+int RequestFacade::Write(Setting setting, const Call& call) {
+    const int code = Run(call);
+    const auto index = static_cast<std::size_t>(setting);
+    if (qzbidi_error_kind_of(code) == QZBIDI_KIND_UNANSWERED) {
+        mayHaveChanged_.set(index);
+        unanswered_ = static_cast<int>(setting);
+    } else if (code == 0) {
+        mayHaveChanged_.reset(index);
+    }
+    return code;
+}
+
+int RequestFacade::ReadBack(Setting setting, int code) {
+    if (code == 0) mayHaveChanged_.reset(static_cast<std::size_t>(setting));
+    return code;
+}
+
+std::optional<Setting> RequestFacade::UnansweredWrite() const {
+    const int setting = unanswered_;
+    if (setting < 0) return std::nullopt;
+    return static_cast<Setting>(setting);
+}
+
+bool RequestFacade::EarlierAlignmentTaken(int first, int second) {
+    if (!alignmentUnanswered_ || alignmentUnanswered_->colourPair != IsColorHead(pos_.current)) return false;
+    const bool taken = alignmentUnanswered_->first != first || alignmentUnanswered_->second != second;
+    alignmentUnanswered_.reset();
+    return taken;
 }
 
 // ---- Readers ------------------------------------------------------------------------
@@ -104,7 +135,7 @@ int RequestFacade::ReadHostName() {
     std::string text;
     if (const int result = RunText(qzbidi_get_host_name, text); result != 0) return result;
     hostName_ = FromPrinter(text);
-    return 0;
+    return ReadBack(Setting::HostName, 0);
 }
 
 int RequestFacade::ReadIpMethod() {
@@ -113,31 +144,37 @@ int RequestFacade::ReadIpMethod() {
     const int result =
         Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { method = qzbidi_get_ip_address_method(p, e); });
     if (result == 0) ipMethod_ = method;
-    return result;
+    return ReadBack(Setting::IpMethod, result);
 }
 
 int RequestFacade::ReadNetworkSettings() {
     if (Demo()) return 0;
-    return RunBlock(kNetworkBlock, [&](std::span<const std::uint8_t> data) { return ReadNetworkBlock(data, network_); });
+    return ReadBack(Setting::IpAddress, RunBlock(kNetworkBlock, [&](std::span<const std::uint8_t> data) {
+                        return ReadNetworkBlock(data, network_);
+                    }));
 }
 
 int RequestFacade::ReadHeadVRatings(std::array<int, kHeadChoiceCount>& ratings) {
     if (Demo()) return 0;
-    return RunBlock(kHeadsBlock, [&](std::span<const std::uint8_t> data) { return ReadHeadVRatingBlock(data, ratings); });
+    return ReadBack(Setting::HeadVRating, RunBlock(kHeadsBlock, [&](std::span<const std::uint8_t> data) {
+                        return ReadHeadVRatingBlock(data, ratings);
+                    }));
 }
 
 int RequestFacade::ReadAlignment(int& first, int& second) {
     if (Demo()) return 0;
-    return RunBlock(kAlignmentBlock, [&](std::span<const std::uint8_t> data) {
+    const int code = RunBlock(kAlignmentBlock, [&](std::span<const std::uint8_t> data) {
         return ReadAlignmentBlock(data, pos_.current, first, second);
     });
+    if (code == 0) alignmentRead_ = AlignmentOffsets{IsColorHead(pos_.current), first, second};
+    return ReadBack(Setting::Alignment, code);
 }
 
 int RequestFacade::ReadCirculationSchedule() {
     if (Demo()) return 0;
     std::string text;
     if (const int result = RunText(qzbidi_get_circulation_schedule, text); result != 0) return result;
-    return ParseCirculationDocument(text, circulation_);
+    return ReadBack(Setting::Circulation, ParseCirculationDocument(text, circulation_));
 }
 
 int RequestFacade::ReadHumidSchedule() {
@@ -156,7 +193,7 @@ int RequestFacade::ReadHumidSchedule() {
     }
     std::string text;
     if (const int result = RunText(qzbidi_get_humidification_schedule, text); result != 0) return result;
-    return ParseHumidDocument(text, humid_);
+    return ReadBack(Setting::HumidSchedule, ParseHumidDocument(text, humid_));
 }
 
 int RequestFacade::ReadHumidStopOption() {
@@ -168,7 +205,7 @@ int RequestFacade::ReadHumidStopOption() {
     const int result =
         Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { option = qzbidi_get_humidification_stop(p, e); });
     if (result == 0) humidStopOption_ = option;
-    return result;
+    return ReadBack(Setting::HumidStop, result);
 }
 
 // ---- Writers ------------------------------------------------------------------------
@@ -176,7 +213,9 @@ int RequestFacade::ReadHumidStopOption() {
 int RequestFacade::WriteIpMethod(int method) {
     ipMethod_ = method;
     if (Demo()) return 0;
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_ip_address_method(p, method, e); });
+    return Write(Setting::IpMethod, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+        qzbidi_set_ip_address_method(p, method, e);
+    });
 }
 
 int RequestFacade::WriteIpAddress(std::uint32_t ipAddress, std::uint32_t subnetMask, std::uint32_t defaultGateway) {
@@ -189,19 +228,21 @@ int RequestFacade::WriteIpAddress(std::uint32_t ipAddress, std::uint32_t subnetM
     put(settings.ip_address, ipAddress);
     put(settings.subnet_mask, subnetMask);
     put(settings.default_gateway, defaultGateway);
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_ip_settings(p, &settings, e); });
+    return Write(Setting::IpAddress,
+                 [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_ip_settings(p, &settings, e); });
 }
 
 int RequestFacade::WriteHostName(const std::u16string& name) {
     hostName_ = name;
     if (Demo()) return 0;
     const std::string utf8 = QzBidi::WideToUtf8(name.c_str());
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_host_name(p, utf8.c_str(), e); });
+    return Write(Setting::HostName,
+                 [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_host_name(p, utf8.c_str(), e); });
 }
 
 int RequestFacade::SetPrinterClock(std::int64_t time) {
     if (Demo()) return 0;
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_clock(p, time, e); });
+    return Write(Setting::Clock, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_clock(p, time, e); });
 }
 
 int RequestFacade::DownloadLog(qzbidi_log_callback callback, void* context) {
@@ -218,7 +259,7 @@ int RequestFacade::WriteHeadSerial(const std::u16string& serial) {
     if (Demo()) return 0;
     const std::string utf8 = QzBidi::WideToUtf8(serial.c_str());
     const HeadChoice head = vRating_.current;
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+    return Write(Setting::HeadSerial, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
         qzbidi_set_head_serial_number(p, HeadGroupOf(head), HeadFlagOf(head), utf8.c_str(), e);
     });
 }
@@ -226,7 +267,7 @@ int RequestFacade::WriteHeadSerial(const std::u16string& serial) {
 int RequestFacade::WriteHeadVRating(int rating) {
     if (Demo()) return 0;
     const HeadChoice head = vRating_.current;
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+    return Write(Setting::HeadVRating, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
         qzbidi_set_head_v_rating(p, HeadGroupOf(head), HeadFlagOf(head), rating, e);
     });
 }
@@ -239,14 +280,14 @@ int ColorAdjustGroup(HeadChoice head) { return head == 0 || head == 1 ? 0 : 2; }
 int RequestFacade::WriteColorAdjust(std::int8_t a, std::int8_t b) {
     if (Demo()) return 0;
     const int group = ColorAdjustGroup(color_.current);
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_color_adjustment(p, group, a, b, e); });
+    return Write(Setting::ColorAdjust, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_color_adjustment(p, group, a, b, e); });
 }
 
 int RequestFacade::ResetColorAdjust() {
     Clear(color_);
     if (Demo()) return 0;
     const int group = ColorAdjustGroup(color_.current);
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_reset_color_adjustment(p, group, e); });
+    return Write(Setting::ColorAdjust, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_reset_color_adjustment(p, group, e); });
 }
 
 namespace {
@@ -270,7 +311,7 @@ int RequestFacade::WriteFiring(int a, int b, int c, int d) {
     // The printer counts in half steps and takes the values as d, b, a, c,
     // whatever the head.
     const auto halfSteps = [](int value) { return Byte(2 * value); };
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+    return Write(Setting::Firing, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
         qzbidi_set_firing_adjustment(p, GroupOf(head), HeadFlagOf(head), kMode, halfSteps(d), halfSteps(b),
                                      halfSteps(a), halfSteps(c), e);
     });
@@ -280,7 +321,7 @@ int RequestFacade::ResetFiring() {
     Clear(fire_);
     if (Demo()) return 0;
     const HeadChoice head = fire_.current;
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+    return Write(Setting::Firing, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
         kResetFiring[GroupOf(head)](p, HeadFlagOf(head), kMode, e);
     });
 }
@@ -288,7 +329,18 @@ int RequestFacade::ResetFiring() {
 int RequestFacade::WriteAlignment(int first, int second) {
     if (Demo()) return 0;
     const auto set = IsColorHead(pos_.current) ? qzbidi_set_white_color_alignment : qzbidi_set_white_ff_alignment;
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { set(p, kMode, Byte(2 * second), Byte(2 * first), e); });
+    const int code = Write(Setting::Alignment, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+        set(p, kMode, Byte(2 * second), Byte(2 * first), e);
+    });
+    // What an unanswered write was sent on, to tell later whether it was
+    // taken: the offsets of the pair last read (the page reads them first).
+    if (code == 0) {
+        alignmentUnanswered_.reset();
+    } else if (qzbidi_error_kind_of(code) == QZBIDI_KIND_UNANSWERED && alignmentRead_ &&
+               alignmentRead_->colourPair == IsColorHead(pos_.current)) {
+        alignmentUnanswered_ = alignmentRead_;
+    }
+    return code;
 }
 
 int RequestFacade::ResetAlignment() {
@@ -296,37 +348,40 @@ int RequestFacade::ResetAlignment() {
     if (Demo()) return 0;
     const auto reset =
         IsColorHead(pos_.current) ? qzbidi_reset_white_color_alignment : qzbidi_reset_white_ff_alignment;
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { reset(p, kMode, e); });
+    const int code = Write(Setting::Alignment, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { reset(p, kMode, e); });
+    // A reset the printer may have made leaves no earlier write to add up.
+    if (code == 0 || qzbidi_error_kind_of(code) == QZBIDI_KIND_UNANSWERED) alignmentUnanswered_.reset();
+    return code;
 }
 
 int RequestFacade::WriteSamePosition(int x) {
     if (Demo()) return 0;
     const SetPositionCall set = kSetSamePosition[GroupOf(same_.current)];
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { set(p, kMode, Byte(x), e); });
+    return Write(Setting::SamePosition, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { set(p, kMode, Byte(x), e); });
 }
 
 int RequestFacade::ResetSamePosition() {
     Clear(same_);
     if (Demo()) return 0;
     const ResetCall reset = kResetSamePosition[GroupOf(same_.current)];
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { reset(p, kMode, e); });
+    return Write(Setting::SamePosition, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { reset(p, kMode, e); });
 }
 
 int RequestFacade::ResetPlatenRolling() {
     if (Demo()) return 0;
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_reset_platen_rolling(p, e); });
+    return Write(Setting::PlatenRolling, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_reset_platen_rolling(p, e); });
 }
 
 int RequestFacade::WritePlatenRolling(std::int8_t a, std::int8_t b) {
     if (Demo()) return 0;
     // The printer takes the reverse value first.
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_platen_rolling(p, b, a, e); });
+    return Write(Setting::PlatenRolling, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_platen_rolling(p, b, a, e); });
 }
 
 int RequestFacade::WritePlatenRollingFinal(std::int8_t first, std::int8_t second, std::int8_t third,
                                            std::int8_t fourth) {
     if (Demo()) return 0;
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
+    return Write(Setting::PlatenRolling, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) {
         qzbidi_set_platen_rolling_final(p, first, second, third, fourth, e);
     });
 }
@@ -344,7 +399,7 @@ int RequestFacade::WriteCirculationSchedule(int count, std::span<const int> time
         schedule.entries[i].minute = static_cast<std::uint8_t>(times[i] % 256);
         schedule.entries[i].mode = longFlags[i] != 0 ? 2 : 1;
     }
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_circulation_schedule(p, &schedule, e); });
+    return Write(Setting::Circulation, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_circulation_schedule(p, &schedule, e); });
 }
 
 int RequestFacade::WriteHumidSchedule(int count, std::span<const int> starts, std::span<const int> ends) {
@@ -367,14 +422,14 @@ int RequestFacade::WriteHumidSchedule(int count, std::span<const int> starts, st
         entry.end_hour = hour(ends[i]);
         entry.end_minute = minute(ends[i]);
     }
-    return Run(
+    return Write(Setting::HumidSchedule, 
         [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_humidification_schedule(p, &schedule, e); });
 }
 
 int RequestFacade::WriteHumidStopOption(int option) {
     humidStopOption_ = option;
     if (Demo()) return 0;
-    return Run([&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_humidification_stop(p, option, e); });
+    return Write(Setting::HumidStop, [&](qzbidi_printer_tag* p, qzbidi_error_tag* e) { qzbidi_set_humidification_stop(p, option, e); });
 }
 
 }  // namespace servicetool

@@ -1,11 +1,13 @@
 #include "maintenance/src/sheet.h"
 
+#include <optional>
 #include <string>
 
 #include "envhelpers/envhelpers.h"
 #include "maintenance/src/about_dlg.h"
 #include "maintenance/src/app.h"
 #include "maintenance/page_table/page_table.h"
+#include "maintenance/readers.h"
 #include "maintenance/strings.h"
 #include "platform/resources.h"
 
@@ -45,6 +47,15 @@ bool CRuloSheet::OnInitDialog() {
 void CRuloSheet::ShowAbout() {
     CAboutDlg about(this);
     about.DoModal();
+}
+
+void CRuloSheet::ShowRequestError(int code) const {
+    const std::optional<Setting> write = requests_.UnansweredWrite();
+    if (write && qzbidi_error_kind_of(code) == QZBIDI_KIND_UNANSWERED) {
+        wizardkit::ShowWarning(static_cast<std::uint32_t>(maintenance::UnansweredWriteString(*write)), code);
+        return;
+    }
+    servicetool::ShowRequestError(code);
 }
 
 void CRuloSheet::GotoPage(int dialogId) {

@@ -26,7 +26,9 @@ public:
     const RequestFacade& Requests() const override { return requests_; }
     ProcedureState& State() override { return requests_; }
     const ProcedureState& State() const override { return requests_; }
-    void ShowRequestError(int code) const override { servicetool::ShowRequestError(code); }
+    // A write the printer got and did not answer is told in its own words:
+    // the printer may have taken it.
+    void ShowRequestError(int code) const override;
 
     void GotoPage(int dialogId) override;
     // The sheet never reads it; a page's own id when it is left, 101 when the

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/private_files.h"
 #include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
@@ -139,12 +140,14 @@ BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL failIfExists) {
         return 0;
     }
     // The copy is written beside the target and renamed over it, so a reader
-    // of the old target (a loaded module) keeps its file. A new target takes
-    // the source's mode; an existing one keeps its own, so a file its owner
-    // made private stays private.
+    // of the old target (a loaded module) keeps its file. It is private: a
+    // new target, or one of another user, takes the owner's bits of the
+    // source's mode (a program keeps its execute bit); one of this user's
+    // keeps its owner's bits, so a file made read-only stays so.
     struct stat kept {};
-    const mode_t mode = ::stat(target.c_str(), &kept) == 0 && S_ISREG(kept.st_mode) ? kept.st_mode : st.st_mode;
-    qz::ReplacementFile out(target, {.mode = static_cast<unsigned>(mode & 07777), .lessUmask = false});
+    const bool ownTarget = ::stat(target.c_str(), &kept) == 0 && S_ISREG(kept.st_mode) && kept.st_uid == ::geteuid();
+    const mode_t mode = ownTarget ? kept.st_mode : st.st_mode;
+    qz::ReplacementFile out(target, {.mode = qz::PrivateMode(mode & 07777)});
     if (!out.isOpen()) {
         const int error = errno;
         ::close(in);
@@ -228,10 +231,16 @@ ExclusiveFile ExclusiveFile::Open(std::u16string_view path, Mode mode) {
         return {};
     }
     const fs::path name = OsPath(path);
-    const int flags = mode == Mode::kReadExisting ? O_RDONLY : (O_WRONLY | O_CREAT);
-    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0600);
+    // Never through a link: the file is one of the machine's, and a link
+    // planted in its place would have the write land elsewhere. One that is
+    // written is private, and never another user's.
+    const int fd = mode == Mode::kReadExisting ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)
+                                               : OpenPrivateFile(name, O_WRONLY | O_CREAT);
     if (fd < 0) {
-        win::SetLastError(errno == ENOENT ? MissingError(name) : ErrorFromErrno(errno));
+        const int error = errno;
+        win::SetLastError(error == ENOENT                   ? MissingError(name)
+                          : error == ELOOP || error == EINVAL ? win::ERROR_ACCESS_DENIED
+                                                              : ErrorFromErrno(error));
         return {};
     }
     struct stat st {};

@@ -2,7 +2,6 @@
 #include "hive.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,9 @@
 #include <utility>
 
 #include "platform/error_detail.h"
+#include "platform/file_lock.h"
 #include "platform/fileops.h"
+#include "platform/private_files.h"
 #include "platform/registry.h"
 #include "platform/replace_file.h"
 #include "platform/text.h"
@@ -371,7 +372,7 @@ std::uint32_t ErrorFromErrno(int error) {
 // A reader sees the old hive or the new one, never a part; the new one is on
 // the disk before it replaces the old.
 std::uint32_t ReplaceFile(const std::filesystem::path& file, std::string_view text) {
-    if (ReplaceFileContents(file, text, {.mode = 0644, .lessUmask = false, .sync = true})) return win::ERROR_SUCCESS;
+    if (ReplaceFileContents(file, text, {.sync = true})) return win::ERROR_SUCCESS;
     return ErrorFromErrno(errno);
 }
 
@@ -417,11 +418,16 @@ std::uint32_t ReadHiveFile(const std::filesystem::path& file, Key* root) {
 std::uint32_t UpdateHiveFile(const std::filesystem::path& file, const HiveEdit& edit) {
     // The lock lives in a file of its own: the hive itself is replaced by
     // rename, and a lock on a replaced inode would exclude nobody.
+    // It is private like the hive: a lock that others could open, others
+    // could hold.
     const std::string lockName = file.native() + ".lock";
-    FileDescriptor lock(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    FileDescriptor lock(OpenPrivateFile(lockName, O_RDWR | O_CREAT));
     if (lock.get() < 0) return Unusable(lockName, errno);
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return Unusable(lockName, errno);
+    std::string words;
+    if (const int error = LockWithinBound(lock.get(), lockName, &words); error != 0) {
+        const std::uint32_t code = ErrorFromErrno(error);
+        NoteErrorDetail(code, "registry hive " + file.string() + ": " + words);
+        return code;
     }
     Key root;
     if (const std::uint32_t rc = ReadHiveFile(file, &root); rc != win::ERROR_SUCCESS) return rc;

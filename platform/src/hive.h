@@ -80,7 +80,10 @@ std::uint32_t ReadHiveFile(const std::filesystem::path& file, Key* root);
 // "<file>.lock"), so that concurrent writers merge. `edit` returns an error
 // code and sets `changed`; the file is rewritten (temporary file, then
 // rename) only after ERROR_SUCCESS with a change. A hive that does not parse
-// is left as it is and ERROR_BADDB returned.
+// is left as it is and ERROR_BADDB returned. A lock that another process
+// holds past the bound (platform/file_lock.h) ends the wait with
+// ERROR_REGISTRY_IO_FAILED, the lock and its holder noted. The hive and its
+// lock are private files (0600).
 using HiveEdit = std::function<std::uint32_t(Key& root, bool& changed)>;
 std::uint32_t UpdateHiveFile(const std::filesystem::path& file, const HiveEdit& edit);
 

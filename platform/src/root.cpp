@@ -2,17 +2,22 @@
 #include "platform/root.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/private_files.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +27,9 @@ namespace {
 constexpr const char* kDirectoryMap[] = {
     "Windows",
     "Windows/System32",
+    "Windows/System32/spool",
+    "Windows/System32/spool/drivers",
+    "Windows/System32/spool/drivers/x64",
     "Windows/System32/spool/drivers/x64/3",
     "ProgramData",
     "AppData/Local",
@@ -30,20 +38,27 @@ constexpr const char* kDirectoryMap[] = {
     "objects",
 };
 
+// The password database's entry for `uid`: calls `take` with it when there
+// is one.
+template <typename Take>
+void WithUserEntry(uid_t uid, Take take) {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) take(*found);
+}
+
 // $HOME, else the password database's entry for this user. With neither the
 // root lands under "/", where an ordinary user cannot create it: every later
 // file operation then fails visibly instead of writing somewhere unexpected.
 fs::path HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && *found->pw_dir != '\0') {
-        return found->pw_dir;
-    }
-    return "/";
+    fs::path home = "/";
+    WithUserEntry(getuid(), [&](const passwd& entry) {
+        if (entry.pw_dir != nullptr && *entry.pw_dir != '\0') home = entry.pw_dir;
+    });
+    return home;
 }
 
 fs::path RootFromEnvironment() {
@@ -57,18 +72,84 @@ fs::path RootFromEnvironment() {
     return text;
 }
 
-// Makes the directory map under `root` once per root and process; again if
-// the root itself has gone (removed while the process ran).
+// "alice (uid 1000)", or the number alone for a user the database lacks.
+std::string UserName(uid_t uid) {
+    std::string name;
+    WithUserEntry(uid, [&](const passwd& entry) {
+        if (entry.pw_name != nullptr) name = entry.pw_name;
+    });
+    const std::string number = "uid " + std::to_string(uid);
+    return name.empty() ? number : name + " (" + number + ")";
+}
+
+// What is wrong with `folder` as the root (`holder` false) or as the folder
+// holding it; nullopt when nothing, or when it is not there (it is made
+// then, by this user). The folder holding the root may be root's own, as
+// system folders are, and may be open to all when sticky (as /tmp is): no
+// one can take or replace a folder of another user's in it.
+std::optional<std::string> FolderProblem(const fs::path& folder, bool holder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return std::string("cannot be looked at: ") + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    const uid_t me = ::geteuid();
+    if (st.st_uid != me && !(holder && st.st_uid == 0)) {
+        return "belongs to " + UserName(st.st_uid) + ", not to " + UserName(me);
+    }
+    const bool group = (st.st_mode & S_IWGRP) != 0, others = (st.st_mode & S_IWOTH) != 0;
+    if ((group || others) && !(holder && (st.st_mode & S_ISVTX) != 0)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("is writable by ") + (group && others ? "group and others" : group ? "group" : "others") +
+               " (mode " + mode + ")";
+    }
+    return std::nullopt;
+}
+
+// A root that another user could change under the programs is not used: the
+// process says which folder and what is wrong, and ends, as a careful
+// program refuses a key in a folder others may write.
+[[noreturn]] void Refuse(const fs::path& root, const fs::path& folder, const std::string& problem) {
+    std::string words = std::string(program_invocation_short_name) + ": refusing the machine root " + root.string() +
+                        ": ";
+    words += folder == root ? "it " : "the folder holding it, " + folder.string() + ", ";
+    words += problem +
+             "; the root and the folder holding it must be the user's own and closed to writing by others: "
+             "set QZ_ROOT to such a folder, or change the owner or mode of this one\n";
+    std::fflush(stdout);
+    std::fputs(words.c_str(), stderr);
+    // No exit handlers: other threads may be running in the process.
+    std::_Exit(1);
+}
+
+// Refuses the root when it or the folder holding it is unsafe; makes the
+// root and the folders on the way to it when missing.
+void CheckAndMakeRoot(const fs::path& root) {
+    const fs::path holder = root.parent_path();
+    if (!holder.empty() && holder != root) {
+        if (auto problem = FolderProblem(holder, true)) Refuse(root, holder, *problem);
+    }
+    if (auto problem = FolderProblem(root, false)) Refuse(root, root, *problem);
+    std::error_code ec;
+    qz::MakePrivateFolders(root, ec);
+}
+
+// Checks the root and makes its directory map, once per root and process;
+// again if the root itself has gone (removed while the process ran). Every
+// folder is private (0700); one an earlier version made open to others is
+// tightened.
 void MakeDirectoryMap(const fs::path& root) {
     static std::mutex mutex;
     static std::set<std::string> made;
     std::lock_guard lock(mutex);
     std::error_code ec;
     if (made.count(root.native()) != 0 && fs::is_directory(root, ec)) return;
+    CheckAndMakeRoot(root);
     bool complete = true;
     for (const char* dir : kDirectoryMap) {
-        fs::create_directories(root / dir, ec);
-        if (ec) complete = false;
+        if (!qz::MakePrivateFolders(root / dir, ec)) complete = false;
     }
     if (complete) made.insert(root.native());
 }

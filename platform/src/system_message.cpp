@@ -49,6 +49,7 @@ const char* KnownText(std::uint32_t code) {
         case ERROR_NO_MORE_ITEMS: return "No more data is available.";
         case WAIT_TIMEOUT: return "The wait operation timed out.";
         case ERROR_NOT_OWNER: return "Attempt to release mutex not owned by caller.";
+        case ERROR_IO_PENDING: return "Overlapped I/O operation is in progress.";
         case ERROR_INVALID_FLAGS: return "Invalid flags.";
         case ERROR_BADDB: return "The configuration registry database is corrupt.";
         case ERROR_REGISTRY_IO_FAILED: return "An I/O operation initiated by the registry failed.";

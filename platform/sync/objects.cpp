@@ -106,10 +106,11 @@ std::optional<HandleTarget> Target(win::HANDLE handle, ObjectKind kind) {
 
 }  // namespace
 
-std::vector<ObjectInfo> ListObjects() {
+std::vector<ObjectInfo> ListObjects(std::uint32_t* error) {
     std::vector<ObjectInfo> objects;
-    std::uint32_t error = 0;
-    SharedTable* table = SharedTable::ForCurrentRoot(&error);
+    std::uint32_t failure = 0;
+    SharedTable* table = SharedTable::ForCurrentRoot(&failure);
+    if (error != nullptr) *error = table == nullptr ? failure : 0;
     if (table == nullptr) return objects;
     TableLock lock(*table);
     table->Sweep();

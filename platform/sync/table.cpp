@@ -18,7 +18,11 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/error_detail.h"
+#include "platform/file_lock.h"
+#include "platform/private_files.h"
 #include "platform/root.h"
+#include "platform/sync.h"
 #include "platform/winerror.h"
 #include "procinfo.h"
 
@@ -62,15 +66,23 @@ void BuildTable(Table* table, const std::string& bootId) {
 // Maps the table file of `root`, building it when it is new, of another
 // layout or from another boot (no process of another boot can still hold a
 // handle). Set up under an exclusive flock, so two processes never build it
-// at once.
+// at once. The table is private: one of another user's is refused, as its
+// objects would be that user's to hold.
 Table* MapTable(const std::filesystem::path& file, std::uint32_t* error) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = OpenPrivateFile(file, O_RDWR | O_CREAT);
     if (fd < 0) {
-        *error = errno == ENOENT ? win::ERROR_PATH_NOT_FOUND : win::ERROR_ACCESS_DENIED;
+        const int failure = errno;
+        *error = failure == ENOENT ? win::ERROR_PATH_NOT_FOUND : win::ERROR_ACCESS_DENIED;
+        NoteErrorDetail(*error, "object table " + file.string() + ": " + std::strerror(failure));
         return nullptr;
     }
     Table* table = nullptr;
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    std::string words;
+    if (const int failure = LockWithinBound(fd, file, &words); failure != 0) {
+        ::close(fd);
+        *error = failure == ETIMEDOUT ? win::WAIT_TIMEOUT : win::ERROR_ACCESS_DENIED;
+        NoteErrorDetail(*error, "object table " + file.string() + ": " + words);
+        return nullptr;
     }
     struct stat st {};
     TableHeader header{};
@@ -80,7 +92,6 @@ Table* MapTable(const std::filesystem::path& file, std::uint32_t* error) {
                    HeaderIsCurrent(header, bootId);
     bool ready = current;
     if (!current) {
-        ::fchmod(fd, 0600);
         ready = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, sizeof(Table)) == 0;
     }
     if (ready) {

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/error_detail.h"
+#include "platform/file_lock.h"
 #include "platform/root.h"
 #include "platform/text.h"
+#include "platform_testing/lock_holder.h"
 #include "platform_testing/temp_root.h"
 
 namespace {
@@ -530,6 +533,35 @@ TEST_F(RegistryTest, ProcessesWritingOneKeyAtOnceKeepEachOthersValues) {
     EXPECT_EQ(RegEnumValue(key, kWriters * kValuesEach, &name, nullptr, nullptr, nullptr),
               ERROR_NO_MORE_ITEMS);
     RegCloseKey(key);
+}
+
+// A hive whose lock a stuck process holds fails a change within the bound,
+// naming the lock and the process, and keeps what it holds; reads go on,
+// and once the process has ended the change is made.
+TEST_F(RegistryTest, AChangeWaitsForAStuckLockOnlyWithinTheBound) {
+    ASSERT_EQ(Set(HKEY_LOCAL_MACHINE, u"K", u"v", REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+    const std::string before = ReadText(Hive("HKLM.hive"));
+    const std::chrono::seconds previous = qz::SetLockWaitBound(std::chrono::seconds(3));
+    {
+        const qz::ScopedTimeScale scale(0.01);
+        qz::testing::LockHolder holder(Hive("HKLM.hive.lock"));
+        ASSERT_TRUE(holder.held());
+        std::ifstream comm("/proc/" + std::to_string(holder.pid()) + "/comm");
+        std::string command;
+        std::getline(comm, command);
+        EXPECT_EQ(Set(HKEY_LOCAL_MACHINE, u"K", u"v", REG_DWORD, {2, 0, 0, 0}), ERROR_REGISTRY_IO_FAILED);
+        EXPECT_EQ(qz::ErrorDetail(ERROR_REGISTRY_IO_FAILED),
+                  "registry hive " + Hive("HKLM.hive").string() + ": the lock " + Hive("HKLM.hive.lock").string() +
+                      " is held by process " + std::to_string(holder.pid()) + " (" + command +
+                      ") and was not freed within 3 s");
+        EXPECT_EQ(ReadText(Hive("HKLM.hive")), before);
+        EXPECT_EQ(Get(HKEY_LOCAL_MACHINE, u"K", u"v").data, (Bytes{1, 0, 0, 0}));
+        // The other hive has a lock of its own.
+        EXPECT_EQ(Set(HKEY_CURRENT_USER, u"K", u"v", REG_DWORD, {4, 0, 0, 0}), ERROR_SUCCESS);
+    }
+    qz::SetLockWaitBound(previous);
+    EXPECT_EQ(Set(HKEY_LOCAL_MACHINE, u"K", u"v", REG_DWORD, {3, 0, 0, 0}), ERROR_SUCCESS);
+    EXPECT_EQ(Get(HKEY_LOCAL_MACHINE, u"K", u"v").data, (Bytes{3, 0, 0, 0}));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,11 +14,15 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform_testing/file_modes.h"
+#include "platform_testing/other_user.h"
 #include "platform_testing/temp_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qz::testing::ModeOf;
+using qz::testing::ScopedUmask;
 
 // Sets (or unsets) an environment variable for one scope.
 class ScopedEnv {
@@ -260,6 +267,169 @@ TEST_F(FileOpenTest, MissingFileFailsWithErrno) {
     errno = 0;
     EXPECT_EQ(win::FileOpenW(win::GetWindowsDirectory() + u"\\missing.qzd", "rb"), nullptr);
     EXPECT_EQ(errno, ENOENT);
+}
+
+// ---- A root of the user's own --------------------------------------------------
+
+struct Outcome {
+    int status = -1;  // the exit status; 0 when the root was taken
+    std::string said;  // standard error
+};
+
+// The machine root `root` taken in a child process, which ends when the
+// root is refused.
+Outcome TakeRootInChild(const fs::path& root) {
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipe[1], 2);
+        ::setenv("QZ_ROOT", root.c_str(), 1);
+        qz::MachineRoot();
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    Outcome outcome;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) outcome.said.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+class PrivateRootTest : public MachineRootTest {
+protected:
+    // A holder folder and the root in it, each with its mode.
+    void Make(unsigned holderMode, unsigned rootMode) {
+        ASSERT_EQ(::mkdir(holder_.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(root_.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(root_.c_str(), rootMode), 0);
+        ASSERT_EQ(::chmod(holder_.c_str(), holderMode), 0);
+    }
+
+    const fs::path holder_ = temp_.path() / "holder";
+    const fs::path root_ = holder_ / "root";
+};
+
+// A root that others could change under the programs is refused, in words
+// that name the folder and what is wrong, before anything is made in it.
+TEST_F(PrivateRootTest, ARootOthersMayWriteIsRefused) {
+    const std::string refusing = "refusing the machine root " + root_.string() + ": ";
+    const struct {
+        const char* what;
+        unsigned holderMode, rootMode;
+        std::string said;
+    } cases[] = {
+        {"root open to all", 0755, 0777, refusing + "it is writable by group and others (mode 0777)"},
+        {"root open to its group", 0755, 0770, refusing + "it is writable by group (mode 0770)"},
+        {"root open to others", 0700, 0703, refusing + "it is writable by others (mode 0703)"},
+        {"holder open to all, not sticky", 0777, 0700,
+         refusing + "the folder holding it, " + holder_.string() + ", is writable by group and others (mode 0777)"},
+        {"holder open to its group", 0775, 0700,
+         refusing + "the folder holding it, " + holder_.string() + ", is writable by group (mode 0775)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(c.holderMode, c.rootMode);
+        const Outcome outcome = TakeRootInChild(root_);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.said.find(c.said), std::string::npos) << outcome.said;
+        EXPECT_NE(outcome.said.find("set QZ_ROOT"), std::string::npos) << outcome.said;
+        EXPECT_FALSE(fs::exists(root_ / "Windows"));
+        EXPECT_EQ(ModeOf(root_), c.rootMode);  // refused as it is, not changed
+        fs::permissions(holder_, fs::perms::owner_all);
+        fs::remove_all(holder_);
+    }
+}
+
+// The roots a careful user has: in a sticky folder open to all (as /tmp),
+// or one that others may read, which is then closed to them.
+TEST_F(PrivateRootTest, ARootOfTheUsersOwnIsTakenAndClosedToOthers) {
+    const struct {
+        const char* what;
+        unsigned holderMode, rootMode;
+    } cases[] = {
+        {"in a sticky folder open to all", 01777, 0700},
+        {"open to others for reading", 0755, 0755},
+        {"closed already", 0700, 0700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(c.holderMode, c.rootMode);
+        // Folders of the map an earlier version made open to others, and a
+        // file in one.
+        for (const char* loose : {"registry", "Windows", "Windows/System32", "Windows/System32/spool"}) {
+            ASSERT_EQ(::mkdir((root_ / loose).c_str(), 0755), 0);
+            ASSERT_EQ(::chmod((root_ / loose).c_str(), 0755), 0);
+        }
+        WriteFile(root_ / "registry/HKLM.hive", "[K]\n");
+        const Outcome outcome = TakeRootInChild(root_);
+        EXPECT_EQ(outcome.status, 0) << outcome.said;
+        EXPECT_EQ(outcome.said, "");
+        EXPECT_EQ(ModeOf(root_), 0700u);
+        EXPECT_EQ(ModeOf(holder_), c.holderMode);  // not the programs' to change
+        ExpectDirectoryMap(root_);
+        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+            if (entry.is_directory()) {
+                EXPECT_EQ(ModeOf(entry.path()), 0700u) << entry.path();
+            }
+        }
+        std::ifstream hive(root_ / "registry/HKLM.hive");
+        std::string kept;
+        std::getline(hive, kept);
+        EXPECT_EQ(kept, "[K]");
+        fs::remove_all(holder_);
+    }
+}
+
+TEST_F(PrivateRootTest, ARootOrHolderOfAnotherUserIsRefused) {
+    if (!qz::testing::CanActAsOtherUser()) GTEST_SKIP() << qz::testing::kNoOtherUser;
+    const std::string refusing = "refusing the machine root " + root_.string() + ": ";
+    const std::string notMine = "belongs to nobody (uid 65534), not to root (uid 0)";
+    const struct {
+        const char* what;
+        fs::path given;
+        std::string said;
+    } cases[] = {
+        {"the root", root_, refusing + "it " + notMine},
+        {"the folder holding it", holder_, refusing + "the folder holding it, " + holder_.string() + ", " + notMine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(0755, 0700);
+        ASSERT_TRUE(qz::testing::GiveToOtherUser(c.given));
+        const Outcome outcome = TakeRootInChild(root_);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.said.find(c.said), std::string::npos) << outcome.said;
+        EXPECT_FALSE(fs::exists(root_ / "Windows"));
+        fs::remove_all(holder_);
+    }
+}
+
+// The default root and every folder on the way to it are the user's alone,
+// though the umask would open them to others; the home folder is left as
+// it is.
+TEST_F(MachineRootTest, TheDefaultRootAndTheFoldersOnTheWayArePrivate) {
+    const fs::path home = temp_.path() / "home";
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    ScopedEnv homeEnv("HOME", home.c_str());
+    ScopedEnv rootEnv("QZ_ROOT", nullptr);
+    for (const mode_t mask : {022, 077}) {
+        SCOPED_TRACE(mask);
+        ScopedUmask umask(mask);
+        ASSERT_EQ(qz::MachineRoot(), home / ".local/share/qzk8n");
+        EXPECT_EQ(ModeOf(home), 0755u);
+        for (const char* made : {".local", ".local/share", ".local/share/qzk8n"}) {
+            EXPECT_EQ(ModeOf(home / made), 0700u) << made;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(home / ".local/share/qzk8n")) {
+            EXPECT_EQ(ModeOf(entry.path()), 0700u) << entry.path();
+        }
+        fs::remove_all(home / ".local");
+    }
 }
 
 }  // namespace

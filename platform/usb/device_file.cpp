@@ -101,18 +101,47 @@ std::uint32_t DeviceFile::Failed(std::uint32_t error) {
     return error;
 }
 
-DeviceFile::Result DeviceFile::Write(std::span<const std::uint8_t> data) {
+int DeviceFile::WaitOf(std::uint32_t milliseconds) {
+    if (milliseconds == win::INFINITE) return -1;
+    return static_cast<int>(std::min<std::uint32_t>(milliseconds, INT32_MAX));
+}
+
+std::uint32_t DeviceFile::Settle(int wait) {
+    if (!pending_ || acknowledged_) return 0;
+    auto reply = endpoint::ReceiveWithin(fd_, wait, AnswerWait());
+    if (reply.outcome == Outcome::kSilent) return win::ERROR_IO_PENDING;
+    if (const std::uint32_t error = ErrorOfAnswer(reply)) {
+        pending_.reset();
+        return Failed(error);
+    }
+    if (reply.frame.data.size() != 4) {
+        pending_.reset();
+        return win::ERROR_IO_DEVICE;
+    }
+    acknowledged_ = std::min<std::size_t>(endpoint::GetBe32(reply.frame.data.data()), *pending_);
+    return 0;
+}
+
+DeviceFile::Result DeviceFile::Write(std::span<const std::uint8_t> data, std::uint32_t milliseconds) {
     if (stopped_) return {win::ERROR_IO_DEVICE, 0};
-    if (!endpoint::Send(fd_, kOpWrite, data)) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
+    if (!pending_) {
+        if (!endpoint::Send(fd_, kOpWrite, data)) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
+        pending_ = data.size();
+    }
     // The acknowledgement may be held back as long as the device likes.
-    auto reply = endpoint::ReceiveWithin(fd_, -1, AnswerWait());
-    if (const std::uint32_t error = ErrorOfAnswer(reply)) return {Failed(error), 0};
-    if (reply.frame.data.size() != 4) return {win::ERROR_IO_DEVICE, 0};
-    return {0, std::min<std::size_t>(endpoint::GetBe32(reply.frame.data.data()), data.size())};
+    if (const std::uint32_t error = Settle(WaitOf(milliseconds))) return {error, 0};
+    const std::size_t count = std::min(*acknowledged_, data.size());
+    pending_.reset();
+    acknowledged_.reset();
+    return {0, count};
 }
 
 DeviceFile::Result DeviceFile::Read(std::span<std::uint8_t> buffer, std::uint32_t milliseconds) {
     if (stopped_) return {win::ERROR_IO_DEVICE, 0};
+    // The next answer on the connection is a pending write's.
+    if (const std::uint32_t error = Settle(WaitOf(milliseconds))) {
+        return {error == win::ERROR_IO_PENDING ? win::WAIT_TIMEOUT : error, 0};
+    }
     std::uint8_t max[4];
     endpoint::PutBe32(max, static_cast<std::uint32_t>(std::min<std::size_t>(buffer.size(), endpoint::kMaxFrame)));
     if (!endpoint::Send(fd_, kOpRead, max)) return {win::ERROR_DEVICE_NOT_CONNECTED, 0};
@@ -143,6 +172,9 @@ DeviceFile::Result DeviceFile::Read(std::span<std::uint8_t> buffer, std::uint32_
 std::uint32_t DeviceFile::DeviceId(std::string& id) {
     id.clear();
     if (stopped_) return win::ERROR_IO_DEVICE;
+    if (const std::uint32_t error = Settle(AnswerWait())) {
+        return error == win::ERROR_IO_PENDING ? win::WAIT_TIMEOUT : error;
+    }
     if (!endpoint::Send(fd_, kOpDeviceId, {})) return win::ERROR_DEVICE_NOT_CONNECTED;
     auto reply = endpoint::ReceiveWithin(fd_, AnswerWait(), AnswerWait());
     if (const std::uint32_t error = ErrorOfAnswer(reply)) return Failed(error);

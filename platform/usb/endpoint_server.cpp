@@ -30,6 +30,13 @@ void Drain(int eventFd) {
     [[maybe_unused]] ssize_t n = ::read(eventFd, &count, sizeof count);
 }
 
+// Whether the client end of the connection has been closed (what it sent
+// before may still wait unread).
+bool SenderGone(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
 }  // namespace
 
 struct EndpointServer::State {
@@ -53,6 +60,7 @@ struct EndpointServer::State {
     std::size_t queued = 0;
     bool unplugged = false;
     bool stopping = false;
+    bool frozen = false;  // Freeze: nothing is read or answered
     std::optional<std::size_t> stallAfter;  // Stall's byte count
     std::list<Connection> connections;
 
@@ -151,13 +159,20 @@ void EndpointServer::State::Serve(Connection& c) {
     std::uint32_t pendingRead = 0;
     for (;;) {
         bool gone;
+        bool still;
         {
             std::lock_guard lock(mutex);
             gone = unplugged || stopping;
+            still = frozen;
         }
         if (gone) {
             if (pendingRead) reply(kStatusGone);
             break;
+        }
+        if (still) {
+            pollfd wake{c.wake, POLLIN, 0};
+            if (::poll(&wake, 1, -1) > 0) Drain(c.wake);
+            continue;
         }
         if (pendingRead) {
             if (auto data = Take(pendingRead)) {
@@ -175,6 +190,10 @@ void EndpointServer::State::Serve(Connection& c) {
 
         auto request = Receive(c.fd);
         if (!request) break;
+        // A request whose sender closed the connection before the device
+        // took it was abandoned (a transfer the host cancelled): the device
+        // never sees it, nor what follows it.
+        if (SenderGone(c.fd)) break;
         bool sent = true;
         switch (request->code) {
             case kOpWrite: {
@@ -288,6 +307,18 @@ std::size_t EndpointServer::QueuedIn() const {
 void EndpointServer::Stall(std::size_t replyBytes) {
     std::lock_guard lock(state_->mutex);
     state_->stallAfter = replyBytes;
+}
+
+void EndpointServer::Freeze() {
+    std::lock_guard lock(state_->mutex);
+    state_->frozen = true;
+    state_->WakeAll();
+}
+
+void EndpointServer::Thaw() {
+    std::lock_guard lock(state_->mutex);
+    state_->frozen = false;
+    state_->WakeAll();
 }
 
 void EndpointServer::Unplug() {

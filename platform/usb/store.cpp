@@ -1,14 +1,13 @@
 // The device store: $QZ_ROOT/usb/devices.json.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/private_files.h"
 #include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
@@ -131,8 +130,9 @@ const Hub* Store::FindHub(std::u16string_view name) const {
 
 std::filesystem::path StoreDir() {
     std::filesystem::path dir = MachineRoot() / "usb";
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("USB device store: cannot make " + dir.string());
+    std::error_code ec;
+    if (!MakePrivateFolders(dir, ec))
+        throw std::runtime_error("USB device store: cannot make " + dir.string() + ": " + ec.message());
     return dir;
 }
 

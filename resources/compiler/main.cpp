@@ -114,9 +114,9 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
 }
 
 // Writes beside the target and renames, so an interrupted build never leaves
-// a half-written source behind.
+// a half-written source behind; a build file, made as any new file is.
 bool WriteFile(const fs::path& path, const std::string& content) {
-    if (qz::ReplaceFileContents(path, content)) return true;
+    if (qz::ReplaceFileContents(path, content, {.mode = 0666, .lessUmask = true})) return true;
     std::cerr << path.string() << ": error: cannot write the file: " << std::strerror(errno) << "\n";
     return false;
 }

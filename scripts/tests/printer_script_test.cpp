@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform_testing/other_user.h"
 #include "platform_testing/temp_root.h"
 #include "platform_testing/waiting.h"
 #include "script_files.h"
@@ -142,6 +143,66 @@ TEST(PrinterScript, SaysWhatItMadeRunAgainOnAnotherAddressAndWithBadOptions) {
     }
 }
 
+// What the script and the programs make under the root is the user's alone,
+// though the umask would open it to others.
+TEST(PrinterScript, WhatItMakesIsTheUsersAloneWhateverTheUmask) {
+    qz::testing::TempRoot root;
+    PrinterScript script(root.path());
+    const mode_t umask = ::umask(022);
+    const Said made = script.Run("--usb --address " + FreeAddress());
+    ::umask(umask);
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    std::size_t entries = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+        const std::string name = entry.path().lexically_relative(root.path());
+        if (name == "out" || name == "err" || name == "list") continue;  // the test's own
+        ++entries;
+        const auto open = entry.symlink_status().permissions() &
+                          (fs::perms::group_all | fs::perms::others_all);
+        EXPECT_EQ(open, fs::perms::none) << name;
+    }
+    EXPECT_GT(entries, 30u);
+}
+
+// A printer that another user's process serves on the address would get
+// the user's jobs: the script refuses it, naming the address and the user.
+TEST(PrinterScript, AnotherUsersListenerOnTheAddressIsRefused) {
+    if (!qz::testing::CanActAsOtherUser()) GTEST_SKIP() << qz::testing::kNoOtherUser;
+    qz::testing::TempRoot root;
+    const std::string address = FreeAddress();
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t theirs = qz::testing::StartAsOtherUser([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(48000);
+        const bool listening = inet_pton(AF_INET, address.c_str(), &addr.sin_addr) == 1 &&
+                               ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+                               ::listen(fd, 8) == 0;
+        const char said = listening ? 'y' : 'n';
+        if (::write(ready[1], &said, 1) != 1 || !listening) return false;
+        ::pause();
+        return true;
+    });
+    ASSERT_GT(theirs, 0);
+    ::close(ready[1]);
+    char said = 'n';
+    ASSERT_EQ(::read(ready[0], &said, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(said, 'y');
+    {
+        PrinterScript script(root.path());
+        const Said refused = script.Run("--address " + address);
+        EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+        EXPECT_NE(refused.err.find("another user, nobody, listens on " + address + ":48000"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(script.LanPort(), "(no queue)");
+    }
+    ::kill(theirs, SIGKILL);
+    ::waitpid(theirs, nullptr, 0);
+}
+
 // A simulator of ours that has ended but is not reaped yet (a zombie of the
 // simulator's name, whose pid the script wrote) still passes `kill -0` and
 // the name check; the script takes it for ended, not for one on an address
@@ -216,8 +277,9 @@ TEST(PrinterScript, ALanJobIsPrintedOnlyWhenThePrinterHasReadIt) {
         ::execl(qzspool.c_str(), "qzspool", "print", "QZK-8n LAN", file.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // The job went out and waits on the stopped printer.
-    EXPECT_TRUE(qz::testing::WaitUntil([&] { return run("jobs").out.find("\t0x10\t") != std::string::npos; }));
+    // The job went out whole (printing, every byte handed over) and waits
+    // on the stopped printer.
+    EXPECT_TRUE(qz::testing::WaitUntil([&] { return run("jobs").out.find("\t0x90\t") != std::string::npos; }));
     EXPECT_TRUE(qz::testing::AwaitAsleep(printing));
     ASSERT_EQ(::kill(printer, SIGKILL), 0);
     int status = 0;

@@ -10,7 +10,8 @@
 // "answer": code, "payload": "hex"}], "printer": {...}}, the printer state
 // as sim/examples/printer.json shows it); --record writes every job's bytes to
 // DIR/job-N.bin, N the job's number in the log, numbering on after the
-// highest N an earlier run left there (sim/job_record.h). Decoding: lists
+// highest N an earlier run left there, and keeps the newest jobs within a
+// bound, the oldest files removed and said (sim/job_record.h). Decoding: lists
 // the items and violations of a request file, framed or not; exit 0 when it
 // is valid, 1 when not, 2 on a usage error.
 // --usb serves the USB printing device at the socket PATH (the endpoint the
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
         }
         options.firstNumber = record->FirstJobNumber();
         options.onJob = [&](const qzsim::RecordedJob& job) {
-            for (const std::string& error : record->Write(job)) say("qzsim: record: " + error);
+            for (const std::string& line : record->Write(job)) say("qzsim: record: " + line);
         };
     }
     qzsim::Simulator sim(options);

@@ -5,19 +5,26 @@
 
 namespace qzsim {
 
-std::vector<std::uint8_t> Simulator::AnswerRequest(RecordedJob job) {
+std::vector<std::uint8_t> Simulator::AnswerRequest(
+    RecordedJob job, const std::function<void(std::vector<std::uint8_t>)>& later) {
     std::vector<Item> answer;
     Faults faults;
     const bool request = job.type == static_cast<std::uint8_t>(joblang::JobType::kRequest);
     if (request) {
-        std::lock_guard lock(mutex_);
-        answer = AnswerItems(job, job.violations);
-        faults = faults_;
-        for (const Item& item : answer) job.answered.push_back(item.code);
+        {
+            std::lock_guard lock(mutex_);
+            if (HoldLocked(job, later)) return {};
+        }
+        answer = ActOn(job, faults);
     }
     const std::uint32_t id = job.id;
     Record(std::move(job));
     if (!request || faults.closeWithoutReply || faults.neverAnswer) return {};
+    return UsbAnswerBytes(id, answer, faults);
+}
+
+std::vector<std::uint8_t> Simulator::UsbAnswerBytes(std::uint32_t id, const std::vector<Item>& answer,
+                                                    const Faults& faults) {
     const EncodeOptions encode{faults.strayByteBetweenItems, faults.sharpThenOther,
                                faults.endCutAfterIntroducer, faults.noEndCommand};
     std::vector<std::uint8_t> bytes = EncodeAnswer(id, answer, encode);

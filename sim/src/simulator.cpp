@@ -296,15 +296,23 @@ void Simulator::ServeFramed(int fd, std::uint64_t connection) {
     const bool print = job.type == static_cast<std::uint8_t>(JobType::kPrint);
     std::vector<Item> answer;
     Faults faults;
+    std::uint32_t id = job.id;
     if (!print && complete) {
-        std::lock_guard lock(mutex_);
-        answer = AnswerItems(job, job.violations);
-        faults = faults_;
-        for (const Item& item : answer) job.answered.push_back(item.code);
-    }
-    const std::uint32_t id = job.id;
-    Record(std::move(job));
-    if (print || !complete) {
+        std::unique_lock lock(mutex_);
+        if (const std::shared_ptr<Held> held = HoldLocked(job, {})) {
+            // Stalled: the printer acts when it wakes (Wake records the job).
+            changed_.wait(lock, [&] { return held->done || stopping_; });
+            if (!held->done) return;
+            id = held->id;
+            answer = std::move(held->answer);
+            faults = std::move(held->faults);
+        } else {
+            lock.unlock();
+            answer = ActOn(job, faults);
+            Record(std::move(job));
+        }
+    } else {
+        Record(std::move(job));
         if (complete && Drain(fd) != 0) RecordViolation({rule::kExtraFrame, kFrameHeaderSize + length});
         return;
     }

@@ -121,9 +121,21 @@ UsbPrinterDevice::UsbPrinterDevice(Simulator& sim, std::filesystem::path socketP
     // Held until the endpoint is in place: a transfer that arrives at once waits.
     std::lock_guard lock(mutex_);
     endpoint_ = std::make_unique<qz::usb::EndpointServer>(std::move(socketPath), *this);
+    door_->device = this;
 }
 
-UsbPrinterDevice::~UsbPrinterDevice() { endpoint_.reset(); }
+UsbPrinterDevice::~UsbPrinterDevice() {
+    {
+        std::lock_guard lock(door_->mutex);
+        door_->device = nullptr;
+    }
+    endpoint_.reset();
+}
+
+void UsbPrinterDevice::AnswerLater(std::vector<std::uint8_t> answer) {
+    std::lock_guard lock(mutex_);
+    if (!switches_.dropAnswers) endpoint_->QueueIn(answer);
+}
 
 void UsbPrinterDevice::SetSwitches(const UsbSwitches& switches) {
     std::lock_guard lock(mutex_);
@@ -196,7 +208,11 @@ qz::usb::EndpointServer::Device::OutResult UsbPrinterDevice::Out(std::span<const
         job.items = std::move(decoded.items);
         job.violations = std::move(p.requestViolations);
         job.violations.insert(job.violations.end(), decoded.violations.begin(), decoded.violations.end());
-        const std::vector<std::uint8_t> answer = sim_.AnswerRequest(std::move(job));
+        const std::vector<std::uint8_t> answer =
+            sim_.AnswerRequest(std::move(job), [door = door_](std::vector<std::uint8_t> later) {
+                std::lock_guard lock(door->mutex);
+                if (door->device != nullptr) door->device->AnswerLater(std::move(later));
+            });
         if (!switches_.dropAnswers) endpoint_->QueueIn(answer);
         p.awaitingTail = false;
         p.request.clear();

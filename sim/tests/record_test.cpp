@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +184,87 @@ TEST(SimRecord, NumbersGoOnAfterEarlierFilesAndAFileThereIsNeverOverwritten) {
     job.raw = SharedBytes(Bytes{});
     EXPECT_TRUE(record.Write(job).empty());
     EXPECT_FALSE(fs::exists(dir / "job-14.bin"));
+}
+
+// The record keeps the newest jobs within its bound: the oldest files go
+// first, each said; a job larger than the whole bound is not recorded;
+// files that are not the record's own are neither counted nor removed; a
+// record opened again counts what is there.
+TEST(SimRecord, TheNewestJobsAreKeptWithinTheBound) {
+    qz::testing::TempRoot root;
+    const fs::path dir = root.path() / "record";
+    fs::create_directories(dir);
+    const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const char* name : {"job-1.bin", "fw-1-part6.bin"}) {
+        std::ofstream(dir / name) << "four";
+        fs::last_write_time(dir / name, earlier);
+    }
+    for (const char* notOurs : {"notes.txt", "job-1.bin.keep", "fw-1-part6.bin~"}) {
+        std::ofstream(dir / notOurs) << std::string(100, 'n');
+    }
+    const RecordBound bound{20, 4};
+    const std::string kept = ", the oldest, to keep the record within 20 bytes and 4 files";
+    const auto removed = [&](const char* name, int bytes) {
+        return "removed " + (dir / name).string() + " (" + std::to_string(bytes) + " bytes)" + kept;
+    };
+    const auto write = [](JobRecord& record, std::uint64_t number, Bytes raw, std::vector<Item> items = {}) {
+        RecordedJob job;
+        job.number = number;
+        job.raw = SharedBytes(std::move(raw));
+        job.items = std::move(items);
+        return record.Write(job);
+    };
+    {
+        JobRecord record(dir, bound);
+        EXPECT_EQ(write(record, 2, Bytes(8, 2)), std::vector<std::string>{});  // 16 bytes in 3 files
+        EXPECT_EQ(write(record, 3, Bytes(8, 3)), std::vector<std::string>{removed("job-1.bin", 4)});
+        EXPECT_EQ(write(record, 4, Bytes(2, 4), {FirmwarePart(6, {5, 5})}),
+                  std::vector<std::string>{removed("fw-1-part6.bin", 4)});
+        const std::vector<std::string> tooLarge = write(record, 5, Bytes(21, 5));
+        ASSERT_EQ(tooLarge.size(), 1u);
+        EXPECT_EQ(tooLarge[0], (dir / "job-5.bin").string() +
+                                   " and its parts, 21 bytes in 1 files, do not fit within 20 bytes and 4 files; "
+                                   "this job is not recorded");
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fw-1-part6.bin~", "fw-2-part6.bin", "job-1.bin.keep", "job-2.bin",
+                                               "job-3.bin", "job-4.bin", "notes.txt"}));
+
+    // Opened again, the record counts the four files there: one more file
+    // makes the oldest go.
+    JobRecord again(dir, bound);
+    EXPECT_EQ(again.FirstJobNumber(), 5u);
+    EXPECT_EQ(write(again, 5, Bytes(1, 5)), std::vector<std::string>{removed("job-2.bin", 8)});
+    EXPECT_EQ(FileBytes(dir / "job-5.bin"), Bytes(1, 5));
+    EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+}
+
+// The record folder and its files are the user's alone whatever the umask;
+// a folder an earlier run left open to others is closed.
+TEST(SimRecord, TheRecordIsPrivate) {
+    qz::testing::TempRoot root;
+    const mode_t previous = ::umask(022);
+    const fs::path fresh = root.path() / "sim" / "record";
+    const fs::path loose = root.path() / "loose";
+    fs::create_directories(loose);
+    fs::permissions(loose, static_cast<fs::perms>(0755));
+    for (const fs::path& dir : {fresh, loose}) {
+        SCOPED_TRACE(dir);
+        JobRecord record(dir);
+        RecordedJob job;
+        job.number = 1;
+        job.raw = SharedBytes(Bytes{1});
+        job.items = {FirmwarePart(6, {5})};
+        EXPECT_TRUE(record.Write(job).empty());
+        EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all);
+        for (const char* name : {"job-1.bin", "fw-1-part6.bin"}) {
+            EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms::owner_read | fs::perms::owner_write) << name;
+        }
+    }
+    EXPECT_EQ(fs::status(root.path() / "sim").permissions(), fs::perms::owner_all);
+    ::umask(previous);
 }
 
 // Whether a server accepts a connection on the socket file `path`.

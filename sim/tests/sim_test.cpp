@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -256,11 +257,11 @@ TEST_F(SimTest, FaultSwitchesReachTheLibraryAsTheyShould) {
         {"# x", with([](F& f) { f.sharpThenOther = true; }), 1006},
         {"cut inside an item", with([](F& f) { f.cutInsideItem = true; }), 1006},
         {"truncated", with([](F& f) { f.truncateTo = 50; }), 1006},
-        {"no end command", with([](F& f) { f.noEndCommand = true; }), 1005},
-        {"answer dropped", with([](F& f) { f.drop = {128}; }), 1005},
+        {"no end command", with([](F& f) { f.noEndCommand = true; }), 1012},
+        {"answer dropped", with([](F& f) { f.drop = {128}; }), 1012},
         {"close without reply", with([](F& f) { f.closeWithoutReply = true; }), 1006},
-        {"never answer", with([](F& f) { f.neverAnswer = true; }), 1005},
-        {"delay past 10 s", with([](F& f) { f.delay = std::chrono::seconds(30); }), 1005},
+        {"never answer", with([](F& f) { f.neverAnswer = true; }), 1012},
+        {"delay past 10 s", with([](F& f) { f.delay = std::chrono::seconds(30); }), 1012},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,9 +298,57 @@ TEST_F(SimTest, ExchangeEachReadsTheLibraryAnswersItemByItem) {
 TEST_F(SimTest, RequestWithoutHandlerIsAViolation) {
     qz::ScopedTimeScale fast(0.01);
     // Only the status answer comes, and the connection stays open.
-    EXPECT_EQ(RequestOutcome({Status(), Item(0x77, Bytes(8, 0))}), 1005);
+    EXPECT_EQ(RequestOutcome({Status(), Item(0x77, Bytes(8, 0))}), 1012);
     ASSERT_TRUE(sim().WaitForJobs(1, std::chrono::seconds(10)));
     EXPECT_EQ(Names(sim().TakeViolations()), std::vector<std::string>{qzsim::rule::kNoHandler});
+}
+
+// A stall holds the request it begins on and every one after it, acting on
+// none; waking, the printer acts on them in the order they came, and the
+// stall does not come back.
+TEST_F(SimTest, StalledPrinterActsOnWhatItHoldsWhenWoken) {
+    qz::ScopedTimeScale fast(0.01);  // the connector's 10 s reads pass in 100 ms
+    qzsim::Faults faults;
+    faults.stallOn = 128;
+    sim().SetFaults(faults);
+    const auto clock = [&] {
+        std::optional<std::uint32_t> value;
+        sim().WithPrinter([&](qzsim::PrinterModel& p) { value = p.state.clock; });
+        return value;
+    };
+    const auto setClock = [](std::uint8_t last) { return Item(128, {0x2E, 0x15, 0x56, last, 0, 0, 0, 0}); };
+
+    EXPECT_EQ(RequestOutcome({Status()}), 0);  // no item of the code: answered
+    EXPECT_EQ(RequestOutcome({Status(), setClock(1)}), 1012);
+    ASSERT_TRUE(sim().WaitForStall(std::chrono::seconds(10)));
+    EXPECT_EQ(RequestOutcome({Status()}), 1012);  // held behind it
+    EXPECT_EQ(RequestOutcome({Status(), setClock(2)}), 1012);
+    EXPECT_EQ(sim().Jobs().size(), 1u);
+    EXPECT_FALSE(clock().has_value());
+
+    sim().Wake();
+    const auto jobs = sim().Jobs();
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs[1].items.back().data[3], 1);
+    EXPECT_EQ(jobs[3].items.back().data[3], 2);
+    EXPECT_EQ(jobs[3].answered, (std::vector<std::uint16_t>{48, 80}));
+    EXPECT_EQ(clock(), 0x2E155602u);
+    EXPECT_EQ(RequestOutcome({Status(), setClock(3)}), 0);
+    EXPECT_EQ(clock(), 0x2E155603u);
+}
+
+// An asker that still waits when the printer wakes gets its answer.
+TEST_F(SimTest, StalledPrinterAnswersAnAskerThatStillWaits) {
+    qzsim::Faults faults;
+    faults.stallOn = 128;
+    sim().SetFaults(faults);
+    std::vector<CommandPacket> answers;
+    std::thread asker([&] { answers = Request({Status(), Item(128, Bytes(8, 0))}); });
+    ASSERT_TRUE(sim().WaitForStall(std::chrono::seconds(10)));
+    sim().Wake();
+    asker.join();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].items.size(), 2u);
 }
 
 TEST_F(SimTest, QueuedAnswersComeFirstThenTheFixedOne) {

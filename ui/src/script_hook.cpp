@@ -1,5 +1,7 @@
 #include "script_hook.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTabBar>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "box_buttons.h"
+#include "platform/replace_file.h"
 #include "platform/text.h"
 #include "script_actions.h"
 #include "script_log.h"
@@ -209,6 +212,27 @@ ModalAnswer ScriptHook::RetryClick(const ModalRequest& request) {
     return later;
 }
 
+ModalAnswer ScriptHook::RunOut(const ModalRequest& request) {
+    // A dialog that asks again after the cancel is still open: its Cancel
+    // was refused (a wizard page disables it while it works, or until its
+    // user does something). It gets the time a click has to find its
+    // control enabled; then the run ends, as for a line that fails.
+    if (RunningDialog(request) && refused_ && refused_->opening == request.opening) {
+        if (refused_->since.elapsed() >= kClickSettleMs) {
+            EndScriptRun("QZ_UI_SCRIPT has run out and " + DescribeWhere(*request.dialog) +
+                         " refuses Cancel");
+        }
+        return ModalAnswer::Cancel();
+    }
+    // Nobody is there to answer: cancel rather than wait.
+    ReportUnanswered(request);
+    if (RunningDialog(request)) {
+        refused_ = RefusedCancel{request.opening, {}};
+        refused_->since.start();
+    }
+    return ModalAnswer::Cancel();
+}
+
 std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
     // A waiting click goes on when its dialog asks again; other modals
     // opened meanwhile take the next lines.
@@ -216,9 +240,7 @@ std::optional<ModalAnswer> ScriptHook::Answer(const ModalRequest& request) {
         return RetryClick(request);
     }
     if (lines_.empty()) {
-        // Nobody is there to answer: cancel rather than wait.
-        ReportUnanswered(request);
-        return ModalAnswer::Cancel();
+        return RunOut(request);
     }
     const Line line = lines_.front();
     lines_.pop_front();
@@ -314,7 +336,13 @@ ModalAnswer ScriptHook::Carry(const Line& line, const ModalRequest& request) {
         }
         return ModalAnswer::Run([line, path = rest](Dialog& dialog) {
             QCoreApplication::processEvents();
-            if (QWidget* w = dialog.widget(); w == nullptr || !w->grab().save(QString::fromStdString(path), "PNG")) {
+            // Written whole or not at all, private as every file the
+            // programs make.
+            QByteArray png;
+            QBuffer buffer(&png);
+            QWidget* w = dialog.widget();
+            if (w == nullptr || !buffer.open(QIODevice::WriteOnly) || !w->grab().save(&buffer, "PNG") ||
+                !qz::ReplaceFileContents(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())))) {
                 Fail(line, "cannot write the picture of " + DescribeWhere(dialog));
             }
         });

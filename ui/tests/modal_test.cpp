@@ -364,6 +364,35 @@ TEST(ScriptVerbs, AClickOnAMissingOrDisabledControlEndsTheRunNamingThePage) {
     }
 }
 
+// A script that runs out on a wizard page cancels the sheet; a page that
+// keeps its Cancel disabled gets a click's settle time (2 s) to enable it,
+// then the run ends naming the page. The unanswered sheet is named once.
+TEST(ScriptFile, ARunOutOnAPageThatRefusesCancelEndsTheRunNamingThePage) {
+    const struct {
+        int enableMs;  // -1: never
+        int status;
+        const char* out;
+    } cases[] = {
+        {-1, 3, ""},
+        {300, 0, "wizard 2\n"},
+    };
+    const std::string refused =
+        "ui: QZ_UI_SCRIPT has run out and page 211 'Page A' refuses Cancel; the run ends with exit status 3\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.enableMs);
+        const VerbRun run = RunScripted("busy " + std::to_string(c.enableMs), "# nothing for the sheet\n");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        const std::string unanswered = "ui: QZ_UI_SCRIPT has no answer for the dialog 'Page A'; cancelled\n";
+        const std::size_t first = run.err.find(unanswered);
+        EXPECT_NE(first, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(unanswered, first + 1), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(refused) != std::string::npos, c.status == 3) << run.err;
+        EXPECT_EQ(run.log.find(refused.substr(0, refused.find(';')) + "\n") != std::string::npos, c.status == 3)
+            << run.log;
+    }
+}
+
 // Every line is carried out or the run ends: a line that cannot be read,
 // that does not fit the modal asking, or whose control, list, entry or tab
 // is not there ends the run with status 3 when its modal asks, naming the

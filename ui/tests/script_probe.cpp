@@ -4,6 +4,9 @@
 //   ui_script_probe verbs <ms>    a wizard whose page A enables its button <ms>
 //                                 after it shows (-1: never), for typing, the
 //                                 system menu and clicks
+//   ui_script_probe busy <ms>     a wizard whose Cancel is disabled for <ms>
+//                                 after it shows (-1: for good), as while a
+//                                 page works or waits for its user
 //   ui_script_probe nested        dialog 201, which opens dialog 219 20 ms
 //                                 after it shows, printing what each ended with
 //   ui_script_probe selfend       dialog 201, which ends itself with 7 200 ms
@@ -171,6 +174,33 @@ private:
     VerbPage b_;
 };
 
+// Cancel disabled from the first page on, enabled again `enableMs` after the
+// sheet shows (-1: never).
+class BusySheet : public ui::WizardSheet {
+public:
+    explicit BusySheet(int enableMs) : WizardSheet(qz::res::ThisModule(), u"Busy"), enableMs_(enableMs) {
+        AddPage(&a_);
+        AddPage(&b_);
+        OnMessage(ui::WM_TIMER, [this](ui::WPARAM, ui::LPARAM) {
+            KillTimer(1);
+            GetDlgItem(ui::IDCANCEL).EnableWindow(true);
+            return 0;
+        });
+    }
+    bool OnInitDialog() override {
+        WizardSheet::OnInitDialog();
+        GetDlgItem(ui::IDCANCEL).EnableWindow(false);
+        if (enableMs_ >= 0) SetTimer(1, static_cast<ui::UINT>(enableMs_));
+        return true;
+    }
+
+private:
+    int enableMs_;
+    std::string keys_;
+    ProbePage a_{211, keys_};
+    ProbePage b_{212, keys_};
+};
+
 // Prints what the posting thread saw: posts taken while the application ran,
 // posts taken after it ended (none may be), posts refused after the end.
 int Teardown() {
@@ -238,6 +268,13 @@ int main(int argc, char** argv) {
         VerbSheet sheet(std::atoi(argv[2]));
         std::printf("wizard %d\n", sheet.DoModal());
         std::printf("after %d\n", ui::MessageBox(nullptr, u"More?", u"Again", ui::MB_OKCANCEL));
+        std::fflush(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "busy") == 0 && argc == 3) {
+        const ui::GuiSession gui;
+        BusySheet sheet(std::atoi(argv[2]));
+        std::printf("wizard %d\n", sheet.DoModal());
         std::fflush(stdout);
         return 0;
     }

@@ -33,6 +33,10 @@ typedef enum qzbidi_error_code {
     QZBIDI_ERROR_PORT_BUSY = 1009,
     QZBIDI_ERROR_IO = 1010,
     QZBIDI_ERROR_COMMUNICATION = 1011,
+    /* The request was handed to the printer whole (or, over USB, may have
+     * reached it) and its answer did not come in time: the printer may have
+     * carried it out, and may still do so. */
+    QZBIDI_ERROR_NO_ANSWER = 1012,
     QZBIDI_ERROR_UNEXPECTED = -1
 } qzbidi_error_code;
 
@@ -44,7 +48,9 @@ typedef enum qzbidi_error_kind {
     QZBIDI_KIND_PORT_BUSY = 2,  /* PORT_BUSY: another program holds the port; worth another try */
     QZBIDI_KIND_HOST = 3,       /* this computer refused: NOT_SUPPORTED, ACCESS_DENIED, OUT_OF_MEMORY, IO */
     QZBIDI_KIND_INTERNAL = 4,   /* INVALID_PARAMETER, SYSTEM, UNEXPECTED */
-    QZBIDI_KIND_PRINTER = 5     /* any other code: the printer's own result code */
+    QZBIDI_KIND_PRINTER = 5,    /* any other code: the printer's own result code */
+    QZBIDI_KIND_UNANSWERED = 6  /* NO_ANSWER: the printer may have carried the request out; what it
+                                   changes is to be read back once it answers again */
 } qzbidi_error_kind;
 
 /* The kind of a qzbidi_error_tag.code. */

@@ -35,6 +35,8 @@ public:
     static Error PortBusy();
     static Error Io();  // detail "UsbPort::Read"
     static Error Communication(const char* detail = nullptr);
+    // The request went out and its answer did not come in time.
+    static Error NoAnswer(const char* detail = nullptr);
     static Error Unexpected(const char* detail = nullptr);
 
 private:
@@ -48,7 +50,8 @@ extern const char kUnexpectedExceptionDetail[];
 
 namespace communications {
 
-// A transport waited too long; the exchange reports it as 1005 without detail.
+// A transport waited too long; the exchange reports it as 1005 without
+// detail before the request was handed over whole, as 1012 after.
 class TimeoutException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

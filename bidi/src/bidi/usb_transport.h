@@ -53,6 +53,12 @@ public:
     // UsbPortBusyException; a job the spooler failed is deleted at once and
     // throws ErrorFromWin32 of a device gone (offline) or failing; a job
     // still queued after the limit is deleted and throws TimeoutException.
+    // The spooler's delivery (in this thread) is bounded by the exchange's
+    // progress time-out: a job whose delivery moves no byte for that long
+    // is deleted, and throws TimeoutException "Timeout: job was not
+    // completed" when it was being sent (the printer may have taken it),
+    // UsbPortBusyException when it was still waiting for the port behind
+    // another job.
     bool Write(const void* data, std::uint32_t length);
     // One read from the device: the count (0 allowed) with `received` set;
     // nothing in time throws Error 1005, a failure Error 1010.

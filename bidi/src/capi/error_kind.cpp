@@ -14,6 +14,8 @@ extern "C" qzbidi_error_kind qzbidi_error_kind_of(int32_t code) {
         return QZBIDI_KIND_CONNECTION;
     case QZBIDI_ERROR_PORT_BUSY:
         return QZBIDI_KIND_PORT_BUSY;
+    case QZBIDI_ERROR_NO_ANSWER:
+        return QZBIDI_KIND_UNANSWERED;
     case QZBIDI_ERROR_NOT_SUPPORTED:
     case QZBIDI_ERROR_ACCESS_DENIED:
     case QZBIDI_ERROR_OUT_OF_MEMORY:

@@ -1,12 +1,17 @@
 // The USB connector and stream.
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "bidi/device_id.h"
 #include "bidi/error.h"
+#include "bidi/limits.h"
 #include "bidi/usb_discovery.h"
 #include "bidi/usb_transport.h"
 #include "platform/clock.h"
@@ -41,6 +46,68 @@ bool QueueIsBusy(::win::HANDLE printer) {
     }
     return false;
 }
+
+// The spooler delivers the request job inside EndDocPrinter, waiting on the
+// printer for as long as it lives. For a request that wait ends once the
+// delivery has moved no byte for the exchange's bound: the watchdog deletes
+// the job then from its own thread, and the delivery stops within one of its
+// steps. The job is paused first, so a job still waiting for its port never
+// starts and its status tells whether it had started.
+class RequestWatchdog {
+public:
+    enum class Cut {
+        kNone,        // the delivery ended in time
+        kUnsent,      // deleted while it waited for its port: nothing went
+        kMaybeTaken,  // deleted while it was sent: the printer may hold it
+    };
+
+    RequestWatchdog(::win::HANDLE printer, ::win::DWORD jobId, std::chrono::milliseconds bound)
+        : thread_([this, printer, jobId, bound] { Watch(printer, jobId, bound); }) {}
+    ~RequestWatchdog() { Stop(); }
+    RequestWatchdog(const RequestWatchdog&) = delete;
+    RequestWatchdog& operator=(const RequestWatchdog&) = delete;
+
+    // Ends the watch once the delivery has returned; what the watchdog did.
+    Cut Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return cut_;
+    }
+
+private:
+    void Watch(::win::HANDLE printer, ::win::DWORD jobId, std::chrono::milliseconds bound) {
+        using Clock = std::chrono::steady_clock;
+        const auto look = std::min<std::chrono::milliseconds>(bound, std::chrono::milliseconds(250));
+        std::uint64_t delivered = 0;
+        auto moved = Clock::now();
+        {
+            std::unique_lock lock(mutex_);
+            while (Clock::now() - moved < bound) {
+                if (changed_.wait_for(lock, look, [this] { return done_; })) return;
+                if (const std::uint64_t now = qz::spooler::DeliveredBytes(jobId); now != delivered) {
+                    delivered = now;
+                    moved = Clock::now();
+                }
+            }
+        }
+        // A job that is gone already was delivered.
+        if (!::win::SetJobW(printer, jobId, 0, nullptr, ::win::JOB_CONTROL_PAUSE)) return;
+        ::win::JOB_INFO_2W job;
+        if (!::win::GetJobW(printer, jobId, 2, &job)) return;
+        ::win::SetJobW(printer, jobId, 0, nullptr, ::win::JOB_CONTROL_DELETE);
+        cut_ = (job.Status & ::win::JOB_STATUS_PRINTING) != 0 ? Cut::kMaybeTaken : Cut::kUnsent;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    Cut cut_ = Cut::kNone;  // written by the watch, read after the join
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -110,7 +177,16 @@ bool UsbPort::Write(const void* data, std::uint32_t length) {
         return false;
     }
     ::win::EndPagePrinter(printer);
+    RequestWatchdog watchdog(printer, jobId, CurrentExchangeLimits().progressTimeout);
     ::win::EndDocPrinter(printer);
+    switch (watchdog.Stop()) {
+        case RequestWatchdog::Cut::kNone: break;
+        // Reported as the request job that was not completed: the printer
+        // may have taken the request.
+        case RequestWatchdog::Cut::kMaybeTaken: throw TimeoutException(kJobNotCompleted);
+        // The printer was busy with another job all that time.
+        case RequestWatchdog::Cut::kUnsent: throw UsbPortBusyException();
+    }
 
     qz::Clock& clock = qz::CurrentClock();
     const std::uint64_t start = clock.tick_count();

@@ -16,9 +16,9 @@ std::string Failure(const std::string& what, const std::filesystem::path& path, 
 
 std::string InstallOne(const std::filesystem::path& dir, const RefFile& file) {
     const std::filesystem::path target = dir / file.name;
-    // Data files are for every user of the machine to read.
+    // Private (0600), as every file the programs make.
     const std::string_view bytes(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-    if (!qz::ReplaceFileContents(target, bytes, {.mode = 0644, .lessUmask = false})) {
+    if (!qz::ReplaceFileContents(target, bytes)) {
         return Failure("cannot write", target, errno);
     }
     return {};

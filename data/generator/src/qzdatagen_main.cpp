@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "envhelpers/envhelpers.h"
+#include "platform/private_files.h"
 #include "platform/root.h"
 #include "refdata/refdata.h"
 
@@ -51,8 +52,10 @@ int main(int argc, char** argv) {
 
     if (!haveOut) out = qz::OsPathA(envhelpers::GetDriverDirA());
     if (out.empty()) return Usage();
+    // A folder made here is private; one the user named and made is left
+    // as it is.
     std::error_code ec;
-    std::filesystem::create_directories(out, ec);
+    if (!std::filesystem::exists(out, ec)) qz::MakePrivateFolders(out, ec);
     if (ec || !std::filesystem::is_directory(out)) {
         std::fprintf(stderr, "qzdatagen: cannot create %s: %s\n", out.c_str(),
                      ec ? ec.message().c_str() : "not a directory");

@@ -15,6 +15,7 @@
 #include <cerrno>
 
 #include "monitor.h"
+#include "platform/private_files.h"
 #include "platform/root.h"
 
 namespace langmon {
@@ -28,11 +29,10 @@ constexpr char16_t kCopyPath[] = u"C:\\SendMon.dat";
 
 int OpenCopy(const std::u16string& path) {
     std::string name = qz::OsPath(path).native();
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    int fd = qz::OpenPrivateFile(name, O_WRONLY | O_CREAT | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, 0600) != 0 ||
+    if (::fstat(fd, &st) != 0 || st.st_nlink != 1 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
         ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return -1;

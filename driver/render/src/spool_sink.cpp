@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/fileops.h"
+#include "platform/private_files.h"
 #include "platform/root.h"
 #include "platform/shellfolders.h"
 
@@ -54,7 +55,7 @@ bool BlockFile::Create() {
     if (win::FAILED(win::SHGetFolderPathW(win::CSIDL_LOCAL_APPDATA, folder))) return false;
     folder += kFolder;
     std::error_code ec;
-    std::filesystem::create_directory(qz::OsPath(folder), ec);
+    qz::MakePrivateFolders(qz::OsPath(folder), ec);
     if (ec && !std::filesystem::is_directory(qz::OsPath(folder), ec)) return false;
     std::u16string path;
     if (win::GetTempFileNameW(folder, kPrefix, 0, path) == 0) return false;

@@ -6,7 +6,7 @@
 // Every member that talks to the printer opens the chosen queue through the
 // communication library's C interface, makes exactly one call, closes the
 // printer and returns the error record's code: 0, a printer result code
-// 1-999, or a library code (1000-1011, -1). In demo mode no member reaches a
+// 1-999, or a library code (1000-1012, -1). In demo mode no member reaches a
 // printer and fixed values stand in for its answers. Nothing here shows a
 // message or throws; the wizard turns the codes into texts.
 //
@@ -21,6 +21,7 @@
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ namespace firmware {
 
 // A flagged part that the checked package cannot hold (offset + size past
 // its end): nothing is sent. A code of this program's own, outside the
-// printer's result codes (1-999) and the library's (1000-1011, -1), so that
+// printer's result codes (1-999) and the library's (1000-1012, -1), so that
 // no request failure reads as a damaged package nor the other way round.
 inline constexpr int kPartOutsidePackage = 2000;
 // A document that does not parse, or a needed member of the wrong type or
@@ -61,6 +62,16 @@ using ComponentFlags = std::array<int, kComponentCount>;
 // The string id of the warning that keeps the page (the user may try again),
 // or 0: 155 for a busy printer (1, 14-18), 158 for a busy port (1009).
 std::uint32_t GetRetryMessage(int code);
+// An update the printer may hold unapplied (UpdateSession::UpdateMayBeHeld)
+// and a code at one of three steps: the message that leads to the printer's
+// restart in place of the code's own, or 0.
+enum class HeldUpdateStep {
+    kSent,       // the update request: 162 when it went unanswered
+    kChosen,     // the printer page's requests: 164 for a busy printer (1, 14-18)
+    kRestarted,  // the versions after the restart: 163 for a busy printer
+};
+std::uint32_t GetHeldUpdateMessage(HeldUpdateStep step, int code);
+
 // The string id of the failure text that ends the pass on the finish page,
 // or 0 for success and for the codes GetRetryMessage answers: 159 for 6, 160
 // for 7, 161 for 1002, 1004, 1007, 1010, 147 (the text the package page
@@ -152,7 +163,8 @@ public:
     // code is the supported model's; the request's code.
     int CheckModel(int& supported);
     // Demo: 0 with `set` unchanged. Otherwise the firmware versions request
-    // and ParsePrinterVersions; its code.
+    // and ParsePrinterVersions; its code. A table read ends what
+    // UpdateMayBeHeld says of the printer.
     int ReadPrinterVersions(PrinterVersionSet& set);
     // needs := 0 and every flag 0; reads the printer's versions (demo: all
     // kDemoPrinterVersion); on success the current versions follow from them
@@ -172,8 +184,15 @@ public:
     // package's main version.
     int SendFirmware();
     // Demo: 0. Otherwise one update request carrying every part (part id,
-    // flag 0, `version`, size, data) in the given order; its code.
+    // flag 0, `version`, size, data) in the given order; its code. An update
+    // the printer took or did not answer is noted (UpdateMayBeHeld).
     int SendParts(std::span<const PartView> parts, FirmwareVersion version);
+
+    // Whether the chosen printer may hold an update it has not applied: one
+    // it took, or one it did not answer, sent by this program in this run
+    // or an earlier one (the user's settings keep it), with no version
+    // table read from the printer since. Never in demo mode.
+    bool UpdateMayBeHeld() const;
 
     const ComponentVersions& GetCurrentVersions() const { return current_; }
     const ComponentVersions& GetPackageVersions() const { return packageVersions_; }
@@ -189,6 +208,9 @@ private:
     ComponentVersions current_{};
     ComponentVersions packageVersions_{};
     ComponentFlags flags_{};
+    // The queues sent an update in this run that they may hold, also when
+    // the settings cannot keep it.
+    std::set<std::u16string> held_;
 };
 
 }  // namespace firmware

@@ -177,5 +177,24 @@ TEST_F(ScreensTest, EveryPageAndTheAboutBoxInEveryLanguage) {
     EXPECT_GE(shown, 1);
 }
 
+// The boxes that lead to the restart of a printer that may hold an update.
+TEST_F(ScreensTest, HeldUpdateBoxesInEveryLanguage) {
+    fs::create_directories(QZ_ARTIFACTS);
+    for (const std::uint16_t language : kLanguages) {
+        if (!HasTable(language)) continue;
+        app_.SetLanguage(language);
+        const struct {
+            std::uint32_t id;
+            int code;
+        } boxes[] = {{IDS_UPDATE_MAY_BE_HELD, 1012}, {IDS_UPDATE_STILL_HELD, 14}, {IDS_UPDATE_HELD_EARLIER, 14}};
+        for (const auto& box : boxes) {
+            const fs::path path = fs::path(QZ_ARTIFACTS) / ("fwupdate-box-" + std::to_string(box.id) + "-" +
+                                                            std::to_string(language) + ".png");
+            EXPECT_TRUE(wizardkit::testing::GrabBox([&] { wizardkit::ShowWarning(box.id, box.code); }, path))
+                << language << ": " << box.id;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fwupdate::testing

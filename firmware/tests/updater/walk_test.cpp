@@ -1,9 +1,13 @@
 // The wizard walked end to end against the simulator: the package, the
 // warning page, the printer, the lists, the sending, the wait for the
-// restart and the result; and the restart that loses the update.
+// restart and the result; the restart that loses the update; and an update
+// the printer takes and stalls on, in this run and in the next.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+
+#include "bidi/limits.h"
 
 #include "firmware/updater/strings.h"
 #include "ui_testing/ui_testing.h"
@@ -20,6 +24,16 @@ using ui::testing::Modals;
 
 constexpr std::uint16_t kPart = 26;  // a firmware part item of an update request
 constexpr std::uint16_t kStatus = 22;
+
+constexpr std::u16string_view kMayBeHeld =
+    u"The printer received the firmware update but did not answer.\nIt may hold the update and apply it when it "
+    u"restarts.\nTurn the Printer OFF and ON; its firmware versions are then read again. (1012)";
+constexpr std::u16string_view kStillHeld =
+    u"The printer may still hold the firmware update; it applies it when it restarts.\nTurn the Printer OFF and "
+    u"ON, wait until \"Standby\" is indicated, then click \"Next\". (14)";
+constexpr std::u16string_view kHeldEarlier =
+    u"The printer may hold a firmware update that it received earlier; it applies it when it restarts.\nTurn the "
+    u"Printer OFF and ON to finish that update; its firmware versions are then read again. (14)";
 
 class WalkTest : public WizardTest {};
 
@@ -115,11 +129,12 @@ TEST_F(WalkTest, PackagePrinterListsSendingRestartAndSuccess) {
         sheet.ClickControl(1027);
         sheet.Settle();
 
-        // Before the restart the printer is busy: the page stays.
+        // Before the restart the printer is busy with the update it holds:
+        // the page stays.
         ui::testing::Answer(ui::ModalAnswer::Ok());
         sheet.Next();
         EXPECT_EQ(sheet.ActiveId(), kRestartPage);
-        EXPECT_EQ(LastBoxText(), u"The printer is operating.\nAfter the operation stops, press \"Next\". (14)");
+        EXPECT_EQ(LastBoxText(), kStillHeld);
 
         sim().RestartPrinter();
         sheet.Next();
@@ -165,6 +180,112 @@ TEST_F(WalkTest, RestartThatDropsThePartsEndsInTheFailureAndStartsOver) {
             EXPECT_TRUE(sheet.GetResult().text.empty());
         });
     }
+}
+
+// A printer that takes the whole update and stalls before it answers.
+class StalledUpdateTest : public WalkTest {
+protected:
+    StalledUpdateTest() : previous_(QzBidi::ReplaceExchangeLimits(Limits())) {
+        qzsim::Faults faults;
+        faults.stallOn = kPart;
+        sim().SetFaults(faults);
+    }
+    ~StalledUpdateTest() override {
+        sim().Wake();
+        QzBidi::ReplaceExchangeLimits(previous_);
+    }
+    static QzBidi::ExchangeLimits Limits() {
+        QzBidi::ExchangeLimits limits;
+        limits.progressTimeout = kProgressTimeout;
+        return limits;
+    }
+    // From the package page through the sending: the update is not answered
+    // and the page says the printer may hold it, within the bound, and leads
+    // to the restart page.
+    void SendUnanswered(SpySheet& sheet, const std::u16string& path) {
+        ToPrinterPage(sheet, path);
+        sheet.Next();
+        ASSERT_EQ(sheet.ActiveId(), kListPage);
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        const auto start = std::chrono::steady_clock::now();
+        sheet.Next();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, kProgressTimeout);
+        EXPECT_LT(took, std::chrono::seconds(8));
+        EXPECT_EQ(LastBoxText(), kMayBeHeld);
+        ASSERT_EQ(sheet.ActiveId(), kRestartPage);
+        ASSERT_TRUE(sim().WaitForStall(std::chrono::seconds(1)));
+    }
+    std::size_t PendingParts() {
+        std::size_t pending = 0;
+        sim().WithPrinter([&](qzsim::PrinterModel& m) { pending = m.PendingParts(); });
+        return pending;
+    }
+
+    static constexpr std::chrono::milliseconds kProgressTimeout{300};
+
+private:
+    QzBidi::ExchangeLimits previous_;
+};
+
+// The same run: the restart page waits for the restart, says so while the
+// printer still holds the update, and ends in success once it applied it.
+TEST_F(StalledUpdateTest, SameRunLeadsToTheRestartThatAppliesIt) {
+    const std::u16string path = WritePackage();
+    Run([&](SpySheet& sheet) {
+        SendUnanswered(sheet, path);
+        sim().Wake();
+        EXPECT_EQ(PendingParts(), 6u);
+        sheet.ClickControl(1027);
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        sheet.Next();
+        EXPECT_EQ(sheet.ActiveId(), kRestartPage);
+        EXPECT_EQ(LastBoxText(), kStillHeld);
+
+        EXPECT_FALSE(sim().RestartPrinter().empty());
+        sheet.Next();
+        ASSERT_EQ(sheet.ActiveId(), kFinishPage);
+        EXPECT_EQ(sheet.Text(1005), u"Firmware is successfully updated.");
+    });
+}
+
+// The program is closed after the unanswered update; the next run finds the
+// printer busy with it and leads to the restart instead of "operating" for
+// ever. A run after that, the update applied, finds nothing to do.
+TEST_F(StalledUpdateTest, SecondRunFindsThePrinterHoldingTheUpdate) {
+    const std::u16string path = WritePackage();
+    Run([&](SpySheet& sheet) {
+        SendUnanswered(sheet, path);
+        sheet.ClickControl(1027);
+        sheet.Settle();
+        sheet.Press(IDCANCEL);
+    });
+    sim().Wake();
+    ASSERT_EQ(PendingParts(), 6u);
+
+    Run([&](SpySheet& sheet) {
+        ToPrinterPage(sheet, path);
+        NewRequests();
+        ui::testing::Answer(ui::ModalAnswer::Ok());
+        sheet.Next();
+        EXPECT_EQ(LastBoxText(), kHeldEarlier);
+        ASSERT_EQ(sheet.ActiveId(), kRestartPage);
+        EXPECT_EQ(NewRequests().size(), 1u);  // the model check, answered busy
+        EXPECT_EQ(PendingParts(), 6u);
+
+        sim().RestartPrinter();
+        sheet.ClickControl(1027);
+        sheet.Next();
+        ASSERT_EQ(sheet.ActiveId(), kFinishPage);
+        EXPECT_EQ(sheet.Text(1005), u"Firmware is successfully updated.");
+    });
+
+    Run([&](SpySheet& sheet) {
+        ToPrinterPage(sheet, path);
+        sheet.Next();
+        ASSERT_EQ(sheet.ActiveId(), kFinishPage);
+        EXPECT_EQ(sheet.Text(1005), u"The version is already VFX data or above.\nNo Update is necessary.");
+    });
 }
 
 }  // namespace

@@ -123,8 +123,8 @@ void TempFiles::RemoveBlockFile(int stream) {
 }
 
 bool TempFiles::Commit(std::string& error) {
-    // Made as any new file is (0666 less the umask), so the rename is all
-    // that is left.
+    // Made private (0600) as every file the programs make; the commit gives
+    // it that mode and renames it.
     if (!output_ || !output_->Commit()) {
         error = std::strerror(output_ ? errno : EBADF);
         Store(gPaths.temp, "");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "messenger/protocol.h"
+#include "platform/private_files.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -88,7 +89,7 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD jobId, win::DWORD le
     if (port->fd >= 0) return Fail(170);
     if (!port->lock.Acquire()) return 0;
     std::error_code ec;
-    fs::create_directories(FilePortDir(), ec);
+    MakePrivateFolders(FilePortDir(), ec);
     fs::path file = FilePortDir() / (std::to_string(jobId) + ".tmp");
     // No sharing while the document is written: an exclusive lock on a file
     // that did not exist before.

@@ -7,6 +7,15 @@
 
 namespace jobdump {
 namespace jl = joblang;
+namespace {
+
+// A raster code that only the alternative flag writes.
+bool IsAltRasterCode(std::uint16_t code) {
+    return code != 0 && std::find(jl::kRasterCodesAlt.begin(), jl::kRasterCodesAlt.end(), code) !=
+                            jl::kRasterCodesAlt.end();
+}
+
+}  // namespace
 
 void BlockTracker::Observe(const Item& item) {
     if (item.kind != ItemKind::kSharp) return;
@@ -25,12 +34,15 @@ void BlockTracker::Observe(const Item& item) {
         block.bytes += jl::PaddedSize(item.record.size());
     }
     if (item.code == jl::CodeOf(jl::Command::kLineFeed)) {
-        ++block.lfCount;
         const auto payload = item.payload();
-        if (block.firstLinePending && payload.size() >= jl::kLfLine + 2) {
-            block.firstLine = LoadBe16(&payload[jl::kLfLine]);
+        if (payload.size() >= jl::kLfLine + 2) {
+            const std::uint32_t line = LoadBe16(&payload[jl::kLfLine]);
+            if (block.lfCount == 0) block.firstLfLine = line;
+            if (block.firstLinePending) block.lineBeforeRaster = line;
         }
+        ++block.lfCount;
     } else if (jl::IsRasterCode(item.code)) {
+        if (block.rasterCount == 0) block.planesMayBeDropped = IsAltRasterCode(item.code);
         ++block.rasterCount;
         block.firstLinePending = false;
     } else if (item.code == jl::CodeOf(jl::Command::kCompress)) {

@@ -21,9 +21,21 @@ struct BlockTally {
     std::uint32_t rasterCount = 0;
     std::uint32_t compressCount = 0;
     // The line of the last LF command before the first raster command, else 0.
-    std::uint32_t firstLine = 0;
+    std::uint32_t lineBeforeRaster = 0;
     bool firstLinePending = true;
+    // The line of the block's first LF command, else 0.
+    std::uint32_t firstLfLine = 0;
+    // Its first raster command has a code of the alternative flag, or it has
+    // none: planes of other types may have been dropped unseen.
+    bool planesMayBeDropped = true;
     bool ended = false;  // its graphics end command was seen
+
+    // The first line its graphics end and directory entry must name. The
+    // writer takes the line of the LF before the first raster call; every LF
+    // it writes is followed by a raster call, but under the alternative flag
+    // the calls for white and special planes write nothing, so the first
+    // call may have followed the first LF without a record to show for it.
+    std::uint32_t firstLine() const { return planesMayBeDropped ? firstLfLine : lineBeforeRaster; }
 };
 
 class BlockTracker {

@@ -115,10 +115,10 @@ void Checker::ObserveSharp(const Item& item, const BlockTracker& blocks,
             Fail(item.offset, 3, "graphics end outside a block");
         } else if (p.size() >= jl::kGeFirstLine + 2) {
             const unsigned first = LoadBe16(&p[jl::kGeFirstLine]);
-            if (first != blocks.last().firstLine) {
+            if (first != blocks.last().firstLine()) {
                 Fail(item.offset, 4,
                      Format("graphics end first=%u, the block's first line is %" PRIu32, first,
-                            blocks.last().firstLine));
+                            blocks.last().firstLine()));
             }
         }
     } else if (code == Code(C::kLineFeed) || code == Code(C::kCompress) ||
@@ -202,10 +202,10 @@ void Checker::FinishDirectory(const BlockTracker& blocks) {
                  Format("entry %zu bytes=%" PRIu32 ", block %zu has %" PRIu64, i,
                         LoadBe32(e + jl::kDirBytes), i, b.bytes));
         }
-        if (LoadBe16(e + jl::kDirFirstLine) != b.firstLine) {
+        if (LoadBe16(e + jl::kDirFirstLine) != b.firstLine()) {
             Fail(*directoryOffset_, 4,
                  Format("entry %zu first=%u, block %zu starts at line %" PRIu32, i,
-                        LoadBe16(e + jl::kDirFirstLine), i, b.firstLine));
+                        LoadBe16(e + jl::kDirFirstLine), i, b.firstLine()));
         }
         if (LoadBe32(e + jl::kDirLfCount) != b.lfCount) {
             Fail(*directoryOffset_, 4,
@@ -215,10 +215,13 @@ void Checker::FinishDirectory(const BlockTracker& blocks) {
     }
 }
 
-void Checker::FinishPreview() {
+void Checker::FinishPreview(bool headerAlone) {
     if (target_ != 1 && target_ != 2) return;
     if (previews_ == 0) {
-        Fail(endOffset_.value_or(0), 7, Format("no preview command for output target %u", target_));
+        // The preview comes with the blocks: the job header alone has none.
+        if (!headerAlone) {
+            Fail(endOffset_.value_or(0), 7, Format("no preview command for output target %u", target_));
+        }
         return;
     }
     if (previews_ > 1) Fail(firstPreview_, 7, Format("%u preview commands", previews_));
@@ -230,6 +233,10 @@ void Checker::FinishPreview() {
     if (target_ == 2 && endOffset_ && !lastBeforeEndIsPreview_) {
         Fail(*endOffset_, 7, "the record before the end command is not the preview at output target 2");
     }
+}
+
+bool Checker::HeaderAlone(const BlockTracker& blocks) const {
+    return target_ == 1 && declaredBlocks_ == 0 && blocks.blocks().empty() && !endOffset_;
 }
 
 void Checker::Finish(std::uint64_t size, const BlockTracker& blocks) {
@@ -254,8 +261,9 @@ void Checker::Finish(std::uint64_t size, const BlockTracker& blocks) {
                     declaredLayers_));
     }
     FinishDirectory(blocks);
+    const bool headerAlone = HeaderAlone(blocks);
     if (!endOffset_) {
-        Fail(size, 5, "no end command");
+        if (!headerAlone) Fail(size, 5, "no end command");
     } else {
         // The job (up to the end of the end command) is padded to a multiple
         // of 2048 bytes, then 2048 more zero bytes follow.
@@ -269,7 +277,7 @@ void Checker::Finish(std::uint64_t size, const BlockTracker& blocks) {
                         size, expected, t));
         }
     }
-    FinishPreview();
+    FinishPreview(headerAlone);
 }
 
 }  // namespace jobdump

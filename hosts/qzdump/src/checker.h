@@ -9,6 +9,9 @@
 //   C6 only zeros after the end command; the job padded to 2048 and 2048 more
 //   C7 the preview where the output target puts it
 //   C8 each checksum carrying the previous record's word sum
+// A page whose print mode leaves no graphics block is, at output target 1,
+// the job header alone: a start command of no blocks, then neither a block,
+// an end command, padding nor a preview. Such a job ends after its header.
 #pragma once
 
 #include <array>
@@ -47,7 +50,10 @@ private:
                       std::optional<std::uint32_t> previousSum);
     void ObserveEnd(const Item& item, const BlockTracker& blocks);
     void FinishDirectory(const BlockTracker& blocks);
-    void FinishPreview();
+    // The job header alone: a print job at output target 1 whose start
+    // command and records have no graphics block, and no end command.
+    bool HeaderAlone(const BlockTracker& blocks) const;
+    void FinishPreview(bool headerAlone);
 
     std::vector<std::string> lines_;
     std::uint64_t failureCount_ = 0;

@@ -13,6 +13,7 @@
 namespace jobdump {
 namespace {
 
+using testing::BlockLines;
 using testing::BuildSmallJob;
 using testing::Bytes;
 using testing::Erase;
@@ -109,9 +110,17 @@ TEST_P(IntactJob, PassesEveryCheck) {
     EXPECT_EQ(r.status, DumpStatus::kOk);
 }
 
+// The last four as the image library writes them: blocks whose planes the
+// alternative flag dropped (the graphics end names the first LF's line, a
+// line that has no raster record), and the job header alone of a print
+// mode without blocks.
 INSTANTIATE_TEST_SUITE_P(Dump, IntactJob,
                          ::testing::Values(SmallJobOptions{1, false}, SmallJobOptions{1, true},
-                                           SmallJobOptions{2, false}, SmallJobOptions{2, true}));
+                                           SmallJobOptions{2, false}, SmallJobOptions{2, true},
+                                           SmallJobOptions{1, false, {}, BlockLines::kAltFirstDropped},
+                                           SmallJobOptions{2, true, {}, BlockLines::kAltAllDropped},
+                                           SmallJobOptions{1, false, {}, {}, true},
+                                           SmallJobOptions{1, true, {}, {}, true}));
 
 struct Breakage {
     const char* name;
@@ -161,11 +170,24 @@ const Breakage kBreakages[] = {
     {"GraphicsEndFirstLineChanged", {},
      [](const auto& j) { return WithByte(j.bytes, At(j, "graphics-end").offset + 8 + 3, 8); }, "C4"},
     {"DirectoryDropped", {}, [](const auto& j) { return Drop(j, "directory"); }, "C4"},
+    // Where a plane may have been dropped the first line is the first LF's;
+    // where none can have been, the LF's before the first raster record.
+    {"DroppedPlanesGraphicsEndNamesTheLastLine", {1, false, {}, BlockLines::kAltAllDropped},
+     [](const auto& j) { return WithByte(j.bytes, At(j, "graphics-end").offset + 8 + 3, 8); }, "C4"},
+    {"DroppedPlanesDirectoryNamesTheLastLine", {1, false, {}, BlockLines::kAltFirstDropped},
+     [](const auto& j) { return WithByte(j.bytes, At(j, "directory").offset + 8 + 23, 8); }, "C4"},
+    {"NormalCodesFirstLineWithoutRaster", {1, false, {}, BlockLines::kFirstLineBare},
+     [](const auto& j) { return j.bytes; }, "C4"},
     {"EndStampChanged", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "end").offset + 8, 1); },
      "C5"},
     {"TrailerChanged", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "end").offset + 15, 0x10); },
      "C5"},
     {"EndDropped", {}, [](const auto& j) { return Drop(j, "end"); }, "C5"},
+    // The job header alone is complete only as a page of no blocks, at
+    // output target 1.
+    {"HeaderAloneDeclaringABlock", {1, false, {}, {}, true},
+     [](const auto& j) { return WithByte(j.bytes, At(j, "start").offset + 13, 1); }, "C5"},
+    {"HeaderAloneAtTarget2", {2, false, {}, {}, true}, [](const auto& j) { return j.bytes; }, "C5"},
     {"PaddingTooLong", {},
      [](const auto& j) {
          Bytes b = j.bytes;

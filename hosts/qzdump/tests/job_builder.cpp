@@ -85,8 +85,8 @@ BuiltJob BuildSmallJob(const SmallJobOptions& options) {
     std::copy(esc.begin(), esc.end(), start.begin());
     PutLe32(start, 8, kStamp);
     start[12] = 0x14;  // colour and white
-    start[13] = 1;     // blocks
-    start[14] = 2;     // layers
+    start[13] = options.headerAlone ? 0 : 1;  // blocks
+    start[14] = options.headerAlone ? 0 : 2;  // layers
     start[15] = static_cast<std::uint8_t>(options.target);
     w.Counted("start", start);
 
@@ -127,6 +127,7 @@ BuiltJob BuildSmallJob(const SmallJobOptions& options) {
     w.Counted("print-count", sharp(0x05, copies));
     w.Counted("job-name", sharp(0x22, Text("caf\xC3\xA9.png", true)));
     w.Counted("head-move-mode", sharp(0x08, {1, 0, 0, 0, 0, 0, 0, 0}));
+    if (options.headerAlone) return w.job;
 
     // The preview payload: the PNG signature and an IHDR chunk of 5 x 3.
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
@@ -140,9 +141,15 @@ BuiltJob BuildSmallJob(const SmallJobOptions& options) {
     w.Counted("graphics-start", sharp(0x50, gs));
     w.Counted("compress", sharp(0x0B, {1, 0, 0, 0, 0, 0, 0, 0}));
     w.Counted("lf7", sharp(0x56, {0, 7, 0, 0, 0, 0, 0, 0}));
-    w.Counted("raster-black", sharp(0x57, {0, 16, 0, 8, 0xFF, 0x81}));
+    if (options.lines == BlockLines::kColourAndWhite) {
+        w.Counted("raster-black", sharp(0x57, {0, 16, 0, 8, 0xFF, 0x81}));
+    }
     w.Counted("lf8", sharp(0x56, {0, 8, 0, 0, 0, 0, 0, 0}));
-    w.Counted("raster-white", sharp(0x63, {0, 0, 0, 0, 0x01, 0xAA, 0x55}));
+    if (options.lines == BlockLines::kColourAndWhite || options.lines == BlockLines::kFirstLineBare) {
+        w.Counted("raster-white", sharp(0x63, {0, 0, 0, 0, 0x01, 0xAA, 0x55}));
+    } else if (options.lines == BlockLines::kAltFirstDropped) {
+        w.Counted("raster-alt", sharp(0x5B, {0, 16, 0, 8, 0xFF, 0x81}));
+    }
     w.Counted("graphics-end", sharp(0x51, {0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     const std::size_t blockBytes = w.blockBytes;
 

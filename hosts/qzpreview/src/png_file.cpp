@@ -12,7 +12,7 @@ namespace qzpreview {
 std::string WritePngFile(const std::string& path, std::uint32_t width, std::uint32_t height,
                          const std::function<void(std::uint32_t, std::uint8_t*)>& rowAt) {
     if (width == 0 || height == 0) return "empty image";
-    // Files written for the user follow the umask, as any new file does.
+    // Private (0600), as every file the programs make.
     qz::ReplacementFile target(path);
     if (!target.isOpen()) return std::string("cannot create a temporary file: ") + std::strerror(errno);
     std::FILE* file = target.stream();

@@ -142,16 +142,17 @@ std::optional<HostError> DeliveryFailure(win::HANDLE printer, win::DWORD id) {
                             (error != 0 ? qz::DescribeError(error) : "no error code says why")};
 }
 
-// A device mode that prints through a transfer file must name one that is
-// there; the page would fail on it without saying which setting is wrong.
-std::optional<HostError> TransferFileProblem(const OEMDEV& dev) {
+// The driver judges its settings and tells the user in its own words; when
+// a print through a transfer file failed and the device mode names none
+// that is there, this line adds which settings to look at.
+std::optional<std::string> TransferFileNote(const OEMDEV& dev) {
     if (dev.outputMode != 2) return std::nullopt;
     const std::string path(dev.transferPath, strnlen(dev.transferPath, sizeof dev.transferPath));
     const std::string why = "qzprint: outputMode 2 prints through the transfer file that transferPath names (0 "
                             "prints, 1 prints and makes the file, 2 prints through it), but ";
-    if (path.empty()) return HostError{2, why + "transferPath is empty"};
+    if (path.empty()) return why + "transferPath is empty";
     std::error_code ec;
-    if (!std::filesystem::exists(qz::OsPathA(path), ec)) return HostError{2, why + "'" + path + "' is not there"};
+    if (!std::filesystem::exists(qz::OsPathA(path), ec)) return why + "'" + path + "' is not there";
     return std::nullopt;
 }
 
@@ -244,8 +245,12 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
 
     UnidrvHost host(description, o.copies);
     // Ends the run: unbinds, closes the printer, shows the trace, then the
-    // failure (the first one counts).
+    // failure (the first one counts), with the transfer-file settings when
+    // they explain it.
     auto finish = [&](std::optional<HostError> failure) {
+        if (failure) {
+            if (const auto note = TransferFileNote(host.devMode())) failure->message += "\n" + *note;
+        }
         if (auto e = host.Unbind(); e && !failure) failure = e;
         host.Log("ClosePrinter");
         const bool closed = win::ClosePrinter(printer) != 0;
@@ -259,7 +264,6 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     host.SetPrinter(printer);
     if (auto e = host.Bind(plugin)) return finish(e);
     if (auto e = host.MakeDevMode(privateBlock, o.settings)) return finish(e);
-    if (auto e = TransferFileProblem(host.devMode())) return finish(e);
     if (auto e = host.EnablePdev(printer)) return finish(e);
     if (auto e = host.StartDoc(qz::Utf8ToUtf16(documentName))) {
         if (file && !file->error().empty()) e->message = "qzprint: " + *o.output + ": " + file->error();

@@ -106,6 +106,50 @@ TEST(PrintRoadMessages, AMissingDriverFileIsShownOnceByTheMessenger) {
         EXPECT_NE(e.path().filename().string().rfind("KSY", 0), 0u) << e.path();
 }
 
+// A print through a transfer file that is not there is the driver's to
+// judge: its message reaches the user through the messenger, in the
+// language set for the messages, and its data file; qzprint then names the
+// settings on standard error.
+TEST(PrintRoadMessages, AMissingTransferFileIsSaidByTheDriver) {
+    qz::testing::TempRoot root;
+    setenv("QZ_FIXED_TIME", "1700000000", 1);
+    setenv("QZ_FIXED_SYSINFO", "1", 1);
+    const fs::path dir = root.path() / "work";
+    fs::create_directories(dir);
+    ASSERT_EQ(Shell(std::string(QZ_QZDATAGEN) + " --out " + qz::OsPath(envhelpers::GetDriverDirW()).string()).code, 0);
+    {
+        std::string picture = "P6\n20 40\n255\n";
+        for (int i = 0; i < 20 * 40; ++i) picture += std::string{static_cast<char>(i), 40, static_cast<char>(200)};
+        std::ofstream(dir / "picture.ppm", std::ios::binary) << picture;
+    }
+    const fs::path missing = dir / "absent.ymtr";
+
+    ui::testing::Answer(ui::ModalAnswer::Ok());
+    ProgramRun printed;
+    PrintWhileTheMessengerRuns([&] {
+        printed = Shell(std::string(QZ_QZPRINT) + " --output " + (dir / "a.ymk8").string() + " --plugin " +
+                        QZ_DRVRENDER + " --band-height 8 --set outputMode=2 --set transferPath=" + missing.string() +
+                        " " + (dir / "picture.ppm").string());
+    });
+    unsetenv("QZ_FIXED_TIME");
+    unsetenv("QZ_FIXED_SYSINFO");
+
+    EXPECT_NE(printed.code, 0) << printed.output;
+    const auto& boxes = ui::testing::Modals().Records();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"QZ Printer Driver");
+    EXPECT_EQ(boxes[0].text, u"YMTR file is not found.(-496)");
+    const std::string data = Read(qz::OsPath(qz::messenger::DataFilePath()));
+    const std::string ansi = "YMTR file is not found.(-496)";
+    ASSERT_EQ(data.size(), 2024u);
+    EXPECT_EQ(data.substr(4, ansi.size() + 1), ansi + std::string(1, '\0'));
+    EXPECT_NE(printed.output.find("qzprint: outputMode 2 prints through the transfer file that transferPath names (0 "
+                                  "prints, 1 prints and makes the file, 2 prints through it), but '" +
+                                  missing.string() + "' is not there\n"),
+              std::string::npos)
+        << printed.output;
+}
+
 // A spool write that fails anywhere in a job (the first, one in the middle,
 // the last, which the job end empties into the spooler) loses the job
 // whole: the plug-in deletes it, so the file port receives nothing of it

@@ -284,14 +284,20 @@ TEST_F(PrintRoad, StoredValuesOutOfRangePrintAsTheirCorrection) {
     // not print on that one.
     EXPECT_FALSE(print({"platenIndex=999"}).job == print({"platenIndex=0"}).job);
 
-    // Print through a transfer file that is not named: refused in words.
+    // Print through a transfer file that is not named or not there: the
+    // driver fails the page (and tells the user in its own words, see the
+    // messenger's road), then qzprint names the settings.
     const Printed through = print({"outputMode=2"});
-    EXPECT_EQ(through.code, 2);
-    EXPECT_EQ(through.err, "qzprint: outputMode 2 prints through the transfer file that transferPath names (0 "
+    EXPECT_EQ(through.code, 1);
+    EXPECT_EQ(through.err, "qzprint: ImageProcessing failed for the band at line 0\n"
+                           "qzprint: outputMode 2 prints through the transfer file that transferPath names (0 "
                            "prints, 1 prints and makes the file, 2 prints through it), but transferPath is empty\n");
     EXPECT_FALSE(fs::exists(dir / "job.ymk8"));
     const Printed missing = print({"outputMode=2", "transferPath=" + (dir / "none.ymtr").string()});
-    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("\nqzprint: outputMode 2 prints through the transfer file that transferPath names"),
+              std::string::npos)
+        << missing.err;
     EXPECT_NE(missing.err.find("'" + (dir / "none.ymtr").string() + "' is not there"), std::string::npos)
         << missing.err;
     EXPECT_EQ(BlockFilesLeft(), 0);

@@ -23,6 +23,7 @@
 #include "commands.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
+#include "platform_testing/other_user.h"
 #include "platform_testing/tcp_sink.h"
 #include "platform_testing/temp_root.h"
 #include "platform_testing/waiting.h"
@@ -260,16 +261,52 @@ std::string ReadText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The program in a process of its own: its exit status and standard error.
-Result QzspoolProgram(const std::string& args) {
+// The program in a process of its own: its exit status and standard error
+// (and output), with `environment` ("NAME='value' ...") before it.
+Result QzspoolProgram(const std::string& args, const std::string& environment = "") {
     Result r{-1, "", ""};
-    std::FILE* pipe = ::popen((std::string(QZ_QZSPOOL) + " " + args + " 2>&1").c_str(), "r");
+    std::FILE* pipe = ::popen((environment + " " + std::string(QZ_QZSPOOL) + " " + args + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return r;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.err.append(buffer, n);
     const int status = ::pclose(pipe);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// A machine root that another user owns or that others may write is
+// refused before anything is read or made in it, in words naming it.
+TEST_F(QzspoolTest, ARootThatIsNotTheUsersAloneIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path other = root.path() / "other";
+    struct Case {
+        const char* what;
+        fs::perms mode;
+        bool anotherUsers;
+        std::string said;
+    };
+    std::vector<Case> cases = {
+        {"open to all", fs::perms::all, false, "it is writable by group and others (mode 0777)"},
+        {"open to its group", fs::perms::owner_all | fs::perms::group_all, false, "it is writable by group (mode 0770)"},
+    };
+    if (qz::testing::CanActAsOtherUser()) {
+        cases.push_back({"another user's", fs::perms::owner_all, true, "it belongs to nobody (uid 65534), not to root (uid 0)"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directory(other);
+        fs::permissions(other, c.mode);
+        if (c.anotherUsers) {
+            ASSERT_TRUE(qz::testing::GiveToOtherUser(other));
+        }
+        const Result r = QzspoolProgram("list", "QZ_ROOT='" + other.native() + "'");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.starts_with("qzspool: refusing the machine root " + other.native() + ": " + c.said + ";"))
+            << r.err;
+        EXPECT_EQ(r.err.find("printers:"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(other));
+        fs::remove_all(other);
+    }
 }
 
 // Socket and disk errors name the system's cause in words and keep the

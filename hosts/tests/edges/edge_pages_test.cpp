@@ -1,8 +1,8 @@
 // Pages at the edges of what qzraster takes, each printed with a marked
 // row or column: the exit status and message, `qzdump --check`, the raster
 // lines and dot columns the mark lands on in the job, and where the viewer's
-// reader shows it. And the finishing-fluid job, which must not depend on how
-// many lines each band hands over.
+// reader shows it. And the finishing-fluid and random-threshold jobs, which
+// must not depend on how many lines each band hands over, nor on the threads.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -84,6 +84,7 @@ public:
     }
 
     fs::path Scratch(const std::string& name) const { return machine_.Scratch(name); }
+    const fs::path& DriverDir() const { return machine_.driverDir(); }
 
     // qzraster with the settings of `example`, the keys of `extra` (lines
     // "key = value") in place of the example's.
@@ -307,6 +308,43 @@ TEST_P(EdgePages, ExitCheckAndTheMarkInTheJobAndThePreview) {
 INSTANTIATE_TEST_SUITE_P(Pages, EdgePages, ::testing::ValuesIn(kEdgePages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Jobs of unusual forms ----------------------------------------------------------
+
+// Two forms the library writes that hold less than a usual job, each checked
+// clean: a white block whose planes the alternative flag all drops (its
+// lines fed, no raster record, the graphics end naming the first line fed),
+// and a page whose print mode leaves no block (white ink chosen for a colour
+// page, or no ink at all), at output target 1 the job header alone.
+TEST(JobForms, TheLibrarysSparseFormsPassTheChecks) {
+    const EdgeMachine machine(true);
+    const struct {
+        const char* name;
+        const char* example;
+        std::string extra;
+        std::string pixel;  // the 1 x 1 picture's colour
+        const char* listed;  // in the brief listing: the block, or the header's last record and the end
+    } forms[] = {
+        {"planes dropped by the alternative flag", "white.txt", "job.altStartFlags = 1\n", "\xC0\xC0\xC0",
+         "graphics-end len=16 pad=0 first=0 lf=2 raster=0 "},
+        {"no block, white chosen", "colour.txt", "job.inkSelect = 1\n", "\x20\x40\x60",
+         "head-move-mode len=8 pad=0 value=1\neof size="},
+        {"no block, no ink chosen", "colour.txt", "job.inkSelect = 4\n", "\x20\x40\x60",
+         "head-move-mode len=8 pad=0 value=1\neof size="},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        const fs::path image = machine.Scratch("pixel.ppm");
+        std::ofstream(image, std::ios::binary) << "P6\n1 1\n255\n" << form.pixel;
+        const fs::path job = machine.Scratch("form.ymk8");
+        const RunResult made = machine.Qzraster(form.example, form.extra, image, job);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(machine.Check(job), "check ok");
+        const fs::path listing = machine.Scratch("form.txt");
+        EXPECT_EQ(::Run(std::string(QZ_DUMP) + " --brief " + Quoted(job) + " >" + Quoted(listing)), 0);
+        EXPECT_NE(ReadText(listing).find(form.listed), std::string::npos) << ReadText(listing);
+    }
+}
+
 // ---- The band height ------------------------------------------------------------------
 
 // The fluid example (colour, white and finishing fluid) on a pattern of every
@@ -367,6 +405,77 @@ TEST(BandHeight, TheFluidJobIsTheSameAtEveryBandHeight) {
             SCOPED_TRACE(bandHeight);
             EXPECT_TRUE(e2e::ReadBytes(jobAt(bandHeight).string()) == wholePage)
                 << "the job differs from that of the whole page in one band";
+        }
+    }
+}
+
+// The random threshold (print.halftoneType 0, with the colour files the
+// AutoSetting step would name, as it would otherwise choose another type):
+// the 4 x 2 picture at band heights 1 and 2, on one thread and four, twice
+// each; and a 64 x 131 picture of colour and white with an all-white stripe,
+// which goes as null rows at the band heights that fit a band into it, at
+// band heights from 1 to the whole page on both thread counts. Each gives
+// one job, which passes the checks.
+TEST(BandHeight, TheRandomThresholdJobIsOneJobAtEveryBandHeightThreadCountAndRun) {
+    const EdgeMachine machine(true);
+    const std::string driver = machine.DriverDir().string() + "/";
+    const std::string settings = "print.autoSetting = 0\nprint.halftoneType = 0\nprint.inkLimit = 400\n"
+                                 "print.inkLimitCurve = 1.0\n";
+    struct Picture {
+        const char* name;
+        int width, height;
+        const char* example;
+        std::string files;  // the colour files
+        std::vector<int> bandHeights;
+        int runs;
+    };
+    const Picture pictures[] = {
+        {"4 x 2, colour", 4, 2, "colour.txt",
+         "print.calibrationPath = \"" + driver + "QZK8nC_HR_SP.ymc\"\nprint.lutPath = \"" + driver +
+             "QZK8nN_HR_CO.ymr\"\n",
+         {1, 2}, 2},
+        {"64 x 131, colour and white", 64, 131, "colour-white.txt",
+         "print.calibrationPath = \"" + driver + "QZK8nN_HR_WCMYK.ymc\"\nprint.lutPath = \"" + driver +
+             "QZK8nN_HR_WCMYK.ymr\"\n",
+         {1, 3, 40, 131}, 1},
+    };
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const fs::path image = machine.Scratch("picture.ppm");
+        {
+            // Lines 40 to 79 white; elsewhere every colour, changing across
+            // and down.
+            std::ofstream out(image, std::ios::binary);
+            out << "P6\n" << picture.width << ' ' << picture.height << "\n255\n";
+            for (int y = 0; y < picture.height; ++y) {
+                for (int x = 0; x < picture.width; ++x) {
+                    const bool white = y >= 40 && y < 80;
+                    out << static_cast<char>(white ? 255 : (x * 67 + y * 13) % 256)
+                        << static_cast<char>(white ? 255 : (x * 29 + y * 101) % 256)
+                        << static_cast<char>(white ? 255 : (x * y + 50) % 256);
+                }
+            }
+        }
+        std::optional<e2e::Bytes> first;
+        for (const int bandHeight : picture.bandHeights) {
+            for (const char* threads : {"1", "4"}) {
+                for (int run = 0; run < picture.runs; ++run) {
+                    SCOPED_TRACE(::testing::Message() << "band height " << bandHeight << ", threads " << threads
+                                                      << ", run " << run + 1);
+                    const fs::path job = machine.Scratch("random.ymk8");
+                    const RunResult made = machine.Qzraster(
+                        picture.example,
+                        settings + picture.files + "host.bandHeight = " + std::to_string(bandHeight) + "\n", image,
+                        job, std::string("--threads ") + threads);
+                    ASSERT_EQ(made.status, 0) << made.err;
+                    const e2e::Bytes bytes = e2e::ReadBytes(job.string());
+                    if (!first) {
+                        EXPECT_EQ(machine.Check(job), "check ok");
+                        first = bytes;
+                    }
+                    EXPECT_TRUE(bytes == *first) << "another job than the first";
+                }
+            }
         }
     }
 }

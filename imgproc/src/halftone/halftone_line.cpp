@@ -104,15 +104,27 @@ void Dispatch(YMHalftone& engine, const LineRecord& in, LineRecord& out, int fir
     }
 }
 
+void SkipBlankLine(YMHalftone& engine, int first, int last) {
+    auto* state = std::get_if<std::unique_ptr<RandomThresholdState>>(&engine.state);
+    if (state != nullptr && first >= 0 && first <= last && last < engine.planes) {
+        RandomThresholdSkipLine(**state, first, last);
+    }
+}
+
 }  // namespace
 
 int YMHalftoneLine(YMHalftone* engine, const LineRecord* in, LineRecord* out, int first, int last) {
     if (in == nullptr || out == nullptr) return kErrHalftoneNoLines;
     out->blank = in->blank;
     out->leadIn = in->leadIn;
+    if (!IsUsableHalftone(engine)) return 0;
     // A blank line moves no state, so the next line goes on where the last
-    // non-blank one left off.
-    if (in->blank != 0 || !IsUsableHalftone(engine)) return 0;
+    // non-blank one left off; only the random threshold counts it, as its
+    // generators follow the place of a line on the page.
+    if (in->blank != 0) {
+        SkipBlankLine(*engine, first, last);
+        return 0;
+    }
     if (in->lines16 == nullptr || out->lines8 == nullptr) return kErrHalftoneNoLines;
     if (last >= first) {
         if (!LineFits(*engine, *in, *out, first, last)) return kErrHalftoneLineFit;

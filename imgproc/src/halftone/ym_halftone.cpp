@@ -101,6 +101,11 @@ int CloseYMHalftone(YMHalftone* engine) {
 
 int ResetYMHalftone(YMHalftone* engine) {
     if (!IsUsableHalftone(engine)) return kErrHalftoneReset;
+    // Blank lines move the random threshold's line counts without clearing
+    // fresh: they go back to the page's first line in any case.
+    if (auto* random = std::get_if<std::unique_ptr<RandomThresholdState>>(&engine->state)) {
+        ResetRandomThreshold(**random);
+    }
     if (engine->fresh != 0) return 0;
     if (auto* errdiff =
             std::get_if<std::unique_ptr<ErrdiffState, ErrdiffStateFree>>(&engine->state)) {

@@ -93,13 +93,15 @@ int CloseYMHalftone(YMHalftone* engine);
 
 // Puts the error-diffusion and BH13 states back to their state after
 // creation (their generators keep their place), unless the engine is still
-// fresh. 0, or kErrHalftoneReset for no engine.
+// fresh; the random threshold goes back to the page's first line in any
+// case. 0, or kErrHalftoneReset for no engine.
 int ResetYMHalftone(YMHalftone* engine);
 
 // Halftones channels first..last (inclusive) of one line of `in` (16-bit,
 // its samples are the width) into `out` (8-bit). Always copies the blank
 // and lead-in flags first; a blank line, or no engine, returns 0 with no dot
-// byte written and no state moved. Concurrent calls for disjoint channel
+// byte written and no state moved (a blank line still counts as a line of
+// the page for the random threshold, whose generators follow that count). Concurrent calls for disjoint channel
 // ranges are safe. Codes: kErrHalftoneNoLines when a set or its line array
 // is missing; kErrHalftoneLineFit when the range is outside the channels of
 // the engine or of either set, the line is wider than the engine, a plane

@@ -10,6 +10,7 @@
 
 #include "joblang/joblang.h"
 #include "platform/fileops.h"
+#include "platform/private_files.h"
 #include "platform/root.h"
 
 namespace rasterprep {
@@ -27,8 +28,9 @@ void VerifyCopy::StartPage() {
 }
 
 void VerifyCopy::Append(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body) {
-    // Created when missing, never its folder; opened at its end.
-    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Created when missing, never its folder; opened at its end, private,
+    // never through a link planted in its place.
+    const int fd = qz::OpenPrivateFile(file_, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         static constexpr std::array<std::uint8_t, joblang::kRecordAlignment> kZeros{};

@@ -2,7 +2,8 @@
 // appended to it, zero-padded to 4, in write order. It lives in the folder
 // "Kestova" of the common application-data folder; that folder is never
 // created, and any failure to open or write the file skips the copy
-// silently: the job itself is never affected.
+// silently: the job itself is never affected. The file is private (0600)
+// and never opened through a link planted in its place.
 #pragma once
 
 #include <cstdint>

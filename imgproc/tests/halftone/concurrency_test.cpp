@@ -1,5 +1,5 @@
-// Error-diffusion engines on several threads, and several engines in one
-// process: each gives the bytes it gives alone.
+// Error-diffusion and random-threshold engines on several threads, and
+// several engines in one process: each gives the bytes it gives alone.
 #include <functional>
 #include <thread>
 #include <vector>
@@ -43,9 +43,9 @@ std::vector<std::uint8_t> SoloPage(HalftoneType type) {
     return page.Bytes();
 }
 
-class ErrdiffJobsTest : public ::testing::TestWithParam<HalftoneType> {};
+class ScreenJobsTest : public ::testing::TestWithParam<HalftoneType> {};
 
-TEST_P(ErrdiffJobsTest, FourRangesOnFourThreadsMatchOneThread) {
+TEST_P(ScreenJobsTest, FourRangesOnFourThreadsMatchOneThread) {
     const std::vector<std::uint8_t> solo = SoloPage(GetParam());
     auto engine = OpenSeven(GetParam());
     Page page;
@@ -59,7 +59,7 @@ TEST_P(ErrdiffJobsTest, FourRangesOnFourThreadsMatchOneThread) {
     EXPECT_EQ(page.Bytes(), solo);
 }
 
-TEST_P(ErrdiffJobsTest, TwoEnginesOnTwoThreadsEachGiveTheirOwnBytes) {
+TEST_P(ScreenJobsTest, TwoEnginesOnTwoThreadsEachGiveTheirOwnBytes) {
     const std::vector<std::uint8_t> solo = SoloPage(GetParam());
     std::vector<std::uint8_t> results[2];
     std::vector<std::thread> threads;
@@ -71,13 +71,13 @@ TEST_P(ErrdiffJobsTest, TwoEnginesOnTwoThreadsEachGiveTheirOwnBytes) {
     EXPECT_EQ(results[1], solo);
 }
 
-TEST_P(ErrdiffJobsTest, SamePageTwiceGivesTheSameBytes) {
+TEST_P(ScreenJobsTest, SamePageTwiceGivesTheSameBytes) {
     EXPECT_EQ(SoloPage(GetParam()), SoloPage(GetParam()));
 }
 
 // Two engines of one family driven line by line in turn, and an engine of
 // the other family made half-way through a page: none disturbs the other.
-TEST_P(ErrdiffJobsTest, InterleavedEnginesEachGiveTheirOwnBytes) {
+TEST_P(ScreenJobsTest, InterleavedEnginesEachGiveTheirOwnBytes) {
     const HalftoneType other = GetParam() == From2_Variable ? From2_Mirelda : From2_Variable;
     const std::vector<std::uint8_t> solo = SoloPage(GetParam());
     const std::vector<std::uint8_t> otherSolo = SoloPage(other);
@@ -105,10 +105,12 @@ TEST_P(ErrdiffJobsTest, InterleavedEnginesEachGiveTheirOwnBytes) {
                            otherSolo.begin()));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, ErrdiffJobsTest,
-                         ::testing::Values(From2_Mirelda, From2_Variable),
+INSTANTIATE_TEST_SUITE_P(StatefulScreens, ScreenJobsTest,
+                         ::testing::Values(From2_Mirelda, From2_Variable, RandomThreshold),
                          [](const ::testing::TestParamInfo<HalftoneType>& info) {
-                             return info.param == From2_Variable ? "Variable" : "Mirelda";
+                             return info.param == From2_Variable  ? "Variable"
+                                    : info.param == From2_Mirelda ? "Mirelda"
+                                                                  : "RandomThreshold";
                          });
 
 }  // namespace

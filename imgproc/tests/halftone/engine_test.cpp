@@ -159,14 +159,14 @@ TEST(HalftoneEngineTest, MissingOrShortLinesAreRefused) {
 }
 
 // A blank line copies the flags, writes no byte and moves no state: the
-// next line comes out as if the blank one had not been there.
+// next line comes out as if the blank one had not been there. (The random
+// threshold keeps the blank line's place on the page: its own test.)
 TEST(HalftoneEngineTest, BlankLineLeavesEverythingAsItWas) {
-    for (const HalftoneType type : {RandomThreshold, From2_Mirelda, PassThrough4, From2_Variable}) {
+    for (const HalftoneType type : {From2_Mirelda, PassThrough4, From2_Variable}) {
         SCOPED_TRACE(type);
         constexpr std::int32_t kWidth = 24;
         std::vector<std::uint8_t> solo[2];
         for (const bool withBlank : {false, true}) {
-            ResetXoshiroStateForTesting();
             auto engine = Open(EngineArgs{type, 2, kWidth, 4, 0, 0});
             Lines lines(2, kWidth, 6);
             lines.SetAll(halftone_test::Ramp(kWidth));
@@ -190,7 +190,6 @@ TEST(HalftoneEngineTest, BlankLineLeavesEverythingAsItWas) {
         }
         EXPECT_EQ(solo[0], solo[1]);
     }
-    ResetXoshiroStateForTesting();
 }
 
 void ExpectSameChannels(const ErrdiffState& a, const ErrdiffState& b) {

@@ -1,6 +1,7 @@
 #include "halftone/random_threshold.h"
 
-#include <thread>
+#include <bit>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,9 +17,6 @@ using halftone_test::Open;
 
 class RandomThresholdTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetXoshiroStateForTesting(); }
-    void TearDown() override { ResetXoshiroStateForTesting(); }
-
     static EngineArgs Args(std::int32_t width, std::int32_t xMode = 0, std::int32_t planes = 2) {
         EngineArgs a;
         a.type = RandomThreshold;
@@ -29,8 +27,9 @@ protected:
     }
 };
 
+// The first channel line of a page draws from the library's initial words.
 TEST_F(RandomThresholdTest, GeneratorGivesThePublishedSequence) {
-    XoshiroState s = CurrentXoshiroState();
+    XoshiroState s = RandomThresholdGenerator(0, 0);
     EXPECT_EQ(s, kXoshiroInitial);
     const std::uint32_t expected[] = {0x32D1B38A, 0x15FAD5C6, 0x33AE6883, 0xF9FFBD3B,
                                       0xA9A23BC6, 0xE6896B79, 0x32911AF4, 0x12B7C06D};
@@ -54,7 +53,6 @@ TEST_F(RandomThresholdTest, LinesGiveTheirBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetXoshiroStateForTesting();
         auto engine = Open(Args(c.width, c.xMode, 1));
         ASSERT_TRUE(engine);
         Lines lines(1, c.width, static_cast<std::int32_t>(c.channel0.size()));
@@ -64,22 +62,121 @@ TEST_F(RandomThresholdTest, LinesGiveTheirBytes) {
     }
 }
 
-// Each channel line goes on from where the last one stored the words, and a
-// new engine goes on from there too.
-TEST_F(RandomThresholdTest, SequenceRunsOnAcrossChannelsAndEngines) {
-    auto engine = Open(Args(8));
-    Lines lines(2, 8, 1);
-    lines.SetAll(std::vector<std::uint16_t>(8, 0x2000));
-    ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 1), 0);
-    EXPECT_EQ(lines.Bytes(0), std::vector<std::uint8_t>{0x43});
-    EXPECT_EQ(lines.Bytes(1), std::vector<std::uint8_t>{0x05});
-    engine.reset();
+// Every channel line draws from a generator of its own, seeded from its
+// channel and its place on the page: a new engine (the next page) starts
+// over, and a channel's line is the same whichever other channels are
+// screened with it, and in whatever order.
+TEST_F(RandomThresholdTest, EachChannelLineHasItsOwnGenerator) {
+    constexpr std::int32_t kWidth = 40;
+    constexpr int kLines = 6;
+    const auto page = [&](const std::vector<std::pair<int, int>>& ranges) {
+        auto engine = Open(Args(kWidth, 0, 4));
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (int line = 0; line < kLines; ++line) {
+            Lines lines(4, kWidth, 5);
+            lines.SetAll(halftone_test::Ramp(kWidth, line));
+            for (const auto& [first, last] : ranges) {
+                EXPECT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), first, last), 0);
+            }
+            for (int c = 0; c < 4; ++c) bytes.push_back(lines.Bytes(c));
+        }
+        return bytes;
+    };
+    const auto together = page({{0, 3}});
+    EXPECT_EQ(page({{0, 3}}), together) << "a second page";
+    EXPECT_EQ(page({{2, 3}, {0, 1}}), together) << "ranges in another order";
+    EXPECT_EQ(page({{3, 3}, {1, 2}, {0, 0}}), together) << "other ranges";
+}
 
-    auto second = Open(Args(8, 0, 1));
-    Lines more(1, 8, 1);
-    more.SetAll(std::vector<std::uint16_t>(8, 0x2000));
-    ASSERT_EQ(YMHalftoneLine(second.get(), &more.In(), &more.Out(), 0, 0), 0);
-    EXPECT_EQ(more.Bytes(0), std::vector<std::uint8_t>{0xFA});  // draws 17 to 24
+// A blank line draws nothing but keeps its place: the lines after it are
+// those that follow a line of ink, so blank bands never move the dots.
+TEST_F(RandomThresholdTest, ABlankLineKeepsItsPlaceOnThePage) {
+    constexpr std::int32_t kWidth = 64;
+    std::vector<std::uint8_t> after[2];
+    for (const bool blank : {false, true}) {
+        auto engine = Open(Args(kWidth, 0, 2));
+        Lines lines(2, kWidth, 8);
+        lines.SetAll(halftone_test::Ramp(kWidth));
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 1), 0);
+        lines.In().blank = blank ? 1 : 0;
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 1), 0);
+        lines.In().blank = 0;
+        lines.SetAll(std::vector<std::uint16_t>(kWidth, 0x2000));
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 1), 0);
+        after[blank ? 1 : 0] = lines.Bytes(1);
+    }
+    EXPECT_EQ(after[1], after[0]);
+    // Line 2 of channel 1, not the page's first line of that channel.
+    Lines first(2, kWidth, 8);
+    first.SetAll(std::vector<std::uint16_t>(kWidth, 0x2000));
+    auto engine = Open(Args(kWidth, 0, 2));
+    ASSERT_EQ(YMHalftoneLine(engine.get(), &first.In(), &first.Out(), 0, 1), 0);
+    EXPECT_NE(first.Bytes(1), after[0]);
+}
+
+// A reset engine screens the page again from its first line, blank lines
+// before the reset included.
+TEST_F(RandomThresholdTest, ResetStartsThePageAgain) {
+    constexpr std::int32_t kWidth = 32;
+    auto engine = Open(Args(kWidth, 0, 1));
+    Lines lines(1, kWidth, 4);
+    lines.SetAll(std::vector<std::uint16_t>(kWidth, 0x2000));
+    ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 0), 0);
+    const std::vector<std::uint8_t> firstLine = lines.Bytes(0);
+    for (const bool blankOnly : {false, true}) {
+        SCOPED_TRACE(blankOnly ? "blank lines only" : "a line of ink");
+        lines.In().blank = 1;
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 0), 0);
+        lines.In().blank = 0;
+        if (!blankOnly) {
+            ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 0), 0);
+        }
+        ASSERT_EQ(ResetYMHalftone(engine.get()), 0);
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, 0), 0);
+        EXPECT_EQ(lines.Bytes(0), firstLine);
+        ASSERT_EQ(ResetYMHalftone(engine.get()), 0);
+    }
+}
+
+// The dots of a flat half tone: about half of them print on every line and
+// channel, and neighbouring lines and channels agree on about half of them,
+// as independent draws do (a generator repeated from line to line or from
+// channel to channel would agree on all).
+TEST_F(RandomThresholdTest, LinesAndChannelsDrawIndependently) {
+    constexpr std::int32_t kWidth = 4096;
+    constexpr int kLines = 64;
+    constexpr int kPlanes = 7;
+    auto engine = Open(Args(kWidth, 0, kPlanes));
+    Lines lines(kPlanes, kWidth, kWidth / 8);
+    lines.SetAll(std::vector<std::uint16_t>(kWidth, 0x2000));
+    std::vector<std::vector<std::uint8_t>> previous(kPlanes);
+    const auto ones = [](const std::vector<std::uint8_t>& bytes) {
+        long n = 0;
+        for (const std::uint8_t b : bytes) n += std::popcount(b);
+        return n;
+    };
+    const auto agreeing = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        long n = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) n += 8 - std::popcount(static_cast<unsigned>(a[i] ^ b[i]));
+        return n;
+    };
+    // Within 6 standard deviations of kWidth / 2 (sd = 32).
+    const auto half = [](long n) { return n > kWidth / 2 - 192 && n < kWidth / 2 + 192; };
+    for (int line = 0; line < kLines; ++line) {
+        ASSERT_EQ(YMHalftoneLine(engine.get(), &lines.In(), &lines.Out(), 0, kPlanes - 1), 0);
+        for (int c = 0; c < kPlanes; ++c) {
+            const std::vector<std::uint8_t> bytes = lines.Bytes(c);
+            EXPECT_TRUE(half(ones(bytes))) << "line " << line << " channel " << c << ": " << ones(bytes);
+            if (line > 0) {
+                EXPECT_TRUE(half(agreeing(bytes, previous[static_cast<std::size_t>(c)])))
+                    << "line " << line << " channel " << c;
+            }
+            if (c > 0) {
+                EXPECT_TRUE(half(agreeing(bytes, lines.Bytes(c - 1)))) << "line " << line << " channel " << c;
+            }
+            previous[static_cast<std::size_t>(c)] = bytes;
+        }
+    }
 }
 
 TEST_F(RandomThresholdTest, NoInkNeverPrintsAndFullInkAlwaysDoes) {
@@ -95,32 +192,6 @@ TEST_F(RandomThresholdTest, NoInkNeverPrintsAndFullInkAlwaysDoes) {
         EXPECT_EQ(lines.Bytes(1), std::vector<std::uint8_t>(250, 0xFF));
         EXPECT_EQ(lines.Bytes(2), std::vector<std::uint8_t>(250, 0xFF));
     }
-}
-
-// Four ranges of one engine on four threads draw exactly the numbers one
-// thread would: no channel line loses another's update of the words.
-TEST_F(RandomThresholdTest, ConcurrentRangesLoseNoDraw) {
-    constexpr std::int32_t kWidth = 300;
-    constexpr int kLines = 100;
-    auto engine = Open(Args(kWidth, 0, 7));
-    Lines lines(7, kWidth, (kWidth + 7) / 8);
-    lines.SetAll(halftone_test::Ramp(kWidth));
-    const std::pair<int, int> ranges[] = {{0, 1}, {2, 3}, {4, 5}, {6, 6}};
-    std::vector<std::thread> threads;
-    for (const auto& [first, last] : ranges) {
-        threads.emplace_back([&, first = first, last = last] {
-            // Each thread its own output record: the engine writes the flags.
-            for (int i = 0; i < kLines; ++i) {
-                LineRecord out = lines.Out();
-                YMHalftoneLine(engine.get(), &lines.In(), &out, first, last);
-            }
-        });
-    }
-    for (std::thread& t : threads) t.join();
-
-    XoshiroState expected = kXoshiroInitial;
-    for (long n = 0; n < 7L * kLines * kWidth; ++n) XoshiroNext(expected);
-    EXPECT_EQ(CurrentXoshiroState(), expected);
 }
 
 }  // namespace

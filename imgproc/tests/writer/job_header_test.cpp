@@ -1,6 +1,7 @@
 // The job header and graphics start writers against a capture host: order,
 // conditions, failure codes, precedence and verify mode.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "kit/capture_host.h"
@@ -505,6 +507,26 @@ TEST_F(VerifyModeTest, RefusedChecksumGivesItsCode) {
     host.FailCall(2);  // the checksum after the graphics start
     YMJobStream s = StreamOn(host, 1, 1);
     EXPECT_EQ(YMWriteGraphicsStart(&s, &kColourBlock, job, print), -444);
+}
+
+// The copy holds the user's print data: it is the user's alone whatever the
+// umask, and a link planted in its place is not followed.
+TEST_F(VerifyModeTest, TheCopyIsPrivateAndNeverWrittenThroughALink) {
+    const std::vector<std::uint8_t> piece{1, 2, 3, 4};
+    const mode_t umask = ::umask(022);
+    VerifyCopy(File()).Append(piece);
+    ::umask(umask);
+    EXPECT_EQ(CopyBytes(), piece);
+    EXPECT_EQ(std::filesystem::status(File()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    std::filesystem::remove(File());
+    const std::filesystem::path victim = root_.path() / "victim";
+    std::ofstream(victim) << "the user's file";
+    std::filesystem::create_symlink(victim, File());
+    VerifyCopy(File()).Append(piece);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's file");
 }
 
 TEST_F(VerifyModeTest, MissingFolderIsNeverCreatedAndTheJobIsUnaffected) {

@@ -1,6 +1,7 @@
 // The message for a request's result code: the printer's own result codes,
 // the library's codes, the head-serial check's code and the test-print
-// sender's codes.
+// sender's codes; and the message for a write the printer may have taken
+// without answering.
 #include "bidi/qzbidi.h"
 #include "maintenance/readers.h"
 #include "maintenance/strings.h"
@@ -40,9 +41,36 @@ int RequestErrorString(int code) {
         return servicetool::IDS_ERR_UNEXPECTED;
     case QZBIDI_KIND_PORT_BUSY:
         return servicetool::IDS_ERR_COMMUNICATION_RETRY;
+    case QZBIDI_KIND_UNANSWERED:  // a read: nothing was changed
+        return servicetool::IDS_ERR_COMMUNICATION;
     default:
         return servicetool::IDS_ERR_INTERNAL;
     }
+}
+
+bool CanReadBack(Setting setting) {
+    switch (setting) {
+    case Setting::IpMethod:
+    case Setting::IpAddress:
+    case Setting::HostName:
+    case Setting::HeadVRating:
+    case Setting::Alignment:
+    case Setting::Circulation:
+    case Setting::HumidSchedule:
+    case Setting::HumidStop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int UnansweredWriteString(Setting setting) {
+    // The clock has no read: sending it again is what puts it right, since
+    // a time the printer takes late is behind. The alignment adds to what
+    // the printer holds, so it is read before it is sent again.
+    if (setting == Setting::Clock) return servicetool::IDS_NO_ANSWER_CLOCK;
+    if (setting == Setting::Alignment) return servicetool::IDS_NO_ANSWER_ALIGNMENT;
+    return CanReadBack(setting) ? servicetool::IDS_NO_ANSWER_READ_BACK : servicetool::IDS_NO_ANSWER_SETTING;
 }
 
 }  // namespace maintenance

@@ -22,16 +22,39 @@ TEST(RequestErrorString, EveryCodeHasItsMessage) {
         {{12}, 378},
         {{13}, 379},
         {{19}, 224},
-        {{1001, 1003, 1005, 1006, 1011}, 217},
+        {{1001, 1003, 1005, 1006, 1011, 1012}, 217},
         {{1002, 1004, 1007, 1010}, 222},
         {{1009}, 219},
         {{-223}, 225},
         {{-210}, 389},
-        {{5, 1000, 1008, -1, -7, 2, 999, 1012}, 218},
+        {{5, 1000, 1008, -1, -7, 2, 999, 1013}, 218},
     };
     for (const auto& row : table) {
         for (const int code : row.codes) EXPECT_EQ(RequestErrorString(code), row.string) << code;
     }
+}
+
+// A write the printer may have taken: the words follow what the program can
+// do about it, read the setting back, send it again, or read before adding.
+TEST(UnansweredWriteString, TheWordsFollowWhatCanBeReadBack) {
+    using enum Setting;
+    const struct {
+        std::vector<Setting> settings;
+        int string;
+    } table[] = {
+        {{IpMethod, IpAddress, HostName, HeadVRating, Circulation, HumidSchedule, HumidStop}, 531},
+        {{HeadSerial, ColorAdjust, Firing, SamePosition, PlatenRolling}, 532},
+        {{Clock}, 533},
+        {{Alignment}, 534},
+    };
+    std::size_t covered = 0;
+    for (const auto& row : table) {
+        for (const Setting s : row.settings) {
+            EXPECT_EQ(UnansweredWriteString(s), row.string) << static_cast<int>(s);
+            ++covered;
+        }
+    }
+    EXPECT_EQ(covered, kSettingCount);
 }
 
 TEST(ParseCirculationDocument, ReadsTimesInKeyOrder) {

@@ -12,6 +12,7 @@
 #include "envhelpers/envhelpers.h"
 #include "facade_fixture.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "platform_testing/test_clock.h"
 #include "sheet_fixture.h"
 #include "ui/controls.h"
@@ -358,13 +359,13 @@ TEST_F(CirculationTest, CancelLoadAndKeep) {
     ExpectNoViolations();
 }
 
-TEST_F(CirculationTest, AFailedReadShowsTheSheetsPreviousCopy) {
+TEST_F(CirculationTest, AReadThePrinterRefusedShowsTheSheetsPreviousCopy) {
     sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.circulation = {{1, 6, 0}, {2, 12, 30}}; });
     Run([&](SpySheet& s) {
         ASSERT_EQ(s.Requests().ReadCirculationSchedule(), 0);
-        qzsim::Faults silent;
-        silent.closeWithoutReply = true;
-        sim().SetFaults(silent);
+        Bytes refused(16, 0);
+        refused[3] = 1;
+        sim().QueueAnswer(131, 83, refused);
         sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.circulation = {{1, 1, 0}}; });
         const std::size_t boxes = Modals().Records().size();
         Open(s);
@@ -372,9 +373,35 @@ TEST_F(CirculationTest, AFailedReadShowsTheSheetsPreviousCopy) {
         EXPECT_EQ(FieldText(s.Active(), 0), u"06:00");
         EXPECT_EQ(FieldText(s.Active(), 1), u"12:30");
         EXPECT_TRUE(Checked(s.Active(), kFirstOption + 1));
-        sim().SetFaults({});
     });
     EXPECT_EQ(NewJobs().size(), 2u) << "both reads reached the printer";
+}
+
+// A printer that does not answer the read is said on the first page, in
+// its words, and the page stays: the next one would show a schedule that is
+// not the printer's (or none, with Next disabled and no word).
+TEST_F(CirculationTest, APrinterThatDoesNotAnswerTheReadIsSaidAndThePageStays) {
+    Run([&](SpySheet& s) {
+        qzsim::Faults silent;
+        silent.closeWithoutReply = true;
+        sim().SetFaults(silent);
+        s.SetReturnPage(101);
+        s.GotoPage(145);
+        const std::size_t boxes = Modals().Records().size();
+        Answer(ui::ModalAnswer::Ok());
+        s.Next();
+        EXPECT_EQ(s.ActiveId(), 145);
+        const std::vector<std::u16string> shown = BoxesSince(boxes);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind(Text(217) + u" (", 0), 0u) << qz::Utf16ToUtf8(shown[0]);
+
+        // Answering again, the printer's schedule is read for the next page.
+        sim().SetFaults({});
+        sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.circulation = {{1, 6, 0}}; });
+        s.Next();
+        ASSERT_EQ(s.ActiveId(), 146);
+        EXPECT_EQ(FieldText(s.Active(), 0), u"06:00");
+    });
 }
 
 TEST_F(CirculationTest, WrittenTimesReadBackInANewSheet) {

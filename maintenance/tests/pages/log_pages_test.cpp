@@ -14,6 +14,7 @@
 #include "maintenance/pages/log_pages.h"
 #include "platform/root.h"
 #include "platform/text.h"
+#include "platform_testing/other_user.h"
 #include "procedure_fixture.h"
 #include "sim/printer_state.h"
 #include "ui/controls.h"
@@ -194,6 +195,7 @@ TEST_F(LogPages, FileThatCannotBeMadeOrPrinterThatDoesNotAnswerKeepsPage120) {
 
 TEST_F(LogPages, DownloadOnAWorkerIntoTheFile) {
     const qzsim::LogSettings log = SetLog(300, 64);
+    const mode_t umask = ::umask(022);
     sim().WithPrinter([](qzsim::PrinterModel& m) { m.switches.logOrder = qzsim::ChunkOrder::kShuffled; });
     Run([&](SpySheet& s) {
         UseSeam(s);
@@ -220,6 +222,9 @@ TEST_F(LogPages, DownloadOnAWorkerIntoTheFile) {
         EXPECT_TRUE(s.BackEnabled());
         EXPECT_TRUE(s.NextEnabled());
         EXPECT_EQ(ReadFile(PathOf(s.Requests().GetLogFilePath())), qzsim::GenerateLog(log));
+        // The user's alone, whatever the umask.
+        EXPECT_EQ(std::filesystem::status(PathOf(s.Requests().GetLogFilePath())).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
         // Back to 120, whose Next downloads again into a new name.
         const std::u16string first = s.Requests().GetLogFilePath();
@@ -235,6 +240,7 @@ TEST_F(LogPages, DownloadOnAWorkerIntoTheFile) {
         PressNext(s);
         EXPECT_EQ(s.ActiveId(), 101);
     });
+    ::umask(umask);
     EXPECT_TRUE(sim().TakeViolations().empty());
 }
 
@@ -296,7 +302,7 @@ TEST_F(LogPages, FailuresShowTheMessageAndLeaveNoLogFile) {
 
 // Another user plants something under the log's coming name: the pages
 // refuse it with the "cannot make" text, and what it points at stays as it
-// was.
+// was; a file another user made there is never written, not even emptied.
 TEST_F(LogPages, SomethingPlantedUnderTheLogsNameIsRefusedAndLeftAlone) {
     sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.serialNumber = "A0000000"; });
     const std::filesystem::path folder = Dir() / "shared";
@@ -307,13 +313,28 @@ TEST_F(LogPages, SomethingPlantedUnderTheLogsNameIsRefusedAndLeftAlone) {
         const char* what;
         std::function<void()> make;
     };
-    const std::vector<Plant> plants = {
+    const std::string theirs = "their bytes";
+    std::vector<Plant> plants = {
         {"link to a file", [&] { std::filesystem::create_symlink(victim, name); }},
         {"link to nothing", [&] { std::filesystem::create_symlink(Dir() / "made-by-link", name); }},
         {"second name of a file", [&] { std::filesystem::create_hard_link(victim, name); }},
         {"pipe", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }},
         {"folder", [&] { std::filesystem::create_directory(name); }},
     };
+    const bool otherUser = qz::testing::CanActAsOtherUser();
+    if (otherUser) {
+        plants.push_back({"file of another user, open to all", [&] {
+                              std::filesystem::permissions(folder, std::filesystem::perms::all);
+                              { std::ofstream(name, std::ios::binary) << theirs; }
+                              std::filesystem::permissions(name, std::filesystem::perms::owner_read |
+                                                                     std::filesystem::perms::owner_write |
+                                                                     std::filesystem::perms::group_read |
+                                                                     std::filesystem::perms::group_write |
+                                                                     std::filesystem::perms::others_read |
+                                                                     std::filesystem::perms::others_write);
+                              ASSERT_TRUE(qz::testing::GiveToOtherUser(name));
+                          }});
+    }
     Run([&](SpySheet& s) {
         for (const Plant& plant : plants) {
             SCOPED_TRACE(plant.what);
@@ -338,6 +359,10 @@ TEST_F(LogPages, SomethingPlantedUnderTheLogsNameIsRefusedAndLeftAlone) {
             EXPECT_EQ(ReadFile(victim), Bytes(own.begin(), own.end()));
             EXPECT_FALSE(std::filesystem::exists(Dir() / "made-by-link"));
             EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(name)));
+            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(name)) &&
+                std::filesystem::hard_link_count(name) == 1) {
+                EXPECT_EQ(ReadFile(name), Bytes(theirs.begin(), theirs.end()));
+            }
             s.GotoPage(101);
         }
     });

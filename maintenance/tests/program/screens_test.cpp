@@ -1,5 +1,6 @@
 // The sheet on its main page and the About box in every language, grabbed
-// for the developer's eye: no text cut off, every glyph a real one.
+// for the developer's eye: no text cut off, every glyph a real one; and the
+// boxes of a write the printer did not answer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,10 +9,13 @@
 #include "maintenance/pages/main_page.h"
 #include "maintenance/pages/main_page_ids.h"
 #include "maintenance/src/sheet.h"
+#include "maintenance/strings.h"
 #include "platform_testing/temp_root.h"
 #include "test_app.h"
 #include "ui/wizard.h"
 #include "ui_testing/ui_testing.h"
+#include "wizardkit/wizardkit.h"
+#include "wizardkit_testing/wizardkit_testing.h"
 
 namespace {
 
@@ -62,6 +66,27 @@ TEST(Screens, SheetWithItsMainPageAndAboutBoxInEveryLanguage) {
             d.EndDialog(ui::IDCANCEL);
         });
         sheet.DoModal();
+    }
+}
+
+TEST(Screens, UnansweredWriteBoxesInEveryLanguage) {
+    fs::create_directories(QZ_ARTIFACTS);
+    const qz::testing::TempRoot machine;
+    servicetool::testing::TestApp app;
+    using namespace servicetool;
+    for (std::uint16_t language : kLanguages) {
+        app.SetLanguage(language);
+        for (const std::uint32_t id : {IDS_NO_ANSWER_READ_BACK, IDS_NO_ANSWER_SETTING, IDS_NO_ANSWER_CLOCK,
+                                       IDS_NO_ANSWER_ALIGNMENT}) {
+            const fs::path path = fs::path(QZ_ARTIFACTS) / ("servicetool-box-" + std::to_string(id) + "-" +
+                                                            std::to_string(language) + ".png");
+            EXPECT_TRUE(wizardkit::testing::GrabBox([&] { wizardkit::ShowWarning(id, 1012); }, path))
+                << language << ": " << id;
+        }
+        const fs::path taken = fs::path(QZ_ARTIFACTS) / ("servicetool-box-" + std::to_string(IDS_ALIGNMENT_TAKEN) +
+                                                         "-" + std::to_string(language) + ".png");
+        EXPECT_TRUE(wizardkit::testing::GrabBox([] { wizardkit::ShowInfo(IDS_ALIGNMENT_TAKEN, nullptr); }, taken))
+            << language;
     }
 }
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <mutex>
+#include <optional>
 
+#include "bidi/limits.h"
 #include "bidi_testing/usb_sim_fixture.h"
 #include "facade_fixture.h"
 #include "maintenance/src/app.h"
@@ -211,6 +214,34 @@ TEST_F(FacadeTest, FailuresGiveTheirCodeAndKeepWhatWasRead) {
     ASSERT_EQ(facade_.GetHumidSchedule(s, e), 7);
     EXPECT_EQ(s, (Days{-1, -1, -1, -1, -1, -1, -1}));
     EXPECT_EQ(e, (Days{-1, -1, -1, -1, -1, -1, -1}));
+}
+
+// A write the printer takes and stalls on is noted as one it may have made,
+// until a read of it or an answered write of it succeeds; a read that gets
+// no answer is no such write, and another setting's write leaves it noted.
+TEST_F(FacadeTest, AWriteWithoutAnswerIsNotedUntilItIsReadBack) {
+    QzBidi::ExchangeLimits limits;
+    limits.progressTimeout = std::chrono::milliseconds(300);
+    const QzBidi::ExchangeLimits previous = QzBidi::ReplaceExchangeLimits(limits);
+    qzsim::Faults faults;
+    faults.stallOn = 74;
+    sim().SetFaults(faults);
+
+    EXPECT_EQ(facade_.WriteHostName(u"shop-7"), QZBIDI_ERROR_NO_ANSWER);
+    EXPECT_EQ(facade_.UnansweredWrite(), Setting::HostName);
+    EXPECT_TRUE(facade_.MayHaveChanged(Setting::HostName));
+    EXPECT_EQ(facade_.ReadHostName(), QZBIDI_ERROR_NO_ANSWER);  // still stalled
+    EXPECT_EQ(facade_.UnansweredWrite(), std::nullopt);
+    EXPECT_TRUE(facade_.MayHaveChanged(Setting::HostName));
+    sim().Wake();
+
+    EXPECT_EQ(facade_.SetPrinterClock(0), 0);
+    EXPECT_TRUE(facade_.MayHaveChanged(Setting::HostName));
+    EXPECT_FALSE(facade_.MayHaveChanged(Setting::Clock));
+    EXPECT_EQ(facade_.ReadHostName(), 0);
+    EXPECT_FALSE(facade_.MayHaveChanged(Setting::HostName));
+    EXPECT_EQ(facade_.GetHostName(), u"shop-7");
+    QzBidi::ReplaceExchangeLimits(previous);
 }
 
 TEST_F(FacadeTest, AUsbQueueWithoutItsDeviceIsOffline) {

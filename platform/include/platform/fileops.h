@@ -27,9 +27,10 @@ BOOL SetCurrentDirectoryW(const char16_t* path);
 // Copies `from` to `to`. The copy is written to a temporary file beside `to`
 // and renamed over it, so a reader of the old `to` (a module loaded from it)
 // keeps its bytes, and `to` is never left half written. `failIfExists` with
-// an existing `to`: FALSE, ERROR_FILE_EXISTS. A new `to` gets the source's
-// permission bits; an existing one keeps its own (as a replaced file keeps
-// its security on Windows).
+// an existing `to`: FALSE, ERROR_FILE_EXISTS. The copy is private (nothing
+// open to group or others): a new `to`, or one another user made, gets the
+// owner's bits of the source's mode; an existing one of this user's keeps
+// its owner's bits (as a replaced file keeps its security on Windows).
 BOOL CopyFileW(const char16_t* from, const char16_t* to, BOOL failIfExists);
 
 // Removes a file. A file held by a no-sharing open: FALSE,
@@ -65,7 +66,10 @@ public:
     ExclusiveFile(const ExclusiveFile&) = delete;
     ExclusiveFile& operator=(const ExclusiveFile&) = delete;
 
-    // Opens `path`; is_open() tells, and the last error says why not.
+    // Opens `path`, never through a link (ERROR_ACCESS_DENIED); one opened
+    // for writing must be this user's own and is made private
+    // (platform/private_files.h). is_open() tells, and the last error says
+    // why not.
     static ExclusiveFile Open(std::u16string_view path, Mode mode);
 
     bool is_open() const { return fd_ >= 0; }

@@ -228,6 +228,30 @@ struct KeepAlive {
 // 0, or SOCKET_ERROR with the last error.
 int SetKeepAlive(win::SOCKET s, const KeepAlive& times);
 
+// Keepalive probes run only while nothing is outstanding. A connection with
+// data (or a window probe) outstanding is watched here instead: a peer that
+// is alive acknowledges what it receives and answers the probes of a sender
+// it lets wait, however long it reads nothing; one that vanished (powered
+// off, cable out) answers nothing. Vanished: nothing acknowledged for
+// `silence`, while an answer has been owed for half of it by every sample
+// (samples further apart than a quarter of it start the count again).
+class PeerWatch {
+public:
+    explicit PeerWatch(std::chrono::milliseconds silence);
+    // Before connecting: keeps the system's probes and retransmissions at
+    // most a quarter of `silence` apart, where the system allows it (else
+    // they back off to two minutes and a vanished peer shows later).
+    static void Prepare(win::SOCKET s, std::chrono::milliseconds silence);
+    // Samples the connection now; whether its peer has vanished.
+    bool Vanished(win::SOCKET s);
+
+private:
+    std::chrono::milliseconds silence_;
+    bool sampled_ = false;
+    std::chrono::steady_clock::time_point lastSample_;
+    std::optional<std::chrono::steady_clock::time_point> owedSince_;
+};
+
 // The process's host table: a name listed here (compared without regard to
 // ASCII case) resolves to its addresses, in the table's order, without
 // asking the system resolver. Addresses are numeric texts ("127.0.0.5",

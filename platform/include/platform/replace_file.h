@@ -10,9 +10,11 @@ namespace qz {
 
 // The new file gets `mode`, less the process's umask when `lessUmask` (as
 // any newly made file), and reaches the disk before the rename when `sync`.
+// By default it is private (0600 whatever the umask), as every file the
+// programs make (platform/private_files.h).
 struct ReplaceOptions {
-    unsigned mode = 0666;
-    bool lessUmask = true;
+    unsigned mode = 0600;
+    bool lessUmask = false;
     bool sync = false;
 };
 

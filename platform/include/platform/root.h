@@ -3,7 +3,15 @@
 // Everything persistent lives under one directory: $QZ_ROOT, or
 // $HOME/.local/share/qzk8n when QZ_ROOT is unset or empty. The variable is
 // read on every call, so a process (a test) may switch roots at any time.
-// The first use of a root makes its directory map:
+//
+// The root is the user's alone. Its first use in a process checks it and
+// refuses a root that another user owns or that group or others may write,
+// and a folder holding it that a user other than this one and root owns or
+// that group or others may write (unless it is sticky, as /tmp is): the
+// process says which folder and what is wrong on its standard error and
+// ends with exit status 1. A missing root is made, with every folder on the
+// way to it, 0700 (platform/private_files.h); a root that others may read is
+// made 0700. The first use then makes the directory map, each folder 0700:
 //
 //   Windows/                             the Windows directory
 //   Windows/System32/                    the system directory
@@ -23,7 +31,8 @@
 namespace qz {
 
 // The machine root, absolute, without a trailing separator; its directory map
-// exists (as far as the file system allows) when this returns.
+// exists (as far as the file system allows) when this returns. A root that
+// is refused ends the process (above).
 std::filesystem::path MachineRoot();
 
 // <root>/ProgramData and <root>/AppData/Local, as UTF-16, no trailing slash.

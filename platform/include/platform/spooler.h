@@ -325,6 +325,12 @@ JobOutcome LastJobOutcome();
 // none. Taking them clears them.
 std::string TakeSpoolNotice();
 
+// The bytes of job `jobId` that a delivery running in this process has
+// handed to its port so far; 0 when none runs here. EndDocPrinter delivers
+// in the calling thread: another thread sees the delivery move (or not)
+// through this.
+std::uint64_t DeliveredBytes(std::uint32_t jobId);
+
 // The file name a port gets in output/ and other folders, one of its own
 // for every name: letters, digits, ".", "-", "_" and every letter beyond
 // ASCII as they are, a ':' ending the name as '_', anything else "%XX".
@@ -338,7 +344,10 @@ std::string SpoolDirectory();
 // The machine-wide lock of one port, held by the layer's port monitors from
 // StartDocPort to EndDocPort and around a single write or read outside a
 // document, so processes printing to one port never interleave. A holder that
-// ends, killed or not, leaves the lock to the next waiter.
+// ends, killed or not, leaves the lock to the next waiter. A thread that
+// holds a port's lock already (the spooler holds the port of the job it
+// delivers) takes it again at once through any other PortLock of the port;
+// other threads, of this process too, wait for the last of its holds to go.
 class PortLock {
 public:
     explicit PortLock(std::u16string_view port);
@@ -349,6 +358,10 @@ public:
     // Waits without limit for the lock; false with the last error set when
     // the lock cannot be made.
     bool Acquire();
+    // Takes the lock only when it is free now: false with last error
+    // ERROR_BUSY (170) when another holds it, another error when the lock
+    // cannot be made.
+    bool TryAcquire();
     void Release();
     bool held() const { return fd_ >= 0; }
 

@@ -113,6 +113,8 @@ struct ObjectInfo {
 
 // Every named object of the current root, after dropping the handles of
 // processes that have ended. Unnamed objects are private and not listed.
-std::vector<ObjectInfo> ListObjects();
+// When the root's table cannot be opened the list is empty and `*error`
+// (when given) holds why, the cause noted (platform/error_detail.h); else 0.
+std::vector<ObjectInfo> ListObjects(std::uint32_t* error = nullptr);
 
 }  // namespace qz::sync

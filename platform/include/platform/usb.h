@@ -101,7 +101,7 @@ struct Store {
     const Hub* FindHub(std::u16string_view name) const;
 };
 
-// $QZ_ROOT/usb, made owner-only (0700) when missing.
+// $QZ_ROOT/usb, owner-only (0700): made so when missing, tightened when not.
 std::filesystem::path StoreDir();
 
 // Reads the store: a missing file is an empty store; a file that is not a
@@ -126,6 +126,8 @@ std::filesystem::path EndpointPath(const PrinterNode& printer);
 // 'C'             -> answers the pending 'R' of this connection (empty when
 //                    unanswered), then acknowledges with an empty reply
 // 'I'             -> BE16 length counting itself, then the device id
+// A request the device reads after its sender closed the connection was
+// abandoned (a cancelled transfer): the device drops it, and the rest.
 enum : std::uint8_t {
     kOpWrite = 'W',
     kOpRead = 'R',
@@ -195,6 +197,12 @@ public:
     // `replyBytes` bytes of its frame (0: none) and nothing follows.
     void Stall(std::size_t replyBytes = 0);
 
+    // The device reads and answers nothing until Thaw, as a printer whose
+    // process is stopped: requests wait unread in their connections (and
+    // those whose senders closed meanwhile are dropped when it reads again).
+    void Freeze();
+    void Thaw();
+
 private:
     struct State;
     std::unique_ptr<State> state_;
@@ -230,10 +238,19 @@ public:
     DeviceFile& operator=(const DeviceFile&) = delete;
 
     // Sends the bytes as one OUT transfer and waits for the device's
-    // acknowledgement, without limit (a busy device holds it back): the
-    // count it accepted. Errors: ERROR_DEVICE_NOT_CONNECTED (unplugged),
-    // ERROR_IO_DEVICE, WAIT_TIMEOUT (the acknowledgement stopped halfway).
-    Result Write(std::span<const std::uint8_t> data);
+    // acknowledgement (a busy device holds it back), at most `milliseconds`
+    // (win::INFINITE: without limit; not scaled): the count it accepted.
+    // An acknowledgement that does not come in time leaves the transfer
+    // pending: ERROR_IO_PENDING, nothing counted. The next Write on the
+    // connection sends nothing but waits for that acknowledgement again and
+    // reports its count (at most the size of its own data, which begins with
+    // the pending bytes when the caller writes again from its first unwritten
+    // byte); a Read or DeviceId first waits for it within its own limit.
+    // Closing the connection abandons the transfer: a device that has not
+    // taken it yet never does. Errors: ERROR_DEVICE_NOT_CONNECTED
+    // (unplugged), ERROR_IO_DEVICE, WAIT_TIMEOUT (the acknowledgement stopped
+    // halfway).
+    Result Write(std::span<const std::uint8_t> data, std::uint32_t milliseconds = win::INFINITE);
 
     // Reads up to buffer.size() bytes, waiting at most `milliseconds`
     // (win::INFINITE: without limit; scaled by the time scale). A
@@ -251,11 +268,19 @@ public:
 private:
     explicit DeviceFile(int fd);
     static int AnswerWait();
+    // A wait in milliseconds as poll takes it (-1 for win::INFINITE).
+    static int WaitOf(std::uint32_t milliseconds);
+    // Waits up to `wait` for the acknowledgement of a pending write, keeping
+    // its count: 0 (also with nothing pending), ERROR_IO_PENDING when it did
+    // not come, or the error that ended the write.
+    std::uint32_t Settle(int wait);
     // Returns `error`; WAIT_TIMEOUT (the device stopped answering) gives
     // the connection up first.
     std::uint32_t Failed(std::uint32_t error);
     int fd_;
     bool stopped_ = false;
+    std::optional<std::size_t> pending_;       // bytes of a write not yet acknowledged
+    std::optional<std::size_t> acknowledged_;  // its count, once acknowledged
 };
 
 }  // namespace qz::usb

@@ -30,6 +30,7 @@ inline constexpr std::uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr std::uint32_t ERROR_MORE_DATA = 234;
 inline constexpr std::uint32_t ERROR_NO_MORE_ITEMS = 259;
 inline constexpr std::uint32_t ERROR_NOT_OWNER = 288;
+inline constexpr std::uint32_t ERROR_IO_PENDING = 997;
 inline constexpr std::uint32_t ERROR_INVALID_FLAGS = 1004;
 inline constexpr std::uint32_t ERROR_BADDB = 1009;
 inline constexpr std::uint32_t ERROR_REGISTRY_IO_FAILED = 1016;

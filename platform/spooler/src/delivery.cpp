@@ -1,14 +1,20 @@
-// Delivering a spooled job in the calling thread: the job file in pieces of
-// at most 64 KiB through the language monitor (when the driver names one) to
-// the port monitor; then the job's outcome in its record and the history.
+// Delivering a spooled job in the calling thread: the job waits for its port
+// (as a queued job, its controls taking effect at once), then goes in pieces
+// of at most 64 KiB through the language monitor (when the driver names one)
+// to the port monitor, the sender looking at the job's marks between its
+// waits on the printer; then the job's outcome and its history record, in
+// one change of the store.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "common.h"
@@ -18,13 +24,18 @@
 #include "platform/error_detail.h"
 #include "platform/text.h"
 #include "port_sessions.h"
+#include "portlock.h"
+#include "send_wait.h"
 
 namespace qz::spooler {
 
 namespace {
 
 constexpr std::size_t kPiece = 64 * 1024;
-constexpr int kStallLimit = 3;  // WritePort calls in a row without progress
+// How often a job waiting for its port tries the port; a port monitor whose
+// write took nothing and came back sooner than this is called again after
+// it, not at once.
+constexpr std::chrono::milliseconds kRetryPause{100};
 
 thread_local std::uint32_t tDelivering = 0;
 thread_local JobOutcome tOutcome;
@@ -33,6 +44,7 @@ struct Outputs {
     std::mutex mutex;
     std::map<std::uint32_t, std::u16string> byJob;
     std::map<std::uint32_t, std::uint32_t> failures;  // error codes by job
+    std::map<std::uint32_t, std::uint64_t> delivered;  // bytes by job, while delivered here
 };
 
 Outputs& TheOutputs() {
@@ -61,9 +73,15 @@ std::uint32_t TakeFailure(std::uint32_t id) {
     return error;
 }
 
-bool DeleteRequested(std::uint32_t id) {
-    std::error_code ec;
-    return std::filesystem::exists(JobDeleteMark(id), ec);
+// The bytes handed to the port so far; nullopt: the delivery ended.
+void NoteDelivered(std::uint32_t id, std::optional<std::uint64_t> bytes) {
+    Outputs& o = TheOutputs();
+    std::lock_guard lock(o.mutex);
+    if (bytes) {
+        o.delivered[id] = *bytes;
+    } else {
+        o.delivered.erase(id);
+    }
 }
 
 struct Route {
@@ -100,12 +118,16 @@ win::DWORD Resolve(const State& state, const PrinterRecord& printer, Route* rout
 }
 
 // Sends the job file open as `fd` through the open port: 0, or the error
-// that stopped it.
+// that stopped it. A port monitor may take fewer bytes than offered, none at
+// all while the printer takes nothing: the sender calls it again, looking at
+// the job between the calls, for as long as the port monitor reports no
+// failure (it decides when a printer has gone).
 win::DWORD Stream(PortSession& session, int fd, std::uint32_t id, std::uint64_t* sent, bool* deleted) {
     std::vector<std::uint8_t> piece(kPiece);
+    MarkWatch marks(id);
     win::DWORD error = 0;
     for (;;) {
-        if (DeleteRequested(id)) {
+        if (marks.Stop()) {
             *deleted = true;
             break;
         }
@@ -117,10 +139,10 @@ win::DWORD Stream(PortSession& session, int fd, std::uint32_t id, std::uint64_t*
         }
         if (n == 0) break;
         std::size_t done = 0;
-        int stalls = 0;
         while (done < static_cast<std::size_t>(n)) {
             win::DWORD written = 0;
             win::SetLastError(0);
+            const auto called = std::chrono::steady_clock::now();
             win::BOOL ok = session.table->pfnWritePort(
                 session.handle, piece.data() + done, static_cast<win::DWORD>(n - done), &written);
             if (!ok) {
@@ -129,40 +151,115 @@ win::DWORD Stream(PortSession& session, int fd, std::uint32_t id, std::uint64_t*
             }
             written = std::min<win::DWORD>(written, static_cast<win::DWORD>(n - done));
             if (written == 0) {
-                if (++stalls >= kStallLimit) {
-                    error = err::kTimeout;
+                if (marks.Stop()) {
+                    *deleted = true;
                     break;
                 }
+                const auto spent = std::chrono::steady_clock::now() - called;
+                if (spent < kRetryPause) std::this_thread::sleep_for(kRetryPause - spent);
                 continue;
             }
-            stalls = 0;
             done += written;
             *sent += written;
+            NoteDelivered(id, *sent);
         }
-        if (error != 0) break;
+        if (error != 0 || *deleted) break;
     }
     return error;
+}
+
+bool SameProcess(const ProcessRef& a, const ProcessRef& b) { return a.pid == b.pid && a.start == b.start; }
+
+bool ClaimedHere(const JobRecord& job) { return job.deliverer && SameProcess(*job.deliverer, ThisProcess()); }
+
+// The statuses in which a job is not sent now.
+constexpr std::uint32_t kNotNow = win::JOB_STATUS_PAUSED | win::JOB_STATUS_ERROR | win::JOB_STATUS_DELETING |
+                                  win::JOB_STATUS_SPOOLING | win::JOB_STATUS_PRINTING | win::JOB_STATUS_PRINTED;
+
+enum class PortWait {
+    kHeld,     // the port is this job's: it prints
+    kPaused,   // paused meanwhile: whoever resumes it sends it
+    kGone,     // deleted meanwhile, or claimed by another sender
+    kDeleted,  // to be deleted by this sender
+    kFailed,   // the port's lock cannot be had (last error set)
+};
+
+// Waits for the port of claimed job `id` while the job stays queued (no
+// printing status), its controls taking effect at once: a job removed or
+// paused meanwhile is left as the control made it, the claim given up. Once
+// the port is free, the job is printing in the same change of the store
+// that looks at its controls one last time.
+PortWait AwaitPort(std::uint32_t id, PortLock& port) {
+    for (;;) {
+        const bool held = port.TryAcquire();
+        if (!held && win::GetLastError() != err::kBusy) return PortWait::kFailed;
+        std::optional<PortWait> outcome;
+        Update([&](State& state) {
+            JobRecord* job = state.FindJob(id);
+            if (job == nullptr || !ClaimedHere(*job)) {
+                outcome = PortWait::kGone;
+                return false;
+            }
+            if ((job->status & win::JOB_STATUS_DELETING) != 0 || DeleteRequested(id)) {
+                outcome = PortWait::kDeleted;
+                return false;
+            }
+            if ((job->status & win::JOB_STATUS_PAUSED) != 0) {
+                // Whoever resumes it delivers it.
+                job->deliverer.reset();
+                outcome = PortWait::kPaused;
+                return true;
+            }
+            if (!held) return false;
+            job->status |= win::JOB_STATUS_PRINTING;
+            outcome = PortWait::kHeld;
+            return true;
+        });
+        if (outcome) {
+            if (*outcome != PortWait::kHeld) port.Release();
+            return *outcome;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(CurrentSenderTimes().step, kRetryPause));
+    }
+}
+
+// Every byte of the job went to the port: a sender that ends before the
+// printer has confirmed the job leaves it marked printed as well as failed,
+// since the printer may hold it whole.
+void NoteSentWhole(std::uint32_t id) {
+    try {
+        Update([&](State& state) {
+            JobRecord* job = state.FindJob(id);
+            if (job == nullptr || !ClaimedHere(*job)) return false;
+            job->status |= win::JOB_STATUS_PRINTED;
+            return true;
+        });
+    } catch (const StoreError&) {
+        // Only the mark is missing; the delivery goes on.
+    }
 }
 
 // What a job's send came to.
 struct Sent {
     std::uint64_t bytes = 0;  // taken by the port
     std::uint64_t size = 0;   // of the spool file
+    bool started = false;     // the port took the document
     bool stopped = false;     // by a delete
     win::DWORD error = 0;
 };
 
 // Records the end of job `id`'s delivery, in one change of the store that
 // holds the job's new state and its history record: printed when the port
-// took every byte of the spool file without an error (also when a delete
-// came after the last byte), deleted when a delete stopped it or came for a
-// job that did not reach the printer whole, failed with the error otherwise.
+// took the document and every byte of its spool file without an error (also
+// when a delete came after the last byte), deleted when a delete stopped it
+// or came for a job that did not reach the printer whole, failed with the
+// error otherwise.
 // When the store cannot take the change, a printed job is marked printed (a
 // mark takes no room on the disk), so the next call records it so; the
 // outcome tells that the record could not be written.
 JobOutcome RecordDeliveryEnd(std::uint32_t id, const Route& route, const Sent& sent) {
     using Kind = JobOutcome::Kind;
-    const bool whole = sent.error == 0 && sent.bytes == sent.size;
+    const bool whole = sent.started && sent.error == 0 && sent.bytes == sent.size;
     JobOutcome outcome = OutcomeOf(id, whole ? Kind::kPrinted : sent.stopped ? Kind::kDeleted : Kind::kFailed);
     if (outcome.kind == Kind::kFailed) {
         outcome.error = sent.error;
@@ -182,9 +279,8 @@ JobOutcome RecordDeliveryEnd(std::uint32_t id, const Route& route, const Sent& s
             entry.controls = job->controls;
             job->deliverer.reset();
             job->output = entry.output;
-            std::error_code ec;
-            const bool deleteAsked = sent.stopped || (job->status & win::JOB_STATUS_DELETING) != 0 ||
-                                     std::filesystem::exists(JobDeleteMark(id), ec);
+            const bool deleteAsked =
+                sent.stopped || (job->status & win::JOB_STATUS_DELETING) != 0 || DeleteRequested(id);
             if (whole) {
                 entry.status = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
                 const PrinterRecord* printer = state.FindPrinter(job->printer);
@@ -228,6 +324,13 @@ void NoteJobFailure(std::uint32_t jobId, std::uint32_t error) {
     o.failures[jobId] = error;
 }
 
+std::uint64_t DeliveredBytes(std::uint32_t jobId) {
+    Outputs& o = TheOutputs();
+    std::lock_guard lock(o.mutex);
+    const auto it = o.delivered.find(jobId);
+    return it == o.delivered.end() ? 0 : it->second;
+}
+
 std::uint32_t CurrentDelivery() { return tDelivering; }
 
 JobOutcome LastJobOutcome() { return tOutcome; }
@@ -235,10 +338,9 @@ JobOutcome LastJobOutcome() { return tOutcome; }
 void SetLastOutcome(JobOutcome outcome) { tOutcome = std::move(outcome); }
 
 bool Deliverable(const JobRecord& job) {
-    constexpr std::uint32_t kNotNow = win::JOB_STATUS_PAUSED | win::JOB_STATUS_ERROR |
-                                      win::JOB_STATUS_DELETING | win::JOB_STATUS_SPOOLING |
-                                      win::JOB_STATUS_PRINTING | win::JOB_STATUS_PRINTED;
-    return !job.injected && (job.status & kNotNow) == 0;
+    // A deliverer's claim (a job waiting for its port) counts only while
+    // its process lives; the store forgets the claims of ended ones.
+    return !job.injected && (job.status & kNotNow) == 0 && !job.deliverer;
 }
 
 JobOutcome DeliverJob(std::uint32_t id) {
@@ -250,9 +352,20 @@ JobOutcome DeliverJob(std::uint32_t id) {
     Update([&](State& state) {
         JobRecord* job = state.FindJob(id);
         gone = job == nullptr;
-        if (job == nullptr || !Deliverable(*job)) return false;
+        if (job == nullptr) return false;
+        // The caller may have claimed it already, in the change that made
+        // it deliverable.
+        const bool free = Deliverable(*job) || (ClaimedHere(*job) && !job->injected && (job->status & kNotNow) == 0);
+        if (!free) {
+            // Paused (or taken) between that change and this one: a claim of
+            // this process's is given up, so that its end does not fail it.
+            if (!ClaimedHere(*job) || (job->status & win::JOB_STATUS_PRINTING) != 0) return false;
+            job->deliverer.reset();
+            return true;
+        }
         claimed = true;
-        job->status = win::JOB_STATUS_PRINTING;
+        // Claimed, and waiting for its port as a queued job.
+        job->status = 0;
         job->deliverer = ThisProcess();
         job->error = 0;
         route.document = job->document;
@@ -266,11 +379,24 @@ JobOutcome DeliverJob(std::uint32_t id) {
     const PrinterRecord* printer = seen.FindPrinter(claimedJob->printer);
     error = printer == nullptr ? win::ERROR_INVALID_PRINTER_NAME : Resolve(seen, *printer, &route);
 
+    Sent sent;
+    // Held to the end of the delivery; the port monitor's document takes it
+    // again at once in this thread.
+    std::optional<PortLock> port;
+    if (error == 0) {
+        port.emplace(route.port);
+        switch (AwaitPort(id, *port)) {
+            case PortWait::kHeld: break;
+            case PortWait::kPaused: return OutcomeOf(id, JobOutcome::Kind::kNotSent);
+            case PortWait::kGone: return OutcomeOf(id, JobOutcome::Kind::kDeleted);
+            case PortWait::kDeleted: sent.stopped = true; break;
+            case PortWait::kFailed: error = win::GetLastError(); break;
+        }
+    }
     // The job's bytes are in hand before the port is opened: a job whose
     // spool file is gone fails without touching what the port holds.
-    Sent sent;
     int fd = -1;
-    if (error == 0) {
+    if (error == 0 && !sent.stopped) {
         fd = ::open(JobFile(id).c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info {};
         if (fd >= 0 && ::fstat(fd, &info) == 0) {
@@ -283,7 +409,7 @@ JobOutcome DeliverJob(std::uint32_t id) {
     }
     std::uint32_t saved = tDelivering;
     tDelivering = id;
-    if (error == 0) {
+    if (error == 0 && !sent.stopped) {
         PortUse use(route.port, route.printer, route.portMonitor, route.languageMonitor);
         if (!use.ok()) {
             error = use.error();
@@ -299,7 +425,9 @@ JobOutcome DeliverJob(std::uint32_t id) {
                                                 reinterpret_cast<std::uint8_t*>(&info))) {
                 error = win::GetLastError() != 0 ? win::GetLastError() : win::ERROR_GEN_FAILURE;
             } else {
+                sent.started = true;
                 error = Stream(session, fd, id, &sent.bytes, &sent.stopped);
+                if (error == 0 && !sent.stopped) NoteSentWhole(id);
                 if (session.table->pfnEndDocPort != nullptr) {
                     session.table->pfnEndDocPort(session.handle);
                 }
@@ -308,6 +436,8 @@ JobOutcome DeliverJob(std::uint32_t id) {
     }
     if (fd >= 0) ::close(fd);
     tDelivering = saved;
+    NoteDelivered(id, std::nullopt);
+    if (port) port->Release();
     // A port monitor may fail the document after its last byte (a printer
     // that did not take it whole, a file that could not be handed on); it
     // says so in a note, since a language monitor between drops

@@ -8,6 +8,7 @@
 #include "common.h"
 #include "inf.h"
 #include "platform/fileops.h"
+#include "platform/private_files.h"
 #include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
@@ -45,7 +46,7 @@ fs::path InfDir() { return MachineRoot() / "Windows/inf"; }
 // The oem<N>.inf that holds `bytes` already, or the lowest free name.
 std::string OemName(const std::string& bytes) {
     std::error_code ec;
-    fs::create_directories(InfDir(), ec);
+    MakePrivateFolders(InfDir(), ec);
     for (int n = 0;; ++n) {
         std::string name = "oem" + std::to_string(n) + ".inf";
         auto existing = ReadBytes(InfDir() / name);
@@ -123,7 +124,7 @@ std::uint32_t Install(std::u16string_view model, std::u16string_view infPath) {
         !fs::is_regular_file(source / OsPath(package.monitorLibrary), ec)) {
         return win::ERROR_FILE_NOT_FOUND;
     }
-    fs::create_directories(DriverDir(), ec);
+    MakePrivateFolders(DriverDir(), ec);
     for (const auto& f : driverFiles) {
         if (std::uint32_t error = CopyWhole(source / OsPath(f), DriverDir() / OsPath(f))) return error;
     }

@@ -250,7 +250,10 @@ bool Tidy(State& state, const fs::path& spool, bool allMarks) {
             job.deliverer.reset();
             job.status = (job.status & ~(win::JOB_STATUS_PRINTING | win::JOB_STATUS_DELETING)) | win::JOB_STATUS_ERROR;
             job.error = kSenderEnded;
-            state.EndJob(id, EntryOf(job, job.status, 0, kSenderEnded), false);
+            // One marked printed took its last byte to the port before its
+            // sender ended.
+            const std::uint64_t bytes = (job.status & win::JOB_STATUS_PRINTED) != 0 ? job.size : 0;
+            state.EndJob(id, EntryOf(job, job.status, bytes, kSenderEnded), false);
             changed = true;
         }
         ++i;

@@ -314,7 +314,8 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                     return true;
                 }
                 // A job that leaves the queue undelivered (spooling, held,
-                // failed) is recorded as deleted, with nothing sent. Its mark
+                // failed, waiting for its port) is recorded as deleted, with
+                // nothing sent; a sender waiting for the port finds it gone. Its mark
                 // (which takes no room on the disk) comes first and its spool
                 // file goes before the change is written, so a full disk gets
                 // the job's room for it; a change that cannot be written even

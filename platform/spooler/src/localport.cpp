@@ -16,6 +16,7 @@
 #include "port_entries.h"
 #include "platform/error_detail.h"
 #include "platform/fileops.h"
+#include "platform/private_files.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -41,8 +42,8 @@ std::filesystem::path OutputDir(const LocalPort& port) { return LocalPortOutput(
 int OpenOutput(const LocalPort& port, const std::string& name, int flags) {
     std::filesystem::path dir = OutputDir(port);
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    MakePrivateFolders(dir, ec);
+    int fd = OpenPrivateFile(dir / name, O_WRONLY | O_CREAT | flags);
     if (fd < 0) {
         const int cause = errno;
         const std::uint32_t code = FileError(cause);

@@ -2,6 +2,8 @@
 // initialised once per process and file; never unloaded, as a monitor may
 // keep threads and tables alive.
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -9,6 +11,7 @@
 
 #include "errors.h"
 #include "monitors.h"
+#include "platform/error_detail.h"
 #include "platform/root.h"
 #include "platform/text.h"
 
@@ -39,8 +42,15 @@ MonitorTable LoadMonitorLibrary(std::u16string_view name, std::u16string_view li
     // refused rather than followed elsewhere.
     if (!IsPlainFileName(library)) return {nullptr, win::ERROR_MOD_NOT_FOUND};
     std::filesystem::path path = OsPath(win::GetSystemDirectory()) / OsPath(library);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return {nullptr, win::ERROR_MOD_NOT_FOUND};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {nullptr, win::ERROR_MOD_NOT_FOUND};
+    // Its code runs as this user: a file that another user owns or could
+    // have changed is not loaded.
+    if ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        NoteErrorDetail(win::ERROR_ACCESS_DENIED,
+                        "monitor library " + path.string() + ": another user owns it or may change it");
+        return {nullptr, win::ERROR_ACCESS_DENIED};
+    }
 
     Loaded& loaded = TheLoaded();
     std::lock_guard lock(loaded.mutex);

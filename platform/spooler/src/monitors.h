@@ -29,7 +29,8 @@ struct MonitorTable {
 
 // The library `library` in the system directory, loaded and initialised for
 // monitor `name` once per process and library file: 126 when the file is
-// missing or no library, 127 without InitializePrintMonitor, the entry's last
+// missing or no library, 5 when another user (but root) owns it or group or
+// others may write it, 127 without InitializePrintMonitor, the entry's last
 // error when it returns nothing and sets one, 3007 when it returns nothing
 // without a last error or a table with neither OpenPort nor OpenPortEx.
 MonitorTable LoadMonitorLibrary(std::u16string_view name, std::u16string_view library);

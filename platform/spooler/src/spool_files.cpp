@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/private_files.h"
+
 namespace qz::spooler::files {
 
 namespace {
@@ -68,7 +70,7 @@ constexpr std::size_t kSuffixLength = 6;
 int Create(const std::filesystem::path& path, int flags) {
     Note("create", path.native());
     if (!Go()) return -1;
-    return ::open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return qz::OpenPrivateFile(path, flags | O_CREAT);
 }
 
 ssize_t Write(int fd, const void* data, std::size_t size, off_t offset) {

@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,8 @@
 #include "history_file.h"
 #include "job_ends.h"
 #include "platform/error_detail.h"
+#include "platform/file_lock.h"
+#include "platform/private_files.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -49,14 +50,13 @@ class Lock {
 public:
     Lock() {
         fs::path path = SpoolDir() / ".lock";
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = OpenPrivateFile(path, O_RDWR | O_CREAT);
         if (fd_ < 0) ThrowSpoolFailure(path, "open", errno);
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                int error = errno;
-                ::close(fd_);
-                ThrowSpoolFailure(path, "lock", error);
-            }
+        std::string words;
+        if (const int error = LockWithinBound(fd_, path, &words); error != 0) {
+            ::close(fd_);
+            NoteErrorDetail(1016, "spool folder " + path.parent_path().string() + ": " + words);
+            throw StoreError{1016};
         }
     }
     ~Lock() { ::close(fd_); }
@@ -362,7 +362,7 @@ std::optional<std::string> ReadSpoolFile(const fs::path& path) {
 fs::path SpoolDir() {
     fs::path dir = MachineRoot() / "spool";
     std::error_code ec;
-    fs::create_directories(dir / "jobs", ec);
+    MakePrivateFolders(dir / "jobs", ec);
     return dir;
 }
 
@@ -380,7 +380,7 @@ fs::path HistoryFile() { return SpoolDir() / "history.jsonl"; }
 
 bool MakeMark(const fs::path& mark) {
     std::error_code ec;
-    fs::create_directories(mark.parent_path(), ec);
+    MakePrivateFolders(mark.parent_path(), ec);
     const int fd = files::Create(mark, O_WRONLY);
     if (fd < 0) return false;
     ::close(fd);

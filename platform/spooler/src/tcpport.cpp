@@ -3,12 +3,25 @@
 // nothing, the device id is not supported. A document ends when the printer
 // has closed its end of the connection after the last byte, not when the
 // local socket took the bytes.
+//
+// A write waits on a printer that takes nothing for one step at most and
+// then returns what went, so the spooler looks at the job between the
+// calls; a printer alive but not reading keeps its job waiting, one that
+// vanished with data outstanding fails it (net::PeerWatch, 10060). A
+// connection that ends any other way than whole (a deleted job, a failed
+// write, a sender that dies) ends with a reset, never a clean close, so the
+// printer cannot take what it got for a whole job.
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common.h"
 #include "errors.h"
@@ -17,6 +30,7 @@
 #include "port_entries.h"
 #include "platform/net.h"
 #include "platform/text.h"
+#include "send_wait.h"
 #include "tcpport.h"
 #include "win/handle.h"
 
@@ -45,7 +59,35 @@ struct TcpPort {
     bool started = false;  // WSAStartup counted for the open document
     std::uint32_t jobId = 0;    // the open document's job
     bool writeFailed = false;   // the open document's connection failed a write
+    win::DWORD laterError = 0;  // a failure after bytes of a write went: the next call's
+    std::optional<net::PeerWatch> watch;  // the open document's printer
 };
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The error that ended the connection, when the system noted one (a
+// connection it gave up on reports it once; later sends only say that the
+// connection is gone, 10054); else `reported`.
+win::DWORD EndedBy(win::SOCKET s, win::DWORD reported) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(static_cast<int>(s), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0) {
+        return win::WsaErrorFromErrno(error);
+    }
+    return reported;
+}
+
+// Waits until the socket is ready for `events` or `until` passes; whether
+// it is ready (an error or a hang-up counts, the next call tells which).
+bool WaitReady(win::SOCKET s, short events, SteadyClock::time_point until) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - SteadyClock::now());
+        pollfd p{static_cast<int>(s), events, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, INT32_MAX)));
+        if (ready >= 0) return ready > 0;
+        if (errno != EINTR) return true;
+    }
+}
 
 TcpPort* Port(win::HANDLE h) { return reinterpret_cast<TcpPort*>(h); }
 
@@ -69,6 +111,14 @@ win::DWORD Connect(TcpPort& port) {
             win::closesocket(s);
             continue;
         }
+        // Closing before the end of a whole document, or dying, resets.
+        const linger abort{1, 0};
+        if (::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_LINGER, &abort, sizeof abort) != 0) {
+            error = win::WsaErrorFromErrno(errno);
+            win::closesocket(s);
+            continue;
+        }
+        net::PeerWatch::Prepare(s, CurrentSenderTimes().silence);
         if (qz::net::ConnectWithin(s, a->ai_addr, static_cast<socklen_t>(a->ai_addrlen),
                                    kConnectLimit) == 0) {
             port.socket = s;
@@ -86,20 +136,27 @@ win::DWORD Connect(TcpPort& port) {
 // After the last byte: ends the sending direction and waits for the printer
 // to close its end, which it does once it has read the whole job; what it
 // sends meanwhile is dropped. A printer that is alive but busy keeps the
-// document waiting; one that resets the connection or stops answering the
-// keepalive ends it. 0, or that socket error.
+// document waiting; one that resets the connection, stops answering the
+// keepalive or vanishes before it acknowledged the end ends it, and so does
+// a delete of the job (a step at most later). 0, or that socket error
+// (ERROR_PRINT_CANCELLED for the delete).
 win::DWORD AwaitPrinterClose(TcpPort& port) {
     if (win::shutdown(port.socket, win::SD_SEND) != 0) {
         // A connection that is no longer there to end was taken by the
         // printer's reset (or the keepalive's limit) before this point.
         const win::DWORD error = win::WSAGetLastError();
-        return error == win::WSAENOTCONN ? win::WSAECONNRESET : error;
+        return EndedBy(port.socket, error == win::WSAENOTCONN ? win::WSAECONNRESET : error);
     }
     char buffer[4096];
     for (;;) {
-        int n = win::recv(port.socket, buffer, sizeof buffer, 0);
-        if (n == 0) return 0;
-        if (n < 0) return win::WSAGetLastError();
+        if (WaitReady(port.socket, POLLIN, SteadyClock::now() + CurrentSenderTimes().step)) {
+            int n = win::recv(port.socket, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0) return 0;
+            if (n > 0 || win::WSAGetLastError() == win::WSAEWOULDBLOCK) continue;
+            return win::WSAGetLastError();
+        }
+        if (DeleteRequested(port.jobId)) return win::ERROR_PRINT_CANCELLED;
+        if (port.watch->Vanished(port.socket)) return win::WSAETIMEDOUT;
     }
 }
 
@@ -146,6 +203,8 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD jobId, win::DWORD le
     port->started = true;
     port->jobId = jobId;
     port->writeFailed = false;
+    port->laterError = 0;
+    port->watch.emplace(CurrentSenderTimes().silence);
     if (win::DWORD error = Connect(*port); error != 0) {
         Disconnect(*port);
         port->lock.Release();
@@ -163,15 +222,32 @@ win::BOOL WritePort(win::HANDLE h, std::uint8_t* data, win::DWORD size, win::DWO
     std::lock_guard guard(port->mutex);
     // Outside a document the port has no connection to write to.
     if (port->socket == win::INVALID_SOCKET) return Fail(win::ERROR_NOT_SUPPORTED);
+    auto failed = [&](win::DWORD error) -> win::BOOL {
+        // The bytes that went count; the failure is the next call's.
+        if (*written > 0) {
+            port->laterError = error;
+            return 1;
+        }
+        port->writeFailed = true;
+        return Fail(error);
+    };
+    if (port->laterError != 0) return failed(std::exchange(port->laterError, 0));
+    const auto until = SteadyClock::now() + CurrentSenderTimes().step;
     while (*written < size) {
         int n = win::send(port->socket, reinterpret_cast<const char*>(data + *written),
-                          static_cast<int>(std::min<win::DWORD>(size - *written, 1 << 20)), 0);
-        if (n < 0 && *written > 0) return 1;
-        if (n < 0) {
-            port->writeFailed = true;
-            return Fail(win::WSAGetLastError());
+                          static_cast<int>(std::min<win::DWORD>(size - *written, 1 << 20)), MSG_DONTWAIT);
+        if (n > 0) {
+            *written += static_cast<win::DWORD>(n);
+            continue;
         }
-        *written += static_cast<win::DWORD>(n);
+        if (n < 0 && win::WSAGetLastError() != win::WSAEWOULDBLOCK) {
+            return failed(EndedBy(port->socket, win::WSAGetLastError()));
+        }
+        // The printer takes nothing now: wait for room, a step at most in
+        // all, then let the spooler look at the job.
+        if (port->watch->Vanished(port->socket)) return failed(win::WSAETIMEDOUT);
+        if (SteadyClock::now() >= until) break;
+        WaitReady(port->socket, POLLOUT, until);
     }
     return 1;
 }
@@ -187,7 +263,11 @@ win::BOOL EndDocPort(win::HANDLE h) {
     if (port == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
     std::lock_guard guard(port->mutex);
     win::DWORD error = 0;
-    if (port->socket != win::INVALID_SOCKET && !port->writeFailed) error = AwaitPrinterClose(*port);
+    // A deleted job is cut off, not ended: the printer sees a reset.
+    if (port->socket != win::INVALID_SOCKET && !port->writeFailed && !DeleteRequested(port->jobId)) {
+        error = AwaitPrinterClose(*port);
+    }
+    if (error == win::ERROR_PRINT_CANCELLED) error = 0;
     Disconnect(*port);
     port->lock.Release();
     if (error == 0) return 1;

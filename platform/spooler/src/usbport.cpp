@@ -3,7 +3,9 @@
 // within the endpoint's answer time-out) and goes to the device's endpoint
 // ('W'), reads come from it ('R', waiting the read constant of
 // SetPortTimeOuts, 3000 ms until set; a time-out reads nothing), and the
-// device id is its 'I' answer as text, without length or terminator.
+// device id is its 'I' answer as text, without length or terminator. A
+// document's write waits one step at most for the device's acknowledgement
+// (see WritePort); ending the document abandons a write still pending.
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include "monitors.h"
 #include "platform/text.h"
 #include "platform/usb.h"
+#include "send_wait.h"
 
 namespace qz::spooler {
 
@@ -99,8 +102,16 @@ win::BOOL WritePort(win::HANDLE h, std::uint8_t* data, win::DWORD size, win::DWO
     }
     *written = 0;
     std::lock_guard guard(port->mutex);
+    // A document's write waits on a printer that holds its acknowledgement
+    // back for one step, then reports nothing written, so the spooler looks
+    // at the job between the calls; the transfer stays pending for the next
+    // call (a printer alive, however busy, keeps its job waiting). A write
+    // outside a document waits for its acknowledgement.
+    const std::uint32_t wait =
+        port->document ? static_cast<std::uint32_t>(CurrentSenderTimes().step.count()) : win::INFINITE;
     return WithDevice(*port, [&](usb::DeviceFile& file) -> win::BOOL {
-        auto result = file.Write({data, size});
+        auto result = file.Write({data, size}, wait);
+        if (result.error == win::ERROR_IO_PENDING) return 1;
         if (result.error != 0) return Fail(result.error);
         *written = static_cast<win::DWORD>(result.count);
         return 1;

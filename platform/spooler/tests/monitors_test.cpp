@@ -10,25 +10,34 @@
 
 #include "monitors.h"
 #include "platform/text.h"
+#include "platform_testing/other_user.h"
 #include "platform_testing/waiting.h"
 #include "spooler_fixture.h"
 
 namespace spooltest {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace win;
 
 TEST_F(SpoolerTest, AddMonitorRefusals) {
     InstallLibrary(QZ_RECORDING_MONITOR, "recmon.dll");
     InstallLibrary(QZ_NOENTRY_MONITOR, "noentry.dll");
     InstallLibrary(QZ_EMPTYTABLE_MONITOR, "empty.dll");
+    // Code that would run as the user, but that others could have changed.
+    InstallLibrary(QZ_RECORDING_MONITOR, "open.dll");
+    fs::permissions(root.path() / "Windows/System32/open.dll", fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::add);
+    InstallLibrary(QZ_RECORDING_MONITOR, "theirs.dll");
+    const bool otherUser = qz::testing::CanActAsOtherUser() &&
+                           qz::testing::GiveToOtherUser(root.path() / "Windows/System32/theirs.dll");
     struct Case {
         const char* what;
         MONITOR_INFO_2W monitor;
         bool elevated;
         DWORD error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"not elevated", {u"Recorder", u"Windows x64", u"recmon.dll"}, false, 5},
         {"environment", {u"Recorder", u"Windows NT x86", u"recmon.dll"}, true, 1805},
         {"first", {u"Recorder", u"Windows x64", u"recmon.dll"}, true, 0},
@@ -37,7 +46,9 @@ TEST_F(SpoolerTest, AddMonitorRefusals) {
         {"path in the name", {u"Gone", u"Windows x64", u"../recmon.dll"}, true, 126},
         {"no entry", {u"NoEntry", u"Windows x64", u"noentry.dll"}, true, 127},
         {"neither open", {u"Empty", u"Windows x64", u"empty.dll"}, true, 3007},
+        {"others may change it", {u"Open", u"Windows x64", u"open.dll"}, true, 5},
     };
+    if (otherUser) cases.push_back({"another user's", {u"Theirs", u"Windows x64", u"theirs.dll"}, true, 5});
     for (const auto& c : cases) {
         qz::ElevatedScope scope(c.elevated);
         SetLastError(0);

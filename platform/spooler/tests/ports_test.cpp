@@ -7,15 +7,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "monitors.h"
 #include "platform/clock.h"
 #include "platform_testing/fake_usb_device.h"
+#include "platform_testing/own_network.h"
 #include "platform_testing/tcp_sink.h"
 #include "platform_testing/waiting.h"
+#include "fake_printer.h"
 #include "spooler_fixture.h"
+#include "send_wait.h"
 #include "store.h"
 #include "tcpport.h"
 
@@ -206,82 +210,6 @@ TEST_F(SpoolerTest, TcpPortWithNobodyListeningGivesAnErrorJob) {
     EXPECT_EQ(admin::History().at(0).error, 10061u);
 }
 
-// The printer's end of LAN job connections on loopback, each step of it in
-// the test's hands: when it reads, and how it closes.
-class FakePrinter {
-public:
-    // `receiveBuffer` > 0: the connections' receive buffer, so a large job
-    // cannot all wait in the buffers.
-    explicit FakePrinter(int receiveBuffer = 0) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (receiveBuffer > 0) {
-            ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        }
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof at;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
-            ::listen(listener_, 4) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
-            ADD_FAILURE() << "FakePrinter cannot listen";
-        }
-        port_ = ntohs(at.sin_port);
-    }
-    ~FakePrinter() {
-        if (fd_ >= 0) ::close(fd_);
-        ::close(listener_);
-    }
-    std::uint16_t port() const { return port_; }
-
-    bool Accept() {
-        pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(qz::testing::kHangLimit / 1ms)) != 1) return false;
-        fd_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        return fd_ >= 0;
-    }
-    // Waits until `size` bytes of the job wait unread.
-    bool WaitUnread(std::size_t size) {
-        return qz::testing::WaitUntil([&] { return Unread() >= static_cast<int>(size); });
-    }
-    int Unread() const {
-        int queued = 0;
-        ::ioctl(fd_, FIONREAD, &queued);
-        return queued;
-    }
-    // Reads `size` bytes, or up to the end of the sender's data (0).
-    Bytes Read(std::size_t size = 0) {
-        Bytes data;
-        std::uint8_t buffer[65536];
-        while (size == 0 || data.size() < size) {
-            std::size_t want = size == 0 ? sizeof buffer : std::min(sizeof buffer, size - data.size());
-            ssize_t n = ::recv(fd_, buffer, want, 0);
-            if (n <= 0) break;
-            data.insert(data.end(), buffer, buffer + n);
-        }
-        return data;
-    }
-    void Send(std::string_view bytes) {
-        EXPECT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-    }
-    // Closes; unread bytes make the system reset the connection.
-    void Close() {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    // Closes with a reset.
-    void Reset() {
-        linger abort{1, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        Close();
-    }
-
-private:
-    int listener_ = -1;
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
-
 class TcpJobTest : public SpoolerTest {
 protected:
     void SetUp() override {
@@ -371,14 +299,19 @@ TEST_F(TcpJobTest, AJobIsPrintedOnlyWhenThePrinterClosedAfterReadingIt) {
 }
 
 // A printer busy with the job before takes no bytes for a while, though it
-// answers on the connection: the job waits, past every keepalive bound,
+// answers on the connection: the job waits, past every keepalive bound and
+// past the silence after which a printer that answers nothing has vanished,
 // whether the job waits in the buffers or still fills them.
 TEST_F(TcpJobTest, APrinterAliveButNotReadingKeepsTheJobWaiting) {
     const qz::net::KeepAlive shortKeepAlive{1s, 1s, 1};
     struct Restore {
-        ~Restore() { qz::spooler::SetTcpKeepAlive({}); }
+        ~Restore() {
+            qz::spooler::SetTcpKeepAlive({});
+            qz::spooler::SetSenderTimes({});
+        }
     } restore;
     qz::spooler::SetTcpKeepAlive(shortKeepAlive);
+    qz::spooler::SetSenderTimes({100ms, 1500ms});
     struct Waiting {
         const char* name;
         std::size_t size;
@@ -423,6 +356,80 @@ TEST_F(TcpJobTest, APrinterAliveButNotReadingKeepsTheJobWaiting) {
     for (const auto& entry : history) {
         EXPECT_EQ(entry.error, 0u);
         EXPECT_EQ(entry.status, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE);
+    }
+}
+
+// A printer that vanishes (its link cut: nothing arrives, nothing is
+// refused) fails its job with the time-out's error within the silence: in
+// the middle of the job, after it had stopped reading, and after it read the
+// whole job but before it closed; and where the system gives up on the
+// connection first, with the system's error, not as a reset. The job
+// stays, whole, to print again.
+TEST_F(TcpJobTest, AVanishedPrinterFailsItsJobWithTheTimeOut) {
+    qz::testing::OwnNetwork network;
+    if (!network.ok()) GTEST_SKIP() << network.why();
+    constexpr std::chrono::milliseconds kSilence = 1000ms;
+    struct Restore {
+        ~Restore() {
+            qz::spooler::SetTcpKeepAlive({});
+            qz::spooler::SetSenderTimes({});
+        }
+    } restore;
+    qz::spooler::SetTcpKeepAlive({1s, 1s, 1});
+    qz::spooler::SetSenderTimes({100ms, kSilence});
+    enum class Peer { kReading, kStoppedReading, kReadAll };
+    const struct Case {
+        const char* what;
+        Peer peer;
+        std::size_t size;
+        const char* retries;  // the system's retransmissions before it gives up; null: its own
+    } cases[] = {
+        {"while it reads the job", Peer::kReading, 8 << 20, nullptr},
+        {"after it stopped reading", Peer::kStoppedReading, 8 << 20, nullptr},
+        {"after it read the whole job", Peer::kReadAll, 40000, nullptr},
+        {"the system gives up first", Peer::kReading, 8 << 20, "2"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.retries != nullptr) {
+            // In this network only; the watch waits longer than the system.
+            std::ofstream("/proc/sys/net/ipv4/tcp_retries2") << c.retries;
+            qz::spooler::SetSenderTimes({100ms, 60s});
+        }
+        FakePrinter printer(4096);
+        const std::u16string name = u"Gone" + qz::Utf8ToUtf16(std::to_string(++n));
+        AddNetPrinter(name, printer.port(), true);
+        const Bytes data = Pattern(c.size, static_cast<unsigned>(n));
+        std::uint32_t id = 0;
+        std::chrono::steady_clock::time_point returned;
+        std::thread printing([&] {
+            id = Print(name, data);
+            returned = std::chrono::steady_clock::now();
+        });
+        ASSERT_TRUE(printer.Accept());
+        switch (c.peer) {
+            case Peer::kReading: printer.Read(c.size / 4); break;
+            case Peer::kStoppedReading:
+                ASSERT_TRUE(printer.WaitUnread(1));
+                std::this_thread::sleep_for(kSilence);  // its closed window probed, and answered
+                break;
+            case Peer::kReadAll: printer.Read(c.size); break;
+        }
+        network.Cut();
+        const auto cut = std::chrono::steady_clock::now();
+        printing.join();
+        network.Mend();
+        EXPECT_LT(returned - cut, kSilence + 10s);
+        ASSERT_FALSE(admin::History().empty());
+        EXPECT_EQ(admin::History().back().id, id);
+        EXPECT_EQ(admin::History().back().error, WSAETIMEDOUT);
+        HANDLE queue = Open(name);
+        JOB_INFO_2W job;
+        ASSERT_TRUE(GetJobW(queue, id, 2, &job));
+        ClosePrinter(queue);
+        EXPECT_EQ(job.Status, JOB_STATUS_ERROR);
+        EXPECT_TRUE(ReadFile(qz::spooler::JobFile(id)) == data);
     }
 }
 

@@ -187,17 +187,18 @@ int RunChildMode(const std::vector<std::string>& args) {
         return 0;
     }
     if (action == "spool" || action == "print") {
-        // Starts a document of 4096 bytes; "print" ends it (delivering),
-        // "spool" then waits to be killed.
+        // Starts a document of 4096 bytes (or args[2], of Pattern(size));
+        // "print" ends it (delivering), "spool" then waits to be killed.
         win::HANDLE h = ChildOpen(args.at(1));
         std::u16string doc = u"child doc";
         win::DOC_INFO_1W info{doc.data(), nullptr, nullptr};
         win::DWORD id = win::StartDocPrinterW(h, 1, &info);
         std::printf("id %u\n", id);
         std::fflush(stdout);
-        Bytes data = Pattern(4096);
+        const std::size_t size = args.size() > 2 ? std::stoul(args.at(2)) : 4096;
+        Bytes data = Pattern(size);
         win::DWORD written = 0;
-        win::WritePrinter(h, data.data(), 4096, &written);
+        win::WritePrinter(h, data.data(), static_cast<win::DWORD>(size), &written);
         if (action == "spool") {
             for (;;) pause();
         }

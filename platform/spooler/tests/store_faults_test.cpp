@@ -192,7 +192,10 @@ protected:
                 EXPECT_LE(printed, 1);
                 if (printed == 1) {
                     EXPECT_EQ(ReadFile(Output("LPT1_", next)), data);
-                    EXPECT_EQ(job, nullptr);
+                    // Listed still only as maybe printed.
+                    if (job != nullptr) {
+                        EXPECT_EQ(job->status, JOB_STATUS_PRINTED | JOB_STATUS_ERROR);
+                    }
                 }
                 // A print said done was printed; one said failed was not.
                 if (succeeded) {
@@ -201,8 +204,11 @@ protected:
                 if (failed) {
                     EXPECT_EQ(printed, 0);
                 }
+                // Failed; or, when its sender ended after the port took its
+                // last byte, printed and failed: the printer may hold it.
                 if (job != nullptr) {
-                    EXPECT_EQ(job->status, JOB_STATUS_ERROR);
+                    EXPECT_TRUE(job->status == JOB_STATUS_ERROR || job->status == (JOB_STATUS_PRINTED | JOB_STATUS_ERROR))
+                        << job->status;
                 }
                 break;
             }
@@ -212,7 +218,8 @@ protected:
                     if (j.id == kept) job = &j;
                 }
                 ASSERT_NE(job, nullptr);
-                EXPECT_TRUE(job->status == (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE) || job->status == JOB_STATUS_ERROR)
+                EXPECT_TRUE(job->status == (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE) || job->status == JOB_STATUS_ERROR ||
+                            job->status == (JOB_STATUS_PRINTED | JOB_STATUS_ERROR))
                     << job->status;
                 EXPECT_EQ(Printed(history, kept), succeeded ? 2 : failed ? 1 : Printed(history, kept));
                 EXPECT_LE(Printed(history, kept), 2);
@@ -241,9 +248,14 @@ protected:
             EXPECT_TRUE(heldListed);
         }
         // The operator restarts what failed: it reaches its printer whole,
-        // and is recorded printed once.
+        // and is recorded printed once. A job also marked printed reached
+        // its port whole already: it is not sent again.
         for (const JobRecord& job : state.jobs) {
             if ((job.status & JOB_STATUS_ERROR) == 0) continue;
+            if ((job.status & JOB_STATUS_PRINTED) != 0) {
+                EXPECT_EQ(ReadFile(job.id == kept ? Output("FILE_", kept) : Output("LPT1_", job.id)), data);
+                continue;
+            }
             HANDLE h = Open(job.printer);
             EXPECT_TRUE(SetJobW(h, job.id, 0, nullptr, JOB_CONTROL_RESTART)) << GetLastError();
             EXPECT_EQ(LastJobOutcome().kind, JobOutcome::Kind::kPrinted);

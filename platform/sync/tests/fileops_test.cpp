@@ -21,6 +21,7 @@
 #include "platform/replace_file.h"
 #include "platform/text.h"
 #include "platform/userdirs.h"
+#include "platform_testing/other_user.h"
 #include "platform_testing/temp_root.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST_F(FileOpsTest, SecondNoSharingOpenFailsUntilTheFirstCloses) {
     EXPECT_TRUE(writer.Write("new", 3));
     writer.Close();
     EXPECT_EQ(ReadText(file), "new");
-    EXPECT_EQ(fs::status(file).permissions(), before) << "an existing file keeps its permissions";
+    EXPECT_EQ(fs::status(file).permissions(), before & fs::perms::owner_all) << "a written file is closed to others";
 }
 
 TEST_F(FileOpsTest, NoSharingOpenFailures) {
@@ -79,7 +80,12 @@ TEST_F(FileOpsTest, NoSharingOpenFailures) {
         std::uint32_t error;
     };
     fs::create_directories(dir() / "folder");
+    // A link planted in the file's place is not followed, to read or write.
+    WriteText(dir() / "elsewhere", "the user's file");
+    fs::create_symlink(dir() / "elsewhere", dir() / "link");
     const Case cases[] = {
+        {"a link", dir() / "link", ExclusiveFile::Mode::kReadExisting, win::ERROR_ACCESS_DENIED},
+        {"a link, write", dir() / "link", ExclusiveFile::Mode::kWriteCreateAlways, win::ERROR_ACCESS_DENIED},
         {"missing file", dir() / "none", ExclusiveFile::Mode::kReadExisting, win::ERROR_FILE_NOT_FOUND},
         {"missing folder", dir() / "no" / "file", ExclusiveFile::Mode::kReadExisting, win::ERROR_PATH_NOT_FOUND},
         {"missing folder, write", dir() / "no" / "file", ExclusiveFile::Mode::kWriteCreateAlways, win::ERROR_PATH_NOT_FOUND},
@@ -91,6 +97,7 @@ TEST_F(FileOpsTest, NoSharingOpenFailures) {
         EXPECT_FALSE(ExclusiveFile::Open(W(c.path), c.mode).is_open());
         EXPECT_EQ(win::GetLastError(), c.error);
     }
+    EXPECT_EQ(ReadText(dir() / "elsewhere"), "the user's file");
     // A new file is the owner's alone.
     ExclusiveFile made = ExclusiveFile::Open(W(dir() / "made"), ExclusiveFile::Mode::kWriteCreateAlways);
     ASSERT_TRUE(made.is_open());
@@ -117,16 +124,51 @@ TEST_F(FileOpsTest, CopyReplacesTheTargetWithoutDisturbingItsReaders) {
     EXPECT_STREQ(old, "old");
     ::close(reader);
     // The replaced target keeps its own mode (a private file stays private);
-    // a new one takes the source's.
+    // a new one takes the owner's bits of the source's, a program's execute
+    // bit among them, and is open to no one else.
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(win::CopyFileW(W(source).c_str(), W(dir() / "new.so").c_str(), 0));
     EXPECT_EQ(ReadText(dir() / "new.so"), "new contents");
-    EXPECT_EQ(fs::status(dir() / "new.so").permissions() & fs::perms::all,
-              fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(dir() / "new.so").permissions() & fs::perms::all, fs::perms::owner_all);
+    // A target of the user's own that others could read is closed to them.
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    ASSERT_TRUE(win::CopyFileW(W(source).c_str(), W(target).c_str(), 0));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     // No temporary file stays behind.
     int entries = 0;
     for (const auto& entry : fs::directory_iterator(dir())) entries += entry.is_regular_file();
     EXPECT_EQ(entries, 3);
+}
+
+// Save As onto a file another user made in a folder open to all: the copy
+// is a new file of the user's, private as the source is, and the other
+// user's file is never written.
+TEST_F(FileOpsTest, CopyOntoAnotherUsersFileIsTheUsersOwnWithTheSourcesMode) {
+    if (!qz::testing::CanActAsOtherUser()) GTEST_SKIP() << qz::testing::kNoOtherUser;
+    const fs::path shared = dir() / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    const fs::path source = dir() / "job.tmp";
+    const fs::path theirs = shared / "job.ymk8";
+    WriteText(source, "the user's job");
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write);
+    WriteText(theirs, "theirs");
+    fs::permissions(theirs, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    ASSERT_TRUE(qz::testing::GiveToOtherUser(theirs));
+    const int held = ::open(theirs.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+
+    ASSERT_TRUE(win::CopyFileW(W(source).c_str(), W(theirs).c_str(), 0)) << win::GetLastError();
+    struct stat st {};
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadText(theirs), "the user's job");
+    char kept[16] = {};
+    EXPECT_EQ(::pread(held, kept, sizeof kept, 0), 6);
+    EXPECT_STREQ(kept, "theirs");
+    ::close(held);
 }
 
 TEST_F(FileOpsTest, CopyFailures) {
@@ -174,17 +216,21 @@ TEST_F(FileOpsTest, ReplaceWritesTheWholeFileWithItsModeBesideItsReaders) {
     const auto perms = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
     EXPECT_EQ(perms(target), 0644u);
 
-    // Without a fixed mode the file is made as any other: the umask applies.
-    const mode_t previous = ::umask(027);
+    // Without options the file is private whatever the umask; asked for,
+    // the umask applies as to any other new file.
+    const mode_t previous = ::umask(022);
     const bool made = qz::ReplaceFileContents(dir() / "made.json", "{}");
+    const bool lessUmask = qz::ReplaceFileContents(dir() / "build.cpp", "//", {.mode = 0666, .lessUmask = true});
     ::umask(previous);
     ASSERT_TRUE(made);
-    EXPECT_EQ(perms(dir() / "made.json"), 0640u);
+    ASSERT_TRUE(lessUmask);
+    EXPECT_EQ(perms(dir() / "made.json"), 0600u);
     EXPECT_EQ(ReadText(dir() / "made.json"), "{}");
+    EXPECT_EQ(perms(dir() / "build.cpp"), 0644u);
 
     int entries = 0;
     for (const auto& entry : fs::directory_iterator(dir())) entries += entry.is_regular_file();
-    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(entries, 3);
 }
 
 TEST_F(FileOpsTest, ReplaceFailuresLeaveNoTemporaryFile) {
@@ -222,7 +268,9 @@ TEST_F(FileOpsTest, ReplacementFileCommitsWholeOrLeavesTheTargetAsItWas) {
         };
     };
     const Case cases[] = {
-        {"stream, mode less the umask", "a.png", {}, writeAndCommit("new"), true, "new", 0640, 0},
+        {"stream, private by default", "a.png", {}, writeAndCommit("new"), true, "new", 0600, 0},
+        {"stream, mode less the umask", "a.cpp", {.mode = 0666, .lessUmask = true}, writeAndCommit("new"), true, "new",
+         0640, 0},
         {"stream, fixed mode, synced", "b.dat", {.mode = 0604, .lessUmask = false, .sync = true},
          writeAndCommit("new"), true, "new", 0604, 0},
         {"descriptor released and closed by the caller, fixed mode, synced", "c.job",

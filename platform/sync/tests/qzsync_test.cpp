@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/root.h"
 #include "platform/sync.h"
 #include "platform_testing/temp_root.h"
 
@@ -18,16 +19,18 @@ extern char** environ;
 
 namespace {
 
-// qzsync with `args`, its standard output read line by line.
+// qzsync with `args`, its standard output (and standard error, when
+// `errorsToo`) read line by line.
 class Tool {
 public:
-    explicit Tool(std::vector<std::string> args) {
+    explicit Tool(std::vector<std::string> args, bool errorsToo = false) {
         args.insert(args.begin(), QZSYNC_PATH);
         int out[2];
         EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (errorsToo) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -145,6 +148,18 @@ TEST_F(QzsyncTest, HeldMutexTimesOutOthersAndIsAbandonedWhenKilled) {
     EXPECT_EQ(win::WaitForSingleObject(mutex, 0), win::WAIT_OBJECT_0);
     win::ReleaseMutex(mutex);
     win::CloseHandle(mutex);
+}
+
+// A table that cannot be opened is said, not listed as holding nothing.
+TEST_F(QzsyncTest, ListSaysWhenTheTableCannotBeOpened) {
+    const std::filesystem::path table = qz::MachineRoot() / "objects" / "table";
+    std::filesystem::create_directory(table);  // a folder where the table belongs
+    Tool list({"list"}, true);
+    const std::string said = list.All();
+    EXPECT_EQ(list.Status(), 2);
+    EXPECT_TRUE(said.starts_with("qzsync: cannot open the table of named objects: ")) << said;
+    EXPECT_NE(said.find("object table " + table.string() + ": Is a directory"), std::string::npos) << said;
+    EXPECT_EQ(said.find("none"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 //                               "timeout"
 //
 // Exit status: 0 done (a wait that was signalled or abandoned), 1 a wait that
-// timed out, 2 a usage error or an object that does not exist.
+// timed out, 2 a usage error, an object that does not exist or a table of
+// named objects that cannot be opened (said on standard error).
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error_detail.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 
@@ -41,7 +43,12 @@ int NotFound(const char* kind, const char* name) {
 }
 
 int List() {
-    const std::vector<qz::sync::ObjectInfo> objects = qz::sync::ListObjects();
+    std::uint32_t error = 0;
+    const std::vector<qz::sync::ObjectInfo> objects = qz::sync::ListObjects(&error);
+    if (error != 0) {
+        std::fprintf(stderr, "qzsync: cannot open the table of named objects: %s\n", qz::DescribeError(error).c_str());
+        return 2;
+    }
     if (objects.empty()) std::puts("none");
     for (const qz::sync::ObjectInfo& object : objects) {
         std::string name = qz::Utf16ToUtf8(object.name);

@@ -157,6 +157,10 @@ void FakeUsbDevice::Unplug() {
 
 void FakeUsbDevice::Stall(std::size_t replyBytes) { endpoint_->Stall(replyBytes); }
 
+void FakeUsbDevice::Freeze() { endpoint_->Freeze(); }
+
+void FakeUsbDevice::Thaw() { endpoint_->Thaw(); }
+
 usb::EndpointServer::Device::OutResult FakeUsbDevice::Out(std::span<const std::uint8_t> data) {
     std::function<void(std::span<const std::uint8_t>)> handler;
     std::uint32_t accepted;

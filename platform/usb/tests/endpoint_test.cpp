@@ -202,6 +202,53 @@ TEST_F(Endpoint, HeldAcknowledgement) {
     EXPECT_EQ(result.count, 4u);
 }
 
+// A write whose acknowledgement does not come within its wait stays
+// pending: later writes send nothing but wait for it again and report its
+// count; a read first takes that acknowledgement out of its way.
+TEST_F(Endpoint, AWriteNotAcknowledgedInTimeStaysPending) {
+    auto file = Open();
+    device_.HoldAcknowledgements();
+    auto result = file->Write(Bytes("page"), 50);
+    EXPECT_EQ(result.error, win::ERROR_IO_PENDING);
+    EXPECT_EQ(result.count, 0u);
+    result = file->Write(Bytes("page"), 50);
+    EXPECT_EQ(result.error, win::ERROR_IO_PENDING);
+    device_.ReleaseAcknowledgements();
+    result = file->Write(Bytes("page"), 5000);
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_EQ(result.count, 4u);
+    EXPECT_EQ(device_.outTransfers(), 1u);
+    EXPECT_EQ(device_.received().size(), 4u);
+
+    device_.HoldAcknowledgements();
+    EXPECT_EQ(file->Write(Bytes("ab"), 0).error, win::ERROR_IO_PENDING);
+    ASSERT_TRUE(device_.WaitForHeldWrite(10s));
+    device_.QueueIn("zz");
+    device_.ReleaseAcknowledgements();
+    std::uint8_t buffer[8];
+    const auto read = file->Read(buffer, 5000);
+    EXPECT_EQ(read.error, 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), read.count), "zz");
+    result = file->Write(Bytes("ab"), 0);
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_EQ(result.count, 2u);
+    EXPECT_EQ(device_.outTransfers(), 2u);
+}
+
+// A transfer whose sender closed the connection before the device took it
+// (a device that was not reading) was abandoned: the device never takes it.
+TEST_F(Endpoint, AnAbandonedTransferIsNeverTaken) {
+    auto file = Open();
+    device_.Freeze();
+    EXPECT_EQ(file->Write(Bytes("cancelled job"), 50).error, win::ERROR_IO_PENDING);
+    file.reset();
+    device_.Thaw();
+    auto next = Open();
+    auto result = next->Write(Bytes("next"));
+    EXPECT_EQ(result.error, 0u);
+    EXPECT_EQ(device_.received(), std::vector<std::uint8_t>(Bytes("next").begin(), Bytes("next").end()));
+}
+
 TEST_F(Endpoint, UnplugEndsEverything) {
     auto file = Open();
     auto held = Open();

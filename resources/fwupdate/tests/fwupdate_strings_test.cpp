@@ -55,7 +55,7 @@ bool HasTable(std::uint16_t language) {
 
 TEST(FwupdateStrings, EveryTextHasANameAndNoNameLacksOne) {
     const auto named = NamedIds();
-    ASSERT_EQ(named.size(), 43u);
+    ASSERT_EQ(named.size(), 46u);
     for (std::uint32_t id = 0; id <= 0xFFFF; ++id) {
         if (Load(id, 1033)) {
             EXPECT_TRUE(named.contains(id)) << "string " << id << " has a text but no name: " << Utf8(Load(id, 1033));

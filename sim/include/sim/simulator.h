@@ -50,6 +50,12 @@ struct Faults {
     std::chrono::milliseconds delay{0};     // before answering; follows the process's time scale
     bool closeWithoutReply = false;
     bool neverAnswer = false;               // keep the connection open, answer nothing
+    // The printer stalls, once, on the first request that holds an item of
+    // this code: it takes the request whole (the USB write completes) and
+    // then neither acts on it nor answers, nor on any request that comes
+    // after it, until Simulator::Wake(). Held requests are recorded and
+    // logged only when the printer acts on them.
+    std::optional<std::uint16_t> stallOn;
 };
 
 struct RecordedJob {
@@ -91,7 +97,8 @@ public:
     void Start();
     // Closes the listening sockets; open connections go on.
     void StopListening();
-    // Closes everything and joins every thread.
+    // Closes everything and joins every thread; requests held in a stall are
+    // never acted on.
     void Stop();
 
     const std::string& Address() const { return options_.address; }
@@ -110,6 +117,12 @@ public:
     // dropped, as the printer's settings say). Returns the version-table
     // entries that changed.
     std::map<std::uint16_t, std::uint32_t> RestartPrinter();
+    // Waits (scaled) until the printer has stalled (Faults::stallOn).
+    bool WaitForStall(std::chrono::milliseconds timeout) const;
+    // Ends a stall: the printer acts on the requests it holds in the order
+    // they came, as it would have, and answers each whose asker still waits
+    // (a closed TCP connection takes nothing). Nothing when not stalled.
+    void Wake();
 
     // The recorder: the latest Options::history jobs, oldest first.
     std::vector<RecordedJob> Jobs() const;
@@ -125,9 +138,12 @@ public:
     // Jobs that reach the printer another way (the USB printing device,
     // sim/usb_device.h). AnswerRequest checks and records a request as the
     // framed port does and returns the answer job's bytes (empty when the
-    // faults leave nothing to send); RecordJob records any other job;
-    // AddViolation records a breach outside a job.
-    std::vector<std::uint8_t> AnswerRequest(RecordedJob job);
+    // faults leave nothing to send); a request the printer holds in a stall
+    // returns nothing, and its answer's bytes go to `later` when it wakes
+    // (`later` may run on the thread that calls Wake). RecordJob records any
+    // other job; AddViolation records a breach outside a job.
+    std::vector<std::uint8_t> AnswerRequest(RecordedJob job,
+                                            const std::function<void(std::vector<std::uint8_t>)>& later = {});
     void RecordJob(RecordedJob job);
     void AddViolation(Violation violation);
 
@@ -136,12 +152,32 @@ private:
         std::uint16_t code;
         std::vector<std::uint8_t> payload;
     };
+    // A request taken while the printer is stalled.
+    struct Held {
+        RecordedJob job;
+        std::function<void(std::vector<std::uint8_t>)> later;  // USB: where the answer goes
+        // TCP: what the serving thread sends once the printer has acted.
+        bool done = false;
+        std::uint32_t id = 0;
+        std::vector<Item> answer;
+        Faults faults;
+    };
 
     void AcceptLoop(int listenFd, bool raw);
     void Serve(int fd, std::uint64_t connection, bool raw);
     void ServeFramed(int fd, std::uint64_t connection);
     void ServeRaw(int fd, std::uint64_t connection);
     std::vector<Item> AnswerItems(const RecordedJob& job, std::vector<Violation>& violations);
+    // Under the lock: whether the printer holds `job` in a stall (the stall
+    // begins when the job holds Faults::stallOn's code); a held job is queued.
+    std::shared_ptr<Held> HoldLocked(RecordedJob& job,
+                                     const std::function<void(std::vector<std::uint8_t>)>& later);
+    // The printer acts on a request: its answer items and the faults then in
+    // force; the codes answered are noted in the job.
+    std::vector<Item> ActOn(RecordedJob& job, Faults& faults);
+    // The USB answer job of a request the printer acted on.
+    static std::vector<std::uint8_t> UsbAnswerBytes(std::uint32_t id, const std::vector<Item>& answer,
+                                                    const Faults& faults);
     std::vector<std::uint8_t> BuildReply(std::uint32_t id, const std::vector<Item>& items,
                                          const Faults& faults, std::size_t& cutAt) const;
     void Record(RecordedJob job);
@@ -163,6 +199,8 @@ private:
     std::map<std::uint16_t, Answer> answers_;
     std::map<std::uint16_t, std::deque<Answer>> queued_;
     Faults faults_;
+    bool stalled_ = false;
+    std::deque<std::shared_ptr<Held>> held_;
     PrinterModel printer_;
 
     std::deque<RecordedJob> jobs_;

@@ -95,8 +95,18 @@ public:
 
 private:
     struct Parser;
+    // What an answer that comes after a stall reaches: this device while it
+    // lives.
+    struct Door {
+        std::mutex mutex;
+        UsbPrinterDevice* device = nullptr;
+    };
+
+    // An answer the printer gives when it wakes from a stall.
+    void AnswerLater(std::vector<std::uint8_t> answer);
 
     Simulator& sim_;
+    std::shared_ptr<Door> door_ = std::make_shared<Door>();
     mutable std::mutex mutex_;
     std::string deviceId_;
     UsbSwitches switches_;

@@ -36,8 +36,11 @@ std::optional<std::u16string> SavePath(std::u16string_view chosen, bool extended
     std::u16string_view base = WithoutExtension(chosen);
     const std::size_t cut = extended ? 253 : 254;
     if (base.size() > cut) {
-        // A cut inside the folder part would name another folder.
-        if (NameStart(base) >= cut) return std::nullopt;
+        // A cut inside the folder part would name another folder, or put
+        // the file beside it under the folder's name. A cut right after the
+        // folder's separator keeps the folder; the name is then the
+        // extension alone.
+        if (NameStart(base) > cut) return std::nullopt;
         base = base.substr(0, cut);
     }
     return std::u16string(base) + std::u16string(SaveExtension(extended));

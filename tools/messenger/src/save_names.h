@@ -19,7 +19,8 @@ std::u16string ProposedName(std::u16string_view suggested, bool extended);
 // The path to copy to from the name chosen in the dialog: a leading "\\?\"
 // dropped, the extension (from the last '.' of the file-name part on)
 // dropped, cut to 253 characters for ".ymk8f" or 254 for ".ymk8", the
-// extension appended. nullopt when the cut would reach into the folder.
+// extension appended. nullopt when the cut would reach into the folder
+// (the folder part, its last separator included, longer than the cut).
 std::optional<std::u16string> SavePath(std::u16string_view chosen, bool extended);
 
 // Whether `dir` lies inside `windowsDir`: the latter is a prefix of the

@@ -151,6 +151,26 @@ TEST_F(OpenFileTest, ExtensionIsCutOnlyFromTheFileName) {
     EXPECT_EQ(ReadText(dir_ / "a.b" / "shirt.ymk8f"), kPrint);
 }
 
+// A folder whose path with its last separator is as long as the cut (254
+// for ".ymk8"): the name is cut to nothing and the file lands in that folder
+// as ".ymk8"; nothing is refused.
+TEST_F(OpenFileTest, DeepFolderKeepsTheFolderWhenTheCutTakesTheWholeName) {
+    fs::path folder = dir_;
+    ASSERT_LT(folder.native().size(), 252u);
+    // Each part adds a '/' and its name; the last takes what is left.
+    for (std::size_t left = 253 - folder.native().size(); left > 0;) {
+        const std::size_t part = left > 201 ? 100 : left - 1;
+        folder /= std::string(part, 'f');
+        left -= part + 1;
+    }
+    ASSERT_EQ(folder.native().size() + 1, 254u);
+    fs::create_directories(folder);
+    ui_.answers.push_back(FakeUi::File((folder / "shirt.ymk8").native()));
+    Run(1);
+    EXPECT_EQ(ReadText(folder / ".ymk8"), kPrint);
+    EXPECT_EQ(ui_.events(), std::vector<std::string>{"saveas shirt.ymk8"});
+}
+
 TEST_F(OpenFileTest, LongSuggestedNameIsCut) {
     request_.suggestedName = "C:\\prints\\" + std::string(300, 'n') + ".ymk8f";
     Run(0x101);
@@ -218,6 +238,30 @@ TEST(SaveNames, ProposedAndChosenNames) {
     // A folder alone past the cut: no name that keeps the folder.
     const std::u16string deepFolder = u"/" + std::u16string(260, u'f') + u"/shirt";
     EXPECT_EQ(SavePath(deepFolder, true), std::nullopt);
+    // Folders that end at the cut or just past it: the cut keeps the folder
+    // as long as it falls after the folder's last separator, down to a name
+    // of the extension alone; one character further it would name the
+    // folder itself as a file beside it.
+    struct Deep {
+        std::size_t folder;  // characters of the folder part, its last '/' included
+        bool extended;
+        std::optional<std::size_t> nameKept;  // characters of "shirt" kept
+    };
+    const Deep deep[] = {
+        {252, false, 2}, {253, false, 1}, {254, false, 0}, {255, false, std::nullopt},
+        {251, true, 2},  {252, true, 1},  {253, true, 0},  {254, true, std::nullopt},
+    };
+    for (const Deep& d : deep) {
+        const std::u16string folder = u"/" + std::u16string(d.folder - 2, u'f') + u"/";
+        const std::optional<std::u16string> path = SavePath(folder + u"shirt.png", d.extended);
+        SCOPED_TRACE(std::to_string(d.folder) + (d.extended ? " .ymk8f" : " .ymk8"));
+        if (!d.nameKept) {
+            EXPECT_EQ(path, std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(path, folder + std::u16string(u"shirt").substr(0, *d.nameKept) +
+                            std::u16string(SaveExtension(d.extended)));
+    }
 }
 
 TEST(SaveNames, WindowsDirectoryPrefixIgnoresCase) {

@@ -31,8 +31,7 @@ public:
     int CreateBlockFile(int stream, std::string& failed);
     void RemoveBlockFile(int stream);
 
-    // Renames the temporary output onto the output, with the permissions a
-    // new file gets; false with `error` set to the OS error text.
+    // Renames the temporary output onto the output, private (0600); false with `error` set to the OS error text.
     bool Commit(std::string& error);
 
     // Removes the temporary output, the block files and the directory.

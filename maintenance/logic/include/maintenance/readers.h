@@ -33,6 +33,33 @@ inline constexpr int kInvalidResponse = 1006;
 // The string shown for a request's result code; 0 for code 0 (nothing shown).
 int RequestErrorString(int code);
 
+// What a write changes on the printer.
+enum class Setting : std::uint8_t {
+    IpMethod,
+    IpAddress,
+    HostName,
+    Clock,
+    HeadSerial,
+    HeadVRating,
+    ColorAdjust,
+    Firing,
+    Alignment,
+    SamePosition,
+    PlatenRolling,
+    Circulation,
+    HumidSchedule,
+    HumidStop,
+};
+inline constexpr std::size_t kSettingCount = 14;
+
+// Whether the program can read the setting back from the printer.
+bool CanReadBack(Setting setting);
+
+// The string shown when a write of `setting` reached the printer and its
+// answer did not come (QZBIDI_KIND_UNANSWERED): the printer may have taken
+// it, in the words that fit what the program does about it next.
+int UnansweredWriteString(Setting setting);
+
 // ---- Schedules ------------------------------------------------------------------
 // A time of day is hour * 256 + minute; -1 is "not set".
 inline constexpr int kTimeNotSet = -1;

@@ -80,6 +80,11 @@ public:
     // `replyBytes` bytes of its frame (0: none). Writes are still captured.
     void Stall(std::size_t replyBytes = 0);
 
+    // The device reads nothing until Thaw, as a printer whose process is
+    // stopped (usb::EndpointServer::Freeze).
+    void Freeze();
+    void Thaw();
+
     // EndpointServer::Device
     OutResult Out(std::span<const std::uint8_t> data) override;
     std::string DeviceId() override;

@@ -1,12 +1,13 @@
 // What the two wizard programs' tests share: a sheet that records every
-// wizard-button message it gets, and the checks of a program run as a
-// process (without a display, as a second copy).
+// wizard-button message it gets, the checks of a program run as a process
+// (without a display, as a second copy), and the picture of a message box.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -104,5 +105,10 @@ void ExpectNoDisplay(const char* path, const std::string& name, const std::files
 // then the first is ended. Outputs go to files in `folder`.
 void ExpectSecondCopyRefused(const char* path, const std::u16string& mutex, const std::string& caption,
                              const std::filesystem::path& folder);
+
+// Runs `show`, which shows one message box, with the real box in place of
+// the test's answers, and saves a picture of the box at `path` before it is
+// closed with OK: whether a box came and was saved.
+bool GrabBox(const std::function<void()>& show, const std::filesystem::path& path);
 
 }  // namespace wizardkit::testing
