@@ -78,6 +78,10 @@ struct CachedState {
     bool valid = false;
     std::string text;
     State state;
+    // The file as read now, to hold against `text`. Kept, as the text a
+    // write replaces is, so that reading and writing a state of many jobs
+    // does not ask the allocator for a block that large on every change.
+    std::string read;
 };
 
 CachedState& Cache() {
@@ -176,15 +180,17 @@ State StateWithoutFile() {
 State Load(const fs::path& spool, bool* cached) {
     *cached = false;
     const fs::path path = spool / "state.json";
-    const std::optional<std::string> text = ReadSpoolFile(path);
-    if (!text) return StateWithoutFile();
     CachedState& cache = Cache();
-    const std::lock_guard lock(cache.mutex);
-    *cached = cache.valid && cache.text == *text;
+    std::unique_lock lock(cache.mutex);
+    if (!ReadSpoolFileInto(path, &cache.read)) {
+        lock.unlock();
+        return StateWithoutFile();
+    }
+    *cached = cache.valid && cache.text == cache.read;
     if (*cached) return cache.state;
     try {
-        State state = StateFromJson(*text);
-        cache.text = *text;
+        State state = StateFromJson(cache.read);
+        std::swap(cache.text, cache.read);
         cache.state = state;
         cache.valid = true;
         return state;
@@ -214,7 +220,8 @@ std::string Save(const State& state, const fs::path& spool) {
 void Remember(std::string&& text, State&& state) {
     CachedState& cache = Cache();
     const std::lock_guard lock(cache.mutex);
-    cache.text = std::move(text);
+    std::swap(cache.text, text);
+    cache.read = std::move(text);
     cache.state = std::move(state);
     cache.valid = true;
 }
@@ -332,21 +339,21 @@ void ThrowSpoolFailure(const fs::path& file, const char* step, int error) {
     throw StoreError{1016};
 }
 
-std::optional<std::string> ReadSpoolFile(const fs::path& path) {
+bool ReadSpoolFileInto(const fs::path& path, std::string* text) {
+    text->clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
+        if (errno == ENOENT) return false;
         ThrowSpoolFailure(path, "read", errno);
     }
-    std::string text;
     if (struct stat info {}; ::fstat(fd, &info) == 0 && info.st_size > 0) {
-        text.reserve(static_cast<std::size_t>(info.st_size));
+        text->reserve(static_cast<std::size_t>(info.st_size));
     }
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
+            text->append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -356,6 +363,12 @@ std::optional<std::string> ReadSpoolFile(const fs::path& path) {
         }
     }
     ::close(fd);
+    return true;
+}
+
+std::optional<std::string> ReadSpoolFile(const fs::path& path) {
+    std::string text;
+    if (!ReadSpoolFileInto(path, &text)) return std::nullopt;
     return text;
 }
 

@@ -178,6 +178,8 @@ bool MakeMark(const std::filesystem::path& mark);
 // The whole file; nullopt when there is none. Throws StoreError when it is
 // there but cannot be read.
 std::optional<std::string> ReadSpoolFile(const std::filesystem::path& path);
+// The same into `text`, whose room is used again; false when there is none.
+bool ReadSpoolFileInto(const std::filesystem::path& path, std::string* text);
 
 // Notes for `code` in the thread's error detail which file of the spool
 // folder could not be used, the step ("write", "open", ...) and the system's
