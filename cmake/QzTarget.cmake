@@ -132,6 +132,7 @@ set(QZ_TEST_COSTS
   ui_gui_test=19
   bidi_requests_test=18
   golden_jobs_test=17
+  platform_spooler_faults_test=25
   demo_smoke_test=15
   platform_spooler_test=14
   fwupdate_gui_test=14)

@@ -54,6 +54,7 @@ const char* KnownText(std::uint32_t code) {
         case ERROR_BADDB: return "The configuration registry database is corrupt.";
         case ERROR_REGISTRY_IO_FAILED: return "An I/O operation initiated by the registry failed.";
         case ERROR_KEY_DELETED: return "Illegal operation attempted on a registry key that has been marked for deletion.";
+        case ERROR_PROCESS_ABORTED: return "The process terminated unexpectedly.";
         case ERROR_IO_DEVICE: return "The request could not be performed because of an I/O device error.";
         case ERROR_DEVICE_NOT_CONNECTED: return "The device is not connected.";
         case ERROR_NOT_FOUND: return "Element not found.";

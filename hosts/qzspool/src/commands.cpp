@@ -46,6 +46,10 @@ constexpr char kUsage[] =
 // SetJobW's answer for a job being spooled, printed or deleted (busy).
 constexpr std::uint32_t kJobOnItsWay = 170;
 
+// The exit status of a command whose job was printed or deleted while the
+// spool folder would not take the job's end (a full disk, say).
+constexpr int kNotRecorded = 3;
+
 std::u16string W(const std::string& s) { return Utf8ToUtf16(s); }
 std::string N(std::u16string_view s) { return Utf16ToUtf8(s); }
 
@@ -118,6 +122,7 @@ std::string ErrorWords(std::uint32_t code) {
         // The spool folder's and the registry's files alike; the cause noted
         // beside the code names which.
         case win::ERROR_REGISTRY_IO_FAILED: return "a file the system keeps could not be read or written";
+        case win::ERROR_PROCESS_ABORTED: return "the program that was to send the job ended before it was done";
     }
     std::string text = N(win::FormatSystemMessage(code));
     if (text.starts_with("Error ")) return "failed";
@@ -126,16 +131,23 @@ std::string ErrorWords(std::uint32_t code) {
     return text;
 }
 
+// A code in words with its number, and the cause `detail` when there is one.
+std::string Described(std::uint32_t code, const std::string& detail) {
+    std::string text = ErrorWords(code) + " (error " + std::to_string(code) + ")";
+    if (!detail.empty()) text += ": " + detail;
+    return text;
+}
+
 // The failure in words with its number, and the cause when the layer named
-// one for that number (a file that cannot be read and where).
-int Failed(std::ostream& err, const std::string& what, std::uint32_t code) {
+// one for that number (a file that cannot be read and where); `detail` in
+// place of the thread's note when given.
+int Failed(std::ostream& err, const std::string& what, std::uint32_t code,
+           const std::optional<std::string>& detail = std::nullopt) {
     if (code == 0) {
         err << "qzspool: " << what << " failed, and no error code says why\n";
         return 1;
     }
-    err << "qzspool: " << what << " failed: " << ErrorWords(code) << " (error " << code << ")";
-    if (const std::string detail = ErrorDetail(code); !detail.empty()) err << ": " << detail;
-    err << "\n";
+    err << "qzspool: " << what << " failed: " << Described(code, detail.value_or(ErrorDetail(code))) << "\n";
     return 1;
 }
 
@@ -231,6 +243,59 @@ private:
     std::uint32_t openError_ = 0;
 };
 
+// Says that job `id` was `what` ("printed", "deleted") while its record
+// could not be written, and why.
+int NotRecorded(std::ostream& err, std::uint32_t id, const char* what, const spooler::JobOutcome& outcome) {
+    err << "qzspool: job " << id << " was " << what << ", but its record could not be written: "
+        << Described(outcome.recordError, outcome.recordDetail) << "\n";
+    return kNotRecorded;
+}
+
+// What became of job `id` after the call that may have sent it (`outcome`,
+// open printer `h`): "delivered" only for a job the printer took, "deleted"
+// for one a delete took, the delivery's error for one that failed, and the
+// job's status for one the call did not send.
+int Told(win::HANDLE h, std::uint32_t id, const spooler::JobOutcome& outcome, bool control, std::ostream& out,
+         std::ostream& err) {
+    using Kind = spooler::JobOutcome::Kind;
+    const std::string printing = "printing job " + std::to_string(id);
+    win::JOB_INFO_2W job;
+    if (outcome.jobId == id && outcome.kind == Kind::kPrinted) {
+        if (outcome.recordError != 0) {
+            out << "job " << id << " delivered\n";
+            return NotRecorded(err, id, "printed", outcome);
+        }
+        // A printer that keeps printed jobs lists it, printed.
+        if (win::GetJobW(h, id, 2, &job)) {
+            out << "job " << id << " status " << Hex(job.Status) << "\n";
+        } else {
+            out << "job " << id << " delivered\n";
+        }
+        return 0;
+    }
+    if (outcome.jobId == id && outcome.kind == Kind::kDeleted) {
+        out << "job " << id << " deleted\n";
+        if (outcome.recordError != 0) NotRecorded(err, id, "deleted", outcome);
+        return Failed(err, printing, win::ERROR_PRINT_CANCELLED, "");
+    }
+    const bool listed = win::GetJobW(h, id, 2, &job);
+    if (listed) out << "job " << id << " status " << Hex(job.Status) << "\n";
+    if (outcome.jobId == id && outcome.kind == Kind::kFailed) {
+        const int code = Failed(err, printing, outcome.error, outcome.errorDetail);
+        if (outcome.recordError != 0) {
+            err << "qzspool: the end of job " << id << " could not be recorded: "
+                << Described(outcome.recordError, outcome.recordDetail) << "\n";
+        }
+        return code;
+    }
+    if (!listed) {
+        out << "job " << id << " is not in the queue any more\n";
+        return 0;
+    }
+    if (control && (job.Status & win::JOB_STATUS_ERROR) != 0) return Failed(err, printing, DeliveryError(id));
+    return 0;
+}
+
 // A failed read's error: a device error for EIO, else as for any file call.
 std::uint32_t ReadError(int error) {
     return error == EIO ? win::ERROR_IO_DEVICE : ErrorFromErrno(error);
@@ -284,18 +349,9 @@ int Print(const Parsed& p, std::ostream& out, std::ostream& err) {
         win::ClosePrinter(h);
         return Failed(err, "ending the document", code);
     }
-    win::JOB_INFO_2W job;
-    bool listed = win::GetJobW(h, id, 2, &job);
+    const int told = Told(h, id, spooler::LastJobOutcome(), true, out, err);
     win::ClosePrinter(h);
-    if (!listed) {
-        out << "job " << id << " delivered\n";
-        return 0;
-    }
-    out << "job " << id << " status " << Hex(job.Status) << "\n";
-    if ((job.Status & win::JOB_STATUS_ERROR) != 0) {
-        return Failed(err, "printing job " + std::to_string(id), DeliveryError(id));
-    }
-    return 0;
+    return told;
 }
 
 // Why a job control was refused: the words for a job that is not there and
@@ -310,8 +366,8 @@ int JobRefused(std::ostream& err, const std::string& what, std::uint32_t code) {
 }
 
 // pause-job, resume-job and restart-job PRINTER ID. A resumed or restarted
-// job has been sent when the control returns: the job's status after it, and
-// a failed delivery's error, as for print.
+// job has been sent when the control returns: what became of it, as for
+// print; the job's status after any other.
 int ControlJob(const Parsed& p, win::DWORD command, const std::string& verb, std::ostream& out,
                std::ostream& err) {
     if (p.words.size() != 2 || !p.options.empty()) return 2;
@@ -328,18 +384,9 @@ int ControlJob(const Parsed& p, win::DWORD command, const std::string& verb, std
         win::ClosePrinter(h);
         return JobRefused(err, what, code);
     }
-    win::JOB_INFO_2W job;
-    const bool listed = win::GetJobW(h, *id, 2, &job);
+    const int told = Told(h, *id, spooler::LastJobOutcome(), command != win::JOB_CONTROL_PAUSE, out, err);
     win::ClosePrinter(h);
-    if (!listed) {
-        out << "job " << *id << " delivered\n";
-        return 0;
-    }
-    out << "job " << *id << " status " << Hex(job.Status) << "\n";
-    if (command != win::JOB_CONTROL_PAUSE && (job.Status & win::JOB_STATUS_ERROR) != 0) {
-        return Failed(err, "printing job " + std::to_string(*id), DeliveryError(*id));
-    }
-    return 0;
+    return told;
 }
 
 int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -354,7 +401,11 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "list") return List(out, err);
     if (command == "jobs") return Jobs(p, out, err);
     if (command == "history") {
-        for (const auto& h : admin::History()) {
+        std::vector<admin::HistoryRecord> history;
+        if (const std::uint32_t code = admin::ReadHistory(&history); code != 0) {
+            return Failed(err, "reading the history", code);
+        }
+        for (const auto& h : history) {
             out << h.id << "\t" << N(h.printer) << "\t" << N(h.document) << "\t" << h.bytes
                 << "\t" << Hex(h.status) << "\t" << Shown(h.output) << "\t" << h.error << "\n";
         }
@@ -490,10 +541,12 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         if (!win::OpenPrinterW(printer.c_str(), &h, nullptr)) {
             return Failed(err, "opening " + p.words[0], win::GetLastError());
         }
-        bool ok = win::SetJobW(h, *id, 0, nullptr, win::JOB_CONTROL_DELETE);
-        std::uint32_t code = win::GetLastError();
+        const bool ok = win::SetJobW(h, *id, 0, nullptr, win::JOB_CONTROL_DELETE);
+        const std::uint32_t code = win::GetLastError();
         win::ClosePrinter(h);
-        return ok ? 0 : Failed(err, "deleting the job", code);
+        if (!ok) return JobRefused(err, "deleting job " + std::to_string(*id), code);
+        const spooler::JobOutcome outcome = spooler::LastJobOutcome();
+        return outcome.recordError != 0 ? NotRecorded(err, *id, "deleted", outcome) : 0;
     }
     if (command == "pause-job") return ControlJob(p, win::JOB_CONTROL_PAUSE, "pausing", out, err);
     if (command == "resume-job") return ControlJob(p, win::JOB_CONTROL_RESUME, "resuming", out, err);
@@ -506,6 +559,7 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     int code = Dispatch(args, out, err);
     if (code == 2) err << kUsage;
+    if (const std::string notice = spooler::TakeSpoolNotice(); !notice.empty()) err << "qzspool: " << notice << "\n";
     return code;
 }
 

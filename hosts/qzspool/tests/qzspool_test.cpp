@@ -2,17 +2,23 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "commands.h"
 #include "platform/root.h"
@@ -20,6 +26,7 @@
 #include "platform_testing/other_user.h"
 #include "platform_testing/tcp_sink.h"
 #include "platform_testing/temp_root.h"
+#include "platform_testing/waiting.h"
 
 namespace {
 
@@ -40,6 +47,47 @@ class QzspoolTest : public ::testing::Test {
 protected:
     qz::testing::TempRoot root;
 };
+
+// A TCP socket bound to a free loopback port, and the port.
+std::pair<int, std::uint16_t> LoopbackSocket() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+        return {-1, 0};
+    }
+    return {fd, ntohs(at.sin_port)};
+}
+
+// Runs `body` in a child process: the text it gives, and the child's exit
+// status (the body may end the child with a status of its own).
+struct ChildText {
+    int status = -1;
+    std::string text;
+};
+ChildText InChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string text = body();
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    ChildText out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
 
 TEST_F(QzspoolTest, NewUserPrintsAFileToLpt1) {
     ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
@@ -191,6 +239,7 @@ TEST_F(QzspoolTest, JobControlsSayWhatTheyDid) {
         {{"resume-job", "Test", "9"}, 1, "", "qzspool: resuming job 9 failed: no such job (error 87)\n"},
         {{"pause-job", "Test", "9"}, 1, "", "qzspool: pausing job 9 failed: no such job (error 87)\n"},
         {{"pause-job", "NoSuch", "1"}, 1, "", "qzspool: opening NoSuch failed: no such printer (error 1801)\n"},
+        {{"delete-job", "Test", "9"}, 1, "", "qzspool: deleting job 9 failed: no such job (error 87)\n"},
         {{"restart-job", "Test"}, 2, "", ""},
         {{"resume-job", "Test", "one"}, 2, "", ""},
     };
@@ -268,16 +317,10 @@ TEST_F(QzspoolTest, SocketAndDiskErrorsSayTheirCause) {
     const std::string file = (root.path() / "f").native();
     std::ofstream(file) << "abc";
     // Nobody listens on the port a closed listener had.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const auto [listener, port] = LoopbackSocket();
+    ASSERT_GE(listener, 0);
     ::close(listener);
-    ASSERT_EQ(Qzspool({"add-port", "IP_dead", "--host", "127.0.0.1", "--port",
-                       std::to_string(ntohs(at.sin_port))}).code, 0);
+    ASSERT_EQ(Qzspool({"add-port", "IP_dead", "--host", "127.0.0.1", "--port", std::to_string(port)}).code, 0);
     ASSERT_EQ(Qzspool({"add-printer", "Net", "--driver", "Test RAW", "--port", "IP_dead"}).code, 0);
     const Result refused = Qzspool({"print", "Net", file});
     EXPECT_EQ(refused.code, 1);
@@ -307,11 +350,7 @@ TEST_F(QzspoolTest, SocketAndDiskErrorsSayTheirCause) {
 // Runs qzspool in a child process bound by file modes as any user is: when
 // the test runs as root, the child gives up the rights that pass them.
 Result QzspoolBoundByFileModes(const std::vector<std::string>& args) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {-1, "", "no pipe"};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
+    const ChildText child = InChild([&] {
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct data[2] = {};
         constexpr std::uint32_t kFileRights =
@@ -320,21 +359,12 @@ Result QzspoolBoundByFileModes(const std::vector<std::string>& args) {
         data[0].effective &= ~kFileRights;
         if (::syscall(SYS_capset, &header, data) != 0) ::_exit(3);
         const Result r = Qzspool(args);
-        const std::string text = std::to_string(r.code) + '\n' + r.out + '\0' + r.err;
-        [[maybe_unused]] ssize_t n = ::write(fds[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+        return std::to_string(r.code) + '\n' + r.out + '\0' + r.err;
+    });
+    const std::string& text = child.text;
     const std::size_t line = text.find('\n');
     const std::size_t split = text.find('\0');
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || line == std::string::npos ||
-        split == std::string::npos) {
+    if (child.status != 0 || line == std::string::npos || split == std::string::npos) {
         return {-1, "", "the child failed"};
     }
     return {std::stoi(text.substr(0, line)), text.substr(line + 1, split - line - 1), text.substr(split + 1)};
@@ -509,5 +539,202 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   0, "job 1 status 0x1080\n", NoError, "1\tTest\tempty\t0x1080\t0\n"}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
+
+// The program in a process of its own, run by the shell with `prefix`
+// before it: its exit status, standard output and standard error apart.
+Result QzspoolProcess(const std::string& args, const std::string& prefix = "") {
+    const std::filesystem::path errors = std::filesystem::temp_directory_path() /
+                                         ("qzspool-err-" + std::to_string(::getpid()));
+    Result r{-1, "", ""};
+    const std::string command = prefix + std::string(QZ_QZSPOOL) + " " + args + " 2>" + errors.native();
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadText(errors);
+    std::filesystem::remove(errors);
+    return r;
+}
+
+// What a step of a transcript shows: the command, its exit status, what it
+// wrote.
+std::string Step(const std::string& args) {
+    const Result r = QzspoolProcess(args);
+    return "$ qzspool " + args + "\n" + std::to_string(r.code) + "\n" + r.out + r.err;
+}
+
+// Runs `steps` in a child process that has a file system of `bytes` as the
+// spool folder (a tmpfs in a mount namespace of its own) and gives what it
+// wrote, or why there is no such file system here ("skip: ...").
+std::string OnASmallDisk(std::size_t bytes, const std::function<std::string()>& steps) {
+    const std::filesystem::path spool = qz::MachineRoot() / "spool";
+    std::filesystem::create_directories(spool);
+    return InChild([&] {
+               if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                   ::mount("tmpfs", spool.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) != 0) {
+                   return std::string("skip: cannot mount a small file system here: ") + std::strerror(errno);
+               }
+               return steps();
+           })
+        .text;
+}
+
+// Fills the file system of `dir` so that `pages` pages of 4 KiB stay free.
+void LeaveFree(const std::filesystem::path& dir, std::size_t pages) {
+    struct statvfs fs {};
+    if (::statvfs(dir.c_str(), &fs) != 0) return;
+    const std::size_t free = static_cast<std::size_t>(fs.f_bavail) * fs.f_frsize;
+    std::ofstream(dir / "filler", std::ios::binary) << std::string(free - pages * 4096, '\0');
+}
+
+// A full disk as an operator meets it. The printer takes a job whose record
+// the disk then has no room for: the job was printed, the command says so
+// with its own exit status, and the next commands find it printed. The
+// queue and the history can still be read; a change is refused in words; a
+// delete goes ahead, and its freed room takes the record.
+TEST_F(QzspoolTest, AFullDiskLosesNoJobAndLocksNobodyOut) {
+    namespace fs = std::filesystem;
+    const fs::path held = root.path() / "held.bin";
+    const fs::path big = root.path() / "big.bin";
+    std::ofstream(held, std::ios::binary) << std::string(200000, 'h');
+    std::string data;
+    for (int i = 0; i < 1000000; ++i) data.push_back(static_cast<char>(i * 13 % 251));
+    std::ofstream(big, std::ios::binary) << data;
+    const fs::path spool = qz::MachineRoot() / "spool";
+    const std::string transcript = OnASmallDisk(3 << 20, [&] {
+        std::string t;
+        for (const char* args : {"add-driver RAW", "add-printer P --driver RAW --port LPT1:",
+                                 "add-printer H --driver RAW --port LPT1:", "set H --hold on"}) {
+            if (QzspoolProcess(args).code != 0) return std::string("setup failed: ") + args;
+        }
+        t += Step("print H " + held.native());
+        // Room for the job's spool file and its output, none for its record.
+        LeaveFree(spool, 2 * ((data.size() + 4095) / 4096));
+        t += Step("print P " + big.native());
+        t += Step("jobs");
+        t += Step("history");
+        t += Step("pause-job H 1");
+        t += Step("delete-job H 1");
+        t += Step("jobs");
+        t += Step("history");
+        t += ReadText(spool / "output/LPT1_/2.prn") == data ? "output whole\n" : "output not whole\n";
+        return t;
+    });
+    if (transcript.starts_with("skip: ")) GTEST_SKIP() << transcript.substr(6);
+    const std::string cause = "a file the system keeps could not be read or written (error 1016): spool folder " +
+                              spool.native() + ": cannot write state.json: No space left on device\n";
+    EXPECT_EQ(transcript, "$ qzspool print H " + held.native() + "\n0\njob 1 status 0x1\n"
+                          "$ qzspool print P " + big.native() + "\n3\njob 2 delivered\n"
+                          "qzspool: job 2 was printed, but its record could not be written: " + cause +
+                          "$ qzspool jobs\n0\n1\tH\theld.bin\t0x1\t200000\n"
+                          "$ qzspool history\n0\n2\tP\tbig.bin\t1000000\t0x1080\t-\t0\n"
+                          "$ qzspool pause-job H 1\n1\nqzspool: pausing job 1 failed: " + cause +
+                          "$ qzspool delete-job H 1\n0\n"
+                          "$ qzspool jobs\n0\n"
+                          "$ qzspool history\n0\n2\tP\tbig.bin\t1000000\t0x1080\t-\t0\n"
+                          "1\tH\theld.bin\t0\t0x5\t-\t0\n"
+                          "output whole\n");
+}
+
+// A file size limit with SIGXFSZ at its default: the program is not killed
+// halfway through a change, it says that the file is too large, as a full
+// disk, and leaves no temporary file.
+TEST_F(QzspoolTest, AFileSizeLimitIsAnErrorLikeAFullDisk) {
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    const std::string file = (root.path() / "f").native();
+    std::ofstream(file) << "abc";
+    const std::filesystem::path spool = qz::MachineRoot() / "spool";
+    const std::string state = ReadText(spool / "state.json");
+    const Result r = QzspoolProcess("print Test " + file, "trap - XFSZ; ulimit -f 1; ");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "qzspool: starting the document failed: a file the system keeps could not be read or written "
+                     "(error 1016): spool folder " + spool.native() + ": cannot write state.json: File too large\n");
+    EXPECT_EQ(ReadText(spool / "state.json"), state);
+    for (const auto& entry : std::filesystem::directory_iterator(spool)) {
+        EXPECT_FALSE(entry.path().filename().native().starts_with(".state.json.")) << entry.path();
+    }
+}
+
+// state.json gone beside earlier jobs' files: every command says so, and new
+// jobs take ids past those files, which stay as they are.
+TEST_F(QzspoolTest, AMissingStateIsSaidAndEarlierJobsAreNotOverwritten) {
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    const std::string file = (root.path() / "a.bin").native();
+    std::ofstream(file) << "first";
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 1 delivered\n");
+    ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on"}).code, 0);
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 2 status 0x1\n");
+    const std::filesystem::path spool = qz::MachineRoot() / "spool";
+    std::filesystem::remove(spool / "state.json");
+    const std::string words = "qzspool: spool folder " + spool.native() +
+                              ": state.json is missing, but earlier jobs left 2 files and 1 history record there; "
+                              "the printers, ports and queue start afresh, new jobs take ids from 3, and those "
+                              "files stay as they are\n";
+    const Result jobs = QzspoolProcess("jobs");
+    EXPECT_EQ(jobs.code, 0);
+    EXPECT_EQ(jobs.out, "");
+    EXPECT_EQ(jobs.err, words);
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    std::ofstream(file) << "third";
+    EXPECT_EQ(Qzspool({"print", "Test", file}).out, "job 3 delivered\n");
+    EXPECT_EQ(ReadText(spool / "output/LPT1_/1.prn"), "first");
+    EXPECT_EQ(ReadText(spool / "output/LPT1_/3.prn"), "third");
+    EXPECT_EQ(ReadText(spool / "jobs/2.spl"), "first");
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\ta.bin\t5\t0x1080\toutput/LPT1_/1.prn\t0\n"
+                                        "3\tTest\ta.bin\t5\t0x1080\toutput/LPT1_/3.prn\t0\n");
+}
+
+// The words of a job that did not print: one deleted while it was being
+// sent, one whose spool file is gone (the output of its earlier delivery
+// stays), one whose port's output folder is a file.
+TEST_F(QzspoolTest, AJobThatDidNotPrintIsNeverCalledDelivered) {
+    namespace fs = std::filesystem;
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    // A printer that takes the connection and reads nothing.
+    const auto [listener, port] = LoopbackSocket();
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(Qzspool({"add-port", "IP_stuck", "--host", "127.0.0.1", "--port", std::to_string(port)}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Net", "--driver", "Test RAW", "--port", "IP_stuck"}).code, 0);
+    const std::string big = (root.path() / "big.bin").native();
+    std::ofstream(big, std::ios::binary) << std::string(64 << 20, 'b');
+    Result printed;
+    std::thread print([&] { printed = Qzspool({"print", "Net", big}); });
+    ASSERT_TRUE(qz::testing::WaitUntil([] { return Qzspool({"jobs"}).out == "1\tNet\tbig.bin\t0x10\t67108864\n"; }));
+    EXPECT_EQ(Qzspool({"delete-job", "Net", "1"}).code, 0);
+    ::close(listener);  // the stuck connection is reset
+    print.join();
+    EXPECT_EQ(printed.code, 1);
+    EXPECT_EQ(printed.out, "job 1 deleted\n");
+    EXPECT_EQ(printed.err, "qzspool: printing job 1 failed: your file waiting to be printed was deleted (error 63)\n");
+    EXPECT_EQ(Qzspool({"jobs"}).out, "");
+
+    ASSERT_EQ(Qzspool({"add-printer", "Kept", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    ASSERT_EQ(Qzspool({"set", "Kept", "--keep", "on"}).code, 0);
+    const std::string file = (root.path() / "a.bin").native();
+    std::ofstream(file) << "abc";
+    ASSERT_EQ(Qzspool({"print", "Kept", file}).out, "job 2 status 0x1080\n");
+    const fs::path spool = qz::MachineRoot() / "spool";
+    fs::remove(spool / "jobs/2.spl");
+    const Result restarted = Qzspool({"restart-job", "Kept", "2"});
+    EXPECT_EQ(restarted.code, 1);
+    EXPECT_EQ(restarted.out, "job 2 status 0x2\n");
+    EXPECT_EQ(restarted.err, "qzspool: printing job 2 failed: no such file (error 2): spool folder " +
+                                 (spool / "jobs").native() + ": cannot open 2.spl: No such file or directory\n");
+    EXPECT_EQ(ReadText(spool / "output/LPT1_/2.prn"), "abc");
+
+    fs::remove_all(spool / "output/LPT1_");
+    std::ofstream(spool / "output/LPT1_") << "a file";
+    const Result blocked = Qzspool({"print", "Kept", file});
+    EXPECT_EQ(blocked.code, 1);
+    EXPECT_EQ(blocked.out, "job 3 status 0x2\n");
+    EXPECT_EQ(blocked.err, "qzspool: printing job 3 failed: the system cannot find the path specified (error 3): "
+                           "output folder " + (spool / "output/LPT1_").native() + ": cannot open 3.prn: Not a directory\n");
+}
 
 }  // namespace

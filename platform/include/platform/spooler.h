@@ -7,7 +7,12 @@
 // and jobs at once. There is no spooler process: EndDocPrinter delivers the
 // job in the calling thread, through the driver's language monitor (when it
 // names one) and the port's monitor, before it returns; the outcome shows in
-// the job's status and in the history.
+// the job's status and in the history, and the caller has it from
+// LastJobOutcome. A job's change and its history record reach the disk in
+// one step, so a crash or a full disk never loses a job from both the queue
+// and the history; the next call finishes what a process that ended left
+// (a job whose sender ended fails with ERROR_PROCESS_ABORTED, and a restart
+// sends it again).
 //
 // Enumerations and record reads return C++ records in one call (no size
 // query); printer data, Xcv and WritePrinter keep their byte buffers. Every
@@ -31,6 +36,8 @@ namespace win {
 // ---- Error codes of the print system ---------------------------------------
 inline constexpr DWORD ERROR_PRINT_CANCELLED = 63;
 inline constexpr DWORD ERROR_INVALID_LEVEL = 124;
+// A job's error when the process that was to send it ended first.
+inline constexpr DWORD ERROR_PROCESS_ABORTED = 1067;
 inline constexpr DWORD ERROR_UNKNOWN_PORT = 1796;
 inline constexpr DWORD ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
 inline constexpr DWORD ERROR_UNKNOWN_PRINTPROCESSOR = 1798;
@@ -294,6 +301,30 @@ void NoteJobOutput(std::uint32_t jobId, std::u16string_view path);
 // result.
 void NoteJobFailure(std::uint32_t jobId, std::uint32_t error);
 
+// What became of the job that this thread's last EndDocPrinter or SetJobW
+// (resume, restart, delete) acted on, as the call itself saw it: the job was
+// printed (the port took every byte without an error), its delivery failed,
+// it was deleted, or the call did not send it (held, failed before, sent by
+// another caller). A job that ended while the spool folder would not take
+// its end (a full disk) has `recordError`: the job is listed as printing or
+// being deleted until a later call can write the end.
+struct JobOutcome {
+    enum class Kind { kNotSent, kPrinted, kFailed, kDeleted };
+    std::uint32_t jobId = 0;
+    Kind kind = Kind::kNotSent;
+    std::uint32_t error = 0;        // kFailed: the delivery's error
+    std::string errorDetail;        // the cause noted for `error`, if any
+    std::uint32_t recordError = 0;  // 0: the job's end is recorded
+    std::string recordDetail;       // which file could not be written, and why
+};
+JobOutcome LastJobOutcome();
+
+// Words about the spooler's files that a program should pass on to its user
+// although the call succeeded (state.json missing beside earlier jobs'
+// files, so the spooler started afresh past their ids); "" when there are
+// none. Taking them clears them.
+std::string TakeSpoolNotice();
+
 // The bytes of job `jobId` that a delivery running in this process has
 // handed to its port so far; 0 when none runs here. EndDocPrinter delivers
 // in the calling thread: another thread sees the delivery move (or not)
@@ -477,6 +508,9 @@ void ClearFaultRules();
 std::uint32_t InjectJob(std::u16string_view printer, std::u16string_view document,
                         std::uint32_t status, std::uint32_t* jobId);
 std::vector<HistoryRecord> History();
+// The same, or the error when the history cannot be read (1016, the file
+// and its cause noted).
+std::uint32_t ReadHistory(std::vector<HistoryRecord>* records);
 
 // The identity switches this process made, in order ("RevertToPrinterSelf",
 // "ImpersonatePrinterClient", "RevertToSelf").

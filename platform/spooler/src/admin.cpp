@@ -290,7 +290,18 @@ std::uint32_t InjectJob(std::u16string_view printer, std::u16string_view documen
     });
 }
 
-std::vector<HistoryRecord> History() { return ReadHistory(); }
+std::vector<HistoryRecord> History() {
+    std::vector<HistoryRecord> records;
+    ReadHistory(&records);
+    return records;
+}
+
+std::uint32_t ReadHistory(std::vector<HistoryRecord>* records) {
+    return Run([&] {
+        *records = qz::spooler::ReadHistory();
+        return 0u;
+    });
+}
 
 }  // namespace admin
 }  // namespace qz::spooler

@@ -2,9 +2,10 @@
 // (as a queued job, its controls taking effect at once), then goes in pieces
 // of at most 64 KiB through the language monitor (when the driver names one)
 // to the port monitor, the sender looking at the job's marks between its
-// waits on the printer; then the job's outcome in its record and the
-// history.
+// waits on the printer; then the job's outcome and its history record, in
+// one change of the store.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include "errors.h"
 #include "jobs.h"
 #include "monitors.h"
+#include "platform/error_detail.h"
 #include "platform/text.h"
 #include "port_sessions.h"
 #include "portlock.h"
@@ -36,6 +38,7 @@ constexpr std::size_t kPiece = 64 * 1024;
 constexpr std::chrono::milliseconds kRetryPause{100};
 
 thread_local std::uint32_t tDelivering = 0;
+thread_local JobOutcome tOutcome;
 
 struct Outputs {
     std::mutex mutex;
@@ -114,14 +117,12 @@ win::DWORD Resolve(const State& state, const PrinterRecord& printer, Route* rout
     return 0;
 }
 
-// Sends the job file through the open port: 0, or the error that stopped it.
-// A port monitor may take fewer bytes than offered, none at all while the
-// printer takes nothing: the sender calls it again, looking at the job
-// between the calls, for as long as the port monitor reports no failure (it
-// decides when a printer has gone).
-win::DWORD Stream(PortSession& session, std::uint32_t id, std::uint64_t* sent, bool* deleted) {
-    int fd = ::open(JobFile(id).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return win::ERROR_FILE_NOT_FOUND;
+// Sends the job file open as `fd` through the open port: 0, or the error
+// that stopped it. A port monitor may take fewer bytes than offered, none at
+// all while the printer takes nothing: the sender calls it again, looking at
+// the job between the calls, for as long as the port monitor reports no
+// failure (it decides when a printer has gone).
+win::DWORD Stream(PortSession& session, int fd, std::uint32_t id, std::uint64_t* sent, bool* deleted) {
     std::vector<std::uint8_t> piece(kPiece);
     MarkWatch marks(id);
     win::DWORD error = 0;
@@ -164,7 +165,6 @@ win::DWORD Stream(PortSession& session, std::uint32_t id, std::uint64_t* sent, b
         }
         if (error != 0 || *deleted) break;
     }
-    ::close(fd);
     return error;
 }
 
@@ -172,9 +172,14 @@ bool SameProcess(const ProcessRef& a, const ProcessRef& b) { return a.pid == b.p
 
 bool ClaimedHere(const JobRecord& job) { return job.deliverer && SameProcess(*job.deliverer, ThisProcess()); }
 
+// The statuses in which a job is not sent now.
+constexpr std::uint32_t kNotNow = win::JOB_STATUS_PAUSED | win::JOB_STATUS_ERROR | win::JOB_STATUS_DELETING |
+                                  win::JOB_STATUS_SPOOLING | win::JOB_STATUS_PRINTING | win::JOB_STATUS_PRINTED;
+
 enum class PortWait {
     kHeld,     // the port is this job's: it prints
-    kLeft,     // paused or removed meanwhile: it is no longer this sender's
+    kPaused,   // paused meanwhile: whoever resumes it sends it
+    kGone,     // deleted meanwhile, or claimed by another sender
     kDeleted,  // to be deleted by this sender
     kFailed,   // the port's lock cannot be had (last error set)
 };
@@ -192,7 +197,7 @@ PortWait AwaitPort(std::uint32_t id, PortLock& port) {
         Update([&](State& state) {
             JobRecord* job = state.FindJob(id);
             if (job == nullptr || !ClaimedHere(*job)) {
-                outcome = PortWait::kLeft;
+                outcome = PortWait::kGone;
                 return false;
             }
             if ((job->status & win::JOB_STATUS_DELETING) != 0 || DeleteRequested(id)) {
@@ -202,7 +207,7 @@ PortWait AwaitPort(std::uint32_t id, PortLock& port) {
             if ((job->status & win::JOB_STATUS_PAUSED) != 0) {
                 // Whoever resumes it delivers it.
                 job->deliverer.reset();
-                outcome = PortWait::kLeft;
+                outcome = PortWait::kPaused;
                 return true;
             }
             if (!held) return false;
@@ -234,6 +239,77 @@ void NoteSentWhole(std::uint32_t id) {
     }
 }
 
+// What a job's send came to.
+struct Sent {
+    std::uint64_t bytes = 0;  // taken by the port
+    std::uint64_t size = 0;   // of the spool file
+    bool started = false;     // the port took the document
+    bool stopped = false;     // by a delete
+    win::DWORD error = 0;
+};
+
+// Records the end of job `id`'s delivery, in one change of the store that
+// holds the job's new state and its history record: printed when the port
+// took the document and every byte of its spool file without an error (also
+// when a delete came after the last byte), deleted when a delete stopped it
+// or came for a job that did not reach the printer whole, failed with the
+// error otherwise.
+// When the store cannot take the change, a printed job is marked printed (a
+// mark takes no room on the disk), so the next call records it so; the
+// outcome tells that the record could not be written.
+JobOutcome RecordDeliveryEnd(std::uint32_t id, const Route& route, const Sent& sent) {
+    using Kind = JobOutcome::Kind;
+    const bool whole = sent.started && sent.error == 0 && sent.bytes == sent.size;
+    JobOutcome outcome = OutcomeOf(id, whole ? Kind::kPrinted : sent.stopped ? Kind::kDeleted : Kind::kFailed);
+    if (outcome.kind == Kind::kFailed) {
+        outcome.error = sent.error;
+        outcome.errorDetail = ErrorDetail(sent.error);
+    }
+    HistoryEntry entry;
+    entry.id = id;
+    entry.printer = route.printer;
+    entry.document = route.document;
+    entry.bytes = sent.bytes;
+    entry.error = sent.error;
+    entry.output = TakeOutput(id);
+    try {
+        Update([&](State& state) {
+            JobRecord* job = state.FindJob(id);
+            if (job == nullptr) return false;
+            entry.controls = job->controls;
+            job->deliverer.reset();
+            job->output = entry.output;
+            const bool deleteAsked =
+                sent.stopped || (job->status & win::JOB_STATUS_DELETING) != 0 || DeleteRequested(id);
+            if (whole) {
+                entry.status = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
+                const PrinterRecord* printer = state.FindPrinter(job->printer);
+                const bool keep = printer != nullptr && printer->keepPrinted && !deleteAsked;
+                if (keep) job->status = entry.status;
+                state.EndJob(id, entry, !keep);
+                return true;
+            }
+            if (deleteAsked) {
+                outcome = OutcomeOf(id, Kind::kDeleted);
+                entry.status = job->status | win::JOB_STATUS_DELETING;
+                state.EndJob(id, entry, true);
+                return true;
+            }
+            job->status = win::JOB_STATUS_ERROR;
+            if (sent.error == win::ERROR_DEVICE_NOT_CONNECTED) job->status |= win::JOB_STATUS_OFFLINE;
+            job->error = sent.error;
+            entry.status = job->status;
+            state.EndJob(id, entry, false);
+            return true;
+        });
+    } catch (const StoreError& e) {
+        outcome.recordError = e.code;
+        outcome.recordDetail = ErrorDetail(e.code);
+        if (whole) MakeMark(JobPrintedMark(id));
+    }
+    return outcome;
+}
+
 }  // namespace
 
 void NoteJobOutput(std::uint32_t jobId, std::u16string_view path) {
@@ -257,23 +333,36 @@ std::uint64_t DeliveredBytes(std::uint32_t jobId) {
 
 std::uint32_t CurrentDelivery() { return tDelivering; }
 
+JobOutcome LastJobOutcome() { return tOutcome; }
+
+void SetLastOutcome(JobOutcome outcome) { tOutcome = std::move(outcome); }
+
 bool Deliverable(const JobRecord& job) {
-    constexpr std::uint32_t kNotNow = win::JOB_STATUS_PAUSED | win::JOB_STATUS_ERROR |
-                                      win::JOB_STATUS_DELETING | win::JOB_STATUS_SPOOLING |
-                                      win::JOB_STATUS_PRINTING | win::JOB_STATUS_PRINTED;
     // A deliverer's claim (a job waiting for its port) counts only while
     // its process lives; the store forgets the claims of ended ones.
     return !job.injected && (job.status & kNotNow) == 0 && !job.deliverer;
 }
 
-void DeliverJob(std::uint32_t id) {
+JobOutcome DeliverJob(std::uint32_t id) {
     Route route;
     win::DWORD error = 0;
     bool claimed = false;
+    bool gone = false;
     State seen;
     Update([&](State& state) {
         JobRecord* job = state.FindJob(id);
-        if (job == nullptr || !Deliverable(*job)) return false;
+        gone = job == nullptr;
+        if (job == nullptr) return false;
+        // The caller may have claimed it already, in the change that made
+        // it deliverable.
+        const bool free = Deliverable(*job) || (ClaimedHere(*job) && !job->injected && (job->status & kNotNow) == 0);
+        if (!free) {
+            // Paused (or taken) between that change and this one: a claim of
+            // this process's is given up, so that its end does not fail it.
+            if (!ClaimedHere(*job) || (job->status & win::JOB_STATUS_PRINTING) != 0) return false;
+            job->deliverer.reset();
+            return true;
+        }
         claimed = true;
         // Claimed, and waiting for its port as a queued job.
         job->status = 0;
@@ -283,15 +372,14 @@ void DeliverJob(std::uint32_t id) {
         seen = state;
         return true;
     });
-    if (!claimed) return;
+    if (!claimed) return OutcomeOf(id, gone ? JobOutcome::Kind::kDeleted : JobOutcome::Kind::kNotSent);
     // Monitor libraries load outside the state lock: their entries may call
     // back into the spooler.
     const JobRecord* claimedJob = seen.FindJob(id);
     const PrinterRecord* printer = seen.FindPrinter(claimedJob->printer);
     error = printer == nullptr ? win::ERROR_INVALID_PRINTER_NAME : Resolve(seen, *printer, &route);
 
-    std::uint64_t sent = 0;
-    bool deleted = false;
+    Sent sent;
     // Held to the end of the delivery; the port monitor's document takes it
     // again at once in this thread.
     std::optional<PortLock> port;
@@ -299,14 +387,29 @@ void DeliverJob(std::uint32_t id) {
         port.emplace(route.port);
         switch (AwaitPort(id, *port)) {
             case PortWait::kHeld: break;
-            case PortWait::kLeft: return;
-            case PortWait::kDeleted: deleted = true; break;
+            case PortWait::kPaused: return OutcomeOf(id, JobOutcome::Kind::kNotSent);
+            case PortWait::kGone: return OutcomeOf(id, JobOutcome::Kind::kDeleted);
+            case PortWait::kDeleted: sent.stopped = true; break;
             case PortWait::kFailed: error = win::GetLastError(); break;
+        }
+    }
+    // The job's bytes are in hand before the port is opened: a job whose
+    // spool file is gone fails without touching what the port holds.
+    int fd = -1;
+    if (error == 0 && !sent.stopped) {
+        fd = ::open(JobFile(id).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0) {
+            sent.size = static_cast<std::uint64_t>(info.st_size);
+        } else {
+            const int cause = errno;
+            error = FileError(cause);
+            NoteSpoolFailure(error, JobFile(id), "open", cause);
         }
     }
     std::uint32_t saved = tDelivering;
     tDelivering = id;
-    if (error == 0 && !deleted) {
+    if (error == 0 && !sent.stopped) {
         PortUse use(route.port, route.printer, route.portMonitor, route.languageMonitor);
         if (!use.ok()) {
             error = use.error();
@@ -322,14 +425,16 @@ void DeliverJob(std::uint32_t id) {
                                                 reinterpret_cast<std::uint8_t*>(&info))) {
                 error = win::GetLastError() != 0 ? win::GetLastError() : win::ERROR_GEN_FAILURE;
             } else {
-                error = Stream(session, id, &sent, &deleted);
-                if (error == 0 && !deleted) NoteSentWhole(id);
+                sent.started = true;
+                error = Stream(session, fd, id, &sent.bytes, &sent.stopped);
+                if (error == 0 && !sent.stopped) NoteSentWhole(id);
                 if (session.table->pfnEndDocPort != nullptr) {
                     session.table->pfnEndDocPort(session.handle);
                 }
             }
         }
     }
+    if (fd >= 0) ::close(fd);
     tDelivering = saved;
     NoteDelivered(id, std::nullopt);
     if (port) port->Release();
@@ -338,49 +443,8 @@ void DeliverJob(std::uint32_t id) {
     // says so in a note, since a language monitor between drops
     // EndDocPort's result.
     if (const std::uint32_t failed = TakeFailure(id); error == 0) error = failed;
-
-    HistoryEntry entry;
-    entry.id = id;
-    entry.printer = route.printer;
-    entry.document = route.document;
-    entry.bytes = sent;
-    entry.error = error;
-    entry.output = TakeOutput(id);
-    bool present = false;
-    Update([&](State& state) {
-        JobRecord* job = state.FindJob(id);
-        if (job == nullptr) return false;
-        present = true;
-        entry.controls = job->controls;
-        job->deliverer.reset();
-        job->output = entry.output;
-        const PrinterRecord* printer = state.FindPrinter(job->printer);
-        if (deleted || (job->status & win::JOB_STATUS_DELETING) != 0) {
-            entry.status = job->status | win::JOB_STATUS_DELETING;
-            std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == id; });
-            std::error_code ec;
-            std::filesystem::remove(JobFile(id), ec);
-            std::filesystem::remove(JobDeleteMark(id), ec);
-            return true;
-        }
-        if (error != 0) {
-            job->status = win::JOB_STATUS_ERROR;
-            if (error == win::ERROR_DEVICE_NOT_CONNECTED) job->status |= win::JOB_STATUS_OFFLINE;
-            job->error = error;
-            entry.status = job->status;
-            return true;
-        }
-        entry.status = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
-        if (printer != nullptr && printer->keepPrinted) {
-            job->status = entry.status;
-            return true;
-        }
-        std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == id; });
-        std::error_code ec;
-        std::filesystem::remove(JobFile(id), ec);
-        return true;
-    });
-    if (present) AppendHistory(entry);
+    sent.error = error;
+    return RecordDeliveryEnd(id, route, sent);
 }
 
 }  // namespace qz::spooler

@@ -12,9 +12,11 @@
 #include "faults.h"
 #include "host_printer.h"
 #include "jobs.h"
+#include "monitors.h"
+#include "platform/error_detail.h"
 #include "platform/fileops.h"
-#include "platform/private_files.h"
 #include "platform/text.h"
+#include "spool_files.h"
 
 namespace qz::spooler {
 
@@ -33,10 +35,11 @@ std::shared_ptr<HandleData> PrinterHandle(win::HANDLE printer) {
     return data;
 }
 
-void RemoveJobFiles(std::uint32_t id) {
+// Whether a job `id` of the printer on `port` would find an output of an
+// earlier job there (a Local Port's file): an id of a job the state lost.
+bool OutputThere(std::u16string_view port, std::uint32_t id) {
     std::error_code ec;
-    std::filesystem::remove(JobFile(id), ec);
-    std::filesystem::remove(JobDeleteMark(id), ec);
+    return std::filesystem::exists(LocalPortOutput(port, id), ec);
 }
 
 win::JOB_INFO_2W Info(const JobRecord& job) {
@@ -70,9 +73,9 @@ void AbandonDocument(HandleData& handle) {
     if (handle.document->fd >= 0) ::close(handle.document->fd);
     handle.document.reset();
     Update([&](State& state) {
-        bool removed = std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == id; }) > 0;
-        RemoveJobFiles(id);
-        return removed;
+        if (state.FindJob(id) == nullptr) return false;
+        state.EndJob(id, std::nullopt, true);
+        return true;
     });
 }
 
@@ -101,6 +104,18 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info) {
         DWORD error = 0;
         std::uint32_t id = 0;
         int fd = -1;
+        // The spool file is made before the state names it; a state that
+        // cannot be written takes it away again.
+        struct Undo {
+            std::uint32_t& id;
+            int& fd;
+            bool done = false;
+            ~Undo() {
+                if (done || fd < 0) return;
+                ::close(fd);
+                files::Remove(JobFile(id));
+            }
+        } undo{id, fd};
         Update([&](State& state) {
             if (auto hit = CountCall("StartDocPrinterW")) {
                 error = hit->error;
@@ -111,8 +126,14 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info) {
                 error = ERROR_INVALID_PRINTER_NAME;
                 return false;
             }
-            id = state.TakeJobId();
-            fd = qz::OpenPrivateFile(JobFile(id), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
+            // An id whose spool file or output is there already is one the
+            // state lost track of: it is passed over, its files kept.
+            for (;;) {
+                id = state.TakeJobId();
+                if (OutputThere(p->port, id)) continue;
+                fd = files::Create(JobFile(id), O_WRONLY | O_EXCL | O_APPEND);
+                if (fd >= 0 || errno != EEXIST) break;
+            }
             if (fd < 0) {
                 error = ERROR_ACCESS_DENIED;
                 NoteSpoolFailure(error, JobFile(id), "make", errno);
@@ -128,6 +149,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info) {
             state.jobs.push_back(std::move(job));
             return true;
         });
+        undo.done = true;
         if (error != 0) return Fail(error);
         data->document = OpenDocument{id, fd, 0, 0, false};
         return id;
@@ -186,6 +208,7 @@ BOOL EndDocPrinter(HANDLE printer) {
         if (!data->document) return Fail(ERROR_SPL_NO_STARTDOC);
         if (auto hit = CountCall("EndDocPrinter")) return Fail(hit->error);
         OpenDocument doc = *data->document;
+        SetLastOutcome(OutcomeOf(doc.jobId));
         if (doc.pageOpen) ++doc.pages;
         ::close(doc.fd);
         data->document.reset();
@@ -202,12 +225,18 @@ BOOL EndDocPrinter(HANDLE printer) {
             job->status &= ~JOB_STATUS_SPOOLING;
             if (p != nullptr && p->holdJobs) job->status |= JOB_STATUS_PAUSED;
             deliver = Deliverable(*job);
+            // This process sends it: should it end first, the job is failed
+            // for a restart, never left queued with nobody to send it.
+            if (deliver) job->deliverer = ThisProcess();
             return true;
         });
         // The job was deleted while it spooled.
-        if (!present) return Fail(ERROR_PRINT_CANCELLED);
+        if (!present) {
+            SetLastOutcome(OutcomeOf(doc.jobId, qz::spooler::JobOutcome::Kind::kDeleted));
+            return Fail(ERROR_PRINT_CANCELLED);
+        }
         lock.unlock();
-        if (deliver) DeliverJob(doc.jobId);
+        if (deliver) SetLastOutcome(DeliverJob(doc.jobId));
         return 1;
     });
 }
@@ -255,7 +284,10 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
         if (level != 0 || info != nullptr) return Fail(ERROR_INVALID_LEVEL);
         DWORD error = 0;
         bool deliver = false;
-        std::optional<HistoryEntry> removed;
+        bool marked = false;  // a delete's mark is made: the delete stands
+        qz::spooler::JobOutcome outcome = OutcomeOf(jobId);
+        SetLastOutcome(outcome);
+        try {
         Update([&](State& state) {
             JobRecord* job = state.FindJob(jobId);
             if (job == nullptr || !qz::EqualsNoCase(job->printer, data->printer)) {
@@ -269,25 +301,32 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
             case JOB_CONTROL_RESUME:
                 job->status &= ~JOB_STATUS_PAUSED;
                 deliver = Deliverable(*job);
+                if (deliver) job->deliverer = ThisProcess();
                 return true;
             case JOB_CONTROL_CANCEL:
-            case JOB_CONTROL_DELETE:
-                if (job->deliverer && IsAlive(*job->deliverer) &&
-                    (job->status & JOB_STATUS_PRINTING) != 0) {
-                    // The sender stops within a step and removes the job.
+            case JOB_CONTROL_DELETE: {
+                outcome.kind = qz::spooler::JobOutcome::Kind::kDeleted;
+                if ((job->status & JOB_STATUS_PRINTING) != 0 && job->deliverer && IsAlive(*job->deliverer)) {
+                    // The sender stops at its next piece and ends the job; the
+                    // mark tells it even when the status cannot be written.
+                    marked = MakeMark(JobDeleteMark(jobId));
                     job->status |= JOB_STATUS_DELETING;
-                    if (const int mark = qz::OpenPrivateFile(JobDeleteMark(jobId), O_WRONLY | O_CREAT); mark >= 0) {
-                        ::close(mark);
-                    }
                     return true;
                 }
                 // A job that leaves the queue undelivered (spooling, held,
                 // failed, waiting for its port) is recorded as deleted, with
-                // nothing sent; a sender waiting for the port finds it gone.
-                if (!job->injected) removed = DeletedEntry(*job);
-                std::erase_if(state.jobs, [&](const JobRecord& j) { return j.id == jobId; });
-                RemoveJobFiles(jobId);
+                // nothing sent; a sender waiting for the port finds it gone. Its mark
+                // (which takes no room on the disk) comes first and its spool
+                // file goes before the change is written, so a full disk gets
+                // the job's room for it; a change that cannot be written even
+                // then leaves the mark, and the next call ends the job.
+                std::optional<HistoryEntry> entry;
+                if (!job->injected) entry = DeletedEntry(*job);
+                marked = MakeMark(JobDeleteMark(jobId));
+                if (marked) files::Remove(JobFile(jobId));
+                state.EndJob(jobId, std::move(entry), true);
                 return true;
+            }
             case JOB_CONTROL_RESTART:
                 // A job on its way (spooling, printing, being deleted)
                 // cannot start again now.
@@ -302,6 +341,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                 job->status &= ~kDone;
                 job->error = 0;
                 deliver = Deliverable(*job);
+                if (deliver) job->deliverer = ThisProcess();
                 return true;
             case JOB_CONTROL_SENT_TO_PRINTER:
             case JOB_CONTROL_LAST_PAGE_EJECTED: {
@@ -315,9 +355,15 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                 return false;
             }
         });
+        } catch (const StoreError& e) {
+            if (!marked) throw;
+            // Deleted all the same: the mark stands for the change.
+            outcome.recordError = e.code;
+            outcome.recordDetail = qz::ErrorDetail(e.code);
+        }
         if (error != 0) return Fail(error);
-        if (removed) AppendHistory(*removed);
-        if (deliver) DeliverJob(jobId);
+        SetLastOutcome(outcome);
+        if (deliver) SetLastOutcome(DeliverJob(jobId));
         return 1;
     });
 }

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "common.h"
 #include "errors.h"
 #include "monitors.h"
 #include "port_entries.h"
+#include "platform/error_detail.h"
 #include "platform/fileops.h"
 #include "platform/private_files.h"
 #include "platform/root.h"
@@ -34,9 +36,7 @@ struct LocalPort {
 
 LocalPort* Port(win::HANDLE h) { return reinterpret_cast<LocalPort*>(h); }
 
-std::filesystem::path OutputDir(const LocalPort& port) {
-    return MachineRoot() / "spool" / "output" / PortFileName(port.name);
-}
+std::filesystem::path OutputDir(const LocalPort& port) { return LocalPortOutput(port.name, 0).parent_path(); }
 
 // Opens output/<port>/<name> for writing; -1 with the last error set.
 int OpenOutput(const LocalPort& port, const std::string& name, int flags) {
@@ -44,7 +44,13 @@ int OpenOutput(const LocalPort& port, const std::string& name, int flags) {
     std::error_code ec;
     MakePrivateFolders(dir, ec);
     int fd = OpenPrivateFile(dir / name, O_WRONLY | O_CREAT | flags);
-    if (fd < 0) win::SetLastError(FileError(errno));
+    if (fd < 0) {
+        const int cause = errno;
+        const std::uint32_t code = FileError(cause);
+        NoteErrorDetail(code, "output folder " + dir.native() + ": cannot open " + name + ": " +
+                                  std::generic_category().message(cause));
+        win::SetLastError(code);
+    }
     return fd;
 }
 
@@ -62,14 +68,14 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD jobId, win::DWORD le
     std::lock_guard guard(port->mutex);
     if (port->fd >= 0) return Fail(err::kBusy);  // a document is open already
     if (!port->lock.Acquire()) return 0;
-    std::string file = std::to_string(jobId) + ".prn";
-    int fd = OpenOutput(*port, file, O_TRUNC);
+    const std::filesystem::path output = LocalPortOutput(port->name, jobId);
+    int fd = OpenOutput(*port, output.filename().native(), O_TRUNC);
     if (fd < 0) {
         port->lock.Release();
         return 0;
     }
     port->fd = fd;
-    NoteJobOutput(jobId, Utf8ToUtf16((OutputDir(*port) / file).native()));
+    NoteJobOutput(jobId, Utf8ToUtf16(output.native()));
     return 1;
 }
 
@@ -130,5 +136,9 @@ win::MONITOR kTable = {
 }  // namespace
 
 win::MONITOR* LocalPortMonitor() { return &kTable; }
+
+std::filesystem::path LocalPortOutput(std::u16string_view port, std::uint32_t jobId) {
+    return MachineRoot() / "spool" / "output" / PortFileName(port) / (std::to_string(jobId) + ".prn");
+}
 
 }  // namespace qz::spooler

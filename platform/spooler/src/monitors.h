@@ -2,6 +2,8 @@
 // loaded from the system directory through their print-monitor entry.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,8 @@ namespace qz::spooler {
 win::MONITOR* BuiltInMonitor(std::u16string_view name);
 
 win::MONITOR* LocalPortMonitor();
+// The file a Local Port writes job `jobId` to: output/<port>/<id>.prn.
+std::filesystem::path LocalPortOutput(std::u16string_view port, std::uint32_t jobId);
 win::MONITOR* TcpPortMonitor();
 win::MONITOR* UsbPortMonitor();
 

@@ -71,6 +71,23 @@ std::optional<ProcessRef> ProcessFrom(const json& j) {
     return ProcessRef{j.at("pid").get<int>(), j.at("start").get<std::uint64_t>()};
 }
 
+}  // namespace
+
+HistoryEntry HistoryFrom(const json& j) {
+    HistoryEntry e;
+    e.id = j.at("id").get<std::uint32_t>();
+    e.printer = Utf16Of(j.at("printer"));
+    e.document = Utf16Of(j.at("document"));
+    e.bytes = j.at("bytes").get<std::uint64_t>();
+    e.status = j.at("status").get<std::uint32_t>();
+    e.controls = j.at("controls").get<std::vector<std::string>>();
+    e.output = Utf16Of(j.at("output"));
+    e.error = j.at("error").get<std::uint32_t>();
+    return e;
+}
+
+namespace {
+
 State FromJson(const json& j) {
     State s;
     s.nextJobId = JobIdFrom(j.at("nextJobId"), "nextJobId");
@@ -122,6 +139,14 @@ State FromJson(const json& j) {
         r.error = jj.at("error").get<std::uint32_t>();
         r.injected = jj.at("injected").get<bool>();
         s.jobs.push_back(std::move(r));
+    }
+    for (const auto& e : j.value("ends", json::array())) {
+        JobEnd end;
+        end.jobId = JobIdFrom(e.at("id"), "an end's id");
+        end.key = e.at("key").get<std::uint64_t>();
+        end.removeFiles = e.at("files").get<bool>();
+        if (const json& r = e.at("record"); !r.is_null()) end.record = HistoryFrom(r);
+        s.ends.push_back(std::move(end));
     }
     for (const auto& f : j.value("faults", json::array())) {
         FaultRecord r;
@@ -344,6 +369,31 @@ void WriteJob(Writer& w, const JobRecord& job) {
     w.EndObject();
 }
 
+void WriteEnd(Writer& w, const JobEnd& end) {
+    w.BeginObject();
+    w.Key("files").Bool(end.removeFiles);
+    w.Key("id").Unsigned(end.jobId);
+    w.Key("key").Unsigned(end.key);
+    if (!end.record) {
+        w.Key("record").Null();
+    } else {
+        const HistoryEntry& r = *end.record;
+        w.Key("record").BeginObject();
+        w.Key("bytes").Unsigned(r.bytes);
+        w.Key("controls").BeginArray();
+        for (const auto& control : r.controls) w.Element().String(control);
+        w.EndArray();
+        w.Key("document").String(r.document);
+        w.Key("error").Unsigned(r.error);
+        w.Key("id").Unsigned(r.id);
+        w.Key("output").String(r.output);
+        w.Key("printer").String(r.printer);
+        w.Key("status").Unsigned(r.status);
+        w.EndObject();
+    }
+    w.EndObject();
+}
+
 void WriteMonitor(Writer& w, const MonitorRecord& m) {
     w.BeginObject();
     w.Key("environment").String(m.environment);
@@ -398,6 +448,8 @@ std::string StateToJson(const State& state, std::size_t sizeHint) {
     Writer w(sizeHint);
     w.BeginObject();
     WriteList(w.Key("drivers"), state.drivers, &WriteDriver);
+    // Only while there are any: a state without them reads as it always has.
+    if (!state.ends.empty()) WriteList(w.Key("ends"), state.ends, &WriteEnd);
     WriteList(w.Key("faults"), state.faults, &WriteFault);
     WriteList(w.Key("jobs"), state.jobs, &WriteJob);
     WriteList(w.Key("monitors"), state.monitors, &WriteMonitor);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "store.h"
 
 namespace qz::spooler {
@@ -18,6 +20,10 @@ namespace qz::spooler {
 // text it replaces, say). Throws std::invalid_argument when a narrow string
 // of the state is not UTF-8 (JSON text cannot hold it).
 std::string StateToJson(const State& state, std::size_t sizeHint = 0);
+
+// A history record from its JSON object (in history.jsonl and state.json).
+// Throws std::exception when a member is missing or out of range.
+HistoryEntry HistoryFrom(const nlohmann::json& j);
 
 // The state `text` holds. Throws std::exception naming what is wrong when it
 // is not JSON or a member is missing or out of range.

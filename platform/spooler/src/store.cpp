@@ -1,38 +1,41 @@
-// state.json and history.jsonl: reading, writing, locking, tidying.
+// state.json: reading, writing, locking, and the change that carries a job's
+// end.
 #include "store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "faults.h"
+#include "history_file.h"
+#include "job_ends.h"
 #include "platform/error_detail.h"
 #include "platform/file_lock.h"
 #include "platform/private_files.h"
-#include "platform/replace_file.h"
 #include "platform/root.h"
+#include "platform/spooler.h"
 #include "platform/text.h"
+#include "spool_files.h"
 #include "state_file.h"
 
 namespace qz::spooler {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 namespace {
-
-std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
-std::u16string U16(const json& j) { return Utf8ToUtf16(j.get<std::string>()); }
 
 template <typename T>
 T* FindByName(std::vector<T>& list, std::u16string_view name) {
@@ -42,19 +45,13 @@ T* FindByName(std::vector<T>& list, std::u16string_view name) {
     return nullptr;
 }
 
-// 1016 for a file of the spool folder that cannot be used, with its cause.
-[[noreturn]] void ThrowIoFailure(const fs::path& file, const char* step, int error) {
-    NoteSpoolFailure(1016, file, step, error);
-    throw StoreError{1016};
-}
-
 // The exclusive lock of spool/.lock for one change.
 class Lock {
 public:
     Lock() {
         fs::path path = SpoolDir() / ".lock";
         fd_ = OpenPrivateFile(path, O_RDWR | O_CREAT);
-        if (fd_ < 0) ThrowIoFailure(path, "open", errno);
+        if (fd_ < 0) ThrowSpoolFailure(path, "open", errno);
         std::string words;
         if (const int error = LockWithinBound(fd_, path, &words); error != 0) {
             ::close(fd_);
@@ -81,6 +78,10 @@ struct CachedState {
     bool valid = false;
     std::string text;
     State state;
+    // The file as read now, to hold against `text`. Kept, as the text a
+    // write replaces is, so that reading and writing a state of many jobs
+    // does not ask the allocator for a block that large on every change.
+    std::string read;
 };
 
 CachedState& Cache() {
@@ -88,89 +89,108 @@ CachedState& Cache() {
     return cache;
 }
 
-// Reads the file open as `fd` to its end through a buffer of 64 KiB,
-// handing each piece to `take`. A failed read closes it and throws
-// StoreError naming `path`; the caller closes it otherwise.
-template <typename Take>
-void ReadPieces(int fd, const fs::path& path, Take take) {
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            take(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            return;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            ThrowIoFailure(path, "read", error);
-        }
-    }
-}
-
-// The whole file; nullopt when there is none. Throws StoreError when it is
-// there but cannot be read.
-std::optional<std::string> ReadSpoolText(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        ThrowIoFailure(path, "read", errno);
-    }
+struct Notice {
+    std::mutex mutex;
     std::string text;
-    if (struct stat info {}; ::fstat(fd, &info) == 0 && info.st_size > 0) {
-        text.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    ReadPieces(fd, path, [&](const char* piece, std::size_t size) { text.append(piece, size); });
-    ::close(fd);
-    return text;
+};
+
+Notice& TheNotice() {
+    static Notice* notice = new Notice;
+    return *notice;
 }
 
-// Writes `bytes` at the end (`size`) of the file open as `fd`, then closes
-// it; a write the disk does not take whole is cut off again, so the file
-// stays as it was.
-void AppendAt(int fd, const fs::path& path, std::size_t size, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(size + done));
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            const int error = n < 0 ? errno : ENOSPC;
-            if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-                // Left cut: the next record starts on a line of its own.
-            }
-            ::close(fd);
-            ThrowIoFailure(path, "write", error);
+// A file size limit makes a write fail with EFBIG, which is told like a
+// full disk, instead of ending the process halfway through a change.
+void IgnoreFileSizeSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            ::signal(SIGXFSZ, SIG_IGN);
         }
-    }
-    if (::close(fd) != 0) ThrowIoFailure(path, "write", errno);
+    });
 }
 
-// The last `count` lines of `text` that hold anything, in order.
-std::vector<std::string_view> LastLines(std::string_view text, std::size_t count) {
-    std::vector<std::string_view> lines;
-    std::size_t end = text.size();
-    while (end > 0 && lines.size() < count) {
-        const std::size_t cut = text.rfind('\n', end - 1);
-        const std::size_t start = cut == std::string_view::npos ? 0 : cut + 1;
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        end = cut == std::string_view::npos ? 0 : cut;
-    }
-    return {lines.rbegin(), lines.rend()};
+// The job id a file name of the spool folder starts with ("12.spl",
+// "12.prn"); 0 when none.
+std::uint32_t IdOfFile(std::string_view name) {
+    std::uint32_t id = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+    return error == std::errc() && end != name.data() + name.size() && *end == '.' ? id : 0;
 }
 
-State Load() {
-    const fs::path path = SpoolDir() / "state.json";
-    const std::optional<std::string> text = ReadSpoolText(path);
-    if (!text) return DefaultState();
-    CachedState& cache = Cache();
-    const std::lock_guard lock(cache.mutex);
-    if (cache.valid && cache.text == *text) return cache.state;
+// Calls `take` with the name of every entry of `dir`.
+template <typename Take>
+void ForEachEntry(const fs::path& dir, Take take) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") take(name);
+    }
+    ::closedir(d);
+}
+
+// The state when there is no state.json: a new machine's, unless earlier
+// jobs left files (spool files, marks, outputs, the history). Then the
+// state is gone, not new: it is said in words, and new jobs take ids past
+// every id those files hold, so none of them is reused or overwritten.
+State StateWithoutFile() {
+    State state = DefaultState();
+    const fs::path spool = SpoolDir();
+    std::uint32_t highest = 0;
+    std::size_t files = 0;
+    const auto seen = [&](std::uint32_t id) {
+        if (id == 0) return;
+        highest = std::max(highest, id);
+        ++files;
+    };
+    for (const char* dir : {"jobs", "marks"}) {
+        ForEachEntry(spool / dir, [&](std::string_view name) { seen(IdOfFile(name)); });
+    }
+    ForEachEntry(spool / "output", [&](std::string_view port) {
+        ForEachEntry(spool / "output" / port, [&](std::string_view name) { seen(IdOfFile(name)); });
+    });
+    std::size_t records = 0;
     try {
-        State state = StateFromJson(*text);
-        cache.text = *text;
+        const std::string text = HistoryText();
+        for (const std::string_view line : LastLines(text, static_cast<std::size_t>(-1))) {
+            if (const auto entry = ParseHistoryLine(line)) {
+                highest = std::max(highest, entry->id);
+                ++records;
+            }
+        }
+    } catch (const StoreError&) {
+        // A history that cannot be read holds no id to pass.
+    }
+    if (files == 0 && records == 0) return state;
+    state.nextJobId = highest == kMaxJobId ? 1 : highest + 1;
+    const auto counted = [](std::size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    NoteSpoolNotice("spool folder " + spool.native() + ": state.json is missing, but earlier jobs left " +
+                    counted(files, "file") + " and " + counted(records, "history record") +
+                    " there; the printers, ports and queue start afresh, new jobs take ids from " +
+                    std::to_string(state.nextJobId) + ", and those files stay as they are");
+    return state;
+}
+
+// The state on disk; `cached` tells whether this process wrote or read
+// those very bytes before.
+State Load(const fs::path& spool, bool* cached) {
+    *cached = false;
+    const fs::path path = spool / "state.json";
+    CachedState& cache = Cache();
+    std::unique_lock lock(cache.mutex);
+    if (!ReadSpoolFileInto(path, &cache.read)) {
+        lock.unlock();
+        return StateWithoutFile();
+    }
+    *cached = cache.valid && cache.text == cache.read;
+    if (*cached) return cache.state;
+    try {
+        State state = StateFromJson(cache.read);
+        std::swap(cache.text, cache.read);
         cache.state = state;
         cache.valid = true;
         return state;
@@ -180,41 +200,42 @@ State Load() {
     }
 }
 
-void WriteFileAtomically(const fs::path& path, const std::string& text) {
-    if (!qz::ReplaceFileContents(path, text)) ThrowIoFailure(path, "write", errno);
+// Writes `state` as state.json in one step (a new file renamed over it);
+// the text written.
+std::string Save(const State& state, const fs::path& spool) {
+    CachedState& cache = Cache();
+    std::size_t hint = 0;
+    {
+        const std::lock_guard lock(cache.mutex);
+        // Room for a little more than the text it replaces.
+        hint = cache.text.size() + cache.text.size() / 8;
+    }
+    std::string text = StateToJson(state, hint);
+    const fs::path path = spool / "state.json";
+    if (!files::Replace(path, text, false)) ThrowSpoolFailure(path, "write", errno);
+    return text;
 }
 
-// Writes `state` and keeps it as the cached one.
-void Save(State&& state) {
+// Keeps `state`, as written in `text`, as the cached one.
+void Remember(std::string&& text, State&& state) {
     CachedState& cache = Cache();
     const std::lock_guard lock(cache.mutex);
-    // Room for a little more than the text it replaces.
-    std::string text = StateToJson(state, cache.text.size() + cache.text.size() / 8);
-    WriteFileAtomically(SpoolDir() / "state.json", text);
-    cache.text = std::move(text);
+    std::swap(cache.text, text);
+    cache.read = std::move(text);
     cache.state = std::move(state);
     cache.valid = true;
 }
 
-// Jobs left behind by processes that ended.
-bool Tidy(State& state) {
-    bool changed = false;
-    for (auto it = state.jobs.begin(); it != state.jobs.end();) {
-        if ((it->status & 0x8) != 0 && it->writer && !IsAlive(*it->writer)) {
-            std::error_code ec;
-            fs::remove(JobFile(it->id), ec);
-            it = state.jobs.erase(it);
-            changed = true;
-            continue;
+// Temporary files of writes a process did not finish (killed, or the disk
+// full): every write of these files runs under the lock, so under it no
+// temporary file is anyone's work in progress.
+void RemoveTemporaries(const fs::path& spool) {
+    ForEachEntry(spool, [&](std::string_view entry) {
+        const std::string name(entry);
+        if (files::IsReplacementOf(name, "state.json") || files::IsReplacementOf(name, "history.jsonl")) {
+            files::Remove(spool / name);
         }
-        if (it->deliverer && !IsAlive(*it->deliverer)) {
-            it->deliverer.reset();
-            it->status = (it->status & ~0x14u) | 0x2u;  // no longer printing or deleting
-            changed = true;
-        }
-        ++it;
-    }
-    return changed;
+    });
 }
 
 }  // namespace
@@ -313,6 +334,44 @@ void NoteSpoolFailure(std::uint32_t code, const fs::path& file, const char* step
                               file.filename().string() + ": " + std::generic_category().message(error));
 }
 
+void ThrowSpoolFailure(const fs::path& file, const char* step, int error) {
+    NoteSpoolFailure(1016, file, step, error);
+    throw StoreError{1016};
+}
+
+bool ReadSpoolFileInto(const fs::path& path, std::string* text) {
+    text->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        ThrowSpoolFailure(path, "read", errno);
+    }
+    if (struct stat info {}; ::fstat(fd, &info) == 0 && info.st_size > 0) {
+        text->reserve(static_cast<std::size_t>(info.st_size));
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            ThrowSpoolFailure(path, "read", error);
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+std::optional<std::string> ReadSpoolFile(const fs::path& path) {
+    std::string text;
+    if (!ReadSpoolFileInto(path, &text)) return std::nullopt;
+    return text;
+}
+
 fs::path SpoolDir() {
     fs::path dir = MachineRoot() / "spool";
     std::error_code ec;
@@ -320,19 +379,95 @@ fs::path SpoolDir() {
     return dir;
 }
 
-fs::path JobFile(std::uint32_t id) { return SpoolDir() / "jobs" / (std::to_string(id) + ".spl"); }
-fs::path JobDeleteMark(std::uint32_t id) {
-    return SpoolDir() / "jobs" / (std::to_string(id) + ".del");
+fs::path JobFile(const fs::path& spool, std::uint32_t id) { return spool / "jobs" / (std::to_string(id) + ".spl"); }
+fs::path JobDeleteMark(const fs::path& spool, std::uint32_t id) {
+    return spool / "marks" / (std::to_string(id) + ".del");
 }
+fs::path JobPrintedMark(const fs::path& spool, std::uint32_t id) {
+    return spool / "marks" / (std::to_string(id) + ".printed");
+}
+fs::path JobFile(std::uint32_t id) { return JobFile(SpoolDir(), id); }
+fs::path JobDeleteMark(std::uint32_t id) { return JobDeleteMark(SpoolDir(), id); }
+fs::path JobPrintedMark(std::uint32_t id) { return JobPrintedMark(SpoolDir(), id); }
 fs::path HistoryFile() { return SpoolDir() / "history.jsonl"; }
 
+bool MakeMark(const fs::path& mark) {
+    std::error_code ec;
+    MakePrivateFolders(mark.parent_path(), ec);
+    const int fd = files::Create(mark, O_WRONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    NoteMarkMade();
+    return true;
+}
+
+void NoteSpoolNotice(std::string text) {
+    Notice& notice = TheNotice();
+    const std::lock_guard lock(notice.mutex);
+    notice.text = std::move(text);
+}
+
+std::string TakeSpoolNotice() {
+    Notice& notice = TheNotice();
+    const std::lock_guard lock(notice.mutex);
+    return std::exchange(notice.text, {});
+}
+
 void Update(const std::function<bool(State&)>& change) {
+    IgnoreFileSizeSignal();
     Lock lock;
-    State state = Load();
+    const fs::path spool = SpoolDir();
+    bool cached = false;
+    State state = Load(spool, &cached);
+    // Another process wrote since this one did (or this one starts): one of
+    // them may have ended half way through a write, or left a mark for a
+    // change the state could not take.
+    if (!cached) RemoveTemporaries(spool);
     RememberFaults(state.faults);
-    bool tidied = Tidy(state);
-    bool changed = change(state);
-    if (changed || tidied) Save(std::move(state));
+    std::vector<std::uint64_t> stored;  // the keys of the ends state.json holds
+    for (const JobEnd& end : state.ends) stored.push_back(end.key);
+    const bool tidied = Tidy(state, spool, !cached);
+    const bool changed = change(state);
+    // New ends follow those stored; the oldest may have given way.
+    std::size_t firstFresh = 0;
+    while (firstFresh < state.ends.size() &&
+           std::find(stored.begin(), stored.end(), state.ends[firstFresh].key) != stored.end()) {
+        ++firstFresh;
+    }
+    if (!changed && !tidied) {
+        if (firstFresh > 0) CarryOut(state, firstFresh, firstFresh, spool);
+        return;
+    }
+    // Ends carried out in full leave the state with this write.
+    std::vector<std::uint64_t> gone;
+    for (std::size_t i = 0; i < firstFresh;) {
+        if (IsCarried(state.ends[i].key)) {
+            gone.push_back(state.ends[i].key);
+            state.ends.erase(state.ends.begin() + static_cast<std::ptrdiff_t>(i));
+            --firstFresh;
+        } else {
+            ++i;
+        }
+    }
+    std::string text;
+    try {
+        text = Save(state, spool);
+    } catch (const StoreError&) {
+        if (changed) throw;
+        // Only a tidy: it waits for a later write, and the caller sees the
+        // tidied state. What the file holds is carried out all the same.
+        if (firstFresh > 0) CarryOut(state, firstFresh, firstFresh, spool);
+        return;
+    }
+    ForgetEnds(gone);
+    if (!state.ends.empty()) CarryOut(state, state.ends.size(), firstFresh, spool);
+    Remember(std::move(text), std::move(state));
+}
+
+void AppendHistory(const HistoryEntry& entry) {
+    IgnoreFileSizeSignal();
+    Lock lock;
+    AppendHistoryLines({HistoryLine(entry, NewEndKey())});
 }
 
 State Snapshot() {
@@ -342,82 +477,6 @@ State Snapshot() {
         return false;
     });
     return copy;
-}
-
-namespace {
-
-json HistoryJson(const HistoryEntry& e) {
-    return {{"id", e.id},           {"printer", U8(e.printer)}, {"document", U8(e.document)},
-            {"bytes", e.bytes},     {"status", e.status},       {"controls", e.controls},
-            {"output", U8(e.output)}, {"error", e.error}};
-}
-
-}  // namespace
-
-void AppendHistory(const HistoryEntry& entry) {
-    // The record is appended; only a file of twice the records kept is
-    // replaced by its last ones, so a delivery does not rewrite the whole
-    // history. Counting the records reads the file through a small buffer.
-    Lock lock;
-    const fs::path path = HistoryFile();
-    const std::string record = HistoryJson(entry).dump() + '\n';
-    const int fd = OpenPrivateFile(path, O_RDWR | O_CREAT);
-    if (fd < 0) ThrowIoFailure(path, "open", errno);
-    std::size_t size = 0;
-    std::size_t records = 0;
-    char last = '\n';
-    ReadPieces(fd, path, [&](const char* piece, std::size_t got) {
-        for (const char* at = piece; (at = static_cast<const char*>(std::memchr(
-                                          at, '\n', got - static_cast<std::size_t>(at - piece)))) != nullptr;
-             ++at) {
-            ++records;
-        }
-        size += got;
-        last = piece[got - 1];
-    });
-    // A record the disk did not take whole has no line break: it counts, and
-    // the new one starts on a line of its own.
-    const bool cut = last != '\n';
-    if (records + (cut ? 1 : 0) < 2 * kHistoryLimit) {
-        AppendAt(fd, path, size, (cut ? "\n" : "") + record);
-        return;
-    }
-    ::close(fd);
-    std::string kept;
-    const std::string text = ReadSpoolText(path).value_or(std::string());
-    for (const std::string_view line : LastLines(text, kHistoryLimit - 1)) {
-        kept.append(line);
-        kept += '\n';
-    }
-    WriteFileAtomically(path, kept + record);
-}
-
-std::vector<HistoryEntry> ReadHistory() {
-    std::string text;
-    try {
-        text = ReadSpoolText(HistoryFile()).value_or(std::string());
-    } catch (const StoreError&) {
-        return {};  // a history that cannot be read is an empty one
-    }
-    std::vector<HistoryEntry> out;
-    for (const std::string_view line : LastLines(text, kHistoryLimit)) {
-        try {
-            json j = json::parse(line);
-            HistoryEntry e;
-            e.id = j.at("id").get<std::uint32_t>();
-            e.printer = U16(j.at("printer"));
-            e.document = U16(j.at("document"));
-            e.bytes = j.at("bytes").get<std::uint64_t>();
-            e.status = j.at("status").get<std::uint32_t>();
-            e.controls = j.at("controls").get<std::vector<std::string>>();
-            e.output = U16(j.at("output"));
-            e.error = j.at("error").get<std::uint32_t>();
-            out.push_back(std::move(e));
-        } catch (const std::exception&) {
-            // A damaged line is passed over; the others still count.
-        }
-    }
-    return out;
 }
 
 }  // namespace qz::spooler

@@ -1,7 +1,19 @@
 // The spooler's state on disk: <root>/spool/state.json (drivers, monitors,
-// ports, printers, jobs, fault rules, the job-id counter), changed only under
-// an exclusive flock of spool/.lock and replaced through a temporary file and
-// a rename, so a reader never sees half a file.
+// ports, printers, jobs, fault rules, the job-id counter, and the ends of
+// jobs not yet carried out in full), changed only under an exclusive flock
+// of spool/.lock and replaced through a temporary file and a rename, so a
+// reader never sees half a file.
+//
+// Every change of a job is one such replacement: the job's new state and,
+// for a job that ended (printed, failed, deleted), its history record go in
+// together. What the change makes obsolete (the job's spool file and marks)
+// is removed, and the record appended to history.jsonl, only once the new
+// state is in place; the record stays in state.json until history.jsonl is
+// seen to hold it, so a job is never gone from both the queue and the
+// history, and whoever takes the lock next finishes what a process that
+// ended left undone. Two marks that take no disk space stand in for a
+// change the state cannot take (a full disk): marks/<id>.del (the job is
+// being deleted) and marks/<id>.printed (the printer took the job whole).
 #pragma once
 
 #include <cstdint>
@@ -92,6 +104,18 @@ struct FaultRecord {
     std::optional<std::uint32_t> written;
 };
 
+using HistoryEntry = admin::HistoryRecord;
+
+// A job's end as the state records it until it is carried out in full: the
+// job's files removed (when `removeFiles`) and its history record, if any,
+// in history.jsonl. `key` tells the record there from any other.
+struct JobEnd {
+    std::uint32_t jobId = 0;
+    std::uint64_t key = 0;
+    bool removeFiles = false;
+    std::optional<HistoryEntry> record;
+};
+
 // Job ids run from 1 to kMaxJobId; 0 is the failure of StartDocPrinterW.
 inline constexpr std::uint32_t kMaxJobId = 0xFFFFFFFFu;
 
@@ -104,6 +128,7 @@ struct State {
     std::vector<PrinterRecord> printers;
     std::vector<JobRecord> jobs;
     std::vector<FaultRecord> faults;
+    std::vector<JobEnd> ends;  // in the order they happened
 
     DriverRecord* FindDriver(std::u16string_view name);
     MonitorRecord* FindMonitor(std::u16string_view name);
@@ -111,9 +136,13 @@ struct State {
     PrinterRecord* FindPrinter(std::u16string_view name);
     JobRecord* FindJob(std::uint32_t id);
     // The id for a new job: nextJobId, or the first id after it that no job
-    // holds; nextJobId moves past it. After kMaxJobId the ids start again at
-    // 1.
+    // and no unfinished end holds; nextJobId moves past it. After kMaxJobId
+    // the ids start again at 1.
     std::uint32_t TakeJobId();
+    // Ends job `id`: takes it out of the queue with its files when `remove`
+    // (else the caller sets its status), and adds `record` to the history.
+    // Both happen with the change that ends it.
+    void EndJob(std::uint32_t id, std::optional<HistoryEntry> record, bool remove);
 };
 
 // The state of a fresh root: the three built-in monitors, "FILE:" and "LPT1:".
@@ -129,11 +158,28 @@ struct StoreError {
 
 inline constexpr char kBuiltInEnvironment[] = "Windows x64";
 
-// Paths under <root>/spool.
+// Paths under <root>/spool (`spool`, where given, is SpoolDir()).
 std::filesystem::path SpoolDir();
-std::filesystem::path JobFile(std::uint32_t id);         // jobs/<id>.spl
-std::filesystem::path JobDeleteMark(std::uint32_t id);   // jobs/<id>.del
+std::filesystem::path JobFile(std::uint32_t id);          // jobs/<id>.spl
+std::filesystem::path JobDeleteMark(std::uint32_t id);    // marks/<id>.del
+std::filesystem::path JobPrintedMark(std::uint32_t id);   // marks/<id>.printed
+std::filesystem::path JobFile(const std::filesystem::path& spool, std::uint32_t id);
+std::filesystem::path JobDeleteMark(const std::filesystem::path& spool, std::uint32_t id);
+std::filesystem::path JobPrintedMark(const std::filesystem::path& spool, std::uint32_t id);
 std::filesystem::path HistoryFile();
+
+// Makes an empty mark file (it takes no room on the disk); false with errno
+// set when it cannot be made. The file is named for a job in the state.
+bool MakeMark(const std::filesystem::path& mark);
+
+// Notes 1016 for `file` as NoteSpoolFailure does, and throws StoreError.
+[[noreturn]] void ThrowSpoolFailure(const std::filesystem::path& file, const char* step, int error);
+
+// The whole file; nullopt when there is none. Throws StoreError when it is
+// there but cannot be read.
+std::optional<std::string> ReadSpoolFile(const std::filesystem::path& path);
+// The same into `text`, whose room is used again; false when there is none.
+bool ReadSpoolFileInto(const std::filesystem::path& path, std::string* text);
 
 // Notes for `code` in the thread's error detail which file of the spool
 // folder could not be used, the step ("write", "open", ...) and the system's
@@ -142,21 +188,34 @@ std::filesystem::path HistoryFile();
 void NoteSpoolFailure(std::uint32_t code, const std::filesystem::path& file, const char* step,
                       int error);
 
+// The error a job gets when the process that was to send it, or was
+// sending it, ended before the job's end was recorded.
+inline constexpr std::uint32_t kSenderEnded = win::ERROR_PROCESS_ABORTED;
+
 // Runs `change` on the state under the exclusive lock and writes the state
-// back when it returns true (or when finished processes left jobs to tidy).
-// Jobs of writers that ended are removed with their files; jobs whose
-// deliverer ended get the error status. Throws StoreError.
+// back when it returns true (or when processes that ended left jobs to
+// tidy), then carries out the ends the new state records. Jobs of writers
+// that ended are removed with their files; a job whose sender ended is
+// deleted when it was being deleted, printed when it was marked printed,
+// and otherwise fails with kSenderEnded. Throws StoreError when the state
+// cannot be read, or cannot be written for a change; a tidy that cannot be
+// written is left for the next change, and the change sees the tidied state.
 void Update(const std::function<bool(State&)>& change);
 
 // A copy of the state, tidied as by Update.
 State Snapshot();
 
 // history.jsonl: one record a line, appended; ReadHistory gives the last
-// kHistoryLimit. A file that holds twice that many is replaced by its last
-// records as the next one comes.
+// kHistoryLimit, with the records the state holds that the file does not
+// yet. A file that holds twice that many is replaced by its last records as
+// the next one comes. ReadHistory throws StoreError when the file is there
+// but cannot be read.
 inline constexpr std::size_t kHistoryLimit = 1000;
-using HistoryEntry = admin::HistoryRecord;
 void AppendHistory(const HistoryEntry& entry);
 std::vector<HistoryEntry> ReadHistory();
+
+// Words about the spool folder for the caller although nothing failed (its
+// state.json missing beside earlier jobs' files); see TakeSpoolNotice.
+void NoteSpoolNotice(std::string text);
 
 }  // namespace qz::spooler

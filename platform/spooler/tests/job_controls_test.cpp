@@ -75,6 +75,7 @@ enum class Before { kFailed, kPrintedAndKept, kHeld, kPrinting, kMissing };
 // its own: the printer is on from the start, or for a job that failed, only
 // once the job failed with nobody listening.
 TEST_F(JobControlTest, EachControlOnEachKindOfJob) {
+    using Kind = qz::spooler::JobOutcome::Kind;
     const struct Case {
         const char* what;
         Before before;
@@ -82,18 +83,22 @@ TEST_F(JobControlTest, EachControlOnEachKindOfJob) {
         DWORD error;                 // of SetJobW, 0 when it succeeds
         int delivered;               // whole deliveries from the control on
         std::optional<DWORD> after;  // the job's status after, or gone
+        Kind outcome;                // what the control says became of the job
     } cases[] = {
-        {"failed, restarted", Before::kFailed, JOB_CONTROL_RESTART, 0, 1, std::nullopt},
-        {"failed, resumed", Before::kFailed, JOB_CONTROL_RESUME, 0, 0, JOB_STATUS_ERROR},
-        {"printed and kept, restarted", Before::kPrintedAndKept, JOB_CONTROL_RESTART, 0, 1, 0x1080},
-        {"printed and kept, resumed", Before::kPrintedAndKept, JOB_CONTROL_RESUME, 0, 0, 0x1080},
-        {"held, resumed", Before::kHeld, JOB_CONTROL_RESUME, 0, 1, std::nullopt},
-        {"held, restarted", Before::kHeld, JOB_CONTROL_RESTART, 0, 0, JOB_STATUS_PAUSED},
-        {"held, paused", Before::kHeld, JOB_CONTROL_PAUSE, 0, 0, JOB_STATUS_PAUSED},
-        {"printing, restarted", Before::kPrinting, JOB_CONTROL_RESTART, kBusy, 1, std::nullopt},
-        {"missing, restarted", Before::kMissing, JOB_CONTROL_RESTART, ERROR_INVALID_PARAMETER, 0, std::nullopt},
-        {"missing, resumed", Before::kMissing, JOB_CONTROL_RESUME, ERROR_INVALID_PARAMETER, 0, std::nullopt},
-        {"missing, paused", Before::kMissing, JOB_CONTROL_PAUSE, ERROR_INVALID_PARAMETER, 0, std::nullopt},
+        {"failed, restarted", Before::kFailed, JOB_CONTROL_RESTART, 0, 1, std::nullopt, Kind::kPrinted},
+        {"failed, resumed", Before::kFailed, JOB_CONTROL_RESUME, 0, 0, JOB_STATUS_ERROR, Kind::kNotSent},
+        {"printed and kept, restarted", Before::kPrintedAndKept, JOB_CONTROL_RESTART, 0, 1, 0x1080, Kind::kPrinted},
+        {"printed and kept, resumed", Before::kPrintedAndKept, JOB_CONTROL_RESUME, 0, 0, 0x1080, Kind::kNotSent},
+        {"held, resumed", Before::kHeld, JOB_CONTROL_RESUME, 0, 1, std::nullopt, Kind::kPrinted},
+        {"held, restarted", Before::kHeld, JOB_CONTROL_RESTART, 0, 0, JOB_STATUS_PAUSED, Kind::kNotSent},
+        {"held, paused", Before::kHeld, JOB_CONTROL_PAUSE, 0, 0, JOB_STATUS_PAUSED, Kind::kNotSent},
+        {"printing, restarted", Before::kPrinting, JOB_CONTROL_RESTART, kBusy, 1, std::nullopt, Kind::kNotSent},
+        {"missing, restarted", Before::kMissing, JOB_CONTROL_RESTART, ERROR_INVALID_PARAMETER, 0, std::nullopt,
+         Kind::kNotSent},
+        {"missing, resumed", Before::kMissing, JOB_CONTROL_RESUME, ERROR_INVALID_PARAMETER, 0, std::nullopt,
+         Kind::kNotSent},
+        {"missing, paused", Before::kMissing, JOB_CONTROL_PAUSE, ERROR_INVALID_PARAMETER, 0, std::nullopt,
+         Kind::kNotSent},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -148,12 +153,14 @@ TEST_F(JobControlTest, EachControlOnEachKindOfJob) {
         SetLastError(0);
         const BOOL ok = SetJobW(h, id, 0, nullptr, c.command);
         const DWORD error = ok ? 0 : GetLastError();
+        const qz::spooler::JobOutcome outcome = qz::spooler::LastJobOutcome();
         ClosePrinter(h);
         if (printing.joinable()) {
             Release();
             printing.join();
         }
         EXPECT_EQ(error, c.error);
+        EXPECT_EQ(outcome.kind, c.outcome);
         EXPECT_EQ(Deliveries(id, data.size()) - deliveredBefore, c.delivered);
         EXPECT_EQ(Status(printer, id), c.after);
         // The printer got the job whole, once per delivery, and nothing else.

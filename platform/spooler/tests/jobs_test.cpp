@@ -53,6 +53,12 @@ protected:
         })) << "no WritePort";
     }
     void Release() { std::ofstream(root.path() / "recording/open") << ""; }
+    // The WritePort calls the recording monitor saw so far.
+    std::size_t WritePorts() const {
+        const auto calls = RecordedCalls();
+        return static_cast<std::size_t>(
+            std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.starts_with("WritePort"); }));
+    }
     std::filesystem::path Output(std::uint32_t id, const char* port = "LPT1_") {
         return Spool() / "output" / port / (std::to_string(id) + ".prn");
     }
@@ -267,6 +273,84 @@ TEST_F(JobTest, DeletingAJobStopsItsDelivery) {
     EXPECT_EQ(history[0].bytes, 65536u);
 }
 
+// What the delivery says became of a job, as the history keeps it: a job
+// whose every byte the port took was printed, also when a delete came only
+// after its last byte; one a delete stopped on the way was deleted.
+TEST_F(JobTest, TheDeliveryTellsWhatBecameOfTheJob) {
+    using Kind = qz::spooler::JobOutcome::Kind;
+    AddGatedPrinter();
+    const struct {
+        const char* what;
+        std::size_t size;
+        bool deleteWhileSent;
+        Kind kind;
+        DWORD status;         // in the history
+        std::uint64_t bytes;  // sent, in the history and the output
+    } cases[] = {
+        {"sent whole", 1000, false, Kind::kPrinted, 0x1080, 1000},
+        {"deleted after its last byte", 1000, true, Kind::kPrinted, 0x1080, 1000},
+        {"deleted on the way", 300000, true, Kind::kDeleted, 0x14, 65536},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes data = Pattern(c.size, static_cast<unsigned>(c.size));
+        std::filesystem::remove(root.path() / "recording/open");
+        const auto before = WritePorts();
+        std::uint32_t id = 0;
+        qz::spooler::JobOutcome outcome;
+        std::thread deliver([&] {
+            id = Print(u"Gated", data);
+            outcome = qz::spooler::LastJobOutcome();
+        });
+        ASSERT_TRUE(qz::testing::WaitUntil([&] { return WritePorts() > before; }));
+        if (c.deleteWhileSent) {
+            HANDLE h = Open(u"Gated");
+            std::vector<JOB_INFO_2W> jobs;
+            ASSERT_TRUE(EnumJobsW(h, 0, 10, 2, &jobs));
+            ASSERT_EQ(jobs.size(), 1u);
+            ASSERT_TRUE(SetJobW(h, jobs[0].JobId, 0, nullptr, JOB_CONTROL_DELETE));
+            ClosePrinter(h);
+        }
+        Release();
+        deliver.join();
+        EXPECT_EQ(outcome.jobId, id);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.recordError, 0u);
+        EXPECT_FALSE(Job(id, u"Gated"));
+        const auto history = admin::History();
+        ASSERT_FALSE(history.empty());
+        EXPECT_EQ(history.back().id, id);
+        EXPECT_EQ(history.back().status, c.status);
+        EXPECT_EQ(history.back().bytes, c.bytes);
+        EXPECT_EQ(history.back().error, 0u);
+        const Bytes output = ReadFile(Output(id, "FILE_"));
+        EXPECT_TRUE(output == Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(c.bytes)));
+    }
+}
+
+// A restart of a job whose spool file is gone fails in words before the
+// port is opened: the output of its earlier delivery stays as it was.
+TEST_F(JobTest, ARestartWithoutTheSpoolFileLeavesTheOutputAsItWas) {
+    admin::PrinterOptions keep;
+    keep.keepPrinted = true;
+    ASSERT_EQ(admin::SetPrinterOptions(u"Test", keep), 0u);
+    const Bytes data = Pattern(5000);
+    const std::uint32_t id = Print(u"Test", data);
+    ASSERT_EQ(Job(id)->Status, 0x1080u);
+    std::filesystem::remove(Spool() / "jobs" / (std::to_string(id) + ".spl"));
+    HANDLE h = Open(u"Test");
+    ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_RESTART));
+    const qz::spooler::JobOutcome outcome = qz::spooler::LastJobOutcome();
+    ClosePrinter(h);
+    EXPECT_EQ(outcome.kind, qz::spooler::JobOutcome::Kind::kFailed);
+    EXPECT_EQ(outcome.error, ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(outcome.errorDetail.find("cannot open " + std::to_string(id) + ".spl: No such file or directory"),
+              std::string::npos)
+        << outcome.errorDetail;
+    EXPECT_EQ(Job(id)->Status, JOB_STATUS_ERROR);
+    EXPECT_EQ(ReadFile(Output(id)), data);
+}
+
 TEST_F(JobTest, UnfinishedJobsAreDeletedNeverDelivered) {
     // The handle closes with its document open.
     HANDLE h = Open(u"Test");
@@ -309,6 +393,54 @@ TEST_F(JobTest, KilledDelivererLeavesAnErrorJob) {
     ASSERT_TRUE(job);
     EXPECT_EQ(job->Status, 0x2u);
     EXPECT_TRUE(Job(id, u"Gated"));  // stays
+}
+
+// A sender that ends while it sends: its job fails with the sender's end as
+// its error (a restart sends it again), or, when a delete was asked for it,
+// leaves the queue deleted and never comes back. Either way the history
+// says what became of it.
+TEST_F(JobTest, AJobWhoseSenderEndedIsFailedOrDeletedAsAsked) {
+    AddGatedPrinter();
+    for (const bool deleteFirst : {false, true}) {
+        SCOPED_TRACE(deleteFirst ? "deleted, then the sender killed" : "the sender killed");
+        ConfigureRecorder("gate\n");
+        std::filesystem::remove(root.path() / "recording/open");
+        const auto before = WritePorts();
+        int fd = -1;
+        const pid_t sender = StartChild({"print", "Gated"}, &fd);
+        const std::string line = ReadLine(fd);
+        ASSERT_TRUE(line.starts_with("id ")) << line;
+        const auto id = static_cast<std::uint32_t>(std::stoul(line.substr(3)));
+        ASSERT_TRUE(qz::testing::WaitUntil([&] { return WritePorts() > before; }));
+        HANDLE h = Open(u"Gated");
+        if (deleteFirst) {
+            ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));
+            EXPECT_EQ(Job(id, u"Gated")->Status, JOB_STATUS_PRINTING | JOB_STATUS_DELETING);
+        }
+        kill(sender, SIGKILL);
+        waitpid(sender, nullptr, 0);
+        close(fd);
+        const auto history = admin::History();
+        ASSERT_FALSE(history.empty());
+        EXPECT_EQ(history.back().id, id);
+        if (deleteFirst) {
+            EXPECT_FALSE(Job(id, u"Gated"));
+            EXPECT_EQ(history.back().status, JOB_STATUS_PRINTING | JOB_STATUS_DELETING);
+            EXPECT_FALSE(std::filesystem::exists(Spool() / "jobs" / (std::to_string(id) + ".spl")));
+            EXPECT_FALSE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_RESTART));
+            EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        } else {
+            ASSERT_TRUE(Job(id, u"Gated"));
+            EXPECT_EQ(Job(id, u"Gated")->Status, JOB_STATUS_ERROR);
+            EXPECT_EQ(history.back().status, JOB_STATUS_ERROR);
+            EXPECT_EQ(history.back().error, qz::spooler::kSenderEnded);
+            Release();
+            ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_RESTART));
+            EXPECT_EQ(qz::spooler::LastJobOutcome().kind, qz::spooler::JobOutcome::Kind::kPrinted);
+            EXPECT_EQ(ReadFile(Output(id, "FILE_")), Pattern(4096));
+        }
+        ClosePrinter(h);
+    }
 }
 
 TEST_F(JobTest, DocumentRefusals) {

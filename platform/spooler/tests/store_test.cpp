@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <algorithm>
 #include <fstream>
@@ -11,7 +14,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "history_file.h"
 #include "platform/error_detail.h"
+#include "platform/root.h"
+#include "platform_testing/file_size_limit.h"
 #include "spooler_fixture.h"
 #include "state_file.h"
 #include "store.h"
@@ -283,6 +289,30 @@ TEST(StateFile, RefusesANarrowStringThatIsNotUtf8) {
     }
 }
 
+// The ends of jobs the state holds go in only while there are any, laid
+// out as dump(1) lays them out, and come back whole.
+TEST(StateFile, KeepsTheEndsOfJobsWhileThereAreAny) {
+    State state;
+    EXPECT_EQ(StateToJson(state).find("\"ends\""), std::string::npos);
+    state.ends.push_back({7, 18446744073709551615ull, true, HistoryEntry{7, u"P", u"d\u00e9", 5000, 0x1080, {"RESTART"}, u"/o/7.prn", 0}});
+    state.ends.push_back({8, 1, false, std::nullopt});
+    const std::string text = StateToJson(state);
+    EXPECT_EQ(nlohmann::json::parse(text).dump(1), text);
+    EXPECT_LT(text.find("\"drivers\""), text.find("\"ends\""));
+    EXPECT_LT(text.find("\"ends\""), text.find("\"faults\""));
+    const State back = StateFromJson(text);
+    ASSERT_EQ(back.ends.size(), 2u);
+    EXPECT_EQ(back.ends[0].jobId, 7u);
+    EXPECT_EQ(back.ends[0].key, 18446744073709551615ull);
+    EXPECT_TRUE(back.ends[0].removeFiles);
+    ASSERT_TRUE(back.ends[0].record);
+    EXPECT_EQ(back.ends[0].record->document, u"d\u00e9");
+    EXPECT_EQ(back.ends[0].record->controls, std::vector<std::string>{"RESTART"});
+    EXPECT_EQ(back.ends[0].record->bytes, 5000u);
+    EXPECT_FALSE(back.ends[1].record);
+    EXPECT_EQ(StateToJson(back), text);
+}
+
 using StoreTest = SpoolerTest;
 
 // The state parsed by one change is used by the next only while the file
@@ -369,6 +399,183 @@ TEST_F(StoreTest, HistoryRecordThatCannotBeWrittenLeavesTheFileAsItWas) {
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].document, u"first");
     EXPECT_EQ(history[1].document, u"third");
+}
+
+// Jobs ended while history.jsonl cannot take their records: the records wait
+// in the state, the history shows them, and the next call that can append
+// them does so once, in the order the changes were made (a kept job's
+// printing before its deletion); the state lets them go at its next write.
+TEST_F(StoreTest, RecordsTheHistoryCannotTakeWaitInTheStateInTheirOrder) {
+    AddDriver(u"Test RAW");
+    AddPrinter(u"P", u"LPT1:");
+    admin::PrinterOptions keep;
+    keep.keepPrinted = true;
+    ASSERT_EQ(admin::SetPrinterOptions(u"P", keep), 0u);
+    // A history longer than the state, so that a file size limit stops the
+    // history and not the state.
+    std::string lines;
+    for (std::uint32_t i = 1; i <= 200; ++i) lines += HistoryLine({1000 + i, u"P", u"old", 1, 0x1080, {}, u"", 0}, i) + "\n";
+    std::ofstream(HistoryFile(), std::ios::binary) << lines;
+    const std::string before = TextOf(HistoryFile());
+    std::uint32_t id = 0;
+    const auto lastTwo = [&](const std::vector<HistoryEntry>& history) {
+        ASSERT_GE(history.size(), 2u);
+        EXPECT_EQ(history[history.size() - 2].id, id);
+        EXPECT_EQ(history[history.size() - 2].status, 0x1080u);
+        EXPECT_EQ(history.back().id, id);
+        EXPECT_EQ(history.back().status, 0x1084u);
+    };
+    {
+        qz::testing::ScopedFileSizeLimit limit(before.size());
+        id = Print(u"P", Pattern(10));
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(qz::spooler::LastJobOutcome().kind, qz::spooler::JobOutcome::Kind::kPrinted);
+        EXPECT_EQ(qz::spooler::LastJobOutcome().recordError, 0u);
+        HANDLE h = Open(u"P");
+        ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));
+        EXPECT_EQ(qz::spooler::LastJobOutcome().recordError, 0u);
+        ClosePrinter(h);
+        EXPECT_EQ(TextOf(HistoryFile()), before);
+        lastTwo(ReadHistory());
+        ASSERT_EQ(StateFromJson(TextOf(Spool() / "state.json")).ends.size(), 2u);
+    }
+    const auto count = [&] {
+        const std::string text = TextOf(HistoryFile());
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    lastTwo(ReadHistory());
+    EXPECT_EQ(count(), 202);
+    const std::string text = TextOf(HistoryFile());
+    std::vector<HistoryEntry> inFile;
+    for (const std::string_view line : LastLines(text, 2)) inFile.push_back(*ParseHistoryLine(line));
+    lastTwo(inFile);
+    lastTwo(ReadHistory());
+    EXPECT_EQ(count(), 202);
+    AddPrinter(u"Q", u"LPT1:");  // a write
+    EXPECT_TRUE(StateFromJson(TextOf(Spool() / "state.json")).ends.empty());
+    EXPECT_EQ(count(), 202);
+    EXPECT_EQ(ReadHistory().size(), 202u);
+}
+
+// A history that cannot be read is an error that names it, not an empty
+// history.
+TEST_F(StoreTest, AHistoryThatCannotBeReadIsAnError) {
+    std::filesystem::create_directories(HistoryFile());
+    std::vector<admin::HistoryRecord> records;
+    EXPECT_EQ(admin::ReadHistory(&records), 1016u);
+    EXPECT_NE(qz::ErrorDetail(1016).find("cannot read history.jsonl: Is a directory"), std::string::npos)
+        << qz::ErrorDetail(1016);
+}
+
+// When state.json cannot be written (here a file size limit below its size,
+// as a full disk), reads still show the queue as the tidy leaves it, a
+// change is refused naming the file and the cause, and a delete goes ahead
+// all the same: its mark needs no room. The next call that can write
+// finishes it.
+TEST_F(StoreTest, AStateThatCannotBeWrittenLocksNobodyOut) {
+    AddDriver(u"Test RAW");
+    AddPrinter(u"P", u"LPT1:");
+    admin::PrinterOptions hold;
+    hold.holdJobs = true;
+    ASSERT_EQ(admin::SetPrinterOptions(u"P", hold), 0u);
+    const std::uint32_t held = Print(u"P", Pattern(3000));
+    int out = -1;
+    const pid_t writer = StartChild({"spool", "P"}, &out);  // left spooling by a process that ends
+    const std::string line = ReadLine(out);
+    ASSERT_TRUE(line.starts_with("id ")) << line;
+    const auto spooling = static_cast<std::uint32_t>(std::stoul(line.substr(3)));
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ::close(out);
+    const std::string state = TextOf(Spool() / "state.json");
+    {
+        qz::testing::ScopedFileSizeLimit limit(100);
+        HANDLE h = Open(u"P");
+        std::vector<JOB_INFO_2W> jobs;
+        ASSERT_TRUE(EnumJobsW(h, 0, 10, 2, &jobs)) << GetLastError();
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].JobId, held);
+        EXPECT_EQ(TextOf(Spool() / "state.json"), state);
+        EXPECT_FALSE(SetJobW(h, held, 0, nullptr, JOB_CONTROL_PAUSE));
+        EXPECT_EQ(GetLastError(), 1016u);
+        EXPECT_NE(qz::ErrorDetail(1016).find("cannot write state.json: File too large"), std::string::npos)
+            << qz::ErrorDetail(1016);
+        ASSERT_TRUE(SetJobW(h, held, 0, nullptr, JOB_CONTROL_DELETE));
+        EXPECT_EQ(qz::spooler::LastJobOutcome().kind, qz::spooler::JobOutcome::Kind::kDeleted);
+        EXPECT_EQ(qz::spooler::LastJobOutcome().recordError, 1016u);
+        EXPECT_FALSE(std::filesystem::exists(JobFile(held)));
+        ASSERT_TRUE(EnumJobsW(h, 0, 10, 2, &jobs));
+        EXPECT_TRUE(jobs.empty());
+        ClosePrinter(h);
+        EXPECT_EQ(TextOf(Spool() / "state.json"), state);
+    }
+    const State after = Snapshot();  // finishes both
+    EXPECT_TRUE(after.jobs.empty());
+    EXPECT_FALSE(std::filesystem::exists(JobFile(spooling)));
+    EXPECT_FALSE(std::filesystem::exists(JobDeleteMark(held)));
+    EXPECT_TRUE(StateFromJson(TextOf(Spool() / "state.json")).jobs.empty());
+    const auto history = ReadHistory();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].id, held);
+    EXPECT_EQ(history[0].status, JOB_STATUS_PAUSED | JOB_STATUS_DELETING);
+}
+
+// state.json gone while earlier jobs' files are there: said in words, and
+// new jobs take ids past every id those files hold, leaving them as they
+// are. A new machine's spool folder says nothing.
+TEST_F(StoreTest, AMissingStateBesideEarlierJobsIsSaidAndItsIdsArePassed) {
+    TakeSpoolNotice();  // what earlier tests of this process left
+    EXPECT_EQ(Snapshot().nextJobId, 1u);
+    EXPECT_EQ(TakeSpoolNotice(), "");
+    const struct {
+        const char* what;
+        std::filesystem::path file;
+        std::uint32_t next;
+    } cases[] = {
+        {"a spool file", "jobs/7.spl", 8},
+        {"a delete mark", "marks/12.del", 13},
+        {"an output", "output/LPT1_/30.prn", 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories((Spool() / c.file).parent_path());
+        std::ofstream(Spool() / c.file) << "earlier";
+        EXPECT_EQ(Snapshot().nextJobId, c.next);
+        const std::string notice = TakeSpoolNotice();
+        EXPECT_NE(notice.find("state.json is missing"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("new jobs take ids from " + std::to_string(c.next)), std::string::npos) << notice;
+    }
+    AppendHistory({45, u"P", u"d", 0, 0x1080, {}, u"", 0});
+    EXPECT_EQ(Snapshot().nextJobId, 46u);
+    AddDriver(u"Test RAW");
+    AddPrinter(u"P", u"LPT1:");
+    EXPECT_EQ(Print(u"P", Pattern(10)), 46u);
+    EXPECT_EQ(TextOf(Spool() / "jobs/7.spl"), "earlier");
+    EXPECT_EQ(TextOf(Spool() / "output/LPT1_/30.prn"), "earlier");
+    EXPECT_EQ(TakeSpoolNotice().empty(), false);  // said until the state was written again
+    EXPECT_EQ(Snapshot().nextJobId, 47u);
+    EXPECT_EQ(TakeSpoolNotice(), "");
+}
+
+// What processes that ended left in the spool folder: temporary files are
+// removed, and an id whose spool file or output is there is passed over
+// with its file kept as it is.
+TEST_F(StoreTest, LeftOversOfEndedProcessesAreRemovedOrPassedOver) {
+    AddDriver(u"Test RAW");
+    AddPrinter(u"P", u"LPT1:");
+    for (const char* name : {".state.json.a1b2c3", ".history.jsonl.zz9zz9"}) std::ofstream(Spool() / name) << "cut";
+    std::ofstream(Spool() / ".state.json.keepme-not-ours") << "not a temporary of ours";
+    const std::uint32_t next = Snapshot().nextJobId;
+    std::ofstream(JobFile(next)) << "left";
+    std::filesystem::create_directories(Spool() / "output/LPT1_");
+    std::ofstream(Spool() / "output/LPT1_" / (std::to_string(next + 1) + ".prn")) << "printed before";
+    EXPECT_EQ(RunChild({"list", "P"}).out, "");  // the next command, in a process of its own
+    EXPECT_FALSE(std::filesystem::exists(Spool() / ".state.json.a1b2c3"));
+    EXPECT_FALSE(std::filesystem::exists(Spool() / ".history.jsonl.zz9zz9"));
+    EXPECT_TRUE(std::filesystem::exists(Spool() / ".state.json.keepme-not-ours"));
+    EXPECT_EQ(Print(u"P", Pattern(10)), next + 2);
+    EXPECT_EQ(TextOf(JobFile(next)), "left");
+    EXPECT_EQ(TextOf(Spool() / "output/LPT1_" / (std::to_string(next + 1) + ".prn")), "printed before");
 }
 
 }  // namespace

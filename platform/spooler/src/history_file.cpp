@@ -1,0 +1,184 @@
+// history.jsonl: its lines, appending and bounding it, reading it with the
+// records the state holds that it does not yet.
+#include "history_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <unordered_set>
+
+#include "platform/text.h"
+#include "spool_files.h"
+#include "state_file.h"
+
+namespace qz::spooler {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
+
+// Reads the file open as `fd` from `offset` to its end, closing it; throws
+// StoreError naming `path` when a read fails.
+std::string ReadFrom(int fd, const fs::path& path, off_t offset) {
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset + static_cast<off_t>(text.size()));
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            ThrowSpoolFailure(path, "read", error);
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
+std::string HistoryLine(const HistoryEntry& e, std::uint64_t key) {
+    const json j = {{"id", e.id},         {"printer", U8(e.printer)}, {"document", U8(e.document)},
+                    {"bytes", e.bytes},   {"status", e.status},       {"controls", e.controls},
+                    {"output", U8(e.output)}, {"error", e.error},     {"key", key}};
+    return j.dump();
+}
+
+std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
+    try {
+        return HistoryFrom(json::parse(line));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string_view> LastLines(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> lines;
+    std::size_t end = text.size();
+    while (end > 0 && lines.size() < count) {
+        const std::size_t cut = text.rfind('\n', end - 1);
+        const std::size_t start = cut == std::string_view::npos ? 0 : cut + 1;
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        end = cut == std::string_view::npos ? 0 : cut;
+    }
+    return {lines.rbegin(), lines.rend()};
+}
+
+std::string HistoryText(std::size_t bytes) {
+    const fs::path path = HistoryFile();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        ThrowSpoolFailure(path, "read", errno);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ThrowSpoolFailure(path, "read", error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        ThrowSpoolFailure(path, "read", EISDIR);
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (bytes >= size) return ReadFrom(fd, path, 0);
+    // From the byte before the tail: a line that starts exactly there is
+    // seen whole, the one cut by the start is dropped.
+    std::string text = ReadFrom(fd, path, static_cast<off_t>(size - bytes - 1));
+    const std::size_t first = text.find('\n');
+    return first == std::string::npos ? std::string() : text.substr(first + 1);
+}
+
+void AppendHistoryLines(const std::vector<std::string>& lines) {
+    // The lines are appended; only a file of twice the records kept is
+    // replaced by its last ones, so an append does not rewrite the whole
+    // history. Counting the records reads the file through a small buffer.
+    const fs::path path = HistoryFile();
+    std::string records;
+    for (const std::string& line : lines) records += line + '\n';
+    const int fd = files::Create(path, O_RDWR);
+    if (fd < 0) ThrowSpoolFailure(path, "open", errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        ThrowSpoolFailure(path, "write", error);
+    }
+    std::size_t size = 0;
+    std::size_t count = 0;
+    char last = '\n';
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            count += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
+            size += static_cast<std::size_t>(n);
+            last = buffer[n - 1];
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            ThrowSpoolFailure(path, "read", error);
+        }
+    }
+    // A record the disk did not take whole has no line break: it counts, and
+    // the new ones start on a line of their own.
+    const bool cut = last != '\n';
+    if (count + (cut ? 1 : 0) + lines.size() <= 2 * kHistoryLimit) {
+        if (cut) records.insert(records.begin(), '\n');
+        if (!files::WriteAll(fd, records, static_cast<off_t>(size))) {
+            const int error = errno;
+            if (files::Truncate(fd, static_cast<off_t>(size)) != 0) {
+                // Left cut: the next record starts on a line of its own.
+            }
+            ::close(fd);
+            ThrowSpoolFailure(path, "write", error);
+        }
+        if (::close(fd) != 0) ThrowSpoolFailure(path, "write", errno);
+        return;
+    }
+    ::close(fd);
+    std::string kept;
+    const std::string text = HistoryText();
+    const std::size_t keep = lines.size() >= kHistoryLimit ? 0 : kHistoryLimit - lines.size();
+    for (const std::string_view line : LastLines(text, keep)) {
+        kept.append(line);
+        kept += '\n';
+    }
+    if (!files::Replace(path, kept + records, true)) ThrowSpoolFailure(path, "write", errno);
+}
+
+std::vector<HistoryEntry> ReadHistory() {
+    std::vector<HistoryEntry> out;
+    Update([&](State& state) {
+        const std::string text = HistoryText();
+        const std::vector<std::string_view> lines = LastLines(text, kHistoryLimit + state.ends.size());
+        const std::unordered_set<std::string_view> held(lines.begin(), lines.end());
+        const std::size_t skip = lines.size() > kHistoryLimit ? lines.size() - kHistoryLimit : 0;
+        for (std::size_t k = skip; k < lines.size(); ++k) {
+            // A damaged line is passed over; the others still count.
+            if (auto entry = ParseHistoryLine(lines[k])) out.push_back(std::move(*entry));
+        }
+        for (const JobEnd& end : state.ends) {
+            if (end.record && !held.contains(HistoryLine(*end.record, end.key))) out.push_back(*end.record);
+        }
+        if (out.size() > kHistoryLimit) out.erase(out.begin(), out.end() - kHistoryLimit);
+        return false;
+    });
+    return out;
+}
+
+}  // namespace qz::spooler

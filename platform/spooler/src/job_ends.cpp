@@ -1,0 +1,277 @@
+// Carrying out the ends of jobs, and finishing the jobs of processes that
+// ended.
+#include "job_ends.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <unordered_set>
+
+#include "history_file.h"
+#include "platform/spooler.h"
+#include "spool_files.h"
+
+namespace qz::spooler {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The keys of ends this process carried out in full (or found so) that may
+// still be in the state: the next write leaves them out, and a read does
+// not look for their records again.
+struct Carried {
+    std::mutex mutex;
+    std::unordered_set<std::uint64_t> keys;
+};
+
+Carried& TheCarried() {
+    static Carried* carried = new Carried;
+    return *carried;
+}
+
+void NoteCarried(std::uint64_t key) {
+    Carried& c = TheCarried();
+    const std::lock_guard lock(c.mutex);
+    // Ends leave the state at the next write, so few are ever kept; a bound
+    // all the same, past which they are looked for in the file again.
+    if (c.keys.size() >= 4 * kHistoryLimit) c.keys.clear();
+    c.keys.insert(key);
+}
+
+struct Marks {
+    bool deleting = false;
+    bool printed = false;
+};
+
+// Set when this process makes a mark, cleared when a tidy finds none.
+std::atomic<bool> gMarkMade{false};
+
+// The marks in marks/, by job id.
+std::map<std::uint32_t, Marks> ReadMarks(const fs::path& spool) {
+    std::map<std::uint32_t, Marks> marks;
+    DIR* dir = ::opendir((spool / "marks").c_str());
+    if (dir == nullptr) return marks;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        std::uint32_t id = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+        if (error != std::errc() || id == 0) continue;
+        const std::string_view kind = name.substr(static_cast<std::size_t>(end - name.data()));
+        if (kind == ".del") marks[id].deleting = true;
+        if (kind == ".printed") marks[id].printed = true;
+    }
+    ::closedir(dir);
+    return marks;
+}
+
+bool RemoveMarks(const fs::path& spool, std::uint32_t id) {
+    const bool deleting = files::Remove(JobDeleteMark(spool, id)) == 0;
+    const bool printed = files::Remove(JobPrintedMark(spool, id)) == 0;
+    return deleting && printed;
+}
+
+HistoryEntry EntryOf(const JobRecord& job, std::uint32_t status, std::uint64_t bytes, std::uint32_t error) {
+    HistoryEntry entry;
+    entry.id = job.id;
+    entry.printer = job.printer;
+    entry.document = job.document;
+    entry.bytes = bytes;
+    entry.status = status;
+    entry.controls = job.controls;
+    entry.output = job.output;
+    entry.error = error;
+    return entry;
+}
+
+}  // namespace
+
+std::uint64_t NewEndKey() {
+    // From the kernel each time: a forked child must not repeat its
+    // parent's keys.
+    std::uint64_t key = 0;
+    while (key == 0) {
+        if (::getrandom(&key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
+            key = std::random_device{}() ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+        }
+    }
+    return key;
+}
+
+void State::EndJob(std::uint32_t id, std::optional<HistoryEntry> record, bool remove) {
+    if (remove) std::erase_if(jobs, [&](const JobRecord& j) { return j.id == id; });
+    ends.push_back({id, NewEndKey(), remove, std::move(record)});
+    // A history that cannot be written for a long time: the oldest records
+    // give way.
+    if (ends.size() > kHistoryLimit) ends.erase(ends.begin());
+}
+
+std::vector<bool> CarryOut(const State& state, std::size_t count, std::size_t firstFresh, const fs::path& spool) {
+    std::vector<bool> done(count, true);
+    if (count == 0) return done;
+    // Until a job is first marked, there is no mark to remove.
+    std::error_code ec;
+    const bool marks = fs::exists(spool / "marks", ec) || ec;
+    std::vector<std::size_t> unsure;  // records that may be in the file already
+    std::vector<std::size_t> append;
+    for (std::size_t i = 0; i < count; ++i) {
+        const JobEnd& end = state.ends[i];
+        const bool fresh = i >= firstFresh;
+        if (!fresh && IsCarried(end.key)) continue;
+        const bool leaves = end.removeFiles && (fresh || std::none_of(state.jobs.begin(), state.jobs.end(), [&](const JobRecord& job) {
+                                                                return job.id == end.jobId;
+                                                            }));
+        if (leaves && files::Remove(JobFile(spool, end.jobId)) != 0) done[i] = false;
+        if ((fresh || leaves) && marks && !RemoveMarks(spool, end.jobId)) done[i] = false;
+        if (end.record) (fresh ? append : unsure).push_back(i);
+    }
+    if (!unsure.empty()) {
+        // Records are appended in the order of their ends, so those the file
+        // holds are among its last lines.
+        std::vector<std::string> lines;
+        std::size_t bytes = 1 << 16;
+        for (const std::size_t i : unsure) {
+            lines.push_back(HistoryLine(*state.ends[i].record, state.ends[i].key));
+            bytes += 2 * lines.back().size();
+        }
+        try {
+            const std::string tail = HistoryText(bytes);
+            const std::vector<std::string_view> last = LastLines(tail, static_cast<std::size_t>(-1));
+            const std::unordered_set<std::string_view> held(last.begin(), last.end());
+            std::vector<std::size_t> missing;
+            for (std::size_t k = 0; k < unsure.size(); ++k) {
+                if (!held.contains(lines[k])) missing.push_back(unsure[k]);
+            }
+            append.insert(append.begin(), missing.begin(), missing.end());
+        } catch (const StoreError&) {
+            for (const std::size_t i : unsure) done[i] = false;
+            for (const std::size_t i : append) done[i] = false;
+            append.clear();
+        }
+    }
+    if (!append.empty()) {
+        std::vector<std::string> lines;
+        for (const std::size_t i : append) lines.push_back(HistoryLine(*state.ends[i].record, state.ends[i].key));
+        try {
+            AppendHistoryLines(lines);
+        } catch (const StoreError&) {
+            for (const std::size_t i : append) done[i] = false;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (done[i]) NoteCarried(state.ends[i].key);
+    }
+    return done;
+}
+
+bool IsCarried(std::uint64_t key) {
+    Carried& c = TheCarried();
+    const std::lock_guard lock(c.mutex);
+    return c.keys.contains(key);
+}
+
+void ForgetEnds(const std::vector<std::uint64_t>& keys) {
+    Carried& c = TheCarried();
+    const std::lock_guard lock(c.mutex);
+    for (const std::uint64_t key : keys) c.keys.erase(key);
+}
+
+void NoteMarkMade() { gMarkMade = true; }
+
+bool Tidy(State& state, const fs::path& spool, bool allMarks) {
+    // Read when first needed: most changes find no job that needs them.
+    std::optional<std::map<std::uint32_t, Marks>> read;
+    const auto marksOf = [&](std::uint32_t id) -> Marks {
+        if (!read) read = ReadMarks(spool);
+        const auto it = read->find(id);
+        return it == read->end() ? Marks{} : it->second;
+    };
+    allMarks = allMarks || gMarkMade;
+    std::vector<std::uint32_t> stale;  // printed marks beside jobs nobody sends
+    bool changed = false;
+    for (std::size_t i = 0; i < state.jobs.size();) {
+        JobRecord& job = state.jobs[i];
+        const std::uint32_t id = job.id;
+        if ((job.status & win::JOB_STATUS_SPOOLING) != 0 && job.writer && !IsAlive(*job.writer)) {
+            state.EndJob(id, std::nullopt, true);
+            changed = true;
+            continue;
+        }
+        const bool senderEnded = job.deliverer && !IsAlive(*job.deliverer);
+        if (job.deliverer && !senderEnded) {
+            ++i;  // its sender carries on
+            continue;
+        }
+        const Marks mark = senderEnded || allMarks ? marksOf(id) : Marks{};
+        const bool printed = mark.printed;
+        if (printed && !job.deliverer) stale.push_back(id);
+        // A job is marked deleting with a sender only: without one (an
+        // injected record) the status alone says nothing.
+        const bool deleting = mark.deleting || (senderEnded && (job.status & win::JOB_STATUS_DELETING) != 0);
+        if (printed && senderEnded) {
+            // The printer took the job whole; its sender could not record it.
+            constexpr std::uint32_t kPrinted = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
+            const HistoryEntry entry = EntryOf(job, kPrinted, job.size, 0);
+            changed = true;
+            const PrinterRecord* printer = state.FindPrinter(job.printer);
+            if (printer != nullptr && printer->keepPrinted && !deleting) {
+                job.deliverer.reset();
+                job.status = kPrinted;
+                job.error = 0;
+                state.EndJob(id, entry, false);
+                ++i;
+            } else {
+                state.EndJob(id, entry, true);
+            }
+            continue;
+        }
+        if (deleting) {
+            // A delete that its sender, or the control itself, did not see
+            // through.
+            if (senderEnded && (job.status & win::JOB_STATUS_DELETING) != 0) {
+                files::Remove(spool / "jobs" / (std::to_string(id) + ".del"));  // an earlier layout's mark
+            }
+            std::optional<HistoryEntry> entry;
+            if (!job.injected) entry = EntryOf(job, job.status | win::JOB_STATUS_DELETING, 0, 0);
+            state.EndJob(id, std::move(entry), true);
+            changed = true;
+            continue;
+        }
+        if (senderEnded) {
+            job.deliverer.reset();
+            job.status = (job.status & ~(win::JOB_STATUS_PRINTING | win::JOB_STATUS_DELETING)) | win::JOB_STATUS_ERROR;
+            job.error = kSenderEnded;
+            // One marked printed took its last byte to the port before its
+            // sender ended.
+            const std::uint64_t bytes = (job.status & win::JOB_STATUS_PRINTED) != 0 ? job.size : 0;
+            state.EndJob(id, EntryOf(job, job.status, bytes, kSenderEnded), false);
+            changed = true;
+        }
+        ++i;
+    }
+    // Marks left over: a printed mark beside a job that nobody sends (its end
+    // was recorded), and the marks of a job that is gone with nothing of its
+    // end left to carry out.
+    for (const std::uint32_t id : stale) files::Remove(JobPrintedMark(spool, id));
+    if (allMarks && !read) read = ReadMarks(spool);
+    if (read) {
+        for (const auto& [id, mark] : *read) {
+            const bool ending = std::any_of(state.ends.begin(), state.ends.end(),
+                                            [&](const JobEnd& end) { return end.jobId == id && end.removeFiles; });
+            if (state.FindJob(id) == nullptr && !ending) RemoveMarks(spool, id);
+        }
+        if (read->empty()) gMarkMade = false;
+    }
+    return changed;
+}
+
+}  // namespace qz::spooler

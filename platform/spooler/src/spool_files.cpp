@@ -1,0 +1,180 @@
+#include "spool_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/private_files.h"
+
+namespace qz::spooler::files {
+
+namespace {
+
+std::atomic<std::uint64_t> gCalls{0};
+std::atomic<std::uint64_t> gFaultAt{0};  // the call number that faults; 0: none
+std::atomic<int> gFaultError{0};
+
+std::atomic<bool> gNoting{false};
+
+struct Noted {
+    std::mutex mutex;
+    std::vector<std::string> calls;
+};
+
+Noted& TheNoted() {
+    static Noted* noted = new Noted;
+    return *noted;
+}
+
+void Note(const char* call, const std::string& path) {
+    if (!gNoting.load(std::memory_order_relaxed)) return;
+    Noted& n = TheNoted();
+    const std::lock_guard lock(n.mutex);
+    n.calls.push_back(std::string(call) + " " + path);
+}
+
+// The file `fd` is open on, for a note.
+std::string PathOf(int fd) {
+    char target[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "fd " + std::to_string(fd);
+}
+
+bool Noting() { return gNoting.load(std::memory_order_relaxed); }
+
+// Counts the call; false with errno set when it is the one to fail. A kill
+// does not return.
+bool Go() {
+    const std::uint64_t call = gCalls.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (call != gFaultAt.load(std::memory_order_relaxed)) return true;
+    const int error = gFaultError.load(std::memory_order_relaxed);
+    if (error == 0) {
+        ::kill(::getpid(), SIGKILL);
+        for (;;) ::pause();
+    }
+    errno = error;
+    return false;
+}
+
+constexpr std::size_t kSuffixLength = 6;
+
+}  // namespace
+
+int Create(const std::filesystem::path& path, int flags) {
+    Note("create", path.native());
+    if (!Go()) return -1;
+    return qz::OpenPrivateFile(path, flags | O_CREAT);
+}
+
+ssize_t Write(int fd, const void* data, std::size_t size, off_t offset) {
+    if (Noting()) Note("write", PathOf(fd));
+    if (!Go()) return -1;
+    return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
+}
+
+int Sync(int fd) {
+    if (Noting()) Note("sync", PathOf(fd));
+    if (!Go()) return -1;
+    return ::fsync(fd);
+}
+
+int Truncate(int fd, off_t size) {
+    if (Noting()) Note("cut", PathOf(fd));
+    if (!Go()) return -1;
+    return ::ftruncate(fd, size);
+}
+
+int Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    Note("rename", from.native() + " " + to.native());
+    if (!Go()) return -1;
+    return ::rename(from.c_str(), to.c_str());
+}
+
+int Remove(const std::filesystem::path& path) {
+    Note("remove", path.native());
+    if (!Go()) return -1;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
+    return -1;
+}
+
+bool WriteAll(int fd, const std::string& bytes, off_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = Write(fd, bytes.data() + done, bytes.size() - done,
+                                offset < 0 ? -1 : offset + static_cast<off_t>(done));
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Replace(const std::filesystem::path& path, const std::string& bytes, bool sync) {
+    static thread_local std::minstd_rand next(std::random_device{}());
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string stem = (path.parent_path() / ("." + path.filename().native() + ".")).native();
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = stem;
+        for (std::size_t k = 0; k < kSuffixLength; ++k) temporary += kLetters[next() % (sizeof kLetters - 1)];
+        fd = Create(temporary, O_WRONLY | O_EXCL);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes) && (!sync || Sync(fd) == 0);
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && Rename(temporary, path) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        Remove(temporary);
+        errno = error;
+    }
+    return ok;
+}
+
+bool IsReplacementOf(const std::string& name, const std::string& target) {
+    return name.size() == target.size() + 2 + kSuffixLength && name[0] == '.' &&
+           name.compare(1, target.size(), target) == 0 && name[target.size() + 1] == '.';
+}
+
+void InjectFault(const Fault& fault) {
+    gFaultError.store(fault.error, std::memory_order_relaxed);
+    gFaultAt.store(fault.call == 0 ? 0 : gCalls.load(std::memory_order_relaxed) + fault.call,
+                   std::memory_order_relaxed);
+}
+
+std::uint64_t CallsMade() { return gCalls.load(std::memory_order_relaxed); }
+
+void NoteCalls(bool on) {
+    Noted& n = TheNoted();
+    const std::lock_guard lock(n.mutex);
+    gNoting = on;
+    n.calls.clear();
+}
+
+std::vector<std::string> Calls() {
+    Noted& n = TheNoted();
+    const std::lock_guard lock(n.mutex);
+    return n.calls;
+}
+
+}  // namespace qz::spooler::files
