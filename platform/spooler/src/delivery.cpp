@@ -364,12 +364,14 @@ JobOutcome DeliverJob(std::uint32_t id) {
             return true;
         }
         claimed = true;
-        // Claimed, and waiting for its port as a queued job.
+        route.document = job->document;
+        seen = state;
+        // Claimed, and waiting for its port as a queued job; a claim the
+        // caller wrote already needs no write of its own.
+        if (ClaimedHere(*job) && job->status == 0 && job->error == 0) return false;
         job->status = 0;
         job->deliverer = ThisProcess();
         job->error = 0;
-        route.document = job->document;
-        seen = state;
         return true;
     });
     if (!claimed) return OutcomeOf(id, gone ? JobOutcome::Kind::kDeleted : JobOutcome::Kind::kNotSent);
