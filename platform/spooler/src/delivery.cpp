@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -343,50 +344,42 @@ bool Deliverable(const JobRecord& job) {
     return !job.injected && (job.status & kNotNow) == 0 && !job.deliverer;
 }
 
-JobOutcome DeliverJob(std::uint32_t id) {
+bool ClaimJob(State& state, JobRecord& job, std::optional<ClaimedJob>* claim) {
+    if (!Deliverable(job)) return false;
+    job.status = 0;
+    job.deliverer = ThisProcess();
+    job.error = 0;
+    claim->emplace();
+    // A port that is free now is the job's at once: it is printing in this
+    // same change, with no wait and no change of its own for that.
+    if (const PrinterRecord* printer = state.FindPrinter(job.printer); printer != nullptr) {
+        auto port = std::make_unique<PortLock>(printer->port);
+        if (port->TryAcquire()) {
+            job.status = win::JOB_STATUS_PRINTING;
+            (*claim)->port = std::move(port);
+        }
+    }
+    (*claim)->state = state;
+    return true;
+}
+
+JobOutcome DeliverJob(std::uint32_t id, ClaimedJob& claim) {
     Route route;
     win::DWORD error = 0;
-    bool claimed = false;
-    bool gone = false;
-    State seen;
-    Update([&](State& state) {
-        JobRecord* job = state.FindJob(id);
-        gone = job == nullptr;
-        if (job == nullptr) return false;
-        // The caller may have claimed it already, in the change that made
-        // it deliverable.
-        const bool free = Deliverable(*job) || (ClaimedHere(*job) && !job->injected && (job->status & kNotNow) == 0);
-        if (!free) {
-            // Paused (or taken) between that change and this one: a claim of
-            // this process's is given up, so that its end does not fail it.
-            if (!ClaimedHere(*job) || (job->status & win::JOB_STATUS_PRINTING) != 0) return false;
-            job->deliverer.reset();
-            return true;
-        }
-        claimed = true;
-        route.document = job->document;
-        seen = state;
-        // Claimed, and waiting for its port as a queued job; a claim the
-        // caller wrote already needs no write of its own.
-        if (ClaimedHere(*job) && job->status == 0 && job->error == 0) return false;
-        job->status = 0;
-        job->deliverer = ThisProcess();
-        job->error = 0;
-        return true;
-    });
-    if (!claimed) return OutcomeOf(id, gone ? JobOutcome::Kind::kDeleted : JobOutcome::Kind::kNotSent);
+    const State& claimed = claim.state;
+    const JobRecord* claimedJob = claimed.FindJob(id);
+    route.document = claimedJob->document;
     // Monitor libraries load outside the state lock: their entries may call
     // back into the spooler.
-    const JobRecord* claimedJob = seen.FindJob(id);
-    const PrinterRecord* printer = seen.FindPrinter(claimedJob->printer);
-    error = printer == nullptr ? win::ERROR_INVALID_PRINTER_NAME : Resolve(seen, *printer, &route);
+    const PrinterRecord* printer = claimed.FindPrinter(claimedJob->printer);
+    error = printer == nullptr ? win::ERROR_INVALID_PRINTER_NAME : Resolve(claimed, *printer, &route);
 
     Sent sent;
     // Held to the end of the delivery; the port monitor's document takes it
     // again at once in this thread.
-    std::optional<PortLock> port;
-    if (error == 0) {
-        port.emplace(route.port);
+    std::unique_ptr<PortLock> port = std::move(claim.port);
+    if (error == 0 && port == nullptr) {
+        port = std::make_unique<PortLock>(route.port);
         switch (AwaitPort(id, *port)) {
             case PortWait::kHeld: break;
             case PortWait::kPaused: return OutcomeOf(id, JobOutcome::Kind::kNotSent);

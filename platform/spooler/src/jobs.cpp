@@ -132,6 +132,9 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info) {
                 id = state.TakeJobId();
                 if (OutputThere(p->port, id)) continue;
                 fd = files::Create(JobFile(id), O_WRONLY | O_EXCL | O_APPEND);
+                if (fd < 0 && errno == ENOENT && RemakeSpoolFolders(SpoolDir())) {
+                    fd = files::Create(JobFile(id), O_WRONLY | O_EXCL | O_APPEND);
+                }
                 if (fd >= 0 || errno != EEXIST) break;
             }
             if (fd < 0) {
@@ -213,7 +216,7 @@ BOOL EndDocPrinter(HANDLE printer) {
         ::close(doc.fd);
         data->document.reset();
         bool present = false;
-        bool deliver = false;
+        std::optional<ClaimedJob> claimed;
         Update([&](State& state) {
             JobRecord* job = state.FindJob(doc.jobId);
             if (job == nullptr) return false;
@@ -224,10 +227,7 @@ BOOL EndDocPrinter(HANDLE printer) {
             job->writer.reset();
             job->status &= ~JOB_STATUS_SPOOLING;
             if (p != nullptr && p->holdJobs) job->status |= JOB_STATUS_PAUSED;
-            deliver = Deliverable(*job);
-            // This process sends it: should it end first, the job is failed
-            // for a restart, never left queued with nobody to send it.
-            if (deliver) job->deliverer = ThisProcess();
+            ClaimJob(state, *job, &claimed);
             return true;
         });
         // The job was deleted while it spooled.
@@ -236,7 +236,7 @@ BOOL EndDocPrinter(HANDLE printer) {
             return Fail(ERROR_PRINT_CANCELLED);
         }
         lock.unlock();
-        if (deliver) SetLastOutcome(DeliverJob(doc.jobId));
+        if (claimed) SetLastOutcome(DeliverJob(doc.jobId, *claimed));
         return 1;
     });
 }
@@ -283,7 +283,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
         if (data == nullptr) return Fail(ERROR_INVALID_HANDLE);
         if (level != 0 || info != nullptr) return Fail(ERROR_INVALID_LEVEL);
         DWORD error = 0;
-        bool deliver = false;
+        std::optional<ClaimedJob> claimed;
         bool marked = false;  // a delete's mark is made: the delete stands
         qz::spooler::JobOutcome outcome = OutcomeOf(jobId);
         SetLastOutcome(outcome);
@@ -300,8 +300,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                 return true;
             case JOB_CONTROL_RESUME:
                 job->status &= ~JOB_STATUS_PAUSED;
-                deliver = Deliverable(*job);
-                if (deliver) job->deliverer = ThisProcess();
+                ClaimJob(state, *job, &claimed);
                 return true;
             case JOB_CONTROL_CANCEL:
             case JOB_CONTROL_DELETE: {
@@ -340,8 +339,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                 // next delivery. A held job stays held until resumed.
                 job->status &= ~kDone;
                 job->error = 0;
-                deliver = Deliverable(*job);
-                if (deliver) job->deliverer = ThisProcess();
+                ClaimJob(state, *job, &claimed);
                 return true;
             case JOB_CONTROL_SENT_TO_PRINTER:
             case JOB_CONTROL_LAST_PAGE_EJECTED: {
@@ -363,7 +361,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
         }
         if (error != 0) return Fail(error);
         SetLastOutcome(outcome);
-        if (deliver) SetLastOutcome(DeliverJob(jobId));
+        if (claimed) SetLastOutcome(DeliverJob(jobId, *claimed));
         return 1;
     });
 }

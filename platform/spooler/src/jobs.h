@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "handles.h"
+#include "portlock.h"
 #include "store.h"
 
 namespace qz::spooler {
@@ -15,13 +18,29 @@ void AbandonDocument(HandleData& handle);
 // that is neither held, failed, being deleted, spooling, printing nor printed.
 bool Deliverable(const JobRecord& job);
 
-// Delivers job `id` in the calling thread: through the driver's language
-// monitor (if any) and the port monitor, then records the outcome in the job
-// and the history, and gives it. The job is claimed in the same update of
-// the store that tests it, so of two callers at once only one delivers it;
-// a job that is no longer deliverable is left as it is (not sent), one that
-// is gone was deleted. Throws StoreError when the claim cannot be written.
-JobOutcome DeliverJob(std::uint32_t id);
+// A job this process claimed for its delivery, as the change that claimed
+// it wrote the state; with its port's lock when the port was free then (the
+// job is printing already).
+struct ClaimedJob {
+    State state;
+    std::unique_ptr<PortLock> port;
+};
+
+// Claims `job` of `state` for a delivery by this process when it is
+// deliverable: it is queued (status 0, no error) with this process as its
+// sender, so that should the process end before the job's end is recorded,
+// the job fails for a restart instead of waiting for nobody; printing
+// already when its port is free. The caller writes the change, then calls
+// DeliverJob with `claim`.
+bool ClaimJob(State& state, JobRecord& job, std::optional<ClaimedJob>* claim);
+
+// Delivers job `id`, claimed by ClaimJob in a change the store took, in the
+// calling thread: the job waits for its port as a queued job (one paused or
+// deleted meanwhile is left as the control made it), then goes through the
+// driver's language monitor (if any) and the port monitor; the outcome is
+// recorded in the job and the history, and given. Of two callers at once
+// only one claims a job, so only one delivers it.
+JobOutcome DeliverJob(std::uint32_t id, ClaimedJob& claim);
 
 // The outcome of kind `kind` for job `id`, nothing else told.
 inline JobOutcome OutcomeOf(std::uint32_t id, JobOutcome::Kind kind = JobOutcome::Kind::kNotSent) {

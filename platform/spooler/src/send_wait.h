@@ -38,7 +38,9 @@ public:
 
 private:
     std::uint32_t id_;
-    std::chrono::steady_clock::time_point lastLook_{};
+    // The sender starts right after the change that made the job printing
+    // looked at its controls: the store's first look is a step later.
+    std::chrono::steady_clock::time_point lastLook_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace qz::spooler

@@ -37,10 +37,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename T>
-T* FindByName(std::vector<T>& list, std::u16string_view name) {
+// The record named `name` in `list` (const or not), or nullptr.
+template <typename List>
+auto FindByName(List& list, std::u16string_view name) -> decltype(&list.front()) {
     for (auto& item : list) {
         if (EqualsNoCase(item.name, name)) return &item;
+    }
+    return nullptr;
+}
+
+template <typename List>
+auto FindById(List& list, std::uint32_t id) -> decltype(&list.front()) {
+    for (auto& item : list) {
+        if (item.id == id) return &item;
     }
     return nullptr;
 }
@@ -49,8 +58,10 @@ T* FindByName(std::vector<T>& list, std::u16string_view name) {
 class Lock {
 public:
     Lock() {
-        fs::path path = SpoolDir() / ".lock";
+        const fs::path spool = SpoolDir();
+        const fs::path path = spool / ".lock";
         fd_ = OpenPrivateFile(path, O_RDWR | O_CREAT);
+        if (fd_ < 0 && errno == ENOENT && RemakeSpoolFolders(spool)) fd_ = OpenPrivateFile(path, O_RDWR | O_CREAT);
         if (fd_ < 0) ThrowSpoolFailure(path, "open", errno);
         std::string words;
         if (const int error = LockWithinBound(fd_, path, &words); error != 0) {
@@ -244,12 +255,9 @@ DriverRecord* State::FindDriver(std::u16string_view name) { return FindByName(dr
 MonitorRecord* State::FindMonitor(std::u16string_view name) { return FindByName(monitors, name); }
 PortRecord* State::FindPort(std::u16string_view name) { return FindByName(ports, name); }
 PrinterRecord* State::FindPrinter(std::u16string_view name) { return FindByName(printers, name); }
-JobRecord* State::FindJob(std::uint32_t id) {
-    for (auto& job : jobs) {
-        if (job.id == id) return &job;
-    }
-    return nullptr;
-}
+JobRecord* State::FindJob(std::uint32_t id) { return FindById(jobs, id); }
+const PrinterRecord* State::FindPrinter(std::u16string_view name) const { return FindByName(printers, name); }
+const JobRecord* State::FindJob(std::uint32_t id) const { return FindById(jobs, id); }
 
 std::uint32_t State::TakeJobId() {
     auto after = [](std::uint32_t id) { return id == kMaxJobId ? 1u : id + 1; };
@@ -317,10 +325,16 @@ std::optional<StatFields> ReadStat(int pid) {
 }  // namespace
 
 ProcessRef ThisProcess() {
-    // Asked afresh each time: a forked child is a process of its own.
-    int pid = static_cast<int>(::getpid());
-    auto stat = ReadStat(pid);
-    return ProcessRef{pid, stat ? stat->start : 0};
+    // A process's start time never changes; a forked child has a pid of its
+    // own, so the pid tells whether the one kept is this process's. Kept per
+    // thread: no lock that a fork could leave taken in the child.
+    thread_local ProcessRef kept;
+    const int pid = static_cast<int>(::getpid());
+    if (kept.pid != pid) {
+        const auto stat = ReadStat(pid);
+        kept = ProcessRef{pid, stat ? stat->start : 0};
+    }
+    return kept;
 }
 
 bool IsAlive(const ProcessRef& process) {
@@ -374,9 +388,19 @@ std::optional<std::string> ReadSpoolFile(const fs::path& path) {
 
 fs::path SpoolDir() {
     fs::path dir = MachineRoot() / "spool";
-    std::error_code ec;
-    MakePrivateFolders(dir / "jobs", ec);
+    // Made once per root and thread; a folder removed while the process runs
+    // is made again where a file cannot be made for want of it.
+    thread_local std::string made;
+    if (made != dir.native()) {
+        std::error_code ec;
+        if (MakePrivateFolders(dir / "jobs", ec)) made = dir.native();
+    }
     return dir;
+}
+
+bool RemakeSpoolFolders(const fs::path& spool) {
+    std::error_code ec;
+    return MakePrivateFolders(spool / "jobs", ec);
 }
 
 fs::path JobFile(const fs::path& spool, std::uint32_t id) { return spool / "jobs" / (std::to_string(id) + ".spl"); }

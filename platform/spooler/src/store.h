@@ -135,6 +135,8 @@ struct State {
     PortRecord* FindPort(std::u16string_view name);
     PrinterRecord* FindPrinter(std::u16string_view name);
     JobRecord* FindJob(std::uint32_t id);
+    const PrinterRecord* FindPrinter(std::u16string_view name) const;
+    const JobRecord* FindJob(std::uint32_t id) const;
     // The id for a new job: nextJobId, or the first id after it that no job
     // and no unfinished end holds; nextJobId moves past it. After kMaxJobId
     // the ids start again at 1.
@@ -160,6 +162,9 @@ inline constexpr char kBuiltInEnvironment[] = "Windows x64";
 
 // Paths under <root>/spool (`spool`, where given, is SpoolDir()).
 std::filesystem::path SpoolDir();
+// Makes `spool` and its jobs/ folder again when they went while the process
+// ran; false when they cannot be made.
+bool RemakeSpoolFolders(const std::filesystem::path& spool);
 std::filesystem::path JobFile(std::uint32_t id);          // jobs/<id>.spl
 std::filesystem::path JobDeleteMark(std::uint32_t id);    // marks/<id>.del
 std::filesystem::path JobPrintedMark(std::uint32_t id);   // marks/<id>.printed

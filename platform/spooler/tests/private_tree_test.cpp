@@ -163,9 +163,9 @@ TEST_F(PrivateTreeTest, EveryFolderAndFileIsTheUsersAloneWhateverTheUmask) {
 
 // A root an earlier version made, with folders and files open to others:
 // what is written again is closed to them and keeps what it held. (The
-// folders of the directory map and the table of named objects are closed
-// at a process's first use of them: the machine root's and the private
-// files' own tests.)
+// folders of the directory map, the spool's jobs folder and the table of
+// named objects are closed at a process's first use of them: the machine
+// root's and the private files' own tests.)
 TEST_F(PrivateTreeTest, ARootOpenToOthersIsTightenedWhenNextWrittenAndLosesNothing) {
     ScopedUmask umask(022);
     MakeEveryKind(1);
@@ -177,7 +177,7 @@ TEST_F(PrivateTreeTest, ARootOpenToOthersIsTightenedWhenNextWrittenAndLosesNothi
     EXPECT_EQ(qz::spooler::admin::History().size(), history + 1);
     for (const char* written :
          {"registry/HKLM.hive", "registry/HKLM.hive.lock", "registry/HKCU.hive", "registry/HKCU.hive.lock",
-          "spool/state.json", "spool/.lock", "spool/jobs", "spool/history.jsonl", "spool/ports",
+          "spool/state.json", "spool/.lock", "spool/history.jsonl", "spool/ports",
           "spool/ports/FILE_.lock", "spool/output/FILE_", "usb", "usb/devices.json",
           "Windows/System32/data.bin", "Windows/qzdata.qzd"}) {
         EXPECT_EQ(ModeOf(root.path() / written) & 077, 0u) << written;

@@ -578,5 +578,25 @@ TEST_F(StoreTest, LeftOversOfEndedProcessesAreRemovedOrPassedOver) {
     EXPECT_EQ(TextOf(Spool() / "output/LPT1_" / (std::to_string(next + 1) + ".prn")), "printed before");
 }
 
+// The spool folder, or its jobs folder, removed while a program runs: the
+// next print makes it again, as a program started afresh would.
+TEST_F(StoreTest, ASpoolFolderRemovedWhileTheProgramRunsIsMadeAgain) {
+    AddDriver(u"Test RAW");
+    AddPrinter(u"P", u"LPT1:");
+    const Bytes data = Pattern(1000);
+    for (const char* removed : {"spool/jobs", "spool"}) {
+        SCOPED_TRACE(removed);
+        Print(u"P", data);
+        std::filesystem::remove_all(root.path() / removed);
+        if (std::string_view(removed) == "spool") {
+            AddDriver(u"Test RAW");
+            AddPrinter(u"P", u"LPT1:");
+        }
+        const std::uint32_t id = Print(u"P", data);
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(ReadFile(Spool() / "output/LPT1_" / (std::to_string(id) + ".prn")), data);
+    }
+}
+
 }  // namespace
 }  // namespace spooltest
