@@ -264,7 +264,8 @@ bool Tidy(State& state, const fs::path& spool, bool allMarks) {
     for (const std::uint32_t id : stale) files::Remove(JobPrintedMark(spool, id));
     if (allMarks && !read) read = ReadMarks(spool);
     if (read) {
-        for (const auto& [id, mark] : *read) {
+        for (const auto& entry : *read) {
+            const std::uint32_t id = entry.first;
             const bool ending = std::any_of(state.ends.begin(), state.ends.end(),
                                             [&](const JobEnd& end) { return end.jobId == id && end.removeFiles; });
             if (state.FindJob(id) == nullptr && !ending) RemoveMarks(spool, id);
