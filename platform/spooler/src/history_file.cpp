@@ -29,19 +29,7 @@ std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
 // StoreError naming `path` when a read fails.
 std::string ReadFrom(int fd, const fs::path& path, off_t offset) {
     std::string text;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset + static_cast<off_t>(text.size()));
-        if (n > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            ThrowSpoolFailure(path, "read", error);
-        }
-    }
+    ReadPieces(fd, path, offset, [&](const char* piece, std::size_t size) { text.append(piece, size); });
     ::close(fd);
     return text;
 }
@@ -119,21 +107,11 @@ void AppendHistoryLines(const std::vector<std::string>& lines) {
     std::size_t size = 0;
     std::size_t count = 0;
     char last = '\n';
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            count += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
-            size += static_cast<std::size_t>(n);
-            last = buffer[n - 1];
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            ThrowSpoolFailure(path, "read", error);
-        }
-    }
+    ReadPieces(fd, path, 0, [&](const char* piece, std::size_t n) {
+        count += static_cast<std::size_t>(std::count(piece, piece + n, '\n'));
+        size += n;
+        last = piece[n - 1];
+    });
     // A record the disk did not take whole has no line break: it counts, and
     // the new ones start on a line of their own.
     const bool cut = last != '\n';

@@ -363,21 +363,26 @@ bool ReadSpoolFileInto(const fs::path& path, std::string* text) {
     if (struct stat info {}; ::fstat(fd, &info) == 0 && info.st_size > 0) {
         text->reserve(static_cast<std::size_t>(info.st_size));
     }
+    ReadPieces(fd, path, 0, [&](const char* piece, std::size_t size) { text->append(piece, size); });
+    ::close(fd);
+    return true;
+}
+
+void ReadPieces(int fd, const fs::path& path, off_t offset, const std::function<void(const char*, std::size_t)>& take) {
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
         if (n > 0) {
-            text->append(buffer, static_cast<std::size_t>(n));
+            take(buffer, static_cast<std::size_t>(n));
+            offset += static_cast<off_t>(n);
         } else if (n == 0) {
-            break;
+            return;
         } else if (errno != EINTR) {
             const int error = errno;
             ::close(fd);
             ThrowSpoolFailure(path, "read", error);
         }
     }
-    ::close(fd);
-    return true;
 }
 
 std::optional<std::string> ReadSpoolFile(const fs::path& path) {

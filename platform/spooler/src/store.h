@@ -16,6 +16,8 @@
 // being deleted) and marks/<id>.printed (the printer took the job whole).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -185,6 +187,12 @@ bool MakeMark(const std::filesystem::path& mark);
 std::optional<std::string> ReadSpoolFile(const std::filesystem::path& path);
 // The same into `text`, whose room is used again; false when there is none.
 bool ReadSpoolFileInto(const std::filesystem::path& path, std::string* text);
+
+// Reads the file open as `fd` from byte `offset` to its end, handing each
+// piece read to `take`. When a read fails, closes `fd` and throws StoreError
+// naming `path`; `fd` stays open otherwise.
+void ReadPieces(int fd, const std::filesystem::path& path, off_t offset,
+                const std::function<void(const char*, std::size_t)>& take);
 
 // Notes for `code` in the thread's error detail which file of the spool
 // folder could not be used, the step ("write", "open", ...) and the system's
