@@ -1,11 +1,13 @@
 // "Local Port": a document on "FILE:", "LPT1:" or an added local port goes to
-// output/<port>/<job id>.prn, the port's name made a file name. Reads answer
-// nothing; the device id is not supported.
+// output/<port>/<job id>.prn, the port's name made a file name. The document
+// is written beside it and takes its place whole at its end, so a document
+// whose write fails leaves an earlier output of that name as it was. Reads answer nothing; the device id is not supported.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -17,6 +19,7 @@
 #include "platform/error_detail.h"
 #include "platform/fileops.h"
 #include "platform/private_files.h"
+#include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -31,7 +34,10 @@ struct LocalPort {
     std::u16string name;
     PortLock lock;
     std::mutex mutex;
-    int fd = -1;  // the open document's file
+    int fd = -1;  // the open document's file: its replacement's descriptor
+    std::unique_ptr<ReplacementFile> document;
+    std::uint32_t jobId = 0;
+    bool writeFailed = false;
 };
 
 LocalPort* Port(win::HANDLE h) { return reinterpret_cast<LocalPort*>(h); }
@@ -69,12 +75,21 @@ win::BOOL StartDocPort(win::HANDLE h, char16_t*, win::DWORD jobId, win::DWORD le
     if (port->fd >= 0) return Fail(err::kBusy);  // a document is open already
     if (!port->lock.Acquire()) return 0;
     const std::filesystem::path output = LocalPortOutput(port->name, jobId);
-    int fd = OpenOutput(*port, output.filename().native(), O_TRUNC);
-    if (fd < 0) {
+    std::error_code ec;
+    MakePrivateFolders(output.parent_path(), ec);
+    auto document = std::make_unique<ReplacementFile>(output);
+    if (!document->isOpen()) {
+        const int cause = errno;
+        const std::uint32_t code = FileError(cause);
+        NoteErrorDetail(code, "output folder " + output.parent_path().native() + ": cannot open " +
+                                  output.filename().native() + ": " + std::generic_category().message(cause));
         port->lock.Release();
-        return 0;
+        return Fail(code);
     }
-    port->fd = fd;
+    port->fd = document->fd();
+    port->document = std::move(document);
+    port->jobId = jobId;
+    port->writeFailed = false;
     NoteJobOutput(jobId, Utf8ToUtf16(output.native()));
     return 1;
 }
@@ -87,7 +102,10 @@ win::BOOL WritePort(win::HANDLE h, std::uint8_t* data, win::DWORD size, win::DWO
     *written = 0;
     std::lock_guard guard(port->mutex);
     if (port->fd >= 0) {
-        if (!WriteAll(port->fd, data, size)) return Fail(err::kWriteFault);
+        if (!WriteAll(port->fd, data, size)) {
+            port->writeFailed = true;
+            return Fail(err::kWriteFault);
+        }
         *written = size;
         return 1;
     }
@@ -112,8 +130,21 @@ win::BOOL EndDocPort(win::HANDLE h) {
     LocalPort* port = Port(h);
     if (port == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
     std::lock_guard guard(port->mutex);
-    if (port->fd >= 0) {
-        ::close(port->fd);
+    if (port->document) {
+        // A document whose write failed never takes the place of what the
+        // output held; one a delete cut off is what the port took, as a
+        // printer prints the part it got.
+        if (port->writeFailed) {
+            port->document->Abandon();
+        } else if (!port->document->Commit()) {
+            const int cause = errno;
+            const std::uint32_t code = FileError(cause);
+            NoteErrorDetail(code, "output folder " + port->document->target().parent_path().native() +
+                                      ": cannot put " + port->document->target().filename().native() +
+                                      " in place: " + std::generic_category().message(cause));
+            NoteJobFailure(port->jobId, code);
+        }
+        port->document.reset();
         port->fd = -1;
     }
     port->lock.Release();
@@ -123,8 +154,7 @@ win::BOOL EndDocPort(win::HANDLE h) {
 win::BOOL ClosePort(win::HANDLE h) {
     LocalPort* port = Port(h);
     if (port == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
-    if (port->fd >= 0) ::close(port->fd);
-    delete port;
+    delete port;  // a document still open is abandoned with it
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // Jobs: their life from StartDocPrinterW to delivery, the controls, faults
 // and the history.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -349,6 +350,36 @@ TEST_F(JobTest, ARestartWithoutTheSpoolFileLeavesTheOutputAsItWas) {
         << outcome.errorDetail;
     EXPECT_EQ(Job(id)->Status, JOB_STATUS_ERROR);
     EXPECT_EQ(ReadFile(Output(id)), data);
+}
+
+// A restart whose output cannot be written whole (past a file size limit,
+// as on a full disk) fails, and the output of the earlier delivery stays as
+// it was, with no part file beside it.
+TEST_F(JobTest, ARestartWhoseOutputCannotBeWrittenLeavesTheEarlierOutputWhole) {
+    admin::PrinterOptions keep;
+    keep.keepPrinted = true;
+    ASSERT_EQ(admin::SetPrinterOptions(u"Test", keep), 0u);
+    const Bytes data = Pattern(300000);
+    const std::uint32_t id = Print(u"Test", data);
+    ASSERT_EQ(ReadFile(Output(id)), data);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        HANDLE h = Open(u"Test");
+        const bool ok = SetJobW(h, id, 0, nullptr, JOB_CONTROL_RESTART);
+        const qz::spooler::JobOutcome outcome = qz::spooler::LastJobOutcome();
+        ::_exit(ok && outcome.kind == qz::spooler::JobOutcome::Kind::kFailed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(Output(id)), data);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Output(id).parent_path())) ++files;
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(Job(id)->Status, JOB_STATUS_ERROR);
 }
 
 TEST_F(JobTest, UnfinishedJobsAreDeletedNeverDelivered) {
