@@ -32,6 +32,27 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+int ReadWholeFile(const std::filesystem::path& path, std::string* text) {
+    text->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (struct stat info {}; ::fstat(fd, &info) == 0 && info.st_size > 0) {
+        text->reserve(static_cast<std::size_t>(info.st_size));
+    }
+    int error = 0;
+    for (char buffer[1 << 16];;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            error = n == 0 ? 0 : errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
 std::uint32_t ErrorFromErrno(int error) {
     switch (error) {
         case ENOENT:

@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/replace_file.h"
 #include "platform/text.h"
+#include "platform/text_bounds.h"
 #include "platform/winerror.h"
 
 namespace qz::registry {
@@ -316,9 +317,12 @@ std::optional<Key> ParseHive(std::string_view text, HiveProblem* problem) {
         text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
         const char* wrong = nullptr;
         const std::string_view line = Trim(raw);
-        // Invalid UTF-8 would turn into U+FFFD and be written back so:
-        // refuse it, comments included.
-        if (Utf16ToUtf8(Utf8ToUtf16(raw)) != raw) {
+        // A line far longer than any value makes is damage, refused before
+        // its text is copied. Invalid UTF-8 would turn into U+FFFD and be
+        // written back so: refuse it, comments included.
+        if (raw.size() > kLongestTextLine) {
+            wrong = "a line longer than any value makes";
+        } else if (!IsUtf8(raw)) {
             wrong = "text that is not UTF-8";
         } else if (line.empty() || line.front() == ';' || line.front() == '#') {
             continue;
@@ -387,22 +391,12 @@ std::uint32_t Unusable(const std::filesystem::path& file, int error) {
 }  // namespace
 
 std::uint32_t ReadHiveFile(const std::filesystem::path& file, Key* root) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno != ENOENT) return Unusable(file, errno);
+    std::string text;
+    if (const int error = ReadWholeFile(file, &text); error == ENOENT) {
         *root = Key{};
         return win::ERROR_SUCCESS;
-    }
-    std::string text;
-    char buffer[8192];
-    while (true) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Unusable(file, errno);
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+    } else if (error != 0) {
+        return Unusable(file, error);
     }
     HiveProblem problem;
     std::optional<Key> parsed = ParseHive(text, &problem);

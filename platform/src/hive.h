@@ -19,7 +19,9 @@
 // terminator is written that way. Blank lines and lines starting with ';' or
 // '#' are ignored (and not kept when the hive is written back); spaces may
 // surround '='. Names hold no control characters. Anything else, invalid
-// UTF-8 or a value named twice in one key, makes the whole hive unreadable;
+// UTF-8, a line longer than kLongestTextLine (platform/text_bounds.h: far
+// longer than a value of kLongestValue makes) or a value named twice in one
+// key, makes the whole hive unreadable;
 // the first such line is named in the thread's error detail
 // (platform/error_detail.h) for ERROR_BADDB.
 #pragma once
@@ -33,6 +35,10 @@
 #include <vector>
 
 namespace qz::registry {
+
+// The most bytes a value holds: its line in the text form stays within the
+// bound a reader takes.
+inline constexpr std::size_t kLongestValue = std::size_t{1} << 20;
 
 struct Value {
     std::u16string name;  // "" for the default value

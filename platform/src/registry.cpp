@@ -243,7 +243,8 @@ std::uint32_t RegQueryValueEx(HKEY key, std::u16string_view name, std::uint32_t*
 
 std::uint32_t RegSetValueEx(HKEY key, std::u16string_view name, std::uint32_t type,
                             const std::uint8_t* data, std::uint32_t size) {
-    if ((data == nullptr && size != 0) || !qz::registry::IsValidName(name)) {
+    if ((data == nullptr && size != 0) || !qz::registry::IsValidName(name) ||
+        size > qz::registry::kLongestValue) {
         return ERROR_INVALID_PARAMETER;
     }
     std::vector<std::uint8_t> bytes(data, data + size);

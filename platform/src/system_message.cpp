@@ -58,6 +58,7 @@ const char* KnownText(std::uint32_t code) {
         case ERROR_IO_DEVICE: return "The request could not be performed because of an I/O device error.";
         case ERROR_DEVICE_NOT_CONNECTED: return "The device is not connected.";
         case ERROR_NOT_FOUND: return "Element not found.";
+        case ERROR_FILE_CORRUPT: return "The file or directory is corrupted and unreadable.";
         case ERROR_INVALID_USER_BUFFER: return "The supplied user buffer is not valid for the requested operation.";
         case ERROR_UNKNOWN_PORT: return "The specified port is unknown.";
         case ERROR_UNKNOWN_PRINTER_DRIVER: return "The printer driver is unknown.";

@@ -141,6 +141,24 @@ bool DecodeLead(std::uint8_t b, Utf8Lead& lead) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        Utf8Lead lead{};
+        if (!DecodeLead(b, lead) || text.size() - i <= static_cast<std::size_t>(lead.continuation)) return false;
+        for (int k = 1; k <= lead.continuation; ++k) {
+            const auto c = static_cast<std::uint8_t>(text[i + k]);
+            if (c < (k == 1 ? lead.secondMin : 0x80) || c > (k == 1 ? lead.secondMax : 0xBF)) return false;
+        }
+        i += static_cast<std::size_t>(lead.continuation) + 1;
+    }
+    return true;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

@@ -10,6 +10,7 @@
 
 #include "endpoint_socket.h"
 #include "platform/clock.h"
+#include "platform/error_detail.h"
 #include "platform/text.h"
 #include "platform/usb.h"
 
@@ -62,8 +63,9 @@ std::unique_ptr<DeviceFile> DeviceFile::Open(std::u16string_view interfacePath, 
     Store store;
     try {
         store = LoadStore();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         *error = win::ERROR_INVALID_DATA;
+        NoteErrorDetail(*error, e.what());
         return nullptr;
     }
     for (const Device& d : store.devices) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_detail.h"
 #include "platform/text.h"
 #include "platform/usb.h"
 
@@ -174,7 +175,8 @@ HANDLE CreateFileW(const char16_t* name, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWO
     qz::usb::Store store;
     try {
         store = qz::usb::LoadStore();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qz::NoteErrorDetail(ERROR_FILE_NOT_FOUND, e.what());
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -207,7 +209,8 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, void* inBuffer, DWORD inSize, vo
     qz::usb::Store store;
     try {
         store = qz::usb::LoadStore();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qz::NoteErrorDetail(ERROR_GEN_FAILURE, e.what());
         return Fail(ERROR_GEN_FAILURE);
     }
     auto* out = static_cast<std::uint8_t*>(outBuffer);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_detail.h"
 #include "platform/text.h"
 #include "platform/usb.h"
 
@@ -167,7 +168,8 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const char16_t*, void*, DWO
     qz::usb::Store store;
     try {
         store = qz::usb::LoadStore();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qz::NoteErrorDetail(ERROR_INVALID_DATA, e.what());
         SetLastError(ERROR_INVALID_DATA);
         return INVALID_HANDLE_VALUE;
     }

@@ -1,16 +1,16 @@
 // The device store: $QZ_ROOT/usb/devices.json.
-#include <unistd.h>
-
-#include <fstream>
+#include <cerrno>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
+#include <system_error>
 
+#include "platform/fileops.h"
 #include "platform/private_files.h"
 #include "platform/replace_file.h"
 #include "platform/root.h"
 #include "platform/text.h"
+#include "platform/text_bounds.h"
 #include "platform/usb.h"
 
 namespace qz::usb {
@@ -19,8 +19,10 @@ namespace {
 
 using nlohmann::json;
 
+constexpr char kFaultPrefix[] = "USB device store: ";
+
 [[noreturn]] void Fault(const std::string& what) {
-    throw std::runtime_error("USB device store: " + what);
+    throw std::runtime_error(kFaultPrefix + what);
 }
 
 const json& Field(const json& object, const char* name, const std::string& where) {
@@ -139,8 +141,13 @@ std::filesystem::path StoreDir() {
 std::filesystem::path EndpointPath(const PrinterNode& printer) { return StoreDir() / printer.endpoint; }
 
 Store StoreFromJson(std::string_view text) {
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) Fault("not valid JSON");
+    if (const std::string problem = JsonBoundsProblem(text); !problem.empty()) Fault(problem);
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::exception& e) {
+        Fault("not valid JSON (" + ShortMessage(e.what()) + ")");
+    }
     if (!j.is_object()) Fault("the top level is not an object");
     Store store;
     if (j.contains("controllers")) {
@@ -201,11 +208,21 @@ std::string StoreToJson(const Store& store) {
 }
 
 Store LoadStore() {
-    std::ifstream in(StoreDir() / "devices.json", std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return StoreFromJson(text.str());
+    const std::filesystem::path path = StoreDir() / "devices.json";
+    std::string text;
+    const int error = ReadWholeFile(path, &text);
+    if (error == ENOENT) return {};
+    // Every fault names the file, so the words of whatever follows from it
+    // tell where to look.
+    const std::string where = "USB device store " + path.native() + ": ";
+    if (error != 0) throw std::runtime_error(where + "cannot read it: " + std::generic_category().message(error));
+    try {
+        return StoreFromJson(text);
+    } catch (const std::runtime_error& e) {
+        std::string_view what = e.what();
+        if (what.starts_with(kFaultPrefix)) what.remove_prefix(std::string_view(kFaultPrefix).size());
+        throw std::runtime_error(where + std::string(what));
+    }
 }
 
 void SaveStore(const Store& store) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "messenger/protocol.h"
+#include "platform/error_detail.h"
 #include "platform/private_files.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
@@ -162,7 +163,8 @@ win::DWORD HandOver(const FilePort& port) {
     request.saveAsFailedText = "The Save As dialog could not be opened.";
     auto record = messenger::MakeOpenFileRecord(request);
     if (!record) return kNameDoesNotFit;
-    switch (messenger::SendToMessenger(*record)) {
+    std::string problem;
+    switch (messenger::SendToMessenger(*record, &problem)) {
         case messenger::SendResult::Shown:
             return 0;
         case messenger::SendResult::NoMessenger:
@@ -171,6 +173,7 @@ win::DWORD HandOver(const FilePort& port) {
         case messenger::SendResult::WriteFailed:
             break;
     }
+    NoteErrorDetail(kNotHandedOver, problem);
     return kNotHandedOver;
 }
 

@@ -41,7 +41,8 @@ constexpr char kUsage[] =
     "       qzspool inject PRINTER DOCUMENT STATUS\n"
     "       qzspool print PRINTER FILE\n"
     "       qzspool delete-job PRINTER ID\n"
-    "       qzspool pause-job PRINTER ID | resume-job PRINTER ID | restart-job PRINTER ID\n";
+    "       qzspool pause-job PRINTER ID | resume-job PRINTER ID | restart-job PRINTER ID\n"
+    "       qzspool store [--sync on|off]\n";
 
 // SetJobW's answer for a job being spooled, printed or deleted (busy).
 constexpr std::uint32_t kJobOnItsWay = 170;
@@ -151,9 +152,10 @@ int Failed(std::ostream& err, const std::string& what, std::uint32_t code,
     return 1;
 }
 
-// The error a job's delivery ended with, from the history (0 when none is
-// recorded).
-std::uint32_t DeliveryError(std::uint32_t id) {
+// The error a failed job `id` keeps: the one the call that left it so
+// told, else its delivery's from the history (0 when none is recorded).
+std::uint32_t DeliveryError(std::uint32_t id, const spooler::JobOutcome& outcome) {
+    if (outcome.jobId == id && outcome.error != 0) return outcome.error;
     const auto history = admin::History();
     for (auto it = history.rbegin(); it != history.rend(); ++it) {
         if (it->id == id) return it->error;
@@ -171,6 +173,17 @@ int List(std::ostream& out, std::ostream& err) {
         out << "  " << N(p.pPrinterName) << "\tport " << N(p.pPortName) << "\tdriver "
             << N(p.pDriverName) << "\tjobs " << p.cJobs << "\n";
     }
+    // Jobs whose printer is not there have no line above.
+    std::vector<win::JOB_INFO_2W> strays;
+    if (const std::uint32_t code = admin::JobsOfUnknownPrinters(&strays); code != 0) {
+        return Failed(err, "listing jobs", code);
+    }
+    if (!strays.empty()) {
+        std::map<std::u16string, std::size_t> counts;
+        for (const auto& j : strays) ++counts[j.pPrinterName];
+        out << "jobs of printers that are not there:\n";
+        for (const auto& [name, count] : counts) out << "  " << N(name) << "\tjobs " << count << "\n";
+    }
     std::vector<win::PORT_INFO_2W> ports;
     if (!win::EnumPortsW(nullptr, 2, &ports)) return Failed(err, "listing ports", win::GetLastError());
     out << "ports:\n";
@@ -185,6 +198,10 @@ int List(std::ostream& out, std::ostream& err) {
 }
 
 int Jobs(const Parsed& p, std::ostream& out, std::ostream& err) {
+    const auto row = [&](const win::JOB_INFO_2W& j) {
+        out << j.JobId << "\t" << N(j.pPrinterName) << "\t" << N(j.pDocument) << "\t" << Hex(j.Status) << "\t"
+            << j.Size << "\n";
+    };
     std::vector<std::u16string> names;
     if (!p.words.empty()) {
         names.push_back(W(p.words[0]));
@@ -195,18 +212,39 @@ int Jobs(const Parsed& p, std::ostream& out, std::ostream& err) {
         }
         for (const auto& printer : printers) names.push_back(printer.pPrinterName);
     }
+    // Jobs whose record names a printer that is not there: listed under the
+    // name they hold, and said, so they can be deleted.
+    bool strays = p.words.empty();
     for (const auto& name : names) {
         win::HANDLE h = nullptr;
         if (!win::OpenPrinterW(name.c_str(), &h, nullptr)) {
-            return Failed(err, "opening " + N(name), win::GetLastError());
+            const std::uint32_t code = win::GetLastError();
+            if (code != win::ERROR_INVALID_PRINTER_NAME || p.words.empty()) {
+                return Failed(err, "opening " + N(name), code);
+            }
+            strays = true;
+            continue;
         }
         std::vector<win::JOB_INFO_2W> jobs;
-        win::EnumJobsW(h, 0, 0xFFFFFFFFu, 2, &jobs);
+        const bool listed = win::EnumJobsW(h, 0, 0xFFFFFFFFu, 2, &jobs);
+        const std::uint32_t code = win::GetLastError();
         win::ClosePrinter(h);
-        for (const auto& j : jobs) {
-            out << j.JobId << "\t" << N(j.pPrinterName) << "\t" << N(j.pDocument) << "\t"
-                << Hex(j.Status) << "\t" << j.Size << "\n";
-        }
+        if (!listed) return Failed(err, "listing the jobs of " + N(name), code);
+        for (const auto& j : jobs) row(j);
+    }
+    if (!strays) return 0;
+    std::vector<win::JOB_INFO_2W> jobs;
+    if (const std::uint32_t code = admin::JobsOfUnknownPrinters(&jobs); code != 0) {
+        return Failed(err, "listing jobs", code);
+    }
+    if (!p.words.empty()) {
+        std::erase_if(jobs, [&](const win::JOB_INFO_2W& j) { return !EqualsNoCase(j.pPrinterName, names[0]); });
+        if (jobs.empty()) return Failed(err, "opening " + p.words[0], win::ERROR_INVALID_PRINTER_NAME);
+    }
+    for (const auto& j : jobs) {
+        row(j);
+        err << "qzspool: job " << j.JobId << " names printer \"" << N(j.pPrinterName)
+            << "\", which is not there; delete-job with that name and id deletes it\n";
     }
     return 0;
 }
@@ -292,7 +330,7 @@ int Told(win::HANDLE h, std::uint32_t id, const spooler::JobOutcome& outcome, bo
         out << "job " << id << " is not in the queue any more\n";
         return 0;
     }
-    if (control && (job.Status & win::JOB_STATUS_ERROR) != 0) return Failed(err, printing, DeliveryError(id));
+    if (control && (job.Status & win::JOB_STATUS_ERROR) != 0) return Failed(err, printing, DeliveryError(id, outcome));
     return 0;
 }
 
@@ -334,9 +372,12 @@ int Print(const Parsed& p, std::ostream& out, std::ostream& err) {
         win::DWORD written = 0;
         if (!win::WritePrinter(h, buffer.data(), static_cast<win::DWORD>(n), &written) ||
             written != n) {
-            std::uint32_t code = win::GetLastError();
+            // The cause names the spool file; taken before the close, which
+            // may note causes of its own.
+            const std::uint32_t code = win::GetLastError();
+            const std::string detail = ErrorDetail(code);
             win::ClosePrinter(h);  // the unfinished job goes with the handle
-            return Failed(err, "writing", code);
+            return Failed(err, "writing", code, detail);
         }
     }
     if (n < 0) {
@@ -345,9 +386,10 @@ int Print(const Parsed& p, std::ostream& out, std::ostream& err) {
         return Failed(err, "reading " + path, code);
     }
     if (!win::EndDocPrinter(h)) {
-        std::uint32_t code = win::GetLastError();
+        const std::uint32_t code = win::GetLastError();
+        const std::string detail = ErrorDetail(code);
         win::ClosePrinter(h);
-        return Failed(err, "ending the document", code);
+        return Failed(err, "ending the document", code, detail);
     }
     const int told = Told(h, id, spooler::LastJobOutcome(), true, out, err);
     win::ClosePrinter(h);
@@ -538,15 +580,38 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         if (!id) return 2;
         std::u16string printer = W(p.words[0]);
         win::HANDLE h = nullptr;
+        const std::string what = "deleting job " + std::to_string(*id);
         if (!win::OpenPrinterW(printer.c_str(), &h, nullptr)) {
-            return Failed(err, "opening " + p.words[0], win::GetLastError());
+            const std::uint32_t code = win::GetLastError();
+            if (code != win::ERROR_INVALID_PRINTER_NAME) return Failed(err, "opening " + p.words[0], code);
+            // A job whose record names a printer that is not there.
+            const std::uint32_t deleted = admin::DeleteJobOfUnknownPrinter(printer, *id);
+            if (deleted == win::ERROR_INVALID_PARAMETER) return Failed(err, "opening " + p.words[0], code);
+            if (deleted != 0) return JobRefused(err, what, deleted);
+        } else {
+            const bool ok = win::SetJobW(h, *id, 0, nullptr, win::JOB_CONTROL_DELETE);
+            const std::uint32_t code = win::GetLastError();
+            win::ClosePrinter(h);
+            if (!ok) return JobRefused(err, what, code);
         }
-        const bool ok = win::SetJobW(h, *id, 0, nullptr, win::JOB_CONTROL_DELETE);
-        const std::uint32_t code = win::GetLastError();
-        win::ClosePrinter(h);
-        if (!ok) return JobRefused(err, "deleting job " + std::to_string(*id), code);
         const spooler::JobOutcome outcome = spooler::LastJobOutcome();
         return outcome.recordError != 0 ? NotRecorded(err, *id, "deleted", outcome) : 0;
+    }
+    if (command == "store") {
+        if (!p.words.empty()) return 2;
+        admin::StoreOptions options;
+        if (const std::uint32_t code = admin::GetStoreOptions(&options); code != 0) {
+            return Failed(err, "reading the store's settings", code);
+        }
+        for (const auto& [key, value] : p.options) {
+            if (key != "sync" || !OnOff(value)) return 2;
+            options.syncChanges = *OnOff(value);
+            if (const std::uint32_t code = admin::SetStoreOptions(options); code != 0) {
+                return Failed(err, "setting the store", code);
+            }
+        }
+        out << "sync " << (options.syncChanges ? "on" : "off") << "\n";
+        return 0;
     }
     if (command == "pause-job") return ControlJob(p, win::JOB_CONTROL_PAUSE, "pausing", out, err);
     if (command == "resume-job") return ControlJob(p, win::JOB_CONTROL_RESUME, "resuming", out, err);
@@ -559,7 +624,8 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     int code = Dispatch(args, out, err);
     if (code == 2) err << kUsage;
-    if (const std::string notice = spooler::TakeSpoolNotice(); !notice.empty()) err << "qzspool: " << notice << "\n";
+    std::istringstream notices(spooler::TakeSpoolNotice());
+    for (std::string line; std::getline(notices, line);) err << "qzspool: " << line << "\n";
     return code;
 }
 

@@ -658,8 +658,9 @@ TEST_F(QzspoolTest, AFileSizeLimitIsAnErrorLikeAFullDisk) {
     }
 }
 
-// state.json gone beside earlier jobs' files: every command says so, and new
-// jobs take ids past those files, which stay as they are.
+// The state gone (state.json and the state before it) beside earlier jobs'
+// files: every command says so, and new jobs take ids past those files,
+// which stay as they are.
 TEST_F(QzspoolTest, AMissingStateIsSaidAndEarlierJobsAreNotOverwritten) {
     ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
     ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
@@ -670,6 +671,7 @@ TEST_F(QzspoolTest, AMissingStateIsSaidAndEarlierJobsAreNotOverwritten) {
     ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 2 status 0x1\n");
     const std::filesystem::path spool = qz::MachineRoot() / "spool";
     std::filesystem::remove(spool / "state.json");
+    std::filesystem::remove(spool / "state.before.json");
     const std::string words = "qzspool: spool folder " + spool.native() +
                               ": state.json is missing, but earlier jobs left 2 files and 1 history record there; "
                               "the printers, ports and queue start afresh, new jobs take ids from 3, and those "

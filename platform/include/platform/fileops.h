@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/winerror.h"
@@ -89,6 +91,11 @@ private:
 // Writes all `size` bytes to the descriptor, again after an interruption;
 // false when a write fails (errno tells why) or writes nothing.
 bool WriteAll(int fd, const void* data, std::size_t size);
+
+// Reads the whole file `path` into `*text`, which it replaces (room for
+// the file's size taken at once, so a file costs its own size): 0, or the
+// errno of the open or the read that failed.
+int ReadWholeFile(const std::filesystem::path& path, std::string* text);
 
 // The Windows error for an errno value of a file operation.
 std::uint32_t ErrorFromErrno(int error);

@@ -76,6 +76,7 @@ std::uint32_t RegQueryValueEx(HKEY key, std::u16string_view name, std::uint32_t*
 
 // Stores `size` bytes of `data` as value `name` of type `type`, replacing a
 // value of that name (which keeps its stored case); needs KEY_SET_VALUE.
+// More than 1 MiB of data is ERROR_INVALID_PARAMETER.
 std::uint32_t RegSetValueEx(HKEY key, std::u16string_view name, std::uint32_t type,
                             const std::uint8_t* data, std::uint32_t size);
 

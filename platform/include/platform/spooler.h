@@ -312,7 +312,9 @@ struct JobOutcome {
     enum class Kind { kNotSent, kPrinted, kFailed, kDeleted };
     std::uint32_t jobId = 0;
     Kind kind = Kind::kNotSent;
-    std::uint32_t error = 0;        // kFailed: the delivery's error
+    // kFailed: the delivery's error; kNotSent: the error of a job that
+    // stays failed (a held and failed job resumed), 0 for any other.
+    std::uint32_t error = 0;
     std::string errorDetail;        // the cause noted for `error`, if any
     std::uint32_t recordError = 0;  // 0: the job's end is recorded
     std::string recordDetail;       // which file could not be written, and why
@@ -320,9 +322,11 @@ struct JobOutcome {
 JobOutcome LastJobOutcome();
 
 // Words about the spooler's files that a program should pass on to its user
-// although the call succeeded (state.json missing beside earlier jobs'
-// files, so the spooler started afresh past their ids); "" when there are
-// none. Taking them clears them.
+// although the call succeeded, one line each: state.json missing beside
+// earlier jobs' files (the spooler started afresh past their ids), or
+// damaged (the state before its last change is used), a damaged line of the
+// history (its record not shown), the USB device store that cannot be read
+// (its ports not listed); "" when there are none. Taking them clears them.
 std::string TakeSpoolNotice();
 
 // The bytes of job `jobId` that a delivery running in this process has
@@ -507,6 +511,27 @@ void ClearFaultRules();
 // `jobId`.
 std::uint32_t InjectJob(std::u16string_view printer, std::u16string_view document,
                         std::uint32_t status, std::uint32_t* jobId);
+// Jobs whose record names a printer that is not among the printers (a state
+// changed by hand or damaged), as their records hold them: EnumJobsW has no
+// printer to list them by.
+std::uint32_t JobsOfUnknownPrinters(std::vector<win::JOB_INFO_2W>* jobs);
+// Deletes job `id` whose record names `printer`, which is not among the
+// printers, as SetJobW's delete does (LastJobOutcome tells the same): 0, or
+// ERROR_INVALID_PARAMETER when no such job of such a printer is there.
+std::uint32_t DeleteJobOfUnknownPrinter(std::u16string_view printer, std::uint32_t id);
+
+// The store's settings, the machine's: with `syncChanges`, every change of
+// the spooler's files is on the disk before the call that made it returns
+// (state.json and its folder, the history, the marks, a spool file before
+// its job is queued), so a power loss loses none; without (the default) a
+// power loss may lose the last change, and a state.json it leaves empty or
+// cut gives way to the state before that change, in words.
+struct StoreOptions {
+    bool syncChanges = false;
+};
+std::uint32_t GetStoreOptions(StoreOptions* options);
+std::uint32_t SetStoreOptions(const StoreOptions& options);
+
 std::vector<HistoryRecord> History();
 // The same, or the error when the history cannot be read (1016, the file
 // and its cause noted).

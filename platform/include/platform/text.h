@@ -14,6 +14,10 @@ namespace qz {
 // a value above U+10FFFF) becomes one U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
+// Whether `text` is well-formed UTF-8 throughout (what Utf8ToUtf16 takes
+// without a replacement), checked in place.
+bool IsUtf8(std::string_view text);
+
 // UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD (EF BF BD).
 std::string Utf16ToUtf8(std::u16string_view utf16);
 

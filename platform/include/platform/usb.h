@@ -104,8 +104,9 @@ struct Store {
 // $QZ_ROOT/usb, owner-only (0700): made so when missing, tightened when not.
 std::filesystem::path StoreDir();
 
-// Reads the store: a missing file is an empty store; a file that is not a
-// valid store throws std::runtime_error naming the fault.
+// Reads the store: a missing file is an empty store; a file that cannot be
+// read or is not a valid store throws std::runtime_error whose words name
+// the file and the fault.
 Store LoadStore();
 // Writes the store (temporary file and rename).
 void SaveStore(const Store& store);

@@ -290,6 +290,24 @@ std::uint32_t InjectJob(std::u16string_view printer, std::u16string_view documen
     });
 }
 
+std::uint32_t GetStoreOptions(StoreOptions* options) {
+    if (options == nullptr) return win::ERROR_INVALID_PARAMETER;
+    return Run([&] {
+        options->syncChanges = Snapshot().syncChanges;
+        return 0u;
+    });
+}
+
+std::uint32_t SetStoreOptions(const StoreOptions& options) {
+    return Run([&] {
+        Update([&](State& state) {
+            state.syncChanges = options.syncChanges;
+            return true;
+        });
+        return 0u;
+    });
+}
+
 std::vector<HistoryRecord> History() {
     std::vector<HistoryRecord> records;
     ReadHistory(&records);

@@ -20,6 +20,7 @@
 
 #include "common.h"
 #include "errors.h"
+#include "job_life.h"
 #include "jobs.h"
 #include "monitors.h"
 #include "platform/error_detail.h"
@@ -32,7 +33,11 @@ namespace qz::spooler {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::size_t kPiece = 64 * 1024;
+// The error of a job whose spool file does not hold its bytes.
+constexpr win::DWORD kSpoolFileDamaged = win::ERROR_FILE_CORRUPT;
 // How often a job waiting for its port tries the port; a port monitor whose
 // write took nothing and came back sooner than this is called again after
 // it, not at once.
@@ -118,27 +123,33 @@ win::DWORD Resolve(const State& state, const PrinterRecord& printer, Route* rout
     return 0;
 }
 
-// Sends the job file open as `fd` through the open port: 0, or the error
-// that stopped it. A port monitor may take fewer bytes than offered, none at
-// all while the printer takes nothing: the sender calls it again, looking at
-// the job between the calls, for as long as the port monitor reports no
-// failure (it decides when a printer has gone).
-win::DWORD Stream(PortSession& session, int fd, std::uint32_t id, std::uint64_t* sent, bool* deleted) {
+// Sends the `size` bytes of the job file open as `fd` through the open
+// port: 0, or the error that stopped it. A port monitor may take fewer bytes
+// than offered, none at all while the printer takes nothing: the sender
+// calls it again, looking at the job between the calls, for as long as the
+// port monitor reports no failure (it decides when a printer has gone). A
+// file that ends before its size (cut while it was sent) fails the job.
+win::DWORD Stream(PortSession& session, int fd, std::uint32_t id, std::uint64_t size, std::uint64_t* sent,
+                  bool* deleted) {
     std::vector<std::uint8_t> piece(kPiece);
     MarkWatch marks(id);
-    win::DWORD error = 0;
-    for (;;) {
+    while (*sent < size) {
         if (marks.Stop()) {
             *deleted = true;
-            break;
+            return 0;
         }
-        ssize_t n = ::read(fd, piece.data(), piece.size());
+        const ssize_t n = ::read(fd, piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - *sent)));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = win::ERROR_GEN_FAILURE;
-            break;
+        if (n <= 0) {
+            const int cause = n < 0 ? errno : 0;
+            const fs::path file = JobFile(id);
+            NoteErrorDetail(kSpoolFileDamaged,
+                            "spool folder " + file.parent_path().parent_path().native() + ": " +
+                                (n < 0 ? "cannot read jobs/" + file.filename().native() + ": " + std::generic_category().message(cause)
+                                       : "jobs/" + file.filename().native() + " ended after " + std::to_string(*sent) +
+                                             " of the job's " + std::to_string(size) + " bytes"));
+            return n < 0 ? win::ERROR_GEN_FAILURE : kSpoolFileDamaged;
         }
-        if (n == 0) break;
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(n)) {
             win::DWORD written = 0;
@@ -146,15 +157,12 @@ win::DWORD Stream(PortSession& session, int fd, std::uint32_t id, std::uint64_t*
             const auto called = std::chrono::steady_clock::now();
             win::BOOL ok = session.table->pfnWritePort(
                 session.handle, piece.data() + done, static_cast<win::DWORD>(n - done), &written);
-            if (!ok) {
-                error = win::GetLastError() != 0 ? win::GetLastError() : win::ERROR_GEN_FAILURE;
-                break;
-            }
+            if (!ok) return win::GetLastError() != 0 ? win::GetLastError() : win::ERROR_GEN_FAILURE;
             written = std::min<win::DWORD>(written, static_cast<win::DWORD>(n - done));
             if (written == 0) {
                 if (marks.Stop()) {
                     *deleted = true;
-                    break;
+                    return 0;
                 }
                 const auto spent = std::chrono::steady_clock::now() - called;
                 if (spent < kRetryPause) std::this_thread::sleep_for(kRetryPause - spent);
@@ -164,18 +172,13 @@ win::DWORD Stream(PortSession& session, int fd, std::uint32_t id, std::uint64_t*
             *sent += written;
             NoteDelivered(id, *sent);
         }
-        if (error != 0 || *deleted) break;
     }
-    return error;
+    return 0;
 }
 
 bool SameProcess(const ProcessRef& a, const ProcessRef& b) { return a.pid == b.pid && a.start == b.start; }
 
 bool ClaimedHere(const JobRecord& job) { return job.deliverer && SameProcess(*job.deliverer, ThisProcess()); }
-
-// The statuses in which a job is not sent now.
-constexpr std::uint32_t kNotNow = win::JOB_STATUS_PAUSED | win::JOB_STATUS_ERROR | win::JOB_STATUS_DELETING |
-                                  win::JOB_STATUS_SPOOLING | win::JOB_STATUS_PRINTING | win::JOB_STATUS_PRINTED;
 
 enum class PortWait {
     kHeld,     // the port is this job's: it prints
@@ -201,20 +204,18 @@ PortWait AwaitPort(std::uint32_t id, PortLock& port) {
                 outcome = PortWait::kGone;
                 return false;
             }
-            if ((job->status & win::JOB_STATUS_DELETING) != 0 || DeleteRequested(id)) {
+            if (DeleteAsked(*job, MarksOf(id))) {
                 outcome = PortWait::kDeleted;
                 return false;
             }
             if ((job->status & win::JOB_STATUS_PAUSED) != 0) {
                 // Whoever resumes it delivers it.
-                job->deliverer.reset();
                 outcome = PortWait::kPaused;
-                return true;
+                return ChangeJob(state, id, JobChange::Event::kLetGo).changed;
             }
             if (!held) return false;
-            job->status |= win::JOB_STATUS_PRINTING;
             outcome = PortWait::kHeld;
-            return true;
+            return ChangeJob(state, id, JobChange::Event::kPortTaken).changed;
         });
         if (outcome) {
             if (*outcome != PortWait::kHeld) port.Release();
@@ -226,87 +227,75 @@ PortWait AwaitPort(std::uint32_t id, PortLock& port) {
 
 // Every byte of the job went to the port: a sender that ends before the
 // printer has confirmed the job leaves it marked printed as well as failed,
-// since the printer may hold it whole.
+// since the printer may hold it whole. A state that cannot take that has a
+// mark stand for it.
 void NoteSentWhole(std::uint32_t id) {
     try {
         Update([&](State& state) {
             JobRecord* job = state.FindJob(id);
             if (job == nullptr || !ClaimedHere(*job)) return false;
-            job->status |= win::JOB_STATUS_PRINTED;
-            return true;
+            return ChangeJob(state, id, JobChange::Event::kSentWhole).changed;
         });
     } catch (const StoreError&) {
-        // Only the mark is missing; the delivery goes on.
+        MakeMark(JobSentMark(id));
     }
 }
 
-// What a job's send came to.
-struct Sent {
-    std::uint64_t bytes = 0;  // taken by the port
-    std::uint64_t size = 0;   // of the spool file
-    bool started = false;     // the port took the document
-    bool stopped = false;     // by a delete
-    win::DWORD error = 0;
-};
-
-// Records the end of job `id`'s delivery, in one change of the store that
-// holds the job's new state and its history record: printed when the port
-// took the document and every byte of its spool file without an error (also
-// when a delete came after the last byte), deleted when a delete stopped it
-// or came for a job that did not reach the printer whole, failed with the
-// error otherwise.
-// When the store cannot take the change, a printed job is marked printed (a
-// mark takes no room on the disk), so the next call records it so; the
-// outcome tells that the record could not be written.
-JobOutcome RecordDeliveryEnd(std::uint32_t id, const Route& route, const Sent& sent) {
-    using Kind = JobOutcome::Kind;
-    const bool whole = sent.started && sent.error == 0 && sent.bytes == sent.size;
-    JobOutcome outcome = OutcomeOf(id, whole ? Kind::kPrinted : sent.stopped ? Kind::kDeleted : Kind::kFailed);
-    if (outcome.kind == Kind::kFailed) {
-        outcome.error = sent.error;
-        outcome.errorDetail = ErrorDetail(sent.error);
+// Opens the spool file of job `id` for its send into `*fd`: 0, or the
+// error that fails the job, its cause noted with the file named. A file
+// that is not the job's `size` bytes (cut short by a full disk or a power
+// loss, changed by hand, a folder in its place) is never sent.
+win::DWORD OpenSpoolFile(std::uint32_t id, std::uint64_t size, int* fd) {
+    const fs::path file = JobFile(id);
+    *fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (*fd < 0 || ::fstat(*fd, &info) != 0) {
+        const int cause = errno;
+        const win::DWORD error = FileError(cause);
+        NoteSpoolFailure(error, file, "open", cause);
+        return error;
     }
-    HistoryEntry entry;
-    entry.id = id;
-    entry.printer = route.printer;
-    entry.document = route.document;
-    entry.bytes = sent.bytes;
-    entry.error = sent.error;
-    entry.output = TakeOutput(id);
+    std::string wrong;
+    if (!S_ISREG(info.st_mode)) {
+        wrong = " is not a file";
+    } else if (static_cast<std::uint64_t>(info.st_size) != size) {
+        wrong = " holds " + std::to_string(info.st_size) + " bytes, but the job has " + std::to_string(size);
+    }
+    if (wrong.empty()) return 0;
+    ::close(*fd);
+    *fd = -1;
+    NoteErrorDetail(kSpoolFileDamaged, "spool folder " + file.parent_path().parent_path().native() + ": jobs/" +
+                                           file.filename().native() + wrong + "; it is not sent");
+    return kSpoolFileDamaged;
+}
+
+// Records the end of job `id`'s delivery of a job of `size` bytes, in one
+// change of the store that holds the job's new state and its history
+// record (job_life.h). When the store cannot take the change, a job the
+// printer took whole is marked printed (a mark takes no room on the disk),
+// so the next call records it so; the outcome tells that the record could
+// not be written.
+JobOutcome RecordDeliveryEnd(std::uint32_t id, std::uint64_t size, Delivery delivery) {
+    using Kind = JobOutcome::Kind;
+    const bool whole = TakenWhole(delivery, size);
+    const bool cut = delivery.stopped || delivery.error == win::ERROR_PRINT_CANCELLED;
+    JobOutcome outcome = OutcomeOf(id, whole ? Kind::kPrinted : cut ? Kind::kDeleted : Kind::kFailed);
+    delivery.output = TakeOutput(id);
     try {
         Update([&](State& state) {
-            JobRecord* job = state.FindJob(id);
-            if (job == nullptr) return false;
-            entry.controls = job->controls;
-            job->deliverer.reset();
-            job->output = entry.output;
-            const bool deleteAsked =
-                sent.stopped || (job->status & win::JOB_STATUS_DELETING) != 0 || DeleteRequested(id);
-            if (whole) {
-                entry.status = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
-                const PrinterRecord* printer = state.FindPrinter(job->printer);
-                const bool keep = printer != nullptr && printer->keepPrinted && !deleteAsked;
-                if (keep) job->status = entry.status;
-                state.EndJob(id, entry, !keep);
-                return true;
-            }
-            if (deleteAsked) {
-                outcome = OutcomeOf(id, Kind::kDeleted);
-                entry.status = job->status | win::JOB_STATUS_DELETING;
-                state.EndJob(id, entry, true);
-                return true;
-            }
-            job->status = win::JOB_STATUS_ERROR;
-            if (sent.error == win::ERROR_DEVICE_NOT_CONNECTED) job->status |= win::JOB_STATUS_OFFLINE;
-            job->error = sent.error;
-            entry.status = job->status;
-            state.EndJob(id, entry, false);
-            return true;
+            const JobChanged ended =
+                ChangeJob(state, id, JobChange::Delivered(delivery, MarksOf(id)));
+            if (ended.changed) outcome.kind = ended.kind;
+            return ended.changed;
         });
     } catch (const StoreError& e) {
         outcome.recordError = e.code;
         outcome.recordDetail = ErrorDetail(e.code);
         if (whole) MakeMark(JobPrintedMark(id));
+    }
+    if (outcome.kind == Kind::kFailed) {
+        outcome.error = delivery.error;
+        outcome.errorDetail = ErrorDetail(delivery.error);
     }
     return outcome;
 }
@@ -338,27 +327,16 @@ JobOutcome LastJobOutcome() { return tOutcome; }
 
 void SetLastOutcome(JobOutcome outcome) { tOutcome = std::move(outcome); }
 
-bool Deliverable(const JobRecord& job) {
-    // A deliverer's claim (a job waiting for its port) counts only while
-    // its process lives; the store forgets the claims of ended ones.
-    return !job.injected && (job.status & kNotNow) == 0 && !job.deliverer;
-}
-
 bool ClaimJob(State& state, JobRecord& job, std::optional<ClaimedJob>* claim) {
     if (!Deliverable(job)) return false;
-    job.status = 0;
-    job.deliverer = ThisProcess();
-    job.error = 0;
     claim->emplace();
     // A port that is free now is the job's at once: it is printing in this
     // same change, with no wait and no change of its own for that.
     if (const PrinterRecord* printer = state.FindPrinter(job.printer); printer != nullptr) {
         auto port = std::make_unique<PortLock>(printer->port);
-        if (port->TryAcquire()) {
-            job.status = win::JOB_STATUS_PRINTING;
-            (*claim)->port = std::move(port);
-        }
+        if (port->TryAcquire()) (*claim)->port = std::move(port);
     }
+    ChangeJob(state, job.id, JobChange::Claimed((*claim)->port != nullptr));
     (*claim)->state = state;
     return true;
 }
@@ -374,7 +352,8 @@ JobOutcome DeliverJob(std::uint32_t id, ClaimedJob& claim) {
     const PrinterRecord* printer = claimed.FindPrinter(claimedJob->printer);
     error = printer == nullptr ? win::ERROR_INVALID_PRINTER_NAME : Resolve(claimed, *printer, &route);
 
-    Sent sent;
+    Delivery sent;
+    const std::uint64_t size = claimedJob->size;
     // Held to the end of the delivery; the port monitor's document takes it
     // again at once in this thread.
     std::unique_ptr<PortLock> port = std::move(claim.port);
@@ -389,19 +368,10 @@ JobOutcome DeliverJob(std::uint32_t id, ClaimedJob& claim) {
         }
     }
     // The job's bytes are in hand before the port is opened: a job whose
-    // spool file is gone fails without touching what the port holds.
+    // spool file is gone, or holds other than the job's bytes, fails
+    // without touching what the port holds.
     int fd = -1;
-    if (error == 0 && !sent.stopped) {
-        fd = ::open(JobFile(id).c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
-        if (fd >= 0 && ::fstat(fd, &info) == 0) {
-            sent.size = static_cast<std::uint64_t>(info.st_size);
-        } else {
-            const int cause = errno;
-            error = FileError(cause);
-            NoteSpoolFailure(error, JobFile(id), "open", cause);
-        }
-    }
+    if (error == 0 && !sent.stopped) error = OpenSpoolFile(id, size, &fd);
     std::uint32_t saved = tDelivering;
     tDelivering = id;
     if (error == 0 && !sent.stopped) {
@@ -421,7 +391,7 @@ JobOutcome DeliverJob(std::uint32_t id, ClaimedJob& claim) {
                 error = win::GetLastError() != 0 ? win::GetLastError() : win::ERROR_GEN_FAILURE;
             } else {
                 sent.started = true;
-                error = Stream(session, fd, id, &sent.bytes, &sent.stopped);
+                error = Stream(session, fd, id, size, &sent.bytes, &sent.stopped);
                 if (error == 0 && !sent.stopped) NoteSentWhole(id);
                 if (session.table->pfnEndDocPort != nullptr) {
                     session.table->pfnEndDocPort(session.handle);
@@ -439,7 +409,7 @@ JobOutcome DeliverJob(std::uint32_t id, ClaimedJob& claim) {
     // EndDocPort's result.
     if (const std::uint32_t failed = TakeFailure(id); error == 0) error = failed;
     sent.error = error;
-    return RecordDeliveryEnd(id, route, sent);
+    return RecordDeliveryEnd(id, size, std::move(sent));
 }
 
 }  // namespace qz::spooler

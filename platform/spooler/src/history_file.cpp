@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "platform/text.h"
+#include "platform/text_bounds.h"
 #include "spool_files.h"
 #include "state_file.h"
 
@@ -34,6 +36,25 @@ std::string ReadFrom(int fd, const fs::path& path, off_t offset) {
     return text;
 }
 
+// The numbers of lines of a text, asked in the order of the lines.
+class LineCounter {
+public:
+    explicit LineCounter(std::string_view text) : text_(text) {}
+    // The number (from 1) of `line`, a view into the text after the last one asked.
+    std::size_t LineOf(std::string_view line) {
+        const auto at = static_cast<std::size_t>(line.data() - text_.data());
+        number_ += static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                                                       text_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        counted_ = at;
+        return number_;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t counted_ = 0;
+    std::size_t number_ = 1;
+};
+
 }  // namespace
 
 std::string HistoryLine(const HistoryEntry& e, std::uint64_t key) {
@@ -43,10 +64,12 @@ std::string HistoryLine(const HistoryEntry& e, std::uint64_t key) {
     return j.dump();
 }
 
-std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
+std::optional<HistoryEntry> ParseHistoryLine(std::string_view line, std::string* problem) {
     try {
+        if (std::string bounds = JsonBoundsProblem(line); !bounds.empty()) throw std::length_error(bounds);
         return HistoryFrom(json::parse(line));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (problem != nullptr) *problem = ShortMessage(e.what());
         return std::nullopt;
     }
 }
@@ -117,7 +140,9 @@ void AppendHistoryLines(const std::vector<std::string>& lines) {
     const bool cut = last != '\n';
     if (count + (cut ? 1 : 0) + lines.size() <= 2 * kHistoryLimit) {
         if (cut) records.insert(records.begin(), '\n');
-        if (!files::WriteAll(fd, records, static_cast<off_t>(size))) {
+        // With the sync setting the records are on the disk before their
+        // ends may leave the state.
+        if (!files::WriteAll(fd, records, static_cast<off_t>(size)) || (SyncChanges() && files::Sync(fd) != 0)) {
             const int error = errno;
             if (files::Truncate(fd, static_cast<off_t>(size)) != 0) {
                 // Left cut: the next record starts on a line of its own.
@@ -146,9 +171,18 @@ std::vector<HistoryEntry> ReadHistory() {
         const std::vector<std::string_view> lines = LastLines(text, kHistoryLimit + state.ends.size());
         const std::unordered_set<std::string_view> held(lines.begin(), lines.end());
         const std::size_t skip = lines.size() > kHistoryLimit ? lines.size() - kHistoryLimit : 0;
+        // A damaged line is named by its number and left in the file (the
+        // bound takes it away in its time); the others still count.
+        LineCounter counter(text);
         for (std::size_t k = skip; k < lines.size(); ++k) {
-            // A damaged line is passed over; the others still count.
-            if (auto entry = ParseHistoryLine(lines[k])) out.push_back(std::move(*entry));
+            std::string problem;
+            if (auto entry = ParseHistoryLine(lines[k], &problem)) {
+                out.push_back(std::move(*entry));
+            } else {
+                NoteSpoolNotice("spool folder " + HistoryFile().parent_path().native() + ": history.jsonl line " +
+                                std::to_string(counter.LineOf(lines[k])) + " is damaged (" + problem +
+                                "); its record is not shown");
+            }
         }
         for (const JobEnd& end : state.ends) {
             if (end.record && !held.contains(HistoryLine(*end.record, end.key))) out.push_back(*end.record);

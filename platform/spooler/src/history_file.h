@@ -16,8 +16,9 @@ namespace qz::spooler {
 
 // The line of `entry` (without its line break).
 std::string HistoryLine(const HistoryEntry& entry, std::uint64_t key);
-// The record a line holds; nullopt for a damaged one.
-std::optional<HistoryEntry> ParseHistoryLine(std::string_view line);
+// The record a line holds; nullopt for a damaged one, with what is wrong in
+// `problem` (one short line) when given.
+std::optional<HistoryEntry> ParseHistoryLine(std::string_view line, std::string* problem = nullptr);
 
 // Appends `lines` in order, all or none: a write the disk does not take
 // whole is cut off again. A file that would then hold twice kHistoryLimit

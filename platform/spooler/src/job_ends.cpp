@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "history_file.h"
+#include "job_life.h"
 #include "platform/spooler.h"
 #include "spool_files.h"
 
@@ -48,49 +49,41 @@ void NoteCarried(std::uint64_t key) {
     c.keys.insert(key);
 }
 
-struct Marks {
-    bool deleting = false;
-    bool printed = false;
-};
-
-// Set when this process makes a mark, cleared when a tidy finds none.
-std::atomic<bool> gMarkMade{false};
-
-// The marks in marks/, by job id.
-std::map<std::uint32_t, Marks> ReadMarks(const fs::path& spool) {
-    std::map<std::uint32_t, Marks> marks;
-    DIR* dir = ::opendir((spool / "marks").c_str());
-    if (dir == nullptr) return marks;
-    while (const dirent* entry = ::readdir(dir)) {
+// The marks in marks/, by job id. A folder that cannot be read is an
+// error, never "no marks": the changes they stand for would be lost.
+std::map<std::uint32_t, JobMarks> ReadMarks(const fs::path& spool) {
+    std::map<std::uint32_t, JobMarks> marks;
+    const fs::path folder = spool / "marks";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        if (errno == ENOENT) return marks;
+        ThrowSpoolFailure(folder, "read", errno);
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
         const std::string_view name = entry->d_name;
         std::uint32_t id = 0;
         const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
         if (error != std::errc() || id == 0) continue;
         const std::string_view kind = name.substr(static_cast<std::size_t>(end - name.data()));
         if (kind == ".del") marks[id].deleting = true;
+        if (kind == ".sent") marks[id].sent = true;
         if (kind == ".printed") marks[id].printed = true;
     }
+    const int error = errno;
     ::closedir(dir);
+    if (error != 0) ThrowSpoolFailure(folder, "read", error);
     return marks;
 }
 
 bool RemoveMarks(const fs::path& spool, std::uint32_t id) {
-    const bool deleting = files::Remove(JobDeleteMark(spool, id)) == 0;
-    const bool printed = files::Remove(JobPrintedMark(spool, id)) == 0;
-    return deleting && printed;
-}
-
-HistoryEntry EntryOf(const JobRecord& job, std::uint32_t status, std::uint64_t bytes, std::uint32_t error) {
-    HistoryEntry entry;
-    entry.id = job.id;
-    entry.printer = job.printer;
-    entry.document = job.document;
-    entry.bytes = bytes;
-    entry.status = status;
-    entry.controls = job.controls;
-    entry.output = job.output;
-    entry.error = error;
-    return entry;
+    bool removed = true;
+    for (const fs::path& mark : {JobDeleteMark(spool, id), JobSentMark(spool, id), JobPrintedMark(spool, id)}) {
+        removed = files::Remove(mark) == 0 && removed;
+    }
+    return removed;
 }
 
 }  // namespace
@@ -185,92 +178,49 @@ void ForgetEnds(const std::vector<std::uint64_t>& keys) {
     for (const std::uint64_t key : keys) c.keys.erase(key);
 }
 
-void NoteMarkMade() { gMarkMade = true; }
-
-bool Tidy(State& state, const fs::path& spool, bool allMarks) {
-    // Read when first needed: most changes find no job that needs them.
-    std::optional<std::map<std::uint32_t, Marks>> read;
-    const auto marksOf = [&](std::uint32_t id) -> Marks {
-        if (!read) read = ReadMarks(spool);
-        const auto it = read->find(id);
-        return it == read->end() ? Marks{} : it->second;
+bool Tidy(State& state, const fs::path& spool) {
+    using Event = JobChange::Event;
+    const std::map<std::uint32_t, JobMarks> marks = ReadMarks(spool);
+    const auto marksOf = [&](std::uint32_t id) {
+        const auto it = marks.find(id);
+        return it == marks.end() ? JobMarks{} : it->second;
     };
-    allMarks = allMarks || gMarkMade;
-    std::vector<std::uint32_t> stale;  // printed marks beside jobs nobody sends
+    std::vector<std::uint32_t> stale;  // printed or sent marks beside jobs nobody sends
     bool changed = false;
     for (std::size_t i = 0; i < state.jobs.size();) {
-        JobRecord& job = state.jobs[i];
+        const JobRecord& job = state.jobs[i];
         const std::uint32_t id = job.id;
+        const std::size_t count = state.jobs.size();
         if ((job.status & win::JOB_STATUS_SPOOLING) != 0 && job.writer && !IsAlive(*job.writer)) {
-            state.EndJob(id, std::nullopt, true);
-            changed = true;
-            continue;
-        }
-        const bool senderEnded = job.deliverer && !IsAlive(*job.deliverer);
-        if (job.deliverer && !senderEnded) {
-            ++i;  // its sender carries on
-            continue;
-        }
-        const Marks mark = senderEnded || allMarks ? marksOf(id) : Marks{};
-        const bool printed = mark.printed;
-        if (printed && !job.deliverer) stale.push_back(id);
-        // A job is marked deleting with a sender only: without one (an
-        // injected record) the status alone says nothing.
-        const bool deleting = mark.deleting || (senderEnded && (job.status & win::JOB_STATUS_DELETING) != 0);
-        if (printed && senderEnded) {
-            // The printer took the job whole; its sender could not record it.
-            constexpr std::uint32_t kPrinted = win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
-            const HistoryEntry entry = EntryOf(job, kPrinted, job.size, 0);
-            changed = true;
-            const PrinterRecord* printer = state.FindPrinter(job.printer);
-            if (printer != nullptr && printer->keepPrinted && !deleting) {
-                job.deliverer.reset();
-                job.status = kPrinted;
-                job.error = 0;
-                state.EndJob(id, entry, false);
-                ++i;
-            } else {
-                state.EndJob(id, entry, true);
-            }
-            continue;
-        }
-        if (deleting) {
-            // A delete that its sender, or the control itself, did not see
-            // through.
-            if (senderEnded && (job.status & win::JOB_STATUS_DELETING) != 0) {
+            changed = ChangeJob(state, id, Event::kAbandoned).changed || changed;
+        } else if (job.deliverer && !IsAlive(*job.deliverer)) {
+            if (job.status & win::JOB_STATUS_DELETING) {
                 files::Remove(spool / "jobs" / (std::to_string(id) + ".del"));  // an earlier layout's mark
             }
-            std::optional<HistoryEntry> entry;
-            if (!job.injected) entry = EntryOf(job, job.status | win::JOB_STATUS_DELETING, 0, 0);
-            state.EndJob(id, std::move(entry), true);
-            changed = true;
-            continue;
+            changed = ChangeJob(state, id, JobChange::SenderEnded(marksOf(id))).changed || changed;
+        } else if (!job.deliverer) {
+            const JobMarks mark = marksOf(id);
+            if (mark.printed || mark.sent) stale.push_back(id);
+            // A delete that the control itself could not write.
+            if (mark.deleting) {
+                changed = ChangeJob(state, id, Event::kDeleteMarked).changed || changed;
+            }
         }
-        if (senderEnded) {
-            job.deliverer.reset();
-            job.status = (job.status & ~(win::JOB_STATUS_PRINTING | win::JOB_STATUS_DELETING)) | win::JOB_STATUS_ERROR;
-            job.error = kSenderEnded;
-            // One marked printed took its last byte to the port before its
-            // sender ended.
-            const std::uint64_t bytes = (job.status & win::JOB_STATUS_PRINTED) != 0 ? job.size : 0;
-            state.EndJob(id, EntryOf(job, job.status, bytes, kSenderEnded), false);
-            changed = true;
-        }
-        ++i;
+        // A job that left takes its place with the next one.
+        if (state.jobs.size() == count) ++i;
     }
-    // Marks left over: a printed mark beside a job that nobody sends (its end
-    // was recorded), and the marks of a job that is gone with nothing of its
-    // end left to carry out.
-    for (const std::uint32_t id : stale) files::Remove(JobPrintedMark(spool, id));
-    if (allMarks && !read) read = ReadMarks(spool);
-    if (read) {
-        for (const auto& entry : *read) {
-            const std::uint32_t id = entry.first;
-            const bool ending = std::any_of(state.ends.begin(), state.ends.end(),
-                                            [&](const JobEnd& end) { return end.jobId == id && end.removeFiles; });
-            if (state.FindJob(id) == nullptr && !ending) RemoveMarks(spool, id);
-        }
-        if (read->empty()) gMarkMade = false;
+    // Marks left over: a printed or sent mark beside a job that nobody
+    // sends (its end was recorded), and the marks of a job that is gone with
+    // nothing of its end left to carry out.
+    for (const std::uint32_t id : stale) {
+        files::Remove(JobPrintedMark(spool, id));
+        files::Remove(JobSentMark(spool, id));
+    }
+    for (const auto& [id, mark] : marks) {
+        const std::uint32_t job = id;
+        const bool ending = std::any_of(state.ends.begin(), state.ends.end(),
+                                        [&](const JobEnd& end) { return end.jobId == job && end.removeFiles; });
+        if (state.FindJob(job) == nullptr && !ending) RemoveMarks(spool, job);
     }
     return changed;
 }

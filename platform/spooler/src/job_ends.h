@@ -33,17 +33,14 @@ bool IsCarried(std::uint64_t key);
 // Forgets the ends with these keys (they left the state).
 void ForgetEnds(const std::vector<std::uint64_t>& keys);
 
-// Ends the jobs that processes which ended left behind: a job still being
-// spooled by one is removed with its files; a job whose sender ended is
-// deleted when a delete was asked for it, printed when it was marked
-// printed, and fails with kSenderEnded otherwise. A job nobody sends is
-// deleted when it is marked so: the marks are looked at for every such job
-// when `allMarks` (the state was read from disk, or this process made a
-// mark), else only for jobs whose sender ended. Marks no job needs any more
-// are removed. True when the state changed. `spool` is SpoolDir().
-bool Tidy(State& state, const std::filesystem::path& spool, bool allMarks);
-
-// Whether this process made a mark that a later tidy may have to see.
-void NoteMarkMade();
+// Ends the jobs that processes which ended left behind, and the changes
+// that marks stand for (job_life.h): a job still being spooled by one is
+// removed with its files; a job whose sender ended is printed when it was
+// marked printed, deleted when a delete was asked for it, and fails with
+// kSenderEnded otherwise; a job nobody sends is deleted when it is marked
+// so. Marks no job needs any more are removed. True when the state changed.
+// Throws StoreError when the marks cannot be read: then nothing is
+// changed or removed. `spool` is SpoolDir().
+bool Tidy(State& state, const std::filesystem::path& spool);
 
 }  // namespace qz::spooler

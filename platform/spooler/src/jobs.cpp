@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "faults.h"
 #include "host_printer.h"
+#include "job_life.h"
 #include "jobs.h"
 #include "monitors.h"
 #include "platform/error_detail.h"
@@ -23,11 +24,6 @@ namespace qz::spooler {
 namespace {
 
 constexpr char16_t kRaw[] = u"RAW";
-constexpr std::uint32_t kOnItsWay =
-    win::JOB_STATUS_SPOOLING | win::JOB_STATUS_PRINTING | win::JOB_STATUS_DELETING;
-// The marks of a delivery's end, which a restart clears.
-constexpr std::uint32_t kDone = win::JOB_STATUS_ERROR | win::JOB_STATUS_OFFLINE |
-                                win::JOB_STATUS_PRINTED | win::JOB_STATUS_COMPLETE;
 
 std::shared_ptr<HandleData> PrinterHandle(win::HANDLE printer) {
     auto data = FindHandle(printer);
@@ -54,15 +50,9 @@ win::JOB_INFO_2W Info(const JobRecord& job) {
     return info;
 }
 
-// The history record of a job deleted before it was delivered.
-HistoryEntry DeletedEntry(const JobRecord& job) {
-    HistoryEntry entry;
-    entry.id = job.id;
-    entry.printer = job.printer;
-    entry.document = job.document;
-    entry.status = job.status | win::JOB_STATUS_DELETING;
-    entry.controls = job.controls;
-    return entry;
+// The error a job that failed before keeps; 0 for any other.
+std::uint32_t FailedWith(const JobRecord& job) {
+    return (job.status & win::JOB_STATUS_ERROR) != 0 ? job.error : 0;
 }
 
 }  // namespace
@@ -72,11 +62,7 @@ void AbandonDocument(HandleData& handle) {
     std::uint32_t id = handle.document->jobId;
     if (handle.document->fd >= 0) ::close(handle.document->fd);
     handle.document.reset();
-    Update([&](State& state) {
-        if (state.FindJob(id) == nullptr) return false;
-        state.EndJob(id, std::nullopt, true);
-        return true;
-    });
+    Update([&](State& state) { return ChangeJob(state, id, JobChange::Event::kAbandoned).changed; });
 }
 
 }  // namespace qz::spooler
@@ -142,14 +128,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, const DOC_INFO_1W* info) {
                 NoteSpoolFailure(error, JobFile(id), "make", errno);
                 return false;
             }
-            JobRecord job;
-            job.id = id;
-            job.printer = p->name;
-            job.document = Text(info->pDocName);
-            job.dataType = kRaw;
-            job.status = JOB_STATUS_SPOOLING;
-            job.writer = ThisProcess();
-            state.jobs.push_back(std::move(job));
+            StartJob(state, id, p->name, Text(info->pDocName));
             return true;
         });
         undo.done = true;
@@ -210,6 +189,13 @@ BOOL EndDocPrinter(HANDLE printer) {
         std::unique_lock lock(data->mutex);
         if (!data->document) return Fail(ERROR_SPL_NO_STARTDOC);
         if (auto hit = CountCall("EndDocPrinter")) return Fail(hit->error);
+        // With the sync setting the job's bytes are on the disk before it
+        // is queued; a disk that cannot take them (space it promised and
+        // has not) fails the end as it would a write.
+        if (SyncChanges() && files::Sync(data->document->fd) != 0) {
+            NoteSpoolFailure(err::kDiskFull, JobFile(data->document->jobId), "write", errno);
+            return Fail(err::kDiskFull);
+        }
         OpenDocument doc = *data->document;
         SetLastOutcome(OutcomeOf(doc.jobId));
         if (doc.pageOpen) ++doc.pages;
@@ -218,17 +204,9 @@ BOOL EndDocPrinter(HANDLE printer) {
         bool present = false;
         std::optional<ClaimedJob> claimed;
         Update([&](State& state) {
-            JobRecord* job = state.FindJob(doc.jobId);
-            if (job == nullptr) return false;
-            present = true;
-            const PrinterRecord* p = state.FindPrinter(job->printer);
-            job->size = doc.bytes;
-            job->pages = doc.pages;
-            job->writer.reset();
-            job->status &= ~JOB_STATUS_SPOOLING;
-            if (p != nullptr && p->holdJobs) job->status |= JOB_STATUS_PAUSED;
-            ClaimJob(state, *job, &claimed);
-            return true;
+            present = ChangeJob(state, doc.jobId, JobChange::Spooled(doc.bytes, doc.pages)).changed;
+            if (present) ClaimJob(state, *state.FindJob(doc.jobId), &claimed);
+            return present;
         });
         // The job was deleted while it spooled.
         if (!present) {
@@ -285,6 +263,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
         DWORD error = 0;
         std::optional<ClaimedJob> claimed;
         bool marked = false;  // a delete's mark is made: the delete stands
+        std::uint32_t failedWith = 0;  // a job left failed: the error it keeps
         qz::spooler::JobOutcome outcome = OutcomeOf(jobId);
         SetLastOutcome(outcome);
         try {
@@ -294,53 +273,28 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
                 error = ERROR_INVALID_PARAMETER;
                 return false;
             }
+            using Event = JobChange::Event;
             switch (command) {
             case JOB_CONTROL_PAUSE:
-                job->status |= JOB_STATUS_PAUSED;
-                return true;
+                return ChangeJob(state, jobId, Event::kPaused).changed;
             case JOB_CONTROL_RESUME:
-                job->status &= ~JOB_STATUS_PAUSED;
-                ClaimJob(state, *job, &claimed);
+                ChangeJob(state, jobId, Event::kResumed);
+                if (!ClaimJob(state, *job, &claimed)) failedWith = FailedWith(*job);
                 return true;
             case JOB_CONTROL_CANCEL:
             case JOB_CONTROL_DELETE: {
-                outcome.kind = qz::spooler::JobOutcome::Kind::kDeleted;
-                if ((job->status & JOB_STATUS_PRINTING) != 0 && job->deliverer && IsAlive(*job->deliverer)) {
-                    // The sender stops at its next piece and ends the job; the
-                    // mark tells it even when the status cannot be written.
-                    marked = MakeMark(JobDeleteMark(jobId));
-                    job->status |= JOB_STATUS_DELETING;
-                    return true;
-                }
-                // A job that leaves the queue undelivered (spooling, held,
-                // failed, waiting for its port) is recorded as deleted, with
-                // nothing sent; a sender waiting for the port finds it gone. Its mark
-                // (which takes no room on the disk) comes first and its spool
-                // file goes before the change is written, so a full disk gets
-                // the job's room for it; a change that cannot be written even
-                // then leaves the mark, and the next call ends the job.
-                std::optional<HistoryEntry> entry;
-                if (!job->injected) entry = DeletedEntry(*job);
-                marked = MakeMark(JobDeleteMark(jobId));
-                if (marked) files::Remove(JobFile(jobId));
-                state.EndJob(jobId, std::move(entry), true);
+                const JobChanged deleted = ChangeJob(state, jobId, Event::kDeleteAsked);
+                outcome.kind = deleted.kind;
+                marked = deleted.marked;
                 return true;
             }
-            case JOB_CONTROL_RESTART:
-                // A job on its way (spooling, printing, being deleted)
-                // cannot start again now.
-                if ((job->status & kOnItsWay) != 0) {
-                    error = err::kBusy;
-                    return false;
-                }
-                job->controls.emplace_back("RESTART");
-                if (job->injected) return true;
-                // Failed or printed: from its first byte again, on the
-                // next delivery. A held job stays held until resumed.
-                job->status &= ~kDone;
-                job->error = 0;
-                ClaimJob(state, *job, &claimed);
+            case JOB_CONTROL_RESTART: {
+                const JobChanged restarted = ChangeJob(state, jobId, Event::kRestarted);
+                error = restarted.error;
+                if (error != 0) return false;
+                if (!ClaimJob(state, *job, &claimed)) failedWith = FailedWith(*job);
                 return true;
+            }
             case JOB_CONTROL_SENT_TO_PRINTER:
             case JOB_CONTROL_LAST_PAGE_EJECTED: {
                 static const char* const kNames[] = {"", "", "", "", "RESTART", "", "SENT_TO_PRINTER",
@@ -360,6 +314,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
             outcome.recordDetail = qz::ErrorDetail(e.code);
         }
         if (error != 0) return Fail(error);
+        outcome.error = failedWith;
         SetLastOutcome(outcome);
         if (claimed) SetLastOutcome(DeliverJob(jobId, *claimed));
         return 1;
@@ -367,3 +322,47 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
 }
 
 }  // namespace win
+
+namespace qz::spooler::admin {
+
+std::uint32_t JobsOfUnknownPrinters(std::vector<win::JOB_INFO_2W>* jobs) {
+    if (jobs == nullptr) return win::ERROR_INVALID_PARAMETER;
+    try {
+        const State state = Snapshot();
+        jobs->clear();
+        for (const JobRecord& job : state.jobs) {
+            if (state.FindPrinter(job.printer) == nullptr) jobs->push_back(Info(job));
+        }
+        return 0;
+    } catch (const StoreError& e) {
+        return e.code;
+    }
+}
+
+std::uint32_t DeleteJobOfUnknownPrinter(std::u16string_view printer, std::uint32_t id) {
+    JobOutcome outcome = OutcomeOf(id);
+    SetLastOutcome(outcome);
+    std::uint32_t error = 0;
+    bool marked = false;
+    try {
+        Update([&](State& state) {
+            const JobRecord* job = state.FindJob(id);
+            if (job == nullptr || !EqualsNoCase(job->printer, printer) || state.FindPrinter(printer) != nullptr) {
+                error = win::ERROR_INVALID_PARAMETER;
+                return false;
+            }
+            const JobChanged deleted = ChangeJob(state, id, JobChange::Event::kDeleteAsked);
+            outcome.kind = deleted.kind;
+            marked = deleted.marked;
+            return true;
+        });
+    } catch (const StoreError& e) {
+        if (!marked) return e.code;
+        outcome.recordError = e.code;
+        outcome.recordDetail = ErrorDetail(e.code);
+    }
+    if (error == 0) SetLastOutcome(outcome);
+    return error;
+}
+
+}  // namespace qz::spooler::admin

@@ -14,10 +14,6 @@ namespace qz::spooler {
 // Deletes the document still open on the handle, never delivering it.
 void AbandonDocument(HandleData& handle);
 
-// Whether `job` may be sent to its port now: a job of its own (not injected)
-// that is neither held, failed, being deleted, spooling, printing nor printed.
-bool Deliverable(const JobRecord& job);
-
 // A job this process claimed for its delivery, as the change that claimed
 // it wrote the state; with its port's lock when the port was free then (the
 // job is printing already).

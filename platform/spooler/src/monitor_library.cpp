@@ -99,11 +99,14 @@ win::MONITOR* BuiltInMonitor(std::u16string_view name) {
     return nullptr;
 }
 
-std::vector<PortRecord> AllPorts(const State& state) {
+std::vector<PortRecord> AllPorts(const State& state, std::string* problem) {
     std::vector<PortRecord> ports = state.ports;
-    for (const auto& usb : UsbStorePorts()) {
+    std::string unreadable;
+    for (const auto& usb : UsbStorePorts(&unreadable)) {
         ports.push_back({usb, u"Dynamic Print Monitor", u"", 0});
     }
+    if (!unreadable.empty()) NoteSpoolNotice(unreadable + "; its USB ports are not listed");
+    if (problem != nullptr) *problem = std::move(unreadable);
     return ports;
 }
 
@@ -115,7 +118,18 @@ std::u16string PortMonitorName(const State& state, std::u16string_view port) {
 }
 
 MonitorTable PortMonitorTable(const State& state, std::u16string_view port) {
-    std::u16string name = PortMonitorName(state, port);
+    std::string problem;
+    std::u16string name;
+    for (const auto& p : AllPorts(state, &problem)) {
+        if (EqualsNoCase(p.name, port)) {
+            name = p.monitor;
+            break;
+        }
+    }
+    if (name.empty() && !problem.empty()) {
+        NoteErrorDetail(win::ERROR_INVALID_DATA, problem);
+        return {nullptr, win::ERROR_INVALID_DATA};
+    }
     if (name.empty()) return {nullptr, win::ERROR_UNKNOWN_PORT};
     for (const auto& m : state.monitors) {
         if (EqualsNoCase(m.name, name)) return TableOf(m);

@@ -41,17 +41,23 @@ MonitorTable TableOf(const MonitorRecord& monitor);
 inline bool IsLanguageMonitor(const win::MONITOR& m) { return m.pfnOpenPortEx != nullptr; }
 
 // The port monitor's table for `port` of the state; USB ports of the device
-// store belong to "Dynamic Print Monitor".
+// store belong to "Dynamic Print Monitor". A port that is not there while
+// the store cannot be read fails with ERROR_INVALID_DATA, the store named
+// as its cause.
 MonitorTable PortMonitorTable(const State& state, std::u16string_view port);
 
 // The monitor a port belongs to: its record's, or "Dynamic Print Monitor" for
 // a port of the device store; empty when there is no such port.
 std::u16string PortMonitorName(const State& state, std::u16string_view port);
 
-// The port names of the USB printing devices in the device store.
-std::vector<std::u16string> UsbStorePorts();
+// The port names of the USB printing devices in the device store; none,
+// with the words that name the file and the fault in `problem`, when the
+// store cannot be read.
+std::vector<std::u16string> UsbStorePorts(std::string* problem);
 
-// All ports: those of the state and the USB ports of the device store.
-std::vector<PortRecord> AllPorts(const State& state);
+// All ports: those of the state and the USB ports of the device store. A
+// store that cannot be read is said in a spool notice (its ports are not
+// listed), and in `problem` when given.
+std::vector<PortRecord> AllPorts(const State& state, std::string* problem = nullptr);
 
 }  // namespace qz::spooler

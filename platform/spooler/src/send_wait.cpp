@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "job_life.h"
 #include "store.h"
 
 namespace qz::spooler {
@@ -15,17 +16,17 @@ SenderTimes gTimes;
 
 // What the job's controls ask of its sender, from the store: to stop (the
 // job is being deleted, or is gone), or to hold (paused).
-struct JobMarks {
+struct Asked {
     bool deleted = false;
     bool paused = false;
 };
 
-JobMarks ReadJobMarks(std::uint32_t id) {
-    JobMarks marks;
+Asked ReadAsked(std::uint32_t id) {
+    Asked marks;
     try {
         State state = Snapshot();
         const JobRecord* job = state.FindJob(id);
-        marks.deleted = job == nullptr || (job->status & win::JOB_STATUS_DELETING) != 0;
+        marks.deleted = job == nullptr || DeleteAsked(*job, {});
         marks.paused = job != nullptr && (job->status & win::JOB_STATUS_PAUSED) != 0;
     } catch (const StoreError&) {
         // A store that cannot be read now asks nothing: the sender goes on
@@ -58,7 +59,7 @@ bool MarkWatch::Stop() {
     if (now - lastLook_ < step) return false;
     for (;;) {
         lastLook_ = now;
-        const JobMarks marks = ReadJobMarks(id_);
+        const Asked marks = ReadAsked(id_);
         if (marks.deleted) return true;
         if (!marks.paused) return false;
         // Held: nothing is sent until the job is resumed (or deleted).

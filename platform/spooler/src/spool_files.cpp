@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -20,6 +22,10 @@ namespace {
 std::atomic<std::uint64_t> gCalls{0};
 std::atomic<std::uint64_t> gFaultAt{0};  // the call number that faults; 0: none
 std::atomic<int> gFaultError{0};
+// A fault that counts only the calls on paths holding this; set once, by a
+// test, before the calls it counts.
+std::atomic<const std::string*> gFaultOnly{nullptr};
+std::atomic<std::uint64_t> gOnlyCalls{0};
 
 std::atomic<bool> gNoting{false};
 
@@ -49,13 +55,78 @@ std::string PathOf(int fd) {
 
 bool Noting() { return gNoting.load(std::memory_order_relaxed); }
 
-// Counts the call; false with errno set when it is the one to fail. A kill
-// does not return.
-bool Go() {
-    const std::uint64_t call = gCalls.fetch_add(1, std::memory_order_relaxed) + 1;
+// A power loss to come: the files whose writes are not synced yet, each
+// with the length it had before them, and where the list goes.
+std::atomic<bool> gPowerLoss{false};
+
+struct Unsynced {
+    std::mutex mutex;
+    std::string list;
+    std::map<std::string, off_t> lengths;
+};
+
+Unsynced& TheUnsynced() {
+    static Unsynced* unsynced = new Unsynced;
+    return *unsynced;
+}
+
+// Notes that `path` (open as `fd`, or -1) is about to be written or cut.
+void NoteUnsynced(const std::string& path, int fd) {
+    Unsynced& u = TheUnsynced();
+    const std::lock_guard lock(u.mutex);
+    if (u.lengths.contains(path)) return;
+    struct stat info {};
+    u.lengths[path] = fd >= 0 && ::fstat(fd, &info) == 0 ? info.st_size : 0;
+}
+
+void NoteSynced(const std::string& path) {
+    Unsynced& u = TheUnsynced();
+    const std::lock_guard lock(u.mutex);
+    u.lengths.erase(path);
+}
+
+void NoteRenamed(const std::string& from, const std::string& to) {
+    Unsynced& u = TheUnsynced();
+    const std::lock_guard lock(u.mutex);
+    const auto it = u.lengths.find(from);
+    if (it == u.lengths.end()) {
+        u.lengths.erase(to);
+        return;
+    }
+    const off_t length = it->second;
+    u.lengths.erase(it);
+    u.lengths[to] = length;
+}
+
+// Writes the list of writes a power loss now loses, for the test to apply.
+void ListLostWrites() {
+    Unsynced& u = TheUnsynced();
+    const std::lock_guard lock(u.mutex);
+    std::string text;
+    for (const auto& [path, length] : u.lengths) text += std::to_string(length) + "\t" + path + "\n";
+    const int fd = ::open(u.list.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+// Counts the call on the path `path()` gives; false with errno set when it
+// is the one to fail. A kill does not return.
+template <typename Path>
+bool Go(Path path) {
+    std::uint64_t call = gCalls.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (const std::string* only = gFaultOnly.load(std::memory_order_acquire)) {
+        if (path().find(*only) == std::string::npos) return true;
+        call = gOnlyCalls.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
     if (call != gFaultAt.load(std::memory_order_relaxed)) return true;
     const int error = gFaultError.load(std::memory_order_relaxed);
     if (error == 0) {
+        if (gPowerLoss.load(std::memory_order_relaxed)) ListLostWrites();
         ::kill(::getpid(), SIGKILL);
         for (;;) ::pause();
     }
@@ -69,37 +140,56 @@ constexpr std::size_t kSuffixLength = 6;
 
 int Create(const std::filesystem::path& path, int flags) {
     Note("create", path.native());
-    if (!Go()) return -1;
+    if (!Go([&] { return path.native(); })) return -1;
     return qz::OpenPrivateFile(path, flags | O_CREAT);
 }
 
 ssize_t Write(int fd, const void* data, std::size_t size, off_t offset) {
     if (Noting()) Note("write", PathOf(fd));
-    if (!Go()) return -1;
+    if (!Go([&] { return PathOf(fd); })) return -1;
+    if (gPowerLoss.load(std::memory_order_relaxed)) NoteUnsynced(PathOf(fd), fd);
     return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
 }
 
 int Sync(int fd) {
     if (Noting()) Note("sync", PathOf(fd));
-    if (!Go()) return -1;
-    return ::fsync(fd);
+    if (!Go([&] { return PathOf(fd); })) return -1;
+    const int rc = ::fsync(fd);
+    if (rc == 0 && gPowerLoss.load(std::memory_order_relaxed)) NoteSynced(PathOf(fd));
+    return rc;
+}
+
+int SyncFolder(const std::filesystem::path& folder) {
+    Note("sync", folder.native());
+    if (!Go([&] { return folder.native(); })) return -1;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return rc;
 }
 
 int Truncate(int fd, off_t size) {
     if (Noting()) Note("cut", PathOf(fd));
-    if (!Go()) return -1;
+    if (!Go([&] { return PathOf(fd); })) return -1;
+    if (gPowerLoss.load(std::memory_order_relaxed)) NoteUnsynced(PathOf(fd), fd);
     return ::ftruncate(fd, size);
 }
 
 int Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
     Note("rename", from.native() + " " + to.native());
-    if (!Go()) return -1;
-    return ::rename(from.c_str(), to.c_str());
+    if (!Go([&] { return from.native() + " " + to.native(); })) return -1;
+    const int rc = ::rename(from.c_str(), to.c_str());
+    if (rc == 0 && gPowerLoss.load(std::memory_order_relaxed)) NoteRenamed(from.native(), to.native());
+    return rc;
 }
 
 int Remove(const std::filesystem::path& path) {
     Note("remove", path.native());
-    if (!Go()) return -1;
+    if (!Go([&] { return path.native(); })) return -1;
+    if (gPowerLoss.load(std::memory_order_relaxed)) NoteSynced(path.native());
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
     return -1;
 }
@@ -121,7 +211,8 @@ bool WriteAll(int fd, const std::string& bytes, off_t offset) {
     return true;
 }
 
-bool Replace(const std::filesystem::path& path, const std::string& bytes, bool sync) {
+bool Replace(const std::filesystem::path& path, const std::string& bytes, bool sync,
+             const std::filesystem::path& keep) {
     static thread_local std::minstd_rand next(std::random_device{}());
     constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     const std::string stem = (path.parent_path() / ("." + path.filename().native() + ".")).native();
@@ -140,15 +231,26 @@ bool Replace(const std::filesystem::path& path, const std::string& bytes, bool s
         ok = false;
         error = errno;
     }
+    bool kept = false;
+    if (ok && !keep.empty()) {
+        kept = Rename(path, keep) == 0;
+        if (!kept && errno != ENOENT) {
+            ok = false;
+            error = errno;
+        }
+    }
     if (ok && Rename(temporary, path) != 0) {
         ok = false;
         error = errno;
+        if (kept) Rename(keep, path);
     }
     if (!ok) {
         Remove(temporary);
         errno = error;
+        return false;
     }
-    return ok;
+    if (sync) SyncFolder(path.parent_path());
+    return true;
 }
 
 bool IsReplacementOf(const std::string& name, const std::string& target) {
@@ -157,9 +259,19 @@ bool IsReplacementOf(const std::string& name, const std::string& target) {
 }
 
 void InjectFault(const Fault& fault) {
-    gFaultError.store(fault.error, std::memory_order_relaxed);
-    gFaultAt.store(fault.call == 0 ? 0 : gCalls.load(std::memory_order_relaxed) + fault.call,
-                   std::memory_order_relaxed);
+    {
+        Unsynced& u = TheUnsynced();
+        const std::lock_guard lock(u.mutex);
+        gPowerLoss = !fault.lostWrites.empty();
+        u.list = fault.lostWrites.native();
+        u.lengths.clear();
+    }
+    gFaultError.store(fault.lostWrites.empty() ? fault.error : 0, std::memory_order_relaxed);
+    // Kept for the process's life: a call may still be reading the one before.
+    gOnlyCalls.store(0, std::memory_order_relaxed);
+    gFaultOnly.store(fault.only.empty() ? nullptr : new std::string(fault.only), std::memory_order_release);
+    const std::uint64_t from = fault.only.empty() ? gCalls.load(std::memory_order_relaxed) : 0;
+    gFaultAt.store(fault.call == 0 ? 0 : from + fault.call, std::memory_order_relaxed);
 }
 
 std::uint64_t CallsMade() { return gCalls.load(std::memory_order_relaxed); }

@@ -22,6 +22,9 @@ int Create(const std::filesystem::path& path, int flags);
 // One write(2) or pwrite(2) call (offset < 0: write).
 ssize_t Write(int fd, const void* data, std::size_t size, off_t offset = -1);
 int Sync(int fd);
+// fsync(2) of the folder itself, so the names made, renamed and removed in
+// it reach the disk.
+int SyncFolder(const std::filesystem::path& folder);
 int Truncate(int fd, off_t size);
 int Rename(const std::filesystem::path& from, const std::filesystem::path& to);
 // unlink(2); a file that is not there is removed already: 0.
@@ -33,20 +36,36 @@ int Remove(const std::filesystem::path& path);
 bool WriteAll(int fd, const std::string& bytes, off_t offset = -1);
 
 // Replaces `path` whole with `bytes`: a new file beside it (".<name>.XXXXXX",
-// mode 0600), written, synced when `sync`, and renamed over it. False with
-// errno set when a step fails; the new file is removed then.
-bool Replace(const std::filesystem::path& path, const std::string& bytes, bool sync);
+// mode 0600), written, synced when `sync`, and renamed over it. With
+// `keep`, the file that `path` held moves there first (none is no error)
+// and stays beside the new one; it moves back when the new one cannot take
+// its place. With `sync` the folder is synced after the renames (a failure
+// of that sync leaves the change made). False with errno set when a step
+// fails before the new file is in place; the new file is removed then.
+bool Replace(const std::filesystem::path& path, const std::string& bytes, bool sync,
+             const std::filesystem::path& keep = {});
 
 // Whether `name` is one a Replace of `target` makes for its new file.
 bool IsReplacementOf(const std::string& name, const std::string& target);
 
 // ---- For tests ----
 // The `call`-th file call from now (1: the next) fails with `error`, or,
-// with `error` 0, the process is killed (SIGKILL) just before it. A fault
+// with `error` 0, the process is killed (SIGKILL) just before it; with
+// `only`, the `call`-th of the calls on a path that holds `only`. A fault
 // with `call` 0 is none. Process-wide; replaces an earlier fault.
+//
+// With `lostWrites`, the kill is a power loss: from the fault's injection
+// on, the calls keep track of the files whose writes have not been synced
+// since, and just before the kill the list of them goes to that file, a
+// line "<length>\t<path>" each: the length the file had before its first
+// write not synced since (0 for a file made since). Cutting each to its
+// length leaves the disk as a power loss leaves it when the system wrote
+// back nothing that was not synced; names made, renamed and removed stay.
 struct Fault {
     std::uint64_t call = 0;
     int error = 0;
+    std::string only;
+    std::filesystem::path lostWrites;
 };
 void InjectFault(const Fault& fault);
 // The file calls made in this process so far.

@@ -2,6 +2,7 @@
 // through nlohmann::json.
 #include "state_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/text_bounds.h"
 
 namespace qz::spooler {
 
@@ -62,7 +64,7 @@ std::uint32_t JobIdFrom(const json& j, const char* field) {
         const std::uint64_t id = j.get<std::uint64_t>();
         if (id >= 1 && id <= kMaxJobId) return static_cast<std::uint32_t>(id);
     }
-    throw std::out_of_range(std::string(field) + " " + j.dump() + " is not a job id (1 to " +
+    throw std::out_of_range(std::string(field) + " " + ShortMessage(j.dump()) + " is not a job id (1 to " +
                             std::to_string(kMaxJobId) + ")");
 }
 
@@ -92,6 +94,7 @@ State FromJson(const json& j) {
     State s;
     s.nextJobId = JobIdFrom(j.at("nextJobId"), "nextJobId");
     s.nextFaultId = j.value("nextFaultId", 1u);
+    s.syncChanges = j.value("syncChanges", false);
     for (const auto& d : j.at("drivers")) {
         s.drivers.push_back({Utf16Of(d.at("name")), Utf16Of(d.at("environment")), Utf16Of(d.at("dataFile")),
                              Utf16Of(d.at("renderPlugin")), Utf16Of(d.at("uiPlugin")),
@@ -198,7 +201,16 @@ public:
     void Bool(bool value) { out_ += value ? "true" : "false"; }
     void Null() { out_ += "null"; }
 
-    std::string Take() { return std::move(out_); }
+    // The text; throws std::length_error when a line of it is longer than
+    // a reader takes.
+    std::string Take() {
+        NextLineStarts();
+        if (longest_ > kLongestTextLine) {
+            throw std::length_error("a line of " + std::to_string(longest_) + " bytes is longer than the " +
+                                    std::to_string(kLongestTextLine) + " a line may have");
+        }
+        return std::move(out_);
+    }
 
 private:
     template <typename T>
@@ -217,14 +229,22 @@ private:
         empty_.pop_back();
         if (!empty) {
             out_ += '\n';
+            NextLineStarts();
             out_.append(empty_.size(), ' ');
         }
         out_ += bracket;
     }
     void NextLine() {
         out_ += empty_.back() ? "\n" : ",\n";
+        NextLineStarts();
         empty_.back() = false;
         out_.append(empty_.size(), ' ');
+    }
+
+    // Measures the line that ends here.
+    void NextLineStarts() {
+        longest_ = std::max(longest_, out_.size() - lineStart_);
+        lineStart_ = out_.size();
     }
 
     // JSON's escapes for the quote, the backslash and the control characters
@@ -303,6 +323,8 @@ private:
 
     std::string out_;
     std::vector<bool> empty_;  // per open container: no member written yet
+    std::size_t lineStart_ = 0;
+    std::size_t longest_ = 0;
 };
 
 void WriteStrings(Writer& w, const std::vector<std::u16string>& list) {
@@ -457,10 +479,15 @@ std::string StateToJson(const State& state, std::size_t sizeHint) {
     w.Key("nextJobId").Unsigned(state.nextJobId);
     WriteList(w.Key("ports"), state.ports, &WritePort);
     WriteList(w.Key("printers"), state.printers, &WritePrinter);
+    // Only when on: a state without it reads as it always has.
+    if (state.syncChanges) w.Key("syncChanges").Bool(true);
     w.EndObject();
     return w.Take();
 }
 
-State StateFromJson(std::string_view text) { return FromJson(json::parse(text)); }
+State StateFromJson(std::string_view text) {
+    if (const std::string problem = JsonBoundsProblem(text); !problem.empty()) throw std::length_error(problem);
+    return FromJson(json::parse(text));
+}
 
 }  // namespace qz::spooler

@@ -18,7 +18,8 @@ namespace qz::spooler {
 
 // The text of `state`, made in room for `sizeHint` bytes (the size of the
 // text it replaces, say). Throws std::invalid_argument when a narrow string
-// of the state is not UTF-8 (JSON text cannot hold it).
+// of the state is not UTF-8 (JSON text cannot hold it), std::length_error
+// when a line would be longer than a reader takes (platform/text_bounds.h).
 std::string StateToJson(const State& state, std::size_t sizeHint = 0);
 
 // A history record from its JSON object (in history.jsonl and state.json).
@@ -26,7 +27,8 @@ std::string StateToJson(const State& state, std::size_t sizeHint = 0);
 HistoryEntry HistoryFrom(const nlohmann::json& j);
 
 // The state `text` holds. Throws std::exception naming what is wrong when it
-// is not JSON or a member is missing or out of range.
+// is not JSON, is beyond the bounds of platform/text_bounds.h (checked
+// before it is parsed), or a member is missing or out of range.
 State StateFromJson(std::string_view text);
 
 }  // namespace qz::spooler

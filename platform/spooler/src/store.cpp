@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -22,12 +23,15 @@
 #include "faults.h"
 #include "history_file.h"
 #include "job_ends.h"
+#include "monitors.h"
 #include "platform/error_detail.h"
 #include "platform/file_lock.h"
+#include "platform/fileops.h"
 #include "platform/private_files.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "platform/text_bounds.h"
 #include "spool_files.h"
 #include "state_file.h"
 
@@ -36,6 +40,11 @@ namespace qz::spooler {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Beside state.json: the state before its last change, and a state.json
+// that did not parse, once a state from before it has replaced it.
+constexpr char kStateBefore[] = "state.before.json";
+constexpr char kStateDamaged[] = "state.damaged.json";
 
 // The record named `name` in `list` (const or not), or nullptr.
 template <typename List>
@@ -186,19 +195,54 @@ State StateWithoutFile() {
     return state;
 }
 
-// The state on disk; `cached` tells whether this process wrote or read
-// those very bytes before.
-State Load(const fs::path& spool, bool* cached) {
-    *cached = false;
+// The store's sync setting as last read or written.
+std::atomic<bool> gSync{false};
+
+// What a read of state.json found beside the state it gives.
+struct Loaded {
+    bool cached = false;    // this process wrote or read those very bytes before
+    bool fellBack = false;  // state.json was damaged: the state before it is used
+};
+
+// The state state.before.json holds; nullopt when it does not parse either
+// (or is not there).
+std::optional<State> StateBefore(const fs::path& spool, std::string* problem) {
+    const fs::path path = spool / kStateBefore;
+    std::string text;
+    if (!ReadSpoolFileInto(path, &text)) {
+        *problem = "there is no " + std::string(kStateBefore);
+        return std::nullopt;
+    }
+    try {
+        return StateFromJson(text);
+    } catch (const std::exception& e) {
+        *problem = std::string(kStateBefore) + " does not parse either: " + ShortMessage(e.what());
+        return std::nullopt;
+    }
+}
+
+// The state on disk. A state.json that is gone beside state.before.json,
+// empty or damaged (cut by a power loss, changed by hand) gives way to the
+// state before its last change, in words.
+State Load(const fs::path& spool, Loaded* loaded) {
+    *loaded = {};
     const fs::path path = spool / "state.json";
     CachedState& cache = Cache();
     std::unique_lock lock(cache.mutex);
+    std::string damage;
     if (!ReadSpoolFileInto(path, &cache.read)) {
         lock.unlock();
+        std::string problem;
+        if (std::optional<State> before = StateBefore(spool, &problem)) {
+            loaded->fellBack = true;
+            NoteSpoolNotice("spool folder " + spool.native() + ": state.json is missing; the state before its " +
+                            "last change (" + kStateBefore + ") is used, so that change may be lost");
+            return std::move(*before);
+        }
         return StateWithoutFile();
     }
-    *cached = cache.valid && cache.text == cache.read;
-    if (*cached) return cache.state;
+    *loaded = {cache.valid && cache.text == cache.read, false};
+    if (loaded->cached) return cache.state;
     try {
         State state = StateFromJson(cache.read);
         std::swap(cache.text, cache.read);
@@ -206,14 +250,27 @@ State Load(const fs::path& spool, bool* cached) {
         cache.valid = true;
         return state;
     } catch (const std::exception& e) {
-        NoteErrorDetail(1009, "spooler state " + path.string() + ": " + e.what());
+        damage = cache.read.empty() ? "is empty" : "does not parse: " + ShortMessage(e.what());
+    }
+    cache.valid = false;
+    lock.unlock();
+    std::string problem;
+    std::optional<State> before = StateBefore(spool, &problem);
+    if (!before) {
+        NoteErrorDetail(1009, "spooler state " + path.string() + " " + damage + ", and " + problem);
         throw StoreError{1009};
     }
+    loaded->fellBack = true;
+    NoteSpoolNotice("spool folder " + spool.native() + ": state.json " + damage + "; the state before its last " +
+                    "change (" + kStateBefore + ") is used, so that change may be lost, and the damaged file " +
+                    "is kept as " + kStateDamaged);
+    return std::move(*before);
 }
 
-// Writes `state` as state.json in one step (a new file renamed over it);
-// the text written.
-std::string Save(const State& state, const fs::path& spool) {
+// Writes `state` as state.json in one step (a new file renamed over it),
+// the file it replaces kept as state.before.json, or, after a fall back, as
+// state.damaged.json; the text written.
+std::string Save(const State& state, const fs::path& spool, bool fellBack) {
     CachedState& cache = Cache();
     std::size_t hint = 0;
     {
@@ -221,9 +278,18 @@ std::string Save(const State& state, const fs::path& spool) {
         // Room for a little more than the text it replaces.
         hint = cache.text.size() + cache.text.size() / 8;
     }
-    std::string text = StateToJson(state, hint);
     const fs::path path = spool / "state.json";
-    if (!files::Replace(path, text, false)) ThrowSpoolFailure(path, "write", errno);
+    std::string text;
+    try {
+        text = StateToJson(state, hint);
+    } catch (const std::exception& e) {
+        NoteErrorDetail(1016, "spool folder " + spool.native() + ": cannot write state.json: " + e.what());
+        throw StoreError{1016};
+    }
+    if (!files::Replace(path, text, state.syncChanges, spool / (fellBack ? kStateDamaged : kStateBefore))) {
+        ThrowSpoolFailure(path, "write", errno);
+    }
+    gSync = state.syncChanges;
     return text;
 }
 
@@ -247,6 +313,68 @@ void RemoveTemporaries(const fs::path& spool) {
             files::Remove(spool / name);
         }
     });
+}
+
+// A Local Port's document is written to a replacement file beside its
+// output (".<id>.prn.XXXXXX") under the port's lock. One whose job is not
+// being sent while the port is free was left by a process that ended on
+// the way (its document is never finished): it goes.
+void RemoveReplacements(const State& state) {
+    for (const PortRecord& port : state.ports) {
+        if (!EqualsNoCase(port.monitor, u"Local Port")) continue;
+        const fs::path folder = LocalPortOutput(port.name, 0).parent_path();
+        std::vector<std::string> left;
+        ForEachEntry(folder, [&](std::string_view name) {
+            if (name.size() < 2 || name[0] != '.') return;
+            const std::uint32_t id = IdOfFile(name.substr(1));
+            if (id == 0 || !files::IsReplacementOf(std::string(name), std::to_string(id) + ".prn")) return;
+            const JobRecord* job = state.FindJob(id);
+            if (job != nullptr && job->deliverer && IsAlive(*job->deliverer)) return;
+            left.emplace_back(name);
+        });
+        if (left.empty()) continue;
+        PortLock lock(port.name);
+        if (!lock.TryAcquire()) continue;
+        for (const std::string& name : left) files::Remove(folder / name);
+        lock.Release();
+    }
+}
+
+// The ids of the empty spool files that no job names, nor a job's end that
+// still has its files to remove: a print killed before the state that names
+// its file was written leaves one.
+std::vector<std::uint32_t> EmptySpoolFiles(const State& state, const fs::path& spool) {
+    std::vector<std::uint32_t> ids;
+    ForEachEntry(spool / "jobs", [&](std::string_view name) {
+        const std::uint32_t id = IdOfFile(name);
+        if (id == 0 || name != std::to_string(id) + ".spl" || state.FindJob(id) != nullptr) return;
+        if (std::any_of(state.ends.begin(), state.ends.end(),
+                        [&](const JobEnd& end) { return end.jobId == id && end.removeFiles; })) {
+            return;
+        }
+        struct stat info {};
+        if (::lstat((spool / "jobs" / std::string(name)).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_size == 0) {
+            ids.push_back(id);
+        }
+    });
+    return ids;
+}
+
+// New jobs take ids past those of `ids` (whose files go once the state is
+// written), as they would while the files were there. True when the state
+// changed.
+bool PassIds(State& state, const std::vector<std::uint32_t>& ids) {
+    bool changed = false;
+    for (const std::uint32_t id : ids) {
+        // An id taken by a print that never recorded it lies at or past the
+        // next id (the ids start again at 1 only past kMaxJobId).
+        if (id >= state.nextJobId) {
+            state.nextJobId = id == kMaxJobId ? 1 : id + 1;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 }  // namespace
@@ -289,25 +417,8 @@ struct StatFields {
 // Read with plain calls: a process that ends between the open and the read
 // fails the read (ESRCH), which is its end, not an exception.
 std::optional<StatFields> ReadStat(int pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     std::string text;
-    char buffer[1024];
-    bool failed = false;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            failed = true;
-            break;
-        }
-    }
-    ::close(fd);
-    if (failed || text.empty()) return std::nullopt;
+    if (ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", &text) != 0 || text.empty()) return std::nullopt;
     // Fields count from the one after the command's ')': state is field 3,
     // starttime field 22.
     std::size_t close = text.rfind(')');
@@ -354,17 +465,9 @@ void ThrowSpoolFailure(const fs::path& file, const char* step, int error) {
 }
 
 bool ReadSpoolFileInto(const fs::path& path, std::string* text) {
-    text->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return false;
-        ThrowSpoolFailure(path, "read", errno);
-    }
-    if (struct stat info {}; ::fstat(fd, &info) == 0 && info.st_size > 0) {
-        text->reserve(static_cast<std::size_t>(info.st_size));
-    }
-    ReadPieces(fd, path, 0, [&](const char* piece, std::size_t size) { text->append(piece, size); });
-    ::close(fd);
+    const int error = ReadWholeFile(path, text);
+    if (error == ENOENT) return false;
+    if (error != 0) ThrowSpoolFailure(path, "read", error);
     return true;
 }
 
@@ -412,11 +515,15 @@ fs::path JobFile(const fs::path& spool, std::uint32_t id) { return spool / "jobs
 fs::path JobDeleteMark(const fs::path& spool, std::uint32_t id) {
     return spool / "marks" / (std::to_string(id) + ".del");
 }
+fs::path JobSentMark(const fs::path& spool, std::uint32_t id) {
+    return spool / "marks" / (std::to_string(id) + ".sent");
+}
 fs::path JobPrintedMark(const fs::path& spool, std::uint32_t id) {
     return spool / "marks" / (std::to_string(id) + ".printed");
 }
 fs::path JobFile(std::uint32_t id) { return JobFile(SpoolDir(), id); }
 fs::path JobDeleteMark(std::uint32_t id) { return JobDeleteMark(SpoolDir(), id); }
+fs::path JobSentMark(std::uint32_t id) { return JobSentMark(SpoolDir(), id); }
 fs::path JobPrintedMark(std::uint32_t id) { return JobPrintedMark(SpoolDir(), id); }
 fs::path HistoryFile() { return SpoolDir() / "history.jsonl"; }
 
@@ -426,14 +533,24 @@ bool MakeMark(const fs::path& mark) {
     const int fd = files::Create(mark, O_WRONLY);
     if (fd < 0) return false;
     ::close(fd);
-    NoteMarkMade();
+    // Made all the same when the folder cannot be synced: the mark stands.
+    if (SyncChanges()) files::SyncFolder(mark.parent_path());
     return true;
 }
+
+bool SyncChanges() { return gSync.load(std::memory_order_relaxed); }
 
 void NoteSpoolNotice(std::string text) {
     Notice& notice = TheNotice();
     const std::lock_guard lock(notice.mutex);
-    notice.text = std::move(text);
+    // Said once however often it is found.
+    for (std::size_t at = 0; at < notice.text.size();) {
+        const std::size_t end = std::min(notice.text.find('\n', at), notice.text.size());
+        if (std::string_view(notice.text).substr(at, end - at) == text) return;
+        at = end + 1;
+    }
+    if (!notice.text.empty()) notice.text += '\n';
+    notice.text += text;
 }
 
 std::string TakeSpoolNotice() {
@@ -446,16 +563,25 @@ void Update(const std::function<bool(State&)>& change) {
     IgnoreFileSizeSignal();
     Lock lock;
     const fs::path spool = SpoolDir();
-    bool cached = false;
-    State state = Load(spool, &cached);
+    Loaded loaded;
+    State state = Load(spool, &loaded);
+    gSync = state.syncChanges;
     // Another process wrote since this one did (or this one starts): one of
-    // them may have ended half way through a write, or left a mark for a
-    // change the state could not take.
-    if (!cached) RemoveTemporaries(spool);
+    // them may have ended half way through a write.
+    std::vector<std::uint32_t> emptySpoolFiles;
+    if (!loaded.cached) {
+        RemoveTemporaries(spool);
+        RemoveReplacements(state);
+        emptySpoolFiles = EmptySpoolFiles(state, spool);
+    }
     RememberFaults(state.faults);
     std::vector<std::uint64_t> stored;  // the keys of the ends state.json holds
     for (const JobEnd& end : state.ends) stored.push_back(end.key);
-    const bool tidied = Tidy(state, spool, !cached);
+    // A state that fell back is written again at once, and so is one that
+    // passes the ids of empty spool files before they go.
+    bool tidied = Tidy(state, spool);
+    tidied = PassIds(state, emptySpoolFiles) || tidied;
+    tidied = tidied || loaded.fellBack;
     const bool changed = change(state);
     // New ends follow those stored; the oldest may have given way.
     std::size_t firstFresh = 0;
@@ -480,7 +606,7 @@ void Update(const std::function<bool(State&)>& change) {
     }
     std::string text;
     try {
-        text = Save(state, spool);
+        text = Save(state, spool, loaded.fellBack);
     } catch (const StoreError&) {
         if (changed) throw;
         // Only a tidy: it waits for a later write, and the caller sees the
@@ -489,6 +615,7 @@ void Update(const std::function<bool(State&)>& change) {
         return;
     }
     ForgetEnds(gone);
+    for (const std::uint32_t id : emptySpoolFiles) files::Remove(JobFile(spool, id));
     if (!state.ends.empty()) CarryOut(state, state.ends.size(), firstFresh, spool);
     Remember(std::move(text), std::move(state));
 }

@@ -131,6 +131,9 @@ struct State {
     std::vector<JobRecord> jobs;
     std::vector<FaultRecord> faults;
     std::vector<JobEnd> ends;  // in the order they happened
+    // Every change reaches the disk before the call returns (see
+    // SyncChanges); a shop's setting.
+    bool syncChanges = false;
 
     DriverRecord* FindDriver(std::u16string_view name);
     MonitorRecord* FindMonitor(std::u16string_view name);
@@ -169,15 +172,25 @@ std::filesystem::path SpoolDir();
 bool RemakeSpoolFolders(const std::filesystem::path& spool);
 std::filesystem::path JobFile(std::uint32_t id);          // jobs/<id>.spl
 std::filesystem::path JobDeleteMark(std::uint32_t id);    // marks/<id>.del
+std::filesystem::path JobSentMark(std::uint32_t id);      // marks/<id>.sent
 std::filesystem::path JobPrintedMark(std::uint32_t id);   // marks/<id>.printed
 std::filesystem::path JobFile(const std::filesystem::path& spool, std::uint32_t id);
 std::filesystem::path JobDeleteMark(const std::filesystem::path& spool, std::uint32_t id);
+std::filesystem::path JobSentMark(const std::filesystem::path& spool, std::uint32_t id);
 std::filesystem::path JobPrintedMark(const std::filesystem::path& spool, std::uint32_t id);
 std::filesystem::path HistoryFile();
 
 // Makes an empty mark file (it takes no room on the disk); false with errno
 // set when it cannot be made. The file is named for a job in the state.
 bool MakeMark(const std::filesystem::path& mark);
+
+// Whether the store syncs its changes, as the state this process last read
+// or wrote says: state.json through a new file synced before it takes its
+// place and its folder after; the history after each append; the marks'
+// folder after a mark is made; a spool file before its job is queued.
+// Without it a power loss may lose the last change: a state.json it leaves
+// empty or cut falls back to the state before that change.
+bool SyncChanges();
 
 // Notes 1016 for `file` as NoteSpoolFailure does, and throws StoreError.
 [[noreturn]] void ThrowSpoolFailure(const std::filesystem::path& file, const char* step, int error);

@@ -263,11 +263,11 @@ win::BOOL EndDocPort(win::HANDLE h) {
     if (port == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
     std::lock_guard guard(port->mutex);
     win::DWORD error = 0;
-    // A deleted job is cut off, not ended: the printer sees a reset.
-    if (port->socket != win::INVALID_SOCKET && !port->writeFailed && !DeleteRequested(port->jobId)) {
-        error = AwaitPrinterClose(*port);
+    // A deleted job is cut off, not ended: the printer sees a reset, and
+    // the job is deleted, also when the delete came after its last byte.
+    if (port->socket != win::INVALID_SOCKET && !port->writeFailed) {
+        error = DeleteRequested(port->jobId) ? win::ERROR_PRINT_CANCELLED : AwaitPrinterClose(*port);
     }
-    if (error == win::ERROR_PRINT_CANCELLED) error = 0;
     Disconnect(*port);
     port->lock.Release();
     if (error == 0) return 1;

@@ -15,6 +15,7 @@
 #include "common.h"
 #include "errors.h"
 #include "monitors.h"
+#include "platform/error_detail.h"
 #include "platform/text.h"
 #include "platform/usb.h"
 #include "send_wait.h"
@@ -24,6 +25,7 @@ namespace qz::spooler {
 namespace {
 
 constexpr win::DWORD kDefaultReadConstant = 3000;
+constexpr win::DWORD kStoreUnreadable = win::ERROR_INVALID_DATA;
 
 struct UsbPort {
     explicit UsbPort(std::u16string_view name) : name(name), lock(name) {}
@@ -37,15 +39,19 @@ struct UsbPort {
 
 UsbPort* Port(win::HANDLE h) { return reinterpret_cast<UsbPort*>(h); }
 
-std::optional<usb::PrinterNode> FindPrinter(std::u16string_view port) {
+// The printer of `port` in the device store; nullopt with the error to
+// report (its cause noted) when there is none, or the store cannot be read.
+std::optional<usb::PrinterNode> FindPrinter(std::u16string_view port, win::DWORD* error) {
     try {
         for (const auto& device : usb::LoadStore().devices) {
             if (device.printer && EqualsNoCase(device.printer->portName, port)) {
                 return device.printer;
             }
         }
-    } catch (const std::runtime_error&) {
-        // A store that cannot be read has no ports.
+        *error = win::ERROR_UNKNOWN_PORT;
+    } catch (const std::runtime_error& e) {
+        *error = kStoreUnreadable;
+        NoteErrorDetail(*error, e.what());
     }
     return std::nullopt;
 }
@@ -65,8 +71,9 @@ win::BOOL WithDevice(UsbPort& port, Body&& body) {
 
 win::BOOL OpenPort(char16_t* name, win::HANDLE* handle) {
     if (name == nullptr || handle == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
-    auto printer = FindPrinter(name);
-    if (!printer) return Fail(win::ERROR_UNKNOWN_PORT);
+    win::DWORD error = 0;
+    auto printer = FindPrinter(name, &error);
+    if (!printer) return Fail(error);
     auto port = new UsbPort(printer->portName);
     port->interfacePath = printer->interfacePath;
     *handle = reinterpret_cast<win::HANDLE>(port);
@@ -187,14 +194,14 @@ win::MONITOR kTable = {
 
 }  // namespace
 
-std::vector<std::u16string> UsbStorePorts() {
+std::vector<std::u16string> UsbStorePorts(std::string* problem) {
     std::vector<std::u16string> ports;
     try {
         for (const auto& device : usb::LoadStore().devices) {
             if (device.printer) ports.push_back(device.printer->portName);
         }
-    } catch (const std::runtime_error&) {
-        // A store that cannot be read has no ports.
+    } catch (const std::runtime_error& e) {
+        *problem = e.what();
     }
     return ports;
 }

@@ -583,8 +583,10 @@ TEST_F(SpoolerTest, HistoryKeepsTheLastThousandJobs) {
     EXPECT_EQ(history.back().id, 1003u);
 }
 
-// state.json with "nextJobId" set to `value` (its text as written there).
+// state.json with "nextJobId" set to `value` (its text as written there),
+// and no state from before it to fall back to.
 void SetNextJobId(const std::filesystem::path& state, const std::string& value) {
+    std::filesystem::remove(state.parent_path() / "state.before.json");
     std::ifstream in(state, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     const std::string field = "\"nextJobId\": ";

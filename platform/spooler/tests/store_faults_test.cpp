@@ -283,7 +283,10 @@ protected:
                 SCOPED_TRACE(std::string(what) + ": call " + std::to_string(k) + " (" + calls[k - 1] + ")" +
                              (error == 0 ? " killed" : " fails"));
                 Restore();
-                const Ran ran = RunInChild(op, {static_cast<std::uint64_t>(k), error});
+                files::Fault fault;
+                fault.call = k;
+                fault.error = error;
+                const Ran ran = RunInChild(op, fault);
                 EXPECT_EQ(ran.killed, error == 0);
                 Check(op, ran);
             }

@@ -344,7 +344,15 @@ TEST_F(StoreTest, AnyChangeOfTheFileIsSeenByTheNextChange) {
         text = TextOf(path);
         EXPECT_EQ(StateFromJson(text).FindPrinter(u"P")->attributes, static_cast<std::uint32_t>(digit - '0'));
     }
-    // Damage written by someone else is damage, also after good reads.
+    // Damage written by someone else is damage, also after good reads: the
+    // state before the last change stands in for it, in words; without
+    // that one it is an error.
+    const State before = StateFromJson(TextOf(Spool() / "state.before.json"));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
+    TakeSpoolNotice();
+    EXPECT_EQ(Snapshot().FindPrinter(u"P")->keepPrinted, before.FindPrinter(u"P")->keepPrinted);
+    EXPECT_NE(TakeSpoolNotice().find("state.json does not parse"), std::string::npos);
+    std::filesystem::remove(Spool() / "state.before.json");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
     EXPECT_THROW(Snapshot(), StoreError);
 }

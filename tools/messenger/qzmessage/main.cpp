@@ -38,7 +38,7 @@ std::optional<std::string> Ansi(std::string_view utf8) {
     return ansi;
 }
 
-int Report(SendResult result) {
+int Report(SendResult result, const std::string& problem) {
     switch (result) {
         case SendResult::Shown:
             return 0;
@@ -46,7 +46,7 @@ int Report(SendResult result) {
             std::fputs("qzmessage: no messenger runs\n", stderr);
             return 1;
         case SendResult::WriteFailed:
-            std::fputs("qzmessage: the message could not be handed over\n", stderr);
+            std::fprintf(stderr, "qzmessage: the message could not be handed over: %s\n", problem.c_str());
             return 2;
         case SendResult::MessengerGone:
             std::fputs("qzmessage: the messenger ended before it answered\n", stderr);
@@ -56,7 +56,9 @@ int Report(SendResult result) {
 }
 
 int SendError(const char* text) {
-    return Report(SendToMessenger(MakeErrorRecord(qz::Utf16ToAnsi(qz::Utf8ToUtf16(text)))));
+    std::string problem;
+    const SendResult result = SendToMessenger(MakeErrorRecord(qz::Utf16ToAnsi(qz::Utf8ToUtf16(text))), &problem);
+    return Report(result, problem);
 }
 
 int SendPreview(const char* file, const char* name) {
@@ -90,10 +92,11 @@ int SendPreview(const char* file, const char* name) {
         ::unlink(temp.c_str());
         return 2;
     }
-    const SendResult result = SendToMessenger(*record);
+    std::string problem;
+    const SendResult result = SendToMessenger(*record, &problem);
     // Unless the messenger took it, the temporary copy is this program's to remove.
     if (result != SendResult::Shown) ::unlink(temp.c_str());
-    return Report(result);
+    return Report(result, problem);
 }
 
 }  // namespace

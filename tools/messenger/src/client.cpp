@@ -8,12 +8,17 @@
 #include <string>
 
 #include "messenger/protocol.h"
+#include "platform/error_detail.h"
 #include "platform/fileops.h"
 #include "platform/root.h"
 #include "platform/sync.h"
+#include "platform/text.h"
 
 namespace qz::messenger {
 namespace {
+
+// The thread's last error in words with its number and noted cause.
+std::string Cause() { return DescribeError(win::GetLastError()); }
 
 // Waits without limit; a mutex whose owner died counts as obtained.
 bool Acquire(win::HANDLE mutex) {
@@ -58,40 +63,52 @@ struct Handles {
     }
 };
 
-bool WriteDataFile(const MESSENGER_DATA& record) {
-    ExclusiveFile file = ExclusiveFile::Open(DataFilePath(), ExclusiveFile::Mode::kWriteCreateAlways);
-    if (!file.is_open()) return false;
-    const auto bytes = RecordBytes(record);
-    const bool written = file.Write(bytes.data(), bytes.size());
-    return file.Close() && written;
+// Writes the record as the data file; false with what failed in `*problem`.
+bool WriteDataFile(const MESSENGER_DATA& record, std::string* problem) {
+    const std::u16string path = DataFilePath();
+    ExclusiveFile file = ExclusiveFile::Open(path, ExclusiveFile::Mode::kWriteCreateAlways);
+    bool written = file.is_open();
+    if (written) {
+        const auto bytes = RecordBytes(record);
+        written = file.Write(bytes.data(), bytes.size());
+        written = file.Close() && written;
+    }
+    if (!written) *problem = "the messenger data file " + Utf16ToUtf8(path) + " cannot be written: " + Cause();
+    return written;
 }
 
 }  // namespace
 
 std::u16string DataFilePath() { return win::GetWindowsDirectory() + u"\\" + kDataFileName; }
 
-SendResult SendToMessenger(const MESSENGER_DATA& record) {
+SendResult SendToMessenger(const MESSENGER_DATA& record, std::string* problem) {
+    std::string ignored;
+    if (problem == nullptr) problem = &ignored;
+    const auto failed = [&](const char* what) {
+        *problem = std::string(what) + ": " + Cause();
+        return SendResult::WriteFailed;
+    };
     if (!MessengerRuns()) return SendResult::NoMessenger;
 
     Handles h;
     h.writer = win::CreateMutexW(nullptr, 0, kWriterMutex);
-    if (h.writer == nullptr) return SendResult::WriteFailed;
-    if (!Acquire(h.writer)) return SendResult::WriteFailed;
+    if (h.writer == nullptr) return failed("the writers' mutex cannot be made");
+    if (!Acquire(h.writer)) return failed("the writers' mutex cannot be taken");
     h.writerHeld = true;
 
     h.communication = win::CreateMutexW(nullptr, 0, kCommunicationMutex);
     h.message = win::CreateEventW(nullptr, 1, 0, kMessageEvent);
     h.answer = win::CreateEventW(nullptr, 1, 0, kRetMessageEvent);
     if (h.communication == nullptr || h.message == nullptr || h.answer == nullptr) {
-        return SendResult::WriteFailed;
+        return failed("the messenger's objects cannot be made");
     }
     win::ResetEvent(h.message);
     win::ResetEvent(h.answer);
     // The messenger may have ended while this writer queued.
     if (!MessengerRuns()) return SendResult::NoMessenger;
 
-    if (!Acquire(h.communication)) return SendResult::WriteFailed;
-    const bool written = WriteDataFile(record);
+    if (!Acquire(h.communication)) return failed("the communication mutex cannot be taken");
+    const bool written = WriteDataFile(record, problem);
     win::ReleaseMutex(h.communication);
     if (!written) return SendResult::WriteFailed;
 
@@ -102,7 +119,7 @@ SendResult SendToMessenger(const MESSENGER_DATA& record) {
     while (true) {
         const win::DWORD result = win::WaitForSingleObject(h.answer, 1000);
         if (result == win::WAIT_OBJECT_0) break;
-        if (result != win::WAIT_TIMEOUT) return SendResult::WriteFailed;
+        if (result != win::WAIT_TIMEOUT) return failed("the wait for the messenger's answer failed");
         if (!MessengerRuns()) return SendResult::MessengerGone;
     }
     win::ResetEvent(h.answer);

@@ -101,7 +101,9 @@ enum class SendResult {
 // Hands `record` to the running messenger and returns once it has answered.
 // Writers queue on the writer mutex; the record is written whole under the
 // communication mutex before the message event is set. While waiting for the
-// answer it checks every second that the messenger still runs.
-SendResult SendToMessenger(const MESSENGER_DATA& record);
+// answer it checks every second that the messenger still runs. A result of
+// WriteFailed puts what failed in `*problem` when given: the object, or the
+// data file by its path, with the cause.
+SendResult SendToMessenger(const MESSENGER_DATA& record, std::string* problem = nullptr);
 
 }  // namespace qz::messenger

@@ -1,0 +1,71 @@
+// The bounds of the programs' text files.
+#include "platform/text_bounds.h"
+
+namespace qz {
+
+namespace {
+
+constexpr std::size_t kShortMessage = 200;
+
+std::string LineTooLong(std::size_t line, std::size_t length) {
+    return "line " + std::to_string(line) + " is " + std::to_string(length) + " bytes long, more than " +
+           std::to_string(kLongestTextLine);
+}
+
+}  // namespace
+
+std::string JsonBoundsProblem(std::string_view text) {
+    // Brackets count only outside strings; a backslash in a string escapes
+    // the character after it.
+    std::size_t depth = 0;
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            if (i - lineStart > kLongestTextLine) return LineTooLong(line, i - lineStart);
+            ++line;
+            lineStart = i + 1;
+        } else if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kDeepestJsonNesting) {
+                return "line " + std::to_string(line) + ": nesting deeper than " +
+                       std::to_string(kDeepestJsonNesting) + " levels";
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    if (text.size() - lineStart > kLongestTextLine) return LineTooLong(line, text.size() - lineStart);
+    return {};
+}
+
+std::string ShortMessage(std::string_view message) {
+    std::string out;
+    const bool cut = message.size() > kShortMessage;
+    for (const char c : message.substr(0, cut ? kShortMessage - 3 : message.size())) {
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    }
+    if (cut) {
+        // A cut inside a UTF-8 character drops the bytes of it that came.
+        std::size_t lead = out.size();
+        while (lead > 0 && (static_cast<unsigned char>(out[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead > 0) {
+            const auto b = static_cast<unsigned char>(out[lead - 1]);
+            const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (out.size() - (lead - 1) < length) out.resize(lead - 1);
+        }
+        out += "...";
+    }
+    return out;
+}
+
+}  // namespace qz
