@@ -1,30 +1,34 @@
 // The bounds of the programs' text files.
 #include "platform/text_bounds.h"
 
+#include "platform/text.h"
+
 namespace qz {
 
 namespace {
 
 constexpr std::size_t kShortMessage = 200;
 
-std::string LineTooLong(std::size_t line, std::size_t length) {
-    return "line " + std::to_string(line) + " is " + std::to_string(length) + " bytes long, more than " +
-           std::to_string(kLongestTextLine);
+std::string LineTooLong(std::size_t length) {
+    return "a line of " + std::to_string(length) + " bytes, more than the " + std::to_string(kLongestTextLine) +
+           " a line may have";
 }
 
 }  // namespace
 
-std::string JsonBoundsProblem(std::string_view text) {
+std::string JsonBoundsProblem(std::string_view text, std::size_t* lineOf) {
+    std::size_t ignored = 0;
+    std::size_t& line = lineOf != nullptr ? *lineOf : ignored;
     // Brackets count only outside strings; a backslash in a string escapes
     // the character after it.
     std::size_t depth = 0;
-    std::size_t line = 1;
+    line = 1;
     std::size_t lineStart = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\n') {
-            if (i - lineStart > kLongestTextLine) return LineTooLong(line, i - lineStart);
+            if (i - lineStart > kLongestTextLine) return LineTooLong(i - lineStart);
             ++line;
             lineStart = i + 1;
         } else if (inString) {
@@ -37,18 +41,20 @@ std::string JsonBoundsProblem(std::string_view text) {
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > kDeepestJsonNesting) {
-                return "line " + std::to_string(line) + ": nesting deeper than " +
-                       std::to_string(kDeepestJsonNesting) + " levels";
+                return "nesting deeper than " + std::to_string(kDeepestJsonNesting) + " levels";
             }
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         }
     }
-    if (text.size() - lineStart > kLongestTextLine) return LineTooLong(line, text.size() - lineStart);
+    if (text.size() - lineStart > kLongestTextLine) return LineTooLong(text.size() - lineStart);
     return {};
 }
 
 std::string ShortMessage(std::string_view message) {
+    // Bytes that are not UTF-8 would reach a terminal as they are.
+    const std::string utf8 = IsUtf8(message) ? std::string() : Utf16ToUtf8(Utf8ToUtf16(message));
+    if (!utf8.empty()) message = utf8;
     std::string out;
     const bool cut = message.size() > kShortMessage;
     for (const char c : message.substr(0, cut ? kShortMessage - 3 : message.size())) {

@@ -141,7 +141,10 @@ std::filesystem::path StoreDir() {
 std::filesystem::path EndpointPath(const PrinterNode& printer) { return StoreDir() / printer.endpoint; }
 
 Store StoreFromJson(std::string_view text) {
-    if (const std::string problem = JsonBoundsProblem(text); !problem.empty()) Fault(problem);
+    std::size_t line = 0;
+    if (const std::string problem = JsonBoundsProblem(text, &line); !problem.empty()) {
+        Fault("line " + std::to_string(line) + ": " + problem);
+    }
     json j;
     try {
         j = json::parse(text);

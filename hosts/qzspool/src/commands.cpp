@@ -397,13 +397,16 @@ int Print(const Parsed& p, std::ostream& out, std::ostream& err) {
 }
 
 // Why a job control was refused: the words for a job that is not there and
-// for one that cannot take it now; other codes as for any failure.
+// for one that cannot take it now, with the cause when one was noted (a job
+// whose printer has it whole already); other codes as for any failure.
 int JobRefused(std::ostream& err, const std::string& what, std::uint32_t code) {
     const char* words = nullptr;
     if (code == win::ERROR_INVALID_PARAMETER) words = "no such job";
     if (code == kJobOnItsWay) words = "the job is being spooled, printed or deleted";
     if (words == nullptr) return Failed(err, what, code);
-    err << "qzspool: " << what << " failed: " << words << " (error " << code << ")\n";
+    err << "qzspool: " << what << " failed: " << words << " (error " << code << ")";
+    if (const std::string detail = ErrorDetail(code); !detail.empty()) err << ": " << detail;
+    err << "\n";
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -655,6 +656,142 @@ TEST_F(QzspoolTest, AFileSizeLimitIsAnErrorLikeAFullDisk) {
     EXPECT_EQ(ReadText(spool / "state.json"), state);
     for (const auto& entry : std::filesystem::directory_iterator(spool)) {
         EXPECT_FALSE(entry.path().filename().native().starts_with(".state.json.")) << entry.path();
+    }
+}
+
+// A file of the spooler's that is damaged, as a disk, an editor or a full
+// disk leaves it (cut short, a flipped byte, a wrong type, nesting 100,000
+// deep, a folder in its place): what each command says, which names the
+// file and quotes no more than a line of it, and what it keeps. Nothing is
+// dropped in silence, and nothing is delivered short.
+TEST_F(QzspoolTest, ADamagedFileIsNamedAndNothingIsDroppedInSilence) {
+    namespace fs = std::filesystem;
+    const fs::path spool = qz::MachineRoot() / "spool";
+    const fs::path devices = qz::MachineRoot() / "usb/devices.json";
+    const std::string s = spool.native();
+    const auto replace = [](const fs::path& file, const std::string& from, const std::string& to) {
+        std::string text = ReadText(file);
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text.replace(at, from.size(), to);
+    };
+    const auto cut = [](const fs::path& file, std::size_t keep) { fs::resize_file(file, keep); };
+    const auto folder = [](const fs::path& file) {
+        fs::remove(file);
+        fs::create_directory(file);
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"a history line with a flipped byte", [&] { replace(spool / "history.jsonl", "\"bytes\":", "\"bytes\";"); },
+         {"history"}, 0, "3\tTest\tb.bin\t5000\t0x1080\toutput/LPT1_/3.prn\t0\n",
+         "qzspool: spool folder " + s + ": history.jsonl line 1 is damaged ([json.exception.parse_error.101] parse "
+         "error at line 1, column 9: syntax error while parsing object separator - invalid literal; last read: "
+         "'\"bytes\";'; expected ':'); its record is not shown\n"},
+        {"a history line with a wrong type", [&] { replace(spool / "history.jsonl", "\"bytes\":5000", "\"bytes\":\"5000\""); },
+         {"history"}, 0, "3\tTest\tb.bin\t5000\t0x1080\toutput/LPT1_/3.prn\t0\n",
+         "qzspool: spool folder " + s + ": history.jsonl line 1 is damaged ([json.exception.type_error.302] type "
+         "must be number, but is string); its record is not shown\n"},
+        {"a history line nested 100,000 deep",
+         [&] { std::ofstream(spool / "history.jsonl", std::ios::app) << deep << "\n"; }, {"history"}, 0,
+         "2\tTest\ta.bin\t5000\t0x1080\toutput/LPT1_/2.prn\t0\n3\tTest\tb.bin\t5000\t0x1080\toutput/LPT1_/3.prn\t0\n",
+         "qzspool: spool folder " + s + ": history.jsonl line 3 is damaged (nesting deeper than 256 levels); its "
+         "record is not shown\n"},
+        {"the history cut short",
+         [&] { cut(spool / "history.jsonl", ReadText(spool / "history.jsonl").find('\n') + 1 + 12); },
+         {"history"}, 0, "2\tTest\ta.bin\t5000\t0x1080\toutput/LPT1_/2.prn\t0\n",
+         "qzspool: spool folder " + s + ": history.jsonl line 2 is damaged ([json.exception.parse_error.101] parse "
+         "error at line 1, column 13: syntax error while parsing object - unexpected end of input; expected '}'); "
+         "its record is not shown\n"},
+        {"the history a folder", [&] { folder(spool / "history.jsonl"); }, {"history"}, 1, "",
+         "qzspool: reading the history failed: a file the system keeps could not be read or written (error 1016): "
+         "spool folder " + s + ": cannot read history.jsonl: Is a directory\n"},
+        {"state.json nested 100,000 deep, nothing before it",
+         [&] {
+             fs::remove(spool / "state.before.json");
+             replace(spool / "state.json", "\"nextJobId\": ", "\"nextJobId\": " + deep + ", \"x\": ");
+         },
+         {"list"}, 1, "",
+         "qzspool: listing printers failed: the configuration registry database is corrupt (error 1009): spooler "
+         "state " + s + "/state.json does not parse: line 65: nesting deeper than 256 levels, and there is no "
+         "state.before.json\n"},
+        {"state.json a folder", [&] { folder(spool / "state.json"); }, {"list"}, 1, "",
+         "qzspool: listing printers failed: a file the system keeps could not be read or written (error 1016): "
+         "spool folder " + s + ": cannot read state.json: Is a directory\n"},
+        {"a spool file cut short", [&] { cut(spool / "jobs/1.spl", 1000); }, {"resume-job", "Test", "1"}, 1,
+         "job 1 status 0x2\n",
+         "qzspool: printing job 1 failed: the file or directory is corrupted and unreadable (error 1392): spool "
+         "folder " + s + ": jobs/1.spl holds 1000 bytes, but the job has 5000; it is not sent\n"},
+        {"a spool file a folder", [&] { folder(spool / "jobs/1.spl"); }, {"resume-job", "Test", "1"}, 1,
+         "job 1 status 0x2\n",
+         "qzspool: printing job 1 failed: the file or directory is corrupted and unreadable (error 1392): spool "
+         "folder " + s + ": jobs/1.spl is a folder, not a file; it is not sent\n"},
+        {"the USB device store with a flipped byte", [&] { replace(devices, "\"vid\":", "\"vid\";"); },
+         {"resume-job", "Usb", "4"}, 1, "job 4 status 0x2\n",
+         "qzspool: printing job 4 failed: the data is invalid (error 13): USB device store " + devices.native() +
+             ": not valid JSON ([json.exception.parse_error.101] parse error at line 1, column 52: syntax error "
+             "while parsing object separator - invalid literal; last read: '\"vid\";'; expected ':')\n"
+             "qzspool: USB device store " + devices.native() + ": not valid JSON ([json.exception.parse_error.101] "
+             "parse error at line 1, column 52: syntax error while parsing object separator - invalid literal; last "
+             "read: '\"vid\";'; expected ':'); its USB ports are not listed\n"},
+        {"the USB device store a folder", [&] { folder(devices); }, {"list"}, 0,
+         "printers:\n  Test\tport LPT1:\tdriver Test RAW\tjobs 1\n  Usb\tport USB001\tdriver Test RAW\tjobs 1\n"
+         "ports:\n  FILE:\tLocal Port\n  LPT1:\tLocal Port\ndrivers:\n  Test RAW\n",
+         "qzspool: USB device store " + devices.native() + ": cannot read it: Is a directory; its USB ports are "
+         "not listed\n"},
+        {"a job's printer name with a changed byte", [&] { replace(spool / "state.json", "\"printer\": \"Test\"", "\"printer\": \"Tesu\""); },
+         {"jobs"}, 0, "4\tUsb\tu.bin\t0x1\t5000\n1\tTesu\ta.bin\t0x1\t5000\n",
+         "qzspool: job 1 names printer \"Tesu\", which is not there; delete-job with that name and id deletes it\n"},
+    };
+    // What the command kept, and what can be done next.
+    const std::map<std::string, std::function<void()>> then = {
+        {"a history line with a flipped byte",
+         [&] { EXPECT_NE(ReadText(spool / "history.jsonl").find("\"bytes\";"), std::string::npos); }},
+        {"a job's printer name with a changed byte",
+         [&] {
+             EXPECT_NE(Qzspool({"list"}).out.find("jobs of printers that are not there:\n  Tesu\tjobs 1\n"),
+                       std::string::npos);
+             const Result deleted = Qzspool({"delete-job", "Tesu", "1"});
+             EXPECT_EQ(deleted.code, 0) << deleted.err;
+             EXPECT_EQ(Qzspool({"jobs"}).out, "4\tUsb\tu.bin\t0x1\t5000\n");
+             EXPECT_FALSE(fs::exists(spool / "jobs/1.spl"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(spool);
+        fs::remove_all(devices.parent_path());
+        fs::create_directories(devices.parent_path());
+        std::ofstream(devices) << R"({"devices": [{"instance_id": "USB\\VID_1\\1", "vid": 1, "pid": 2, )"
+                                  R"("printer": {"port_name": "USB001", "interface_path": "usb#1", "endpoint": "ep"}}]})";
+        ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+        ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+        ASSERT_EQ(Qzspool({"add-printer", "Usb", "--driver", "Test RAW", "--port", "USB001"}).code, 0);
+        const std::string a = (root.path() / "a.bin").native();
+        const std::string b = (root.path() / "b.bin").native();
+        const std::string u = (root.path() / "u.bin").native();
+        std::ofstream(a) << std::string(5000, 'a');
+        std::ofstream(b) << std::string(5000, 'b');
+        std::ofstream(u) << std::string(5000, 'u');
+        ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on"}).code, 0);
+        ASSERT_EQ(Qzspool({"print", "Test", a}).out, "job 1 status 0x1\n");
+        ASSERT_EQ(Qzspool({"set", "Test", "--hold", "off"}).code, 0);
+        ASSERT_EQ(Qzspool({"print", "Test", a}).out, "job 2 delivered\n");
+        ASSERT_EQ(Qzspool({"print", "Test", b}).out, "job 3 delivered\n");
+        ASSERT_EQ(Qzspool({"set", "Usb", "--hold", "on"}).code, 0);
+        ASSERT_EQ(Qzspool({"print", "Usb", u}).out, "job 4 status 0x1\n");
+        c.damage();
+        const Result r = Qzspool(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        if (const auto next = then.find(c.what); next != then.end()) next->second();
     }
 }
 

@@ -20,15 +20,17 @@ inline constexpr std::size_t kLongestTextLine = std::size_t{4} << 20;
 // programs write nest a few levels.
 inline constexpr std::size_t kDeepestJsonNesting = 256;
 
-// What keeps JSON `text` from being parsed within the bounds, as
-// "line 3: nesting deeper than 256 levels" or "line 1 is 50331648 bytes
-// long, more than 4194304"; "" when it is within them. Whether it parses is
-// the parser's to say.
-std::string JsonBoundsProblem(std::string_view text);
+// What keeps JSON `text` from being parsed within the bounds, as "nesting
+// deeper than 256 levels" or "a line of 50331648 bytes, more than the
+// 4194304 a line may have", and the number of its line (from 1) in `*line`
+// when given; "" when it is within them. Whether it parses is the parser's
+// to say.
+std::string JsonBoundsProblem(std::string_view text, std::size_t* line = nullptr);
 
 // `message` (a parser's, say, which may quote the damaged text) as one line
-// of at most 200 bytes: control characters become spaces, and a longer
-// message is cut, "..." marking the cut.
+// of at most 200 bytes of UTF-8: control characters become spaces, bytes
+// that are not UTF-8 U+FFFD, and a longer message is cut, "..." marking the
+// cut.
 std::string ShortMessage(std::string_view message);
 
 }  // namespace qz

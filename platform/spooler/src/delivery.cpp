@@ -257,7 +257,7 @@ win::DWORD OpenSpoolFile(std::uint32_t id, std::uint64_t size, int* fd) {
     }
     std::string wrong;
     if (!S_ISREG(info.st_mode)) {
-        wrong = " is not a file";
+        wrong = S_ISDIR(info.st_mode) ? " is a folder, not a file" : " is not a file";
     } else if (static_cast<std::uint64_t>(info.st_size) != size) {
         wrong = " holds " + std::to_string(info.st_size) + " bytes, but the job has " + std::to_string(size);
     }

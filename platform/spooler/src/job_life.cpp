@@ -25,7 +25,10 @@
 //   tidy: printed when it is marked printed, deleted when a delete was
 //   asked, else ERROR (|PRINTED when every byte went) with error 1067.
 //   A delete ends any job at once, recorded deleted, but one being sent: that
-//   one gets DELETING and a mark, and its sender ends it. A pause adds
+//   one gets DELETING and a mark, and its sender ends it (a job cut off is
+//   deleted, one its port took whole printed). Once every byte went
+//   (PRINTING|PRINTED) the printer is told the job's end, and a delete is
+//   refused: the job prints. A pause adds
 //   PAUSED to any job. Every end but a spooling job's is recorded in the
 //   history with the change that makes it.
 #include "job_life.h"
@@ -33,6 +36,7 @@
 #include <filesystem>
 
 #include "errors.h"
+#include "platform/error_detail.h"
 #include "spool_files.h"
 
 namespace qz::spooler {
@@ -206,6 +210,15 @@ JobChanged ChangeJob(State& state, std::uint32_t id, const JobChange& change) {
             job.error = 0;
             break;
         case Event::kDeleteAsked:
+            if (BeingSent(job) && (job.status & win::JOB_STATUS_PRINTED) != 0) {
+                // Every byte went, and the printer has been told the job's
+                // end: it prints, and the delete is refused in words.
+                result.changed = false;
+                result.error = err::kBusy;
+                NoteErrorDetail(result.error, "every byte of job " + std::to_string(id) +
+                                                  " went to its printer already, which has it whole; it prints");
+                break;
+            }
             result.kind = JobOutcome::Kind::kDeleted;
             if (BeingSent(job)) {
                 // The sender stops at its next piece and ends the job; the

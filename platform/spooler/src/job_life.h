@@ -53,7 +53,7 @@ struct JobChange {
         kPaused,
         kResumed,
         kRestarted,     // refused (ERROR_BUSY) while the job is on its way
-        kDeleteAsked,   // the delete control
+        kDeleteAsked,   // the delete control; refused (ERROR_BUSY) once every byte went
         kClaimed,       // a sender takes the job; `portTaken` when its port was free
         kPortTaken,     // the claimed job's sender has its port now
         kLetGo,         // its sender found the claimed job paused and lets it go

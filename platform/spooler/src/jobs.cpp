@@ -284,9 +284,10 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, const void* info, DWORD c
             case JOB_CONTROL_CANCEL:
             case JOB_CONTROL_DELETE: {
                 const JobChanged deleted = ChangeJob(state, jobId, Event::kDeleteAsked);
+                error = deleted.error;
                 outcome.kind = deleted.kind;
                 marked = deleted.marked;
-                return true;
+                return deleted.changed;
             }
             case JOB_CONTROL_RESTART: {
                 const JobChanged restarted = ChangeJob(state, jobId, Event::kRestarted);
@@ -352,9 +353,10 @@ std::uint32_t DeleteJobOfUnknownPrinter(std::u16string_view printer, std::uint32
                 return false;
             }
             const JobChanged deleted = ChangeJob(state, id, JobChange::Event::kDeleteAsked);
+            error = deleted.error;
             outcome.kind = deleted.kind;
             marked = deleted.marked;
-            return true;
+            return deleted.changed;
         });
     } catch (const StoreError& e) {
         if (!marked) return e.code;

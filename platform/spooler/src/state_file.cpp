@@ -486,7 +486,10 @@ std::string StateToJson(const State& state, std::size_t sizeHint) {
 }
 
 State StateFromJson(std::string_view text) {
-    if (const std::string problem = JsonBoundsProblem(text); !problem.empty()) throw std::length_error(problem);
+    std::size_t line = 0;
+    if (const std::string problem = JsonBoundsProblem(text, &line); !problem.empty()) {
+        throw std::length_error("line " + std::to_string(line) + ": " + problem);
+    }
     return FromJson(json::parse(text));
 }
 

@@ -137,9 +137,9 @@ win::DWORD Connect(TcpPort& port) {
 // to close its end, which it does once it has read the whole job; what it
 // sends meanwhile is dropped. A printer that is alive but busy keeps the
 // document waiting; one that resets the connection, stops answering the
-// keepalive or vanishes before it acknowledged the end ends it, and so does
-// a delete of the job (a step at most later). 0, or that socket error
-// (ERROR_PRINT_CANCELLED for the delete).
+// keepalive or vanishes before it acknowledged the end ends it. Told the
+// job's end, the printer has it whole: a delete no longer cuts it off (the
+// spooler refuses one now). 0, or that socket error.
 win::DWORD AwaitPrinterClose(TcpPort& port) {
     if (win::shutdown(port.socket, win::SD_SEND) != 0) {
         // A connection that is no longer there to end was taken by the
@@ -155,7 +155,6 @@ win::DWORD AwaitPrinterClose(TcpPort& port) {
             if (n > 0 || win::WSAGetLastError() == win::WSAEWOULDBLOCK) continue;
             return win::WSAGetLastError();
         }
-        if (DeleteRequested(port.jobId)) return win::ERROR_PRINT_CANCELLED;
         if (port.watch->Vanished(port.socket)) return win::WSAETIMEDOUT;
     }
 }
@@ -263,8 +262,9 @@ win::BOOL EndDocPort(win::HANDLE h) {
     if (port == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
     std::lock_guard guard(port->mutex);
     win::DWORD error = 0;
-    // A deleted job is cut off, not ended: the printer sees a reset, and
-    // the job is deleted, also when the delete came after its last byte.
+    // A deleted job is cut off, not ended: the printer sees a reset before
+    // the job's end, and the job is deleted, also when the delete came
+    // after its last byte.
     if (port->socket != win::INVALID_SOCKET && !port->writeFailed) {
         error = DeleteRequested(port->jobId) ? win::ERROR_PRINT_CANCELLED : AwaitPrinterClose(*port);
     }

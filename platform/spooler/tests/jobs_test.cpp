@@ -289,7 +289,7 @@ TEST_F(JobTest, TheDeliveryTellsWhatBecameOfTheJob) {
         std::uint64_t bytes;  // sent, in the history and the output
     } cases[] = {
         {"sent whole", 1000, false, Kind::kPrinted, 0x1080, 1000},
-        {"deleted after its last byte", 1000, true, Kind::kPrinted, 0x1080, 1000},
+        {"deleted after its last byte (a file holds it whole)", 1000, true, Kind::kPrinted, 0x1080, 1000},
         {"deleted on the way", 300000, true, Kind::kDeleted, 0x14, 65536},
     };
     for (const auto& c : cases) {
@@ -350,6 +350,54 @@ TEST_F(JobTest, ARestartWithoutTheSpoolFileLeavesTheOutputAsItWas) {
         << outcome.errorDetail;
     EXPECT_EQ(Job(id)->Status, JOB_STATUS_ERROR);
     EXPECT_EQ(ReadFile(Output(id)), data);
+}
+
+// A spool file that does not hold the job's bytes (cut short by a full disk
+// or a power loss, grown, a folder in its place) fails the job in words that
+// name it, and nothing of it reaches the port.
+TEST_F(JobTest, ASpoolFileThatIsNotTheJobsBytesIsNeverSent) {
+    namespace fs = std::filesystem;
+    admin::PrinterOptions hold;
+    hold.holdJobs = true;
+    ASSERT_EQ(admin::SetPrinterOptions(u"Test", hold), 0u);
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        const char* words;
+    } cases[] = {
+        {"cut short", [](const fs::path& file) { fs::resize_file(file, 1000); }, " holds 1000 bytes, but the job has 50000"},
+        {"grown", [](const fs::path& file) { std::ofstream(file, std::ios::app) << "more"; },
+         " holds 50004 bytes, but the job has 50000"},
+        {"a folder",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_directory(file);
+         },
+         " is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t id = Print(u"Test", Pattern(50000));
+        const fs::path file = Spool() / "jobs" / (std::to_string(id) + ".spl");
+        c.damage(file);
+        HANDLE h = Open(u"Test");
+        ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_RESUME));
+        const qz::spooler::JobOutcome outcome = qz::spooler::LastJobOutcome();
+        ClosePrinter(h);
+        EXPECT_EQ(outcome.kind, qz::spooler::JobOutcome::Kind::kFailed);
+        EXPECT_EQ(outcome.error, ERROR_FILE_CORRUPT);
+        EXPECT_EQ(outcome.errorDetail, "spool folder " + Spool().native() + ": jobs/" + std::to_string(id) + ".spl" +
+                                           c.words + "; it is not sent");
+        EXPECT_EQ(Job(id)->Status, JOB_STATUS_ERROR);
+        EXPECT_FALSE(fs::exists(Output(id)));
+        const auto history = admin::History();
+        ASSERT_FALSE(history.empty());
+        EXPECT_EQ(history.back().id, id);
+        EXPECT_EQ(history.back().status, JOB_STATUS_ERROR);
+        EXPECT_EQ(history.back().bytes, 0u);
+        EXPECT_EQ(history.back().error, ERROR_FILE_CORRUPT);
+        fs::remove_all(file);
+    }
 }
 
 // A restart whose output cannot be written whole (past a file size limit,

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "monitors.h"
+#include "spool_files.h"
 #include "platform/root.h"
 #include "platform/text.h"
 
@@ -189,6 +191,15 @@ int RunChildMode(const std::vector<std::string>& args) {
     if (action == "spool" || action == "print") {
         // Starts a document of 4096 bytes (or args[2], of Pattern(size));
         // "print" ends it (delivering), "spool" then waits to be killed.
+        // With args[3], the args[3]-th file call on a new state.json (each
+        // change makes, writes and renames one) fails as on a full disk.
+        if (args.size() > 3) {
+            qz::spooler::files::Fault fault;
+            fault.call = std::stoul(args.at(3));
+            fault.error = ENOSPC;
+            fault.only = ".state.json.";
+            qz::spooler::files::InjectFault(fault);
+        }
         win::HANDLE h = ChildOpen(args.at(1));
         std::u16string doc = u"child doc";
         win::DOC_INFO_1W info{doc.data(), nullptr, nullptr};
@@ -204,6 +215,17 @@ int RunChildMode(const std::vector<std::string>& args) {
         }
         win::EndDocPrinter(h);
         std::printf("done\n");
+        win::ClosePrinter(h);
+        return 0;
+    }
+    if (action == "delete") {
+        // Deletes job args[2]: "deleted", "deleted, not recorded" or "fail <error>".
+        win::HANDLE h = ChildOpen(args.at(1));
+        if (win::SetJobW(h, static_cast<win::DWORD>(std::stoul(args.at(2))), 0, nullptr, win::JOB_CONTROL_DELETE)) {
+            std::printf("%s\n", qz::spooler::LastJobOutcome().recordError == 0 ? "deleted" : "deleted, not recorded");
+        } else {
+            std::printf("fail %u\n", win::GetLastError());
+        }
         win::ClosePrinter(h);
         return 0;
     }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,10 +16,12 @@
 #include <utility>
 
 #include "fake_printer.h"
+#include "platform/error_detail.h"
 #include "platform_testing/fake_usb_device.h"
 #include "platform_testing/waiting.h"
 #include "send_wait.h"
 #include "spooler_fixture.h"
+#include "store.h"
 
 namespace spooltest {
 namespace {
@@ -32,6 +35,17 @@ constexpr std::chrono::milliseconds kStep{100};
 // A control takes effect within a step; a loaded machine may take longer,
 // never this long.
 constexpr std::chrono::milliseconds kPrompt{3000};
+
+// The status of job `id` of `printer`; none when it is not listed.
+std::optional<DWORD> JobStatus(const char16_t* printer, std::uint32_t id) {
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(printer, &h, nullptr)) return std::nullopt;
+    JOB_INFO_2W job;
+    const BOOL listed = GetJobW(h, id, 2, &job);
+    ClosePrinter(h);
+    if (!listed) return std::nullopt;
+    return job.Status;
+}
 
 // The line of the printer "Stalled", whose printer stops taking bytes in the
 // middle of the first job and takes them again when woken.
@@ -152,14 +166,7 @@ protected:
     // The job: larger than every buffer between the sender and the printer.
     Bytes Job() const { return Pattern(GetParam() == Transport::kTcp ? 12 << 20 : 256 << 10); }
 
-    std::optional<DWORD> Status(std::uint32_t id) {
-        HANDLE h = Open(u"Stalled");
-        JOB_INFO_2W job;
-        const BOOL listed = GetJobW(h, id, 2, &job);
-        ClosePrinter(h);
-        if (!listed) return std::nullopt;
-        return job.Status;
-    }
+    std::optional<DWORD> Status(std::uint32_t id) { return JobStatus(u"Stalled", id); }
     // The id of the job of document `document` once it is queued.
     std::uint32_t AwaitJob(const std::u16string& document) {
         std::uint32_t id = 0;
@@ -351,6 +358,92 @@ TEST_P(StalledPrinterTest, AKilledSendersJobNeverReachesThePrinterWhole) {
         EXPECT_TRUE(taken.reset);
     }
     EXPECT_EQ(Status(id), JOB_STATUS_ERROR);
+}
+
+// A printer on TCP that reads every byte of its job and holds its close
+// back, as one still taking the job in.
+class LatePrinterTest : public SpoolerTest {
+protected:
+    void SetUp() override {
+        qz::spooler::SetSenderTimes({kStep, 60s});
+        AddDriver(u"Test RAW");
+        ASSERT_EQ(admin::AddTcpPort(u"IP_late", u"127.0.0.1", printer.port()), 0u);
+        AddPrinter(u"Late", u"IP_late");
+    }
+    void TearDown() override { qz::spooler::SetSenderTimes({}); }
+    std::optional<DWORD> Status(std::uint32_t id) { return JobStatus(u"Late", id); }
+    admin::HistoryRecord LastRecord() {
+        const auto history = admin::History();
+        return history.empty() ? admin::HistoryRecord{} : history.back();
+    }
+
+    const Bytes data = Pattern(5000);
+    FakePrinter printer;
+};
+
+// Once every byte went and the printer was told the job's end, the printer
+// has it whole: a delete is refused in words, and the job is delivered when
+// the printer closes, with no reset.
+TEST_F(LatePrinterTest, ADeleteAfterTheJobsEndIsRefusedAndTheJobDelivered) {
+    std::uint32_t id = 0;
+    qz::spooler::JobOutcome outcome;
+    std::thread print([&] {
+        id = Print(u"Late", data);
+        outcome = qz::spooler::LastJobOutcome();
+    });
+    ASSERT_TRUE(printer.Accept());
+    EXPECT_TRUE(printer.Read() == data);
+    std::uint32_t waiting = 0;
+    ASSERT_TRUE(qz::testing::WaitUntil([&] {
+        HANDLE h = Open(u"Late");
+        std::vector<JOB_INFO_2W> jobs;
+        EnumJobsW(h, 0, 10, 2, &jobs);
+        ClosePrinter(h);
+        if (jobs.size() == 1 && jobs[0].Status == (JOB_STATUS_PRINTING | JOB_STATUS_PRINTED)) waiting = jobs[0].JobId;
+        return waiting != 0;
+    }));
+    HANDLE h = Open(u"Late");
+    EXPECT_FALSE(SetJobW(h, waiting, 0, nullptr, JOB_CONTROL_DELETE));
+    EXPECT_EQ(GetLastError(), 170u);
+    EXPECT_EQ(qz::ErrorDetail(170), "every byte of job " + std::to_string(waiting) +
+                                        " went to its printer already, which has it whole; it prints");
+    ClosePrinter(h);
+    EXPECT_EQ(Status(waiting), JOB_STATUS_PRINTING | JOB_STATUS_PRINTED);
+    printer.Close();
+    print.join();
+    EXPECT_EQ(id, waiting);
+    EXPECT_EQ(outcome.kind, qz::spooler::JobOutcome::Kind::kPrinted);
+    const admin::HistoryRecord record = LastRecord();
+    EXPECT_EQ(record.id, id);
+    EXPECT_EQ(record.status, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE);
+    EXPECT_EQ(record.bytes, data.size());
+}
+
+// A sender whose "every byte sent" the disk cannot take, killed while its
+// printer holds the whole job: a mark stands for it, so the job is left
+// printed as well as failed (the printer may hold it), with its bytes.
+TEST_F(LatePrinterTest, EveryByteSentSurvivesAFullDiskAndTheSendersEnd) {
+    int out = -1;
+    // The third change of the state (start, claim, every byte sent) fails:
+    // its new file is the seventh call on one.
+    const pid_t sender = StartChild({"print", "Late", std::to_string(data.size()), "7"}, &out);
+    const std::string started = ReadLine(out);
+    ASSERT_EQ(started.rfind("id ", 0), 0u) << started;
+    const auto id = static_cast<std::uint32_t>(std::stoul(started.substr(3)));
+    ASSERT_TRUE(printer.Accept());
+    EXPECT_EQ(printer.Read(data.size()).size(), data.size());
+    ASSERT_TRUE(qz::testing::WaitUntil([&] { return std::filesystem::exists(qz::spooler::JobSentMark(id)); }));
+    EXPECT_EQ(Status(id), JOB_STATUS_PRINTING);
+    ::kill(sender, SIGKILL);
+    ::waitpid(sender, nullptr, 0);
+    ::close(out);
+    EXPECT_EQ(Status(id), JOB_STATUS_PRINTED | JOB_STATUS_ERROR);
+    const admin::HistoryRecord record = LastRecord();
+    EXPECT_EQ(record.id, id);
+    EXPECT_EQ(record.status, JOB_STATUS_PRINTED | JOB_STATUS_ERROR);
+    EXPECT_EQ(record.bytes, data.size());
+    EXPECT_EQ(record.error, qz::spooler::kSenderEnded);
+    EXPECT_FALSE(std::filesystem::exists(qz::spooler::JobSentMark(id)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, StalledPrinterTest, ::testing::Values(Transport::kTcp, Transport::kUsb),

@@ -1,9 +1,11 @@
 // The store under faults: a print, a restart and a delete, each run in a
-// child process whose k-th file call of the store fails (a full disk) or
-// which is killed just before it, for every k the change makes; then the
-// next call finishes what the child left, and what a user sees is checked:
-// every accepted job whole at its printer once, each job in the queue or in
-// the history, nothing emptied, nothing listed whose bytes are gone.
+// child process whose k-th file call of the store fails (a full disk), or
+// which is killed just before it, or loses its power then (the writes not
+// synced yet lost, with the store syncing its changes), for every k the
+// change makes; then the next call finishes what the child left, and what
+// a user sees is checked: every accepted job whole at its printer once, each
+// job in the queue or in the history, nothing emptied, nothing listed whose
+// bytes are gone, and nothing of the child's left behind.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,7 +101,8 @@ protected:
         return outcome.recordError != 0 ? kNotRecorded : kDone;
     }
 
-    // Runs the call in a child with `fault`.
+    // Runs the call in a child with `fault`; after a power loss, the disk
+    // is left as the power loss leaves it.
     Ran RunInChild(Op op, files::Fault fault) {
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -111,7 +114,22 @@ protected:
         Ran ran;
         ran.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!fault.lostWrites.empty()) LoseWrites(fault.lostWrites);
         return ran;
+    }
+
+    // Cuts each file the list names to its length before the writes that
+    // were not synced.
+    static void LoseWrites(const fs::path& list) {
+        std::ifstream in(list);
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t tab = line.find('\t');
+            const fs::path file = line.substr(tab + 1);
+            const auto length = static_cast<std::uintmax_t>(std::stoull(line.substr(0, tab)));
+            std::error_code ec;
+            if (fs::is_regular_file(file, ec) && fs::file_size(file) > length) fs::resize_file(file, length);
+        }
+        fs::remove(list);
     }
 
     // The file calls the call makes without a fault, one a line, in order.
@@ -141,6 +159,8 @@ protected:
         return calls;
     }
 
+    // Records of job `id` printed, or maybe printed (0x82: every byte went
+    // before its sender ended).
     int Printed(const std::vector<HistoryEntry>& history, std::uint32_t id) const {
         return static_cast<int>(std::count_if(history.begin(), history.end(), [&](const HistoryEntry& e) {
             return e.id == id && (e.status & JOB_STATUS_PRINTED) != 0;
@@ -166,6 +186,19 @@ protected:
         }
         std::error_code ec;
         EXPECT_TRUE(fs::is_empty(Spool() / "marks", ec) || !fs::exists(Spool() / "marks"));
+        // No document half written beside an output, no spool file that no
+        // job names.
+        for (const auto& port : fs::directory_iterator(Spool() / "output")) {
+            for (const auto& entry : fs::directory_iterator(port.path())) {
+                EXPECT_FALSE(entry.path().filename().native().starts_with(".")) << entry.path();
+            }
+        }
+        for (const auto& entry : fs::directory_iterator(Spool() / "jobs")) {
+            const std::string name = entry.path().filename().native();
+            EXPECT_TRUE(std::any_of(state.jobs.begin(), state.jobs.end(),
+                                    [&](const JobRecord& j) { return name == std::to_string(j.id) + ".spl"; }))
+                << name;
+        }
 
         // Every job listed has its bytes and waits for nobody: held, failed
         // (a restart sends it) or printed and kept.
@@ -190,12 +223,14 @@ protected:
                 }
                 const int printed = Printed(history, next);
                 EXPECT_LE(printed, 1);
-                if (printed == 1) {
+                if (printed == 1 && job != nullptr) {
+                    // Listed still only as maybe printed: every byte went to
+                    // the port, and a file port whose sender ended before
+                    // the document's end holds none of it, never a part.
+                    EXPECT_EQ(job->status, JOB_STATUS_PRINTED | JOB_STATUS_ERROR);
+                    EXPECT_TRUE(!fs::exists(Output("LPT1_", next)) || ReadFile(Output("LPT1_", next)) == data);
+                } else if (printed == 1) {
                     EXPECT_EQ(ReadFile(Output("LPT1_", next)), data);
-                    // Listed still only as maybe printed.
-                    if (job != nullptr) {
-                        EXPECT_EQ(job->status, JOB_STATUS_PRINTED | JOB_STATUS_ERROR);
-                    }
                 }
                 // A print said done was printed; one said failed was not.
                 if (succeeded) {
@@ -248,13 +283,17 @@ protected:
             EXPECT_TRUE(heldListed);
         }
         // The operator restarts what failed: it reaches its printer whole,
-        // and is recorded printed once. A job also marked printed reached
-        // its port whole already: it is not sent again.
+        // and is recorded printed once. A job also marked printed whose
+        // output holds it reached its port whole already: it is not sent
+        // again; one whose output is not there is.
+        bool resent = false;  // a job marked printed was sent again
         for (const JobRecord& job : state.jobs) {
             if ((job.status & JOB_STATUS_ERROR) == 0) continue;
+            const fs::path output = job.id == kept ? Output("FILE_", kept) : Output("LPT1_", job.id);
             if ((job.status & JOB_STATUS_PRINTED) != 0) {
-                EXPECT_EQ(ReadFile(job.id == kept ? Output("FILE_", kept) : Output("LPT1_", job.id)), data);
-                continue;
+                if (ReadFile(output) == data) continue;
+                EXPECT_FALSE(fs::exists(output));
+                resent = true;
             }
             HANDLE h = Open(job.printer);
             EXPECT_TRUE(SetJobW(h, job.id, 0, nullptr, JOB_CONTROL_RESTART)) << GetLastError();
@@ -265,32 +304,46 @@ protected:
         const bool accepted = Printed(history, next) == 1 || std::any_of(state.jobs.begin(), state.jobs.end(),
                                                                           [&](const JobRecord& j) { return j.id == next; });
         if (op == Op::kPrint && accepted) {
-            EXPECT_EQ(Printed(after, next), 1);
+            EXPECT_EQ(Printed(after, next), resent ? 2 : 1);
             EXPECT_EQ(ReadFile(Output("LPT1_", next)), data);
         }
         EXPECT_EQ(ReadFile(Output("FILE_", kept)), data);
     }
 
-    // A fault at every file call of `op` whose note holds `only`.
-    void RunTable(Op op, const char* what, const std::string& only = "") {
+    enum class Fault { kFails, kKilled, kPowerLost };
+
+    // A fault of each kind at every file call of `op` whose note holds
+    // `only`.
+    void RunTable(Op op, const char* what, const std::vector<Fault>& kinds, const std::string& only = "") {
         Keep();
         const std::vector<std::string> calls = CallsOf(op);
         ASSERT_FALSE(calls.empty()) << what;
         Restore();
         for (std::size_t k = 1; k <= calls.size(); ++k) {
             if (calls[k - 1].find(only) == std::string::npos) continue;
-            for (const int error : {ENOSPC, 0}) {
+            for (const Fault kind : kinds) {
                 SCOPED_TRACE(std::string(what) + ": call " + std::to_string(k) + " (" + calls[k - 1] + ")" +
-                             (error == 0 ? " killed" : " fails"));
+                             (kind == Fault::kFails ? " fails" : kind == Fault::kKilled ? " killed" : " power lost"));
                 Restore();
                 files::Fault fault;
                 fault.call = k;
-                fault.error = error;
+                fault.error = kind == Fault::kFails ? ENOSPC : 0;
+                if (kind == Fault::kPowerLost) fault.lostWrites = root.path() / "lost";
                 const Ran ran = RunInChild(op, fault);
-                EXPECT_EQ(ran.killed, error == 0);
+                EXPECT_EQ(ran.killed, kind != Fault::kFails);
                 Check(op, ran);
             }
         }
+    }
+    void RunTable(Op op, const char* what, const std::string& only = "") {
+        RunTable(op, what, {Fault::kFails, Fault::kKilled}, only);
+    }
+    // A power loss at every call, the store syncing its changes.
+    void RunPowerLossTable(Op op, const char* what) {
+        admin::StoreOptions sync;
+        sync.syncChanges = true;
+        ASSERT_EQ(admin::SetStoreOptions(sync), 0u);
+        RunTable(op, what, {Fault::kPowerLost});
     }
 };
 
@@ -314,6 +367,12 @@ TEST_F(StoreFaultTest, APrintThatBoundsTheHistoryWithAFaultAtEveryHistoryCall) {
 TEST_F(StoreFaultTest, ARestartWithAFaultAtEveryFileCall) { RunTable(Op::kRestart, "restart"); }
 
 TEST_F(StoreFaultTest, ADeleteWithAFaultAtEveryFileCall) { RunTable(Op::kDelete, "delete"); }
+
+TEST_F(StoreFaultTest, APrintWithAPowerLossAtEveryFileCall) { RunPowerLossTable(Op::kPrint, "print"); }
+
+TEST_F(StoreFaultTest, ARestartWithAPowerLossAtEveryFileCall) { RunPowerLossTable(Op::kRestart, "restart"); }
+
+TEST_F(StoreFaultTest, ADeleteWithAPowerLossAtEveryFileCall) { RunPowerLossTable(Op::kDelete, "delete"); }
 
 }  // namespace
 }  // namespace spooltest

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -313,7 +315,17 @@ TEST(StateFile, KeepsTheEndsOfJobsWhileThereAreAny) {
     EXPECT_EQ(StateToJson(back), text);
 }
 
-using StoreTest = SpoolerTest;
+class StoreTest : public SpoolerTest {
+protected:
+    // Printer "P", which holds its jobs.
+    void AddHoldingPrinter() {
+        AddDriver(u"Test RAW");
+        AddPrinter(u"P", u"LPT1:");
+        admin::PrinterOptions hold;
+        hold.holdJobs = true;
+        ASSERT_EQ(admin::SetPrinterOptions(u"P", hold), 0u);
+    }
+};
 
 // The state parsed by one change is used by the next only while the file
 // holds the same bytes: an edit of the same size made in place within the
@@ -481,11 +493,7 @@ TEST_F(StoreTest, AHistoryThatCannotBeReadIsAnError) {
 // all the same: its mark needs no room. The next call that can write
 // finishes it.
 TEST_F(StoreTest, AStateThatCannotBeWrittenLocksNobodyOut) {
-    AddDriver(u"Test RAW");
-    AddPrinter(u"P", u"LPT1:");
-    admin::PrinterOptions hold;
-    hold.holdJobs = true;
-    ASSERT_EQ(admin::SetPrinterOptions(u"P", hold), 0u);
+    AddHoldingPrinter();
     const std::uint32_t held = Print(u"P", Pattern(3000));
     int out = -1;
     const pid_t writer = StartChild({"spool", "P"}, &out);  // left spooling by a process that ends
@@ -565,25 +573,189 @@ TEST_F(StoreTest, AMissingStateBesideEarlierJobsIsSaidAndItsIdsArePassed) {
     EXPECT_EQ(TakeSpoolNotice(), "");
 }
 
-// What processes that ended left in the spool folder: temporary files are
-// removed, and an id whose spool file or output is there is passed over
-// with its file kept as it is.
+// What processes that ended left in the spool folder: temporary files, an
+// empty spool file that no job names (a print killed before its state was
+// written) and a Local Port's replacement file of an output whose port is
+// free are removed; a spool file or output of an id that no job names is
+// kept as it is. The ids of all of them are passed over.
 TEST_F(StoreTest, LeftOversOfEndedProcessesAreRemovedOrPassedOver) {
+    namespace fs = std::filesystem;
     AddDriver(u"Test RAW");
     AddPrinter(u"P", u"LPT1:");
+    AddPrinter(u"F", u"FILE:");
     for (const char* name : {".state.json.a1b2c3", ".history.jsonl.zz9zz9"}) std::ofstream(Spool() / name) << "cut";
     std::ofstream(Spool() / ".state.json.keepme-not-ours") << "not a temporary of ours";
+    const std::uint32_t printed = Print(u"P", Pattern(10));
     const std::uint32_t next = Snapshot().nextJobId;
     std::ofstream(JobFile(next)) << "left";
-    std::filesystem::create_directories(Spool() / "output/LPT1_");
-    std::ofstream(Spool() / "output/LPT1_" / (std::to_string(next + 1) + ".prn")) << "printed before";
+    const fs::path lpt = Spool() / "output/LPT1_";
+    const fs::path file = Spool() / "output/FILE_";
+    fs::create_directories(lpt);
+    fs::create_directories(file);
+    std::ofstream(lpt / (std::to_string(next + 1) + ".prn")) << "printed before";
+    std::ofstream(JobFile(next + 2)).flush();  // empty
+    // A delivery of the printed job again, killed as it wrote.
+    const std::string replacement = "." + std::to_string(printed) + ".prn.q7x2kz";
+    std::ofstream(lpt / replacement) << "a document cut off";
+    std::ofstream(lpt / ".4.prn.notours") << "not a replacement";
+    // FILE: is held by a document of a process that runs: its file stays.
+    int held = -1;
+    const pid_t holder = StartChild({"hold-port", "FILE:"}, &held);
+    ASSERT_EQ(ReadLine(held), "held");
+    std::ofstream(file / replacement) << "a document being written";
+
     EXPECT_EQ(RunChild({"list", "P"}).out, "");  // the next command, in a process of its own
-    EXPECT_FALSE(std::filesystem::exists(Spool() / ".state.json.a1b2c3"));
-    EXPECT_FALSE(std::filesystem::exists(Spool() / ".history.jsonl.zz9zz9"));
-    EXPECT_TRUE(std::filesystem::exists(Spool() / ".state.json.keepme-not-ours"));
-    EXPECT_EQ(Print(u"P", Pattern(10)), next + 2);
+    EXPECT_FALSE(fs::exists(Spool() / ".state.json.a1b2c3"));
+    EXPECT_FALSE(fs::exists(Spool() / ".history.jsonl.zz9zz9"));
+    EXPECT_TRUE(fs::exists(Spool() / ".state.json.keepme-not-ours"));
+    EXPECT_FALSE(fs::exists(JobFile(next + 2)));
+    EXPECT_FALSE(fs::exists(lpt / replacement));
+    EXPECT_TRUE(fs::exists(lpt / ".4.prn.notours"));
+    EXPECT_TRUE(fs::exists(file / replacement));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(held);
+    EXPECT_EQ(RunChild({"list", "P"}).out, "");
+    EXPECT_FALSE(fs::exists(file / replacement));
+
+    EXPECT_EQ(Print(u"P", Pattern(10)), next + 3);
     EXPECT_EQ(TextOf(JobFile(next)), "left");
-    EXPECT_EQ(TextOf(Spool() / "output/LPT1_" / (std::to_string(next + 1) + ".prn")), "printed before");
+    EXPECT_EQ(TextOf(lpt / (std::to_string(next + 1) + ".prn")), "printed before");
+}
+
+// A state.json that is gone, empty or damaged (cut by a power loss, changed
+// by hand) gives way to the state before its last change, in words; the
+// damaged file is kept beside it, and the next change writes state.json
+// whole again. Without a state before it, the damage is an error that
+// names the file and quotes no more than a line of it.
+TEST_F(StoreTest, ADamagedStateGivesWayToTheStateBeforeItsLastChange) {
+    namespace fs = std::filesystem;
+    const auto deep = [](std::string text) {
+        const std::string field = "\"nextJobId\": ";
+        const std::size_t at = text.find(field) + field.size();
+        return text.insert(at, std::string(100000, '[') + std::string(100000, ']') + ", \"x\": ");
+    };
+    const struct {
+        const char* what;
+        std::function<std::optional<std::string>(std::string)> damage;  // nullopt: removed
+        const char* words;
+    } cases[] = {
+        {"gone", [](std::string) { return std::nullopt; }, "state.json is missing"},
+        {"empty", [](std::string) { return std::string(); }, "state.json is empty"},
+        {"cut short", [](std::string text) { return text.substr(0, text.size() / 3); }, "state.json does not parse"},
+        {"a flipped byte",
+         [](std::string text) {
+             text[text.find("\"jobs\":") + 6] = ';';
+             return text;
+         },
+         "state.json does not parse"},
+        {"a wrong type",
+         [](std::string text) {
+             const std::size_t at = text.find("\"nextJobId\": ") + 13;
+             return text.replace(at, text.find(',', at) - at, "\"7\"");
+         },
+         "state.json does not parse"},
+        {"nested 100,000 deep", deep, "state.json does not parse: line "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Spool());
+        AddDriver(u"Test RAW");
+        AddPrinter(u"P", u"LPT1:");
+        AddPrinter(u"Q", u"LPT1:");  // the last change
+        const fs::path path = Spool() / "state.json";
+        const std::string good = TextOf(path);
+        const std::optional<std::string> damaged = c.damage(good);
+        fs::remove(path);
+        if (damaged) std::ofstream(path, std::ios::binary) << *damaged;
+        TakeSpoolNotice();
+        const State state = Snapshot();
+        EXPECT_NE(state.FindPrinter(u"P"), nullptr);
+        EXPECT_EQ(state.FindPrinter(u"Q"), nullptr);
+        const std::string notice = TakeSpoolNotice();
+        EXPECT_TRUE(notice.starts_with("spool folder " + Spool().native() + ": " + c.words)) << notice;
+        EXPECT_NE(notice.find("the state before its last change (state.before.json) is used"), std::string::npos)
+            << notice;
+        EXPECT_EQ(notice.find('\n'), std::string::npos);
+        EXPECT_LT(notice.size(), 500u);
+        EXPECT_EQ(StateFromJson(TextOf(path)).printers.size(), 1u);
+        if (damaged) {
+            EXPECT_EQ(TextOf(Spool() / "state.damaged.json"), *damaged);
+        }
+        EXPECT_EQ(TakeSpoolNotice(), "");
+        AddPrinter(u"Q", u"LPT1:");
+        EXPECT_EQ(StateFromJson(TextOf(Spool() / "state.before.json")).printers.size(), 1u);
+
+        if (!damaged) continue;
+        fs::remove(Spool() / "state.before.json");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << *damaged;
+        EXPECT_THROW(Snapshot(), StoreError);
+        const std::string detail = qz::ErrorDetail(1009);
+        EXPECT_TRUE(detail.starts_with("spooler state " + path.native() + " ")) << detail;
+        EXPECT_NE(detail.find("there is no state.before.json"), std::string::npos) << detail;
+        EXPECT_LT(detail.size(), 500u);
+    }
+}
+
+// A marks folder that cannot be read (here a name that loops) fails every
+// call in words and removes nothing; once it can be read again, the delete
+// that a mark stands for is carried out.
+TEST_F(StoreTest, AMarksFolderThatCannotBeReadFailsTheCallAndRemovesNothing) {
+    namespace fs = std::filesystem;
+    AddHoldingPrinter();
+    const std::uint32_t id = Print(u"P", Pattern(3000));
+    {
+        qz::testing::ScopedFileSizeLimit limit(100);  // the state cannot be written
+        HANDLE h = Open(u"P");
+        ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));
+        EXPECT_EQ(qz::spooler::LastJobOutcome().recordError, 1016u);
+        ClosePrinter(h);
+    }
+    ASSERT_TRUE(fs::exists(JobDeleteMark(id)));
+    fs::rename(Spool() / "marks", Spool() / "marks.aside");
+    fs::create_symlink("marks", Spool() / "marks");
+    std::vector<JOB_INFO_2W> jobs;
+    HANDLE h = nullptr;
+    EXPECT_FALSE(OpenPrinterW(u"P", &h, nullptr));
+    EXPECT_EQ(GetLastError(), 1016u);
+    EXPECT_EQ(qz::ErrorDetail(1016), "spool folder " + Spool().native() + ": cannot read marks: " +
+                                         std::generic_category().message(ELOOP));
+    EXPECT_TRUE(StateFromJson(TextOf(Spool() / "state.json")).FindJob(id) != nullptr);
+    fs::remove(Spool() / "marks");
+    fs::rename(Spool() / "marks.aside", Spool() / "marks");
+    ASSERT_TRUE(fs::exists(JobDeleteMark(id)));
+    h = Open(u"P");
+    ASSERT_TRUE(EnumJobsW(h, 0, 10, 2, &jobs));
+    EXPECT_TRUE(jobs.empty());
+    ClosePrinter(h);
+    const auto history = ReadHistory();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.back().id, id);
+    EXPECT_EQ(history.back().status, JOB_STATUS_PAUSED | JOB_STATUS_DELETING);
+}
+
+// A delete that another process made on a full disk (its mark made, the
+// state not written) is seen by a process that read the state before, at
+// every call.
+TEST_F(StoreTest, ADeleteMarkIsSeenByAProcessThatReadTheStateBefore) {
+    AddHoldingPrinter();
+    const std::uint32_t id = Print(u"P", Pattern(3000));
+    ASSERT_NE(Snapshot().FindJob(id), nullptr);
+    const std::string state = TextOf(Spool() / "state.json");
+    {
+        qz::testing::ScopedFileSizeLimit limit(100);
+        EXPECT_EQ(RunChild({"delete", "P", std::to_string(id)}).out, "deleted, not recorded");
+        ASSERT_EQ(TextOf(Spool() / "state.json"), state);
+        for (int call = 0; call < 2; ++call) {
+            HANDLE h = Open(u"P");
+            std::vector<JOB_INFO_2W> jobs;
+            ASSERT_TRUE(EnumJobsW(h, 0, 10, 2, &jobs));
+            EXPECT_TRUE(jobs.empty()) << "call " << call;
+            ClosePrinter(h);
+        }
+    }
+    EXPECT_EQ(Snapshot().FindJob(id), nullptr);
+    EXPECT_EQ(StateFromJson(TextOf(Spool() / "state.json")).FindJob(id), nullptr);
 }
 
 // The spool folder, or its jobs folder, removed while a program runs: the
