@@ -483,6 +483,25 @@ TEST_F(RegistryTest, CorruptHiveFailsEveryCallAndIsNeverOverwritten) {
     EXPECT_EQ(Get(HKEY_CURRENT_USER, u"A", u"v").rc, ERROR_SUCCESS);
 }
 
+// The largest value a hive takes (1 MiB, written as one line of hex) comes
+// back whole; a larger one is refused. A line far longer than any value
+// makes, as damage leaves one, is refused with its file and line before its
+// text is copied.
+TEST_F(RegistryTest, ValuesAndLinesAreBounded) {
+    const Bytes largest(1 << 20, 0xA5);
+    ASSERT_EQ(Set(HKEY_LOCAL_MACHINE, u"A", u"largest", REG_BINARY, largest), ERROR_SUCCESS);
+    EXPECT_EQ(Get(HKEY_LOCAL_MACHINE, u"A", u"largest").data, largest);
+    EXPECT_EQ(Set(HKEY_LOCAL_MACHINE, u"A", u"larger", REG_BINARY, Bytes((1 << 20) + 1, 0xA5)),
+              ERROR_INVALID_PARAMETER);
+
+    const std::string junk = "[A]\n\"v\"=\"" + std::string(std::size_t{5} << 20, 'x') + "\"\n";
+    WriteText(Hive("HKCU.hive"), junk);
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, u"A", u"v").rc, ERROR_BADDB);
+    EXPECT_EQ(qz::ErrorDetail(ERROR_BADDB),
+              "registry hive " + Hive("HKCU.hive").string() + ", line 2: a line longer than any value makes");
+    EXPECT_EQ(ReadText(Hive("HKCU.hive")), junk);
+}
+
 // A note is for its own code: a caller that got another error finds none.
 TEST_F(RegistryTest, ErrorDetailBelongsToItsCode) {
     WriteText(Hive("HKCU.hive"), "[A\n");

@@ -8,6 +8,7 @@
 
 #include "platform/integer_text.h"
 #include "platform/number_text.h"
+#include "platform/text_bounds.h"
 #include "platform_testing/comma_locale.h"
 
 namespace {
@@ -38,6 +39,7 @@ TEST(Utf8Utf16, WellFormedTextConvertsBothWays) {
         SCOPED_TRACE(c.utf8);
         EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
         EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
+        EXPECT_TRUE(qz::IsUtf8(c.utf8));
     }
     const std::string withNul("a\0b", 3);
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(withNul)), withNul);
@@ -62,6 +64,55 @@ TEST(Utf8Utf16, IllFormedUtf8BecomesOneReplacementPerMaximalPart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.utf8)));
         EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
+        EXPECT_FALSE(qz::IsUtf8(c.utf8));
+    }
+}
+
+// Text files are checked before a parser sees them: nesting (brackets in
+// strings not counting) and line length, each named with its line; and a
+// message about damaged text is one short line of UTF-8.
+TEST(TextBounds, NestingAndLinesAreNamedWithTheirLine) {
+    const std::string deepest = std::string(qz::kDeepestJsonNesting, '[') + std::string(qz::kDeepestJsonNesting, ']');
+    const std::string longest(qz::kLongestTextLine, 'x');
+    const struct {
+        std::string text;
+        std::string problem;
+        std::size_t line;  // of the problem
+    } cases[] = {
+        {"{\"a\": " + deepest + "}", "nesting deeper than 256 levels", 1},
+        {"\n\n" + deepest, "", 0},
+        {"[\"[[[\\\"[[[\", " + deepest.substr(1, deepest.size() - 2) + "]", "", 0},
+        {"{}\n" + longest + "\n{}", "", 0},
+        {"{}\n" + longest + "x\n{}", "a line of 4194305 bytes, more than the 4194304 a line may have", 2},
+        {"{}\n{}\n" + longest + "x", "a line of 4194305 bytes, more than the 4194304 a line may have", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        std::size_t line = 0;
+        EXPECT_EQ(qz::JsonBoundsProblem(c.text, &line), c.problem);
+        if (!c.problem.empty()) {
+            EXPECT_EQ(line, c.line);
+        }
+    }
+}
+
+TEST(TextBounds, AMessageIsOneShortLineOfUtf8) {
+    const std::string cut = std::string(196, 'a') + "\xE6\x97\xA5";  // a character across the cut
+    const struct {
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {"short", "short"},
+        {"two\nlines\tand\x7f", "two lines and "},
+        {"bad \xC3\x28 byte", "bad \xEF\xBF\xBD( byte"},
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {std::string(201, 'a'), std::string(197, 'a') + "..."},
+        {cut + "tail", std::string(196, 'a') + "..."},
+        {std::string(194, 'a') + "\xE6\x97\xA5" + "tail", std::string(194, 'a') + "\xE6\x97\xA5..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 40));
+        EXPECT_EQ(qz::ShortMessage(c.message), c.shown);
     }
 }
 

@@ -1,10 +1,14 @@
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
+#include "platform/error_detail.h"
 #include "store_fixture.h"
+#include "win/setupapi.h"
 
 namespace {
 
@@ -75,6 +79,10 @@ TEST(UsbStore, FaultsAreNamed) {
          "plain file name"},
         {R"({"hubs": [{"name": "H", "ports": [7]}]})", "a port"},
         {R"({"controllers": [{"path": "C"}]})", "root_hub"},
+        {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+         "line 1: nesting deeper than 256 levels"},
     };
     for (const Case& c : cases) {
         try {
@@ -83,6 +91,51 @@ TEST(UsbStore, FaultsAreNamed) {
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
         }
+    }
+}
+
+// A store that cannot be read is named by its path in every message that
+// follows from it, and quoted by one short line at most.
+TEST(UsbStore, AStoreThatCannotBeReadIsNamedInWhatFollows) {
+    usbtest::StoreRoot root;
+    const std::filesystem::path file = qz::usb::StoreDir() / "devices.json";
+    const std::string where = "USB device store " + file.native() + ": ";
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        std::string starts;
+        std::string ends;
+    } cases[] = {
+        {"a flipped byte",
+         [&] { std::ofstream(file, std::ios::trunc) << R"({"devices": [{"instance_id"; "X"}]})"; },
+         where + "not valid JSON ([json.exception.parse_error.101] parse error at line 1, column 28: syntax error "
+                 "while parsing object separator - invalid literal; last read: '\"instance_id\";'; expected ':')",
+         ""},
+        {"a long string cut short",
+         [&] { std::ofstream(file, std::ios::trunc) << R"({"devices": [{"instance_id": ")" << std::string(100000, 'x'); },
+         where + "not valid JSON ([json.exception.parse_error.101] parse error at line 1, column 100031", "...)"},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_directory(file);
+         },
+         where + "cannot read it: Is a directory", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file);
+        c.damage();
+        try {
+            qz::usb::LoadStore();
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            const std::string words = e.what();
+            EXPECT_TRUE(words.starts_with(c.starts) && words.ends_with(c.ends)) << words;
+            EXPECT_LT(words.size(), where.size() + 250);
+        }
+        EXPECT_EQ(win::SetupDiGetClassDevsW(nullptr, nullptr, nullptr, win::DIGCF_ALLCLASSES), win::INVALID_HANDLE_VALUE);
+        EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_DATA);
+        EXPECT_TRUE(qz::ErrorDetail(win::ERROR_INVALID_DATA).starts_with(c.starts)) << qz::ErrorDetail(win::ERROR_INVALID_DATA);
     }
 }
 

@@ -12,7 +12,6 @@
 #include "platform/fileops.h"
 #include "platform/root.h"
 #include "platform/sync.h"
-#include "platform/text.h"
 
 namespace qz::messenger {
 namespace {
@@ -73,7 +72,7 @@ bool WriteDataFile(const MESSENGER_DATA& record, std::string* problem) {
         written = file.Write(bytes.data(), bytes.size());
         written = file.Close() && written;
     }
-    if (!written) *problem = "the messenger data file " + Utf16ToUtf8(path) + " cannot be written: " + Cause();
+    if (!written) *problem = "the messenger data file " + OsPath(path).native() + " cannot be written: " + Cause();
     return written;
 }
 

@@ -211,15 +211,27 @@ TEST_F(SendTest, WritersQueueAndEachGetsItsOwnTurn) {
     EXPECT_EQ(texts, (std::vector<std::string>{"first", "second"}));
 }
 
+// A data file that cannot be written (held by another, a folder in its
+// place) fails the send without announcing anything, in words that name the
+// file and the cause.
 TEST_F(SendTest, DataFileThatCannotBeWrittenFailsWithoutAnnouncing) {
     FakeMessenger messenger;
+    const std::string file = DataFile().native();
     {
         std::ofstream(DataFile()) << "x";
         qz::ExclusiveFile held =
             qz::ExclusiveFile::Open(DataFilePath(), qz::ExclusiveFile::Mode::kReadExisting);
         ASSERT_TRUE(held.is_open());
-        EXPECT_EQ(SendToMessenger(MakeErrorRecord("blocked")), SendResult::WriteFailed);
+        std::string problem;
+        EXPECT_EQ(SendToMessenger(MakeErrorRecord("blocked"), &problem), SendResult::WriteFailed);
+        EXPECT_EQ(problem, "the messenger data file " + file + " cannot be written: The process cannot access "
+                           "the file because it is being used by another process (error 32)");
     }
+    fs::remove(DataFile());
+    fs::create_directory(DataFile());
+    std::string problem;
+    EXPECT_EQ(SendToMessenger(MakeErrorRecord("a folder"), &problem), SendResult::WriteFailed);
+    EXPECT_EQ(problem, "the messenger data file " + file + " cannot be written: Access is denied (error 5)");
     win::HANDLE message = win::OpenEventW(win::SYNCHRONIZE, 0, kMessageEvent);
     EXPECT_EQ(win::WaitForSingleObject(message, 0), win::WAIT_TIMEOUT);
     win::CloseHandle(message);
