@@ -1,7 +1,7 @@
 // The spooler with a long queue: the time of one small job to a Local Port
-// printer while another printer holds 0 or 1,000 jobs of 28 KiB, and the
-// time per job of restarting 1,000 failed jobs one after the other once
-// their printer is on. A process parses the store once and again only after
+// printer while another printer holds 0 or 1,000 jobs of 28 KiB (also with
+// the store syncing every change), and the time per job of restarting 1,000
+// failed jobs one after the other once their printer is on. A process parses the store once and again only after
 // another writer changed it; every change still writes the whole store, so
 // both figures grow with the queue, far more slowly than the parse did.
 #include <benchmark/benchmark.h>
@@ -45,9 +45,13 @@ void AddDriver() {
     admin::AddDriver(driver);
 }
 
-// One job to a Local Port printer while "Held" holds state.range(0) jobs.
-void BM_JobBesideHeldJobs(benchmark::State& state) {
+// One job to a Local Port printer while "Held" holds state.range(0) jobs;
+// with `sync`, the store syncs every change (the shop's setting).
+void JobBesideHeldJobs(benchmark::State& state, bool sync) {
     qz::testing::TempRoot root;
+    admin::StoreOptions options;
+    options.syncChanges = sync;
+    admin::SetStoreOptions(options);
     AddDriver();
     admin::AddPrinter(u"Bench", u"Bench RAW", u"LPT1:");
     admin::AddPrinter(u"Held", u"Bench RAW", u"FILE:");
@@ -65,6 +69,9 @@ void BM_JobBesideHeldJobs(benchmark::State& state) {
     state.counters["held"] = static_cast<double>(QueuedJobs(h));
     win::ClosePrinter(h);
 }
+
+void BM_JobBesideHeldJobs(benchmark::State& state) { JobBesideHeldJobs(state, false); }
+void BM_JobBesideHeldJobsSyncing(benchmark::State& state) { JobBesideHeldJobs(state, true); }
 
 // 1,000 jobs failed on a port that nobody listens on; the printer moves to
 // a Local Port (it is on) and each job is restarted: the time per restart.
@@ -95,6 +102,7 @@ void BM_RestartFailedJobs(benchmark::State& state) {
 }
 
 BENCHMARK(BM_JobBesideHeldJobs)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobBesideHeldJobsSyncing)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestartFailedJobs)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace

@@ -138,17 +138,18 @@ win::DWORD Stream(PortSession& session, int fd, std::uint32_t id, std::uint64_t 
             *deleted = true;
             return 0;
         }
-        const ssize_t n = ::read(fd, piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - *sent)));
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - *sent));
+        const ssize_t n = ::read(fd, piece.data(), want);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int cause = n < 0 ? errno : 0;
-            const fs::path file = JobFile(id);
-            NoteErrorDetail(kSpoolFileDamaged,
-                            "spool folder " + file.parent_path().parent_path().native() + ": " +
-                                (n < 0 ? "cannot read jobs/" + file.filename().native() + ": " + std::generic_category().message(cause)
-                                       : "jobs/" + file.filename().native() + " ended after " + std::to_string(*sent) +
-                                             " of the job's " + std::to_string(size) + " bytes"));
-            return n < 0 ? win::ERROR_GEN_FAILURE : kSpoolFileDamaged;
+        if (n < 0) {
+            NoteSpoolFailure(win::ERROR_GEN_FAILURE, JobFile(id), "read", errno);
+            return win::ERROR_GEN_FAILURE;
+        }
+        if (n == 0) {
+            NoteErrorDetail(kSpoolFileDamaged, "spool folder " + SpoolDir().native() + ": jobs/" +
+                                                   std::to_string(id) + ".spl ended after " + std::to_string(*sent) +
+                                                   " of the job's " + std::to_string(size) + " bytes");
+            return kSpoolFileDamaged;
         }
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(n)) {

@@ -59,20 +59,23 @@ std::map<std::uint32_t, JobMarks> ReadMarks(const fs::path& spool) {
         if (errno == ENOENT) return marks;
         ThrowSpoolFailure(folder, "read", errno);
     }
+    int error = 0;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) break;
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
         const std::string_view name = entry->d_name;
         std::uint32_t id = 0;
-        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
-        if (error != std::errc() || id == 0) continue;
+        const auto [end, parsed] = std::from_chars(name.data(), name.data() + name.size(), id);
+        if (parsed != std::errc() || id == 0) continue;
         const std::string_view kind = name.substr(static_cast<std::size_t>(end - name.data()));
         if (kind == ".del") marks[id].deleting = true;
         if (kind == ".sent") marks[id].sent = true;
         if (kind == ".printed") marks[id].printed = true;
     }
-    const int error = errno;
     ::closedir(dir);
     if (error != 0) ThrowSpoolFailure(folder, "read", error);
     return marks;

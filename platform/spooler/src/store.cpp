@@ -590,6 +590,8 @@ void Update(const std::function<bool(State&)>& change) {
         ++firstFresh;
     }
     if (!changed && !tidied) {
+        // The state on disk passes the ids of the empty spool files already.
+        for (const std::uint32_t id : emptySpoolFiles) files::Remove(JobFile(spool, id));
         if (firstFresh > 0) CarryOut(state, firstFresh, firstFresh, spool);
         return;
     }
