@@ -205,7 +205,7 @@ PortWait AwaitPort(std::uint32_t id, PortLock& port) {
                 outcome = PortWait::kGone;
                 return false;
             }
-            if (DeleteAsked(*job, MarksOf(id))) {
+            if (DeleteAsked(*job, SenderMarks(id))) {
                 outcome = PortWait::kDeleted;
                 return false;
             }
@@ -226,21 +226,12 @@ PortWait AwaitPort(std::uint32_t id, PortLock& port) {
     }
 }
 
-// Every byte of the job went to the port: a sender that ends before the
-// printer has confirmed the job leaves it marked printed as well as failed,
-// since the printer may hold it whole. A state that cannot take that has a
-// mark stand for it.
-void NoteSentWhole(std::uint32_t id) {
-    try {
-        Update([&](State& state) {
-            JobRecord* job = state.FindJob(id);
-            if (job == nullptr || !ClaimedHere(*job)) return false;
-            return ChangeJob(state, id, JobChange::Event::kSentWhole).changed;
-        });
-    } catch (const StoreError&) {
-        MakeMark(JobSentMark(id));
-    }
-}
+// Every byte of the job went to the port: its mark says so (the job shows
+// printing and printed while it waits for the printer), without a change of
+// the state, and on a full disk too. A sender that ends before the printer
+// has confirmed the job leaves it printed as well as failed, since the
+// printer may hold it whole.
+void NoteSentWhole(std::uint32_t id) { MakeMark(JobSentMark(id)); }
 
 // Opens the spool file of job `id` for its send into `*fd`: 0, or the
 // error that fails the job, its cause noted with the file named. A file
@@ -285,7 +276,7 @@ JobOutcome RecordDeliveryEnd(std::uint32_t id, std::uint64_t size, Delivery deli
     try {
         Update([&](State& state) {
             const JobChanged ended =
-                ChangeJob(state, id, JobChange::Delivered(delivery, MarksOf(id)));
+                ChangeJob(state, id, JobChange::Delivered(delivery, SenderMarks(id)));
             if (ended.changed) outcome.kind = ended.kind;
             return ended.changed;
         });

@@ -201,7 +201,11 @@ bool Tidy(State& state, const fs::path& spool) {
                 files::Remove(spool / "jobs" / (std::to_string(id) + ".del"));  // an earlier layout's mark
             }
             changed = ChangeJob(state, id, JobChange::SenderEnded(marksOf(id))).changed || changed;
-        } else if (!job.deliverer) {
+        } else if (job.deliverer) {
+            // Its sender says every byte went: the job shows so. Not a change
+            // to write: the mark holds it until the job's end.
+            if (marksOf(id).sent) ChangeJob(state, id, Event::kSentWhole);
+        } else {
             const JobMarks mark = marksOf(id);
             if (mark.printed || mark.sent) stale.push_back(id);
             // A delete that the control itself could not write.

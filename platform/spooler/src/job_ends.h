@@ -38,7 +38,9 @@ void ForgetEnds(const std::vector<std::uint64_t>& keys);
 // removed with its files; a job whose sender ended is printed when it was
 // marked printed, deleted when a delete was asked for it, and fails with
 // kSenderEnded otherwise; a job nobody sends is deleted when it is marked
-// so. Marks no job needs any more are removed. True when the state changed.
+// so. A job whose sender marked every byte sent shows printed (a status the
+// mark holds, not a change to write). Marks no job needs any more are
+// removed. True when the state changed.
 // Throws StoreError when the marks cannot be read: then nothing is
 // changed or removed. `spool` is SpoolDir().
 bool Tidy(State& state, const std::filesystem::path& spool);

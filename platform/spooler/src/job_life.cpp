@@ -12,7 +12,7 @@
 //        | claimed by a sender: PRINTING at once when its port is free,
 //        | else queued until it is (a job paused meanwhile is let go)
 //        v
-//    PRINTING -------- every byte went --------> PRINTING|PRINTED
+//    PRINTING ----- every byte went (a mark) -----> PRINTING|PRINTED
 //        |                                             |
 //        +---------------- the delivery ends ----------+
 //        |
@@ -109,12 +109,10 @@ bool BeingSent(const JobRecord& job) {
 
 }  // namespace
 
-JobMarks MarksOf(std::uint32_t id) {
+JobMarks SenderMarks(std::uint32_t id) {
     std::error_code ec;
     JobMarks marks;
     marks.deleting = std::filesystem::exists(JobDeleteMark(id), ec);
-    marks.sent = std::filesystem::exists(JobSentMark(id), ec);
-    marks.printed = std::filesystem::exists(JobPrintedMark(id), ec);
     return marks;
 }
 

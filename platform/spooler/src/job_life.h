@@ -19,8 +19,9 @@ struct JobMarks {
     bool printed = false;   // <id>.printed: the printer took the job whole
 };
 
-// The marks of job `id` as the folder holds them now (a sender's look).
-JobMarks MarksOf(std::uint32_t id);
+// The mark of job `id` that its sender looks at: its delete mark (the
+// others are the tidy's to read).
+JobMarks SenderMarks(std::uint32_t id);
 
 // Whether a delete was asked for `job`: its delete mark, or its status. An
 // injected record's status asks nothing.
@@ -57,7 +58,7 @@ struct JobChange {
         kClaimed,       // a sender takes the job; `portTaken` when its port was free
         kPortTaken,     // the claimed job's sender has its port now
         kLetGo,         // its sender found the claimed job paused and lets it go
-        kSentWhole,     // every byte went to the port
+        kSentWhole,     // every byte went to the port (its mark says so)
         kDelivered,     // its sender's delivery ended: `delivery`, `marks`
         kSenderEnded,   // its sender ended before the end was recorded: `marks`
         kDeleteMarked,  // nobody sends it, and its delete mark stands for a delete

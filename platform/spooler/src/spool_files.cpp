@@ -22,10 +22,6 @@ namespace {
 std::atomic<std::uint64_t> gCalls{0};
 std::atomic<std::uint64_t> gFaultAt{0};  // the call number that faults; 0: none
 std::atomic<int> gFaultError{0};
-// A fault that counts only the calls on paths holding this; set once, by a
-// test, before the calls it counts.
-std::atomic<const std::string*> gFaultOnly{nullptr};
-std::atomic<std::uint64_t> gOnlyCalls{0};
 
 std::atomic<bool> gNoting{false};
 
@@ -114,15 +110,10 @@ void ListLostWrites() {
     ::close(fd);
 }
 
-// Counts the call on the path `path()` gives; false with errno set when it
-// is the one to fail. A kill does not return.
-template <typename Path>
-bool Go(Path path) {
-    std::uint64_t call = gCalls.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (const std::string* only = gFaultOnly.load(std::memory_order_acquire)) {
-        if (path().find(*only) == std::string::npos) return true;
-        call = gOnlyCalls.fetch_add(1, std::memory_order_relaxed) + 1;
-    }
+// Counts the call; false with errno set when it is the one to fail. A kill
+// does not return.
+bool Go() {
+    const std::uint64_t call = gCalls.fetch_add(1, std::memory_order_relaxed) + 1;
     if (call != gFaultAt.load(std::memory_order_relaxed)) return true;
     const int error = gFaultError.load(std::memory_order_relaxed);
     if (error == 0) {
@@ -140,20 +131,20 @@ constexpr std::size_t kSuffixLength = 6;
 
 int Create(const std::filesystem::path& path, int flags) {
     Note("create", path.native());
-    if (!Go([&] { return path.native(); })) return -1;
+    if (!Go()) return -1;
     return qz::OpenPrivateFile(path, flags | O_CREAT);
 }
 
 ssize_t Write(int fd, const void* data, std::size_t size, off_t offset) {
     if (Noting()) Note("write", PathOf(fd));
-    if (!Go([&] { return PathOf(fd); })) return -1;
+    if (!Go()) return -1;
     if (gPowerLoss.load(std::memory_order_relaxed)) NoteUnsynced(PathOf(fd), fd);
     return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
 }
 
 int Sync(int fd) {
     if (Noting()) Note("sync", PathOf(fd));
-    if (!Go([&] { return PathOf(fd); })) return -1;
+    if (!Go()) return -1;
     const int rc = ::fsync(fd);
     if (rc == 0 && gPowerLoss.load(std::memory_order_relaxed)) NoteSynced(PathOf(fd));
     return rc;
@@ -161,7 +152,7 @@ int Sync(int fd) {
 
 int SyncFolder(const std::filesystem::path& folder) {
     Note("sync", folder.native());
-    if (!Go([&] { return folder.native(); })) return -1;
+    if (!Go()) return -1;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     const int rc = ::fsync(fd);
@@ -173,14 +164,14 @@ int SyncFolder(const std::filesystem::path& folder) {
 
 int Truncate(int fd, off_t size) {
     if (Noting()) Note("cut", PathOf(fd));
-    if (!Go([&] { return PathOf(fd); })) return -1;
+    if (!Go()) return -1;
     if (gPowerLoss.load(std::memory_order_relaxed)) NoteUnsynced(PathOf(fd), fd);
     return ::ftruncate(fd, size);
 }
 
 int Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
     Note("rename", from.native() + " " + to.native());
-    if (!Go([&] { return from.native() + " " + to.native(); })) return -1;
+    if (!Go()) return -1;
     const int rc = ::rename(from.c_str(), to.c_str());
     if (rc == 0 && gPowerLoss.load(std::memory_order_relaxed)) NoteRenamed(from.native(), to.native());
     return rc;
@@ -188,7 +179,7 @@ int Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
 
 int Remove(const std::filesystem::path& path) {
     Note("remove", path.native());
-    if (!Go([&] { return path.native(); })) return -1;
+    if (!Go()) return -1;
     if (gPowerLoss.load(std::memory_order_relaxed)) NoteSynced(path.native());
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
     return -1;
@@ -267,11 +258,8 @@ void InjectFault(const Fault& fault) {
         u.lengths.clear();
     }
     gFaultError.store(fault.lostWrites.empty() ? fault.error : 0, std::memory_order_relaxed);
-    // Kept for the process's life: a call may still be reading the one before.
-    gOnlyCalls.store(0, std::memory_order_relaxed);
-    gFaultOnly.store(fault.only.empty() ? nullptr : new std::string(fault.only), std::memory_order_release);
-    const std::uint64_t from = fault.only.empty() ? gCalls.load(std::memory_order_relaxed) : 0;
-    gFaultAt.store(fault.call == 0 ? 0 : from + fault.call, std::memory_order_relaxed);
+    gFaultAt.store(fault.call == 0 ? 0 : gCalls.load(std::memory_order_relaxed) + fault.call,
+                   std::memory_order_relaxed);
 }
 
 std::uint64_t CallsMade() { return gCalls.load(std::memory_order_relaxed); }

@@ -50,8 +50,7 @@ bool IsReplacementOf(const std::string& name, const std::string& target);
 
 // ---- For tests ----
 // The `call`-th file call from now (1: the next) fails with `error`, or,
-// with `error` 0, the process is killed (SIGKILL) just before it; with
-// `only`, the `call`-th of the calls on a path that holds `only`. A fault
+// with `error` 0, the process is killed (SIGKILL) just before it. A fault
 // with `call` 0 is none. Process-wide; replaces an earlier fault.
 //
 // With `lostWrites`, the kill is a power loss: from the fault's injection
@@ -64,7 +63,6 @@ bool IsReplacementOf(const std::string& name, const std::string& target);
 struct Fault {
     std::uint64_t call = 0;
     int error = 0;
-    std::string only;
     std::filesystem::path lostWrites;
 };
 void InjectFault(const Fault& fault);

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +14,6 @@
 #include <thread>
 
 #include "monitors.h"
-#include "spool_files.h"
 #include "platform/root.h"
 #include "platform/text.h"
 
@@ -191,15 +189,6 @@ int RunChildMode(const std::vector<std::string>& args) {
     if (action == "spool" || action == "print") {
         // Starts a document of 4096 bytes (or args[2], of Pattern(size));
         // "print" ends it (delivering), "spool" then waits to be killed.
-        // With args[3], the args[3]-th file call on a new state.json (each
-        // change makes, writes and renames one) fails as on a full disk.
-        if (args.size() > 3) {
-            qz::spooler::files::Fault fault;
-            fault.call = std::stoul(args.at(3));
-            fault.error = ENOSPC;
-            fault.only = ".state.json.";
-            qz::spooler::files::InjectFault(fault);
-        }
         win::HANDLE h = ChildOpen(args.at(1));
         std::u16string doc = u"child doc";
         win::DOC_INFO_1W info{doc.data(), nullptr, nullptr};

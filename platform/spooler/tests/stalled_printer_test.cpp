@@ -18,6 +18,7 @@
 #include "fake_printer.h"
 #include "platform/error_detail.h"
 #include "platform_testing/fake_usb_device.h"
+#include "platform_testing/file_size_limit.h"
 #include "platform_testing/waiting.h"
 #include "send_wait.h"
 #include "spooler_fixture.h"
@@ -419,24 +420,28 @@ TEST_F(LatePrinterTest, ADeleteAfterTheJobsEndIsRefusedAndTheJobDelivered) {
     EXPECT_EQ(record.bytes, data.size());
 }
 
-// A sender whose "every byte sent" the disk cannot take, killed while its
-// printer holds the whole job: a mark stands for it, so the job is left
-// printed as well as failed (the printer may hold it), with its bytes.
+// A sender killed while its printer holds the whole job, on a full disk:
+// every byte sent is a mark that needs no room, so the job is left printed as
+// well as failed (the printer may hold it), with its bytes.
 TEST_F(LatePrinterTest, EveryByteSentSurvivesAFullDiskAndTheSendersEnd) {
     int out = -1;
-    // The third change of the state (start, claim, every byte sent) fails:
-    // its new file is the seventh call on one.
-    const pid_t sender = StartChild({"print", "Late", std::to_string(data.size()), "7"}, &out);
+    const pid_t sender = StartChild({"print", "Late", std::to_string(data.size())}, &out);
     const std::string started = ReadLine(out);
     ASSERT_EQ(started.rfind("id ", 0), 0u) << started;
     const auto id = static_cast<std::uint32_t>(std::stoul(started.substr(3)));
     ASSERT_TRUE(printer.Accept());
     EXPECT_EQ(printer.Read(data.size()).size(), data.size());
-    ASSERT_TRUE(qz::testing::WaitUntil([&] { return std::filesystem::exists(qz::spooler::JobSentMark(id)); }));
-    EXPECT_EQ(Status(id), JOB_STATUS_PRINTING);
-    ::kill(sender, SIGKILL);
-    ::waitpid(sender, nullptr, 0);
-    ::close(out);
+    const Bytes state = ReadFile(Spool() / "state.json");
+    {
+        qz::testing::ScopedFileSizeLimit full(100);
+        ASSERT_TRUE(qz::testing::WaitUntil([&] { return Status(id) == (JOB_STATUS_PRINTING | JOB_STATUS_PRINTED); }));
+        EXPECT_TRUE(std::filesystem::exists(qz::spooler::JobSentMark(id)));
+        ::kill(sender, SIGKILL);
+        ::waitpid(sender, nullptr, 0);
+        ::close(out);
+        EXPECT_EQ(Status(id), JOB_STATUS_PRINTED | JOB_STATUS_ERROR);
+        EXPECT_EQ(ReadFile(Spool() / "state.json"), state);
+    }
     EXPECT_EQ(Status(id), JOB_STATUS_PRINTED | JOB_STATUS_ERROR);
     const admin::HistoryRecord record = LastRecord();
     EXPECT_EQ(record.id, id);
