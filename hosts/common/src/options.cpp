@@ -1,9 +1,11 @@
 #include "hostcommon/options.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "envhelpers/envhelpers.h"
 #include "platform/root.h"
+#include "platform/spooler.h"
 #include "platform/sysinfo.h"
 
 namespace hostcommon {
@@ -46,6 +48,11 @@ std::filesystem::path DefaultPlugin() {
     std::error_code ec;
     if (std::filesystem::is_regular_file(installed, ec)) return installed;
     return qz::OsPath(qz::ProgramFileName()).parent_path() / "drvrender.dll";
+}
+
+void PassOnSpoolNotices(std::string_view program, std::ostream& err) {
+    std::istringstream notices(qz::spooler::TakeSpoolNotice());
+    for (std::string line; std::getline(notices, line);) err << program << ": " << line << "\n";
 }
 
 }  // namespace hostcommon

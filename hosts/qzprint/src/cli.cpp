@@ -156,9 +156,7 @@ std::optional<std::string> TransferFileNote(const OEMDEV& dev) {
     return std::nullopt;
 }
 
-}  // namespace
-
-int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     Options o;
     bool help = false;
     const std::string fault = Parse(argc, argv, o, help);
@@ -195,7 +193,8 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     } else {
         const std::u16string printerName = qz::Utf8ToUtf16(*o.printer);
         if (!win::OpenPrinterW(printerName.c_str(), &queue.handle, nullptr)) {
-            err << "qzprint: printer '" << *o.printer << "' cannot be opened (" << win::GetLastError() << ")\n";
+            err << "qzprint: printer '" << *o.printer << "' cannot be opened: " << qz::DescribeError(win::GetLastError())
+                << "\n";
             return 3;
         }
         printer = queue.handle;
@@ -299,6 +298,14 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     out << "wrote " << *o.output << ": " << bytes << " bytes in " << writes.size() << " writes, image " << width
         << "x" << height << ", " << host.bands() << " bands\n";
     return 0;
+}
+
+}  // namespace
+
+int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    const int code = Run(argc, argv, out, err);
+    hostcommon::PassOnSpoolNotices("qzprint", err);
+    return code;
 }
 
 }  // namespace qzprint

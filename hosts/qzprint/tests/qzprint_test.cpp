@@ -273,7 +273,8 @@ TEST_F(QzprintTest, RefusedRuns) {
         {"missing image", {"--printer", "P", (root_.path() / "none.png").string()}, 2, "IMAGE"},
         {"unknown field", {"--printer", "P", "--set", "colour=1", image_}, 2, "unknown field"},
         {"printer and output", {"--printer", "P", "--output", "x.bin", image_}, 2, "either"},
-        {"unknown printer", {"--printer", "Q", image_}, 3, "cannot be opened"},
+        {"unknown printer", {"--printer", "Q", image_}, 3,
+         "printer 'Q' cannot be opened: The printer name is invalid (error 1801)"},
         {"not a plug-in", {"--printer", "P", "--plugin", QZ_NOT_A_PLUGIN, image_}, 2, "not a plug-in of this driver"},
         {"private block larger than its room",
          {"--printer", "P", "--devmode", DevModeFile(dev, 1000), image_}, 2, "claims 2576"},
@@ -288,6 +289,29 @@ TEST_F(QzprintTest, RefusedRuns) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_TRUE(qz::spooler::admin::History().empty());
+
+    // A spooler state that does not parse is named in the words, and so is
+    // the state before it that stood in for it.
+    const std::filesystem::path state = qz::MachineRoot() / "spool/state.json";
+    const std::string good = [&] {
+        std::ifstream in(state, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    std::ofstream(state, std::ios::binary | std::ios::trunc) << good.substr(0, good.size() / 2);
+    Result fellBack = Run({"--printer", "Q", image_});
+    EXPECT_NE(fellBack.err.find("qzprint: spool folder " + state.parent_path().native() +
+                                ": state.json does not parse"),
+              std::string::npos)
+        << fellBack.err;
+    std::filesystem::remove(state.parent_path() / "state.before.json");
+    std::ofstream(state, std::ios::binary | std::ios::trunc) << good.substr(0, good.size() / 2);
+    const Result damaged = Run({"--printer", "P", image_});
+    EXPECT_EQ(damaged.code, 3);
+    EXPECT_NE(damaged.err.find("printer 'P' cannot be opened: The configuration registry database is corrupt "
+                               "(error 1009): spooler state " + state.native() + " does not parse"),
+              std::string::npos)
+        << damaged.err;
+    std::ofstream(state, std::ios::binary | std::ios::trunc) << good;
 
     WriteDescription("CmdStartJob: 10\nCmdColour: 3\n");
     const Result bad = Run({"--printer", "P", image_});

@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include "hostcommon/options.h"
 #include "platform/text.h"
 #include "ui/app.h"
 
@@ -55,6 +56,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& err) {
     PropsHost host;
     const Outcome outcome = host.Run(*options);
     if (outcome.exitCode == 2) err << "qzprops: " << outcome.message << "\n";
+    hostcommon::PassOnSpoolNotices("qzprops", err);
     return outcome.exitCode;
 }
 

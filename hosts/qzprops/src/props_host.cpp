@@ -253,7 +253,8 @@ Outcome PropsHost::Run(const Options& o) {
                     "storing the printer's defaults needs the administrator right; --user-default keeps them for "
                     "you alone";
             } else {
-                outcome.message = "cannot open the printer " + qz::Utf16ToUtf8(printerName_);
+                outcome.message = "cannot open the printer " + qz::Utf16ToUtf8(printerName_) + ": " +
+                                  qz::DescribeError(win::GetLastError());
             }
             return outcome;
         }

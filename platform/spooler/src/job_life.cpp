@@ -24,13 +24,15 @@
 //   A sender that ends before it recorded the end leaves the job to the next
 //   tidy: printed when it is marked printed, deleted when a delete was
 //   asked, else ERROR (|PRINTED when every byte went) with error 1067.
+//
 //   A delete ends any job at once, recorded deleted, but one being sent: that
-//   one gets DELETING and a mark, and its sender ends it (a job cut off is
-//   deleted, one its port took whole printed). Once every byte went
+//   one gets DELETING and a mark, and its sender ends it (deleted when it was
+//   cut off, printed when its port took it whole). Once every byte went
 //   (PRINTING|PRINTED) the printer is told the job's end, and a delete is
-//   refused: the job prints. A pause adds
-//   PAUSED to any job. Every end but a spooling job's is recorded in the
-//   history with the change that makes it.
+//   refused: the job prints. A pause adds PAUSED to any job.
+//
+//   Every end but a spooling job's is recorded in the history with the
+//   change that makes it; a failed job stays for a restart.
 #include "job_life.h"
 
 #include <filesystem>

@@ -88,6 +88,12 @@ std::string ParseOptions(int argc, const char* const* argv, std::span<const Opti
 std::optional<int> UsageExit(std::string_view program, std::string_view usage, bool help,
                              const std::string& fault, std::ostream& out, std::ostream& err);
 
+// Passes on the spooler's words about its files that came with calls that
+// succeeded (a state.json that fell back to the state before it, a damaged
+// history line, an unreadable USB device store): a line "PROGRAM: ..."
+// each on `err`.
+void PassOnSpoolNotices(std::string_view program, std::ostream& err);
+
 // The production plug-in: drvrender.dll in the driver directory, else beside
 // the program.
 std::filesystem::path DefaultPlugin();
