@@ -103,10 +103,10 @@ design_picture() {
 # 1. Packages and the release build: the target `demo` (scripts/CMakeLists.txt)
 # builds every file both roads use.
 if [ "$direct" = 1 ]; then
-  programs=(qzsample qzraster qzpreview qzdatagen)
+  programs=(qzsample qzraster qzpreview qzdatagen qzspool)
   steps=5
 else
-  programs=(qzsample qzpreview qzprint qzsync drvsetup statusmsg)
+  programs=(qzsample qzpreview qzprint qzsync drvsetup statusmsg qzspool)
   steps=6
 fi
 targets=(demo)
@@ -126,6 +126,10 @@ echo "programs: $bin"
 # What the demo makes from here on is the user's alone, as what the
 # programs make: its folders, copies and pictures included.
 umask 077
+# The programs check the machine root, every folder and link on the way to
+# it, and make it; nothing is made here before. One they refuse is named by
+# them.
+"$bin/qzspool" list >/dev/null || fail "the machine root $QZ_ROOT cannot be used (above)"
 mkdir -p "$demo_dir" || fail "cannot create $demo_dir"
 
 if [ "$direct" = 1 ]; then

@@ -273,25 +273,32 @@ Result QzspoolProgram(const std::string& args, const std::string& environment = 
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
-
-// A machine root that another user owns or that others may write is
-// refused before anything is read or made in it, in words naming it.
+// A machine root that another user owns, that lies in a folder others may
+// write, or that is a link to nothing is refused before anything is read or
+// made, in words naming it; the user's own root open to others is taken and
+// closed to them.
 TEST_F(QzspoolTest, ARootThatIsNotTheUsersAloneIsRefused) {
     namespace fs = std::filesystem;
     const fs::path other = root.path() / "other";
+    const fs::path gone = root.path() / "gone";
     struct Case {
         const char* what;
         fs::perms mode;
         bool anotherUsers;
+        fs::path given;
         std::string said;
     };
     std::vector<Case> cases = {
-        {"open to all", fs::perms::all, false, "it is writable by group and others (mode 0777)"},
-        {"open to its group", fs::perms::owner_all | fs::perms::group_all, false, "it is writable by group (mode 0770)"},
+        {"in a folder open to all", fs::perms::all, false, other / "qz",
+         "the folder " + other.native() + " on the way to it is writable by group and others (mode 0777)"},
+        {"a link to nothing", fs::perms::owner_all, false, root.path() / "dangle",
+         "it is a link to " + gone.native() + ", which does not exist"},
     };
     if (qz::testing::CanActAsOtherUser()) {
-        cases.push_back({"another user's", fs::perms::owner_all, true, "it belongs to nobody (uid 65534), not to root (uid 0)"});
+        cases.push_back({"another user's", fs::perms::owner_all, true, other,
+                         "it belongs to nobody (uid 65534), not to root (uid 0)"});
     }
+    fs::create_symlink(gone, root.path() / "dangle");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::create_directory(other);
@@ -299,14 +306,21 @@ TEST_F(QzspoolTest, ARootThatIsNotTheUsersAloneIsRefused) {
         if (c.anotherUsers) {
             ASSERT_TRUE(qz::testing::GiveToOtherUser(other));
         }
-        const Result r = QzspoolProgram("list", "QZ_ROOT='" + other.native() + "'");
+        const Result r = QzspoolProgram("list", "QZ_ROOT='" + c.given.native() + "'");
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.starts_with("qzspool: refusing the machine root " + other.native() + ": " + c.said + ";"))
+        EXPECT_TRUE(r.err.starts_with("qzspool: refusing the machine root " + c.given.native() + ": " + c.said + ";"))
             << r.err;
         EXPECT_EQ(r.err.find("printers:"), std::string::npos) << r.err;
         EXPECT_TRUE(fs::is_empty(other));
+        EXPECT_FALSE(fs::exists(gone));
         fs::remove_all(other);
     }
+    // The user's own root, open to all, is the user's alone after.
+    fs::create_directory(other);
+    fs::permissions(other, fs::perms::all);
+    const Result r = QzspoolProgram("list", "QZ_ROOT='" + other.native() + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(fs::status(other).permissions(), fs::perms::owner_all);
 }
 
 // Socket and disk errors name the system's cause in words and keep the
