@@ -157,7 +157,9 @@ if [ "$direct" = 1 ]; then
   rm -f "$partial"
   start_ns=$(date +%s%N)
   set +e
-  "$bin/qzsample" "$width" "$height" - | "$bin/qzraster" --progress "$settings" - "$partial"
+  # Its 'wrote' line names the file by its temporary name: it is said once
+  # the job has its own.
+  "$bin/qzsample" "$width" "$height" - | "$bin/qzraster" --progress "$settings" - "$partial" >"$scratch/wrote"
   status=("${PIPESTATUS[@]}")
   set -e
   end_ns=$(date +%s%N)
@@ -168,6 +170,8 @@ if [ "$direct" = 1 ]; then
   job=$demo_dir/sample-design.$ext
   mv -f "$partial" "$job" || fail "cannot move the job to $job"
   rm -f "$demo_dir/sample-design.$other"
+  wrote=$(<"$scratch/wrote")
+  echo "${wrote//"$partial"/"$job"}"
   design_picture
 
   # 4. Summary.

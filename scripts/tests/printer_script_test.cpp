@@ -288,7 +288,10 @@ TEST(PrinterScript, ALanJobIsPrintedOnlyWhenThePrinterHasReadIt) {
 
     const std::string history = run("history").out;
     EXPECT_NE(history.find("1\tQZK-8n LAN\tjob.bin\t1048576\t0x1080\t"), std::string::npos) << history;
-    EXPECT_NE(history.find("2\tQZK-8n LAN\tjob.bin\t1048576\t0x2\t-\t10054\n"), std::string::npos) << history;
+    EXPECT_NE(history.find("2\tQZK-8n LAN\tjob.bin\t1048576\t0x2\t-\t10054\t"
+                           "failed (10054: an existing connection was forcibly closed by the remote host)\n"),
+              std::string::npos)
+        << history;
     EXPECT_EQ(fs::file_size(root.path() / "spool/jobs/2.spl"), 1u << 20);
 }
 

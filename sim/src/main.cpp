@@ -3,6 +3,7 @@
 //   qzsim [--listen ADDR] [--config FILE] [--record DIR]
 //         [--usb PATH] [--device-id TEXT] [--snmp ADDR:PORT]
 //   qzsim --decode FILE
+//   qzsim --help
 //
 // Serving: listens on ADDR:48000 (default 127.0.0.1) and on the raw print
 // port, prints one line per job and runs until interrupted. --config reads a
@@ -52,11 +53,27 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: qzsim [--listen ADDR] [--config FILE] [--record DIR]\n"
+    "             [--usb PATH] [--device-id TEXT] [--snmp ADDR:PORT]\n"
+    "       qzsim --decode FILE\n"
+    "       qzsim --help\n";
+
 int Usage() {
-    std::cerr << "usage: qzsim [--listen ADDR] [--config FILE] [--record DIR]\n"
-                 "             [--usb PATH] [--device-id TEXT] [--snmp ADDR:PORT]\n"
-                 "       qzsim --decode FILE\n";
+    std::cerr << kUsage;
     return 2;
+}
+
+int Help() {
+    std::cout << kUsage
+              << "\n"
+                 "The QZK-8n printer simulator: serves the request port 48000 and the\n"
+                 "raw print port on ADDR (default 127.0.0.1), prints one line per job\n"
+                 "and runs until interrupted; the line 'restart' on standard input\n"
+                 "restarts the printer. --decode lists the items of a request file.\n"
+                 "sim/README.md describes every option and the printer state that\n"
+                 "--config reads (sim/examples/printer.json).\n";
+    return 0;
 }
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
@@ -171,6 +188,7 @@ int main(int argc, char** argv) {
     std::string usbPath, deviceId = qzsim::kDefaultDeviceId, snmpAddress;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help") return Help();
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
         if (arg == "--listen") {

@@ -38,6 +38,33 @@ constexpr const char* kUsage =
     "               [--devmode FILE] [--set FIELD=VALUE]... [--document NAME] [--copies N]\n"
     "               [--band-height N] [--pages N] [--trace] IMAGE\n";
 
+constexpr const char* kAbout =
+    "\n"
+    "Prints IMAGE (PNG or PPM; '-' reads standard input) through the driver's\n"
+    "rendering plug-in, playing the printing system around it: on a printer\n"
+    "queue of the spooler, or into a file.\n"
+    "\n"
+    "  --printer NAME     print on the queue NAME with its driver, and the\n"
+    "                     device mode you keep for it, else the printer's\n"
+    "                     (qzspool list names the queues)\n"
+    "  --output FILE      write the print job into FILE instead; --port NAME\n"
+    "                     the port the printer names (QZK8nFPort, the\n"
+    "                     file-output port)\n"
+    "  --plugin PATH      this rendering plug-in (the queue's driver's; with\n"
+    "                     --output drvrender.dll of the driver folder, else\n"
+    "                     beside qzprint)\n"
+    "  --devmode FILE     start from the device mode in FILE\n"
+    "  --set FIELD=VALUE  then set a field of the driver's settings, for\n"
+    "                     example whiteEnhance=0 (any number of times)\n"
+    "  --document NAME    the job's document name (the image's file name)\n"
+    "  --copies N         the copies the job asks for (1)\n"
+    "  --band-height N    lines a band (64)\n"
+    "  --pages N          print the image on N pages (1)\n"
+    "  --trace            list the calls made to the plug-in\n"
+    "\n"
+    "Exit status: 0 printed; 1 a plug-in call failed; 2 usage, image, device\n"
+    "mode, description or plug-in; 3 printer or output.\n";
+
 struct Options {
     std::optional<std::string> printer, output, port, plugin, devmode, document;
     std::vector<std::string> settings;
@@ -162,7 +189,8 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     Options o;
     bool help = false;
     const std::string fault = Parse(argc, argv, o, help);
-    const std::optional<int> done = UsageExit("qzprint", kUsage, help, fault, out, err);
+    const std::optional<int> done =
+        UsageExit("qzprint", help ? std::string(kUsage) + kAbout : std::string(kUsage), help, fault, out, err);
     if (done) return *done;
 
     // The image is checked before anything is opened.
@@ -195,7 +223,8 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     } else {
         const std::u16string printerName = qz::Utf8ToUtf16(*o.printer);
         if (!win::OpenPrinterW(printerName.c_str(), &queue.handle, nullptr)) {
-            err << "qzprint: printer '" << *o.printer << "' cannot be opened (" << win::GetLastError() << ")\n";
+            err << "qzprint: printer '" << *o.printer << "' cannot be opened: " << qz::DescribeError(win::GetLastError())
+                << "; qzspool list names the printers\n";
             return 3;
         }
         printer = queue.handle;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "job_state.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform_testing/other_user.h"
@@ -97,7 +99,7 @@ TEST_F(QzspoolTest, NewUserPrintsAFileToLpt1) {
     Result printed = Qzspool({"print", "Test", file});
     ASSERT_EQ(printed.code, 0) << printed.err;
     EXPECT_EQ(printed.out, "job 1 delivered\n");
-    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\tjob.ymk8f\t5000\t0x1080\toutput/LPT1_/1.prn\t0\n");
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\tjob.ymk8f\t5000\t0x1080\toutput/LPT1_/1.prn\t0\tprinted\n");
     Result list = Qzspool({"list"});
     EXPECT_NE(list.out.find("  Test\tport LPT1:\tdriver Test RAW\tjobs 0\n"), std::string::npos)
         << list.out;
@@ -110,11 +112,11 @@ TEST_F(QzspoolTest, OptionsFaultsInjectedJobsAndDeletion) {
     ASSERT_EQ(Qzspool({"set", "Net", "--hold", "on"}).code, 0);
     std::string file = (root.path() / "a.bin").native();
     std::ofstream(file) << "abc";
-    EXPECT_EQ(Qzspool({"print", "Net", file}).out, "job 1 status 0x1\n");
+    EXPECT_EQ(Qzspool({"print", "Net", file}).out, "job 1 status 0x1\theld\n");
     EXPECT_EQ(Qzspool({"inject", "Net", "ghost", "0x10"}).out, "job 2\n");
-    EXPECT_EQ(Qzspool({"jobs"}).out, "1\tNet\ta.bin\t0x1\t3\n2\tNet\tghost\t0x10\t0\n");
+    EXPECT_EQ(Qzspool({"jobs"}).out, "1\tNet\ta.bin\t0x1\t3\theld\n2\tNet\tghost\t0x10\t0\tprinting\n");
     EXPECT_EQ(Qzspool({"delete-job", "Net", "1"}).code, 0);
-    EXPECT_EQ(Qzspool({"jobs", "Net"}).out, "2\tNet\tghost\t0x10\t0\n");
+    EXPECT_EQ(Qzspool({"jobs", "Net"}).out, "2\tNet\tghost\t0x10\t0\tprinting\n");
     ASSERT_EQ(Qzspool({"fault", "StartDocPrinterW", "1", "--error", "5"}).code, 0);
     Result refused = Qzspool({"print", "Net", file});
     EXPECT_EQ(refused.code, 1);
@@ -124,7 +126,7 @@ TEST_F(QzspoolTest, OptionsFaultsInjectedJobsAndDeletion) {
     ASSERT_EQ(Qzspool({"add-port", "IP_10.0.0.10", "--host", "10.0.0.10"}).code, 0);
     ASSERT_EQ(Qzspool({"set", "Net", "--port", "IP_10.0.0.10"}).code, 0);
     EXPECT_NE(Qzspool({"list"}).out.find("  Net\tport IP_10.0.0.10\t"), std::string::npos);
-    EXPECT_EQ(Qzspool({"print", "Net", file}).out, "job 3 status 0x1\n") << "still held";
+    EXPECT_EQ(Qzspool({"print", "Net", file}).out, "job 3 status 0x1\theld\n") << "still held";
 }
 
 TEST_F(QzspoolTest, UsageErrors) {
@@ -142,6 +144,93 @@ TEST_F(QzspoolTest, UsageErrors) {
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find("usage: qzspool"), std::string::npos);
     }
+}
+
+// Every combination of status bits the spooler makes, and a few only
+// `inject` makes, in words, as a queue and the history show them.
+TEST(JobStateWords, NameTheStateAndWhatElseHolds) {
+    using qz::qzspool::JobPlace;
+    using qz::qzspool::JobStateWords;
+    const struct {
+        std::uint32_t status;
+        std::uint32_t error;
+        JobPlace place;
+        const char* words;
+    } cases[] = {
+        {0x0, 0, JobPlace::kQueue, "queued"},
+        {0x1, 0, JobPlace::kQueue, "held"},
+        {0x8, 0, JobPlace::kQueue, "spooling"},
+        {0x9, 0, JobPlace::kQueue, "spooling, held"},
+        {0x10, 0, JobPlace::kQueue, "printing"},
+        {0x11, 0, JobPlace::kQueue, "printing, held"},
+        {0x90, 0, JobPlace::kQueue, "printing, every byte sent"},
+        {0x1080, 0, JobPlace::kHistory, "printed"},
+        {0x1081, 0, JobPlace::kQueue, "printed, held"},
+        {0x2, 10060, JobPlace::kHistory,
+         "failed (10060: a connection attempt failed because the connected party did not properly respond after a "
+         "period of time, or established connection failed because connected host has failed to respond)"},
+        {0x2, 1067, JobPlace::kQueue, "failed (1067: the program that was to send the job ended before it was done)"},
+        {0x2, 0, JobPlace::kQueue, "failed"},
+        {0x2, 99999, JobPlace::kQueue, "failed (99999)"},
+        {0x3, 10061, JobPlace::kQueue,
+         "failed (10061: no connection could be made because the target machine actively refused it), held"},
+        // The sender ended after the last byte went out: never confirmed.
+        {0x82, 1067, JobPlace::kHistory,
+         "failed (1067: the program that was to send the job ended before it was done), the printer may hold it"},
+        {0x22, 1167, JobPlace::kQueue, "failed (1167: the device is not connected)"},
+        {0x4, 0, JobPlace::kQueue, "being deleted"},
+        {0x14, 0, JobPlace::kQueue, "being deleted"},
+        {0x5, 0, JobPlace::kHistory, "deleted"},
+        {0x94, 0, JobPlace::kHistory, "deleted, the printer may hold it"},
+        {0x20, 0, JobPlace::kQueue, "queued, offline"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JobStateWords(c.status, c.error, c.place), c.words) << std::hex << c.status;
+    }
+}
+
+// At a terminal the listings start with a row naming their columns, and the
+// history ends saying how much it keeps; scripts get the rows alone. A
+// history that holds all it keeps says that older records were removed,
+// on standard error for scripts.
+TEST_F(QzspoolTest, ListingsNameTheirColumnsAtATerminalAndTheHistorySaysWhatItKeeps) {
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    const std::string file = (root.path() / "a.bin").native();
+    std::ofstream(file) << "abc";
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 1 delivered\n");
+    ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on"}).code, 0);
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 2 status 0x1\theld\n");
+    const auto atTerminal = [](std::vector<std::string> args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = qz::qzspool::Run(args, out, err, true);
+        return Result{code, out.str(), err.str()};
+    };
+    const Result jobs = atTerminal({"jobs"});
+    EXPECT_EQ(jobs.out, "id\tprinter\tdocument\tstatus\tbytes\tstate\n2\tTest\ta.bin\t0x1\t3\theld\n");
+    const std::string row = "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\tprinted\n";
+    const Result history = atTerminal({"history"});
+    EXPECT_EQ(history.out, "id\tprinter\tdocument\tbytes\tstatus\toutput\terror\tstate\n" + row +
+                               "(the history keeps the last 1000 jobs that ended)\n");
+    EXPECT_EQ(history.err, "");
+
+    // Filled up to what it keeps, with the records of earlier jobs.
+    std::ofstream lines(qz::MachineRoot() / "spool/history.jsonl", std::ios::app);
+    for (int id = 3; id <= 1001; ++id) {
+        lines << R"({"id":)" << id << R"(,"printer":"Test","document":"old","bytes":3,"status":4224,)"
+              << R"("controls":[],"output":"","error":0})" << "\n";
+    }
+    lines.close();
+    const Result full = Qzspool({"history"});
+    EXPECT_TRUE(full.out.starts_with(row)) << full.out.substr(0, 200);
+    EXPECT_EQ(std::count(full.out.begin(), full.out.end(), '\n'), 1000);
+    EXPECT_EQ(full.err, "qzspool: the history keeps the last 1000 jobs that ended; any older ones were removed\n");
+    const Result fullAtTerminal = atTerminal({"history"});
+    EXPECT_TRUE(fullAtTerminal.out.ends_with(
+        "1001\tTest\told\t3\t0x1080\t-\t0\tprinted\n"
+        "(the history keeps the last 1000 jobs that ended; any older ones were removed)\n"));
+    EXPECT_EQ(fullAtTerminal.err, "");
 }
 
 // A failed operation says what is missing in words and keeps the number.
@@ -198,7 +287,7 @@ TEST_F(QzspoolTest, AFailedJobIsRestartedOnceThePrinterIsOn) {
     std::ofstream(file, std::ios::binary) << data;
     const Result failed = Qzspool({"print", "Net", file});
     EXPECT_EQ(failed.code, 1);
-    EXPECT_EQ(failed.out, "job 1 status 0x2\n");
+    EXPECT_EQ(failed.out, "job 1 status 0x2\tfailed (10061: no connection could be made because the target machine actively refused it)\n");
 
     qz::testing::TcpSink printer("127.0.0.1", port);
     const Result restarted = Qzspool({"restart-job", "Net", "1"});
@@ -208,8 +297,8 @@ TEST_F(QzspoolTest, AFailedJobIsRestartedOnceThePrinterIsOn) {
     const auto received = printer.connections();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_TRUE(std::string(received[0].data.begin(), received[0].data.end()) == data);
-    EXPECT_EQ(Qzspool({"history"}).out, "1\tNet\tjob.ymk8f\t0\t0x2\t-\t10061\n"
-                                        "1\tNet\tjob.ymk8f\t200000\t0x1080\t-\t0\n");
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tNet\tjob.ymk8f\t0\t0x2\t-\t10061\tfailed (10061: no connection could be made because the target machine actively refused it)\n"
+                                        "1\tNet\tjob.ymk8f\t200000\t0x1080\t-\t0\tprinted\n");
     EXPECT_EQ(Qzspool({"jobs"}).out, "");
 }
 
@@ -221,7 +310,7 @@ TEST_F(QzspoolTest, JobControlsSayWhatTheyDid) {
     ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on", "--keep", "on"}).code, 0);
     const std::string file = (root.path() / "a.bin").native();
     std::ofstream(file) << "abc";
-    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 1 status 0x1\n");
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 1 status 0x1\theld\n");
     ASSERT_EQ(Qzspool({"inject", "Test", "busy", "0x10"}).out, "job 2\n");
     const struct {
         std::vector<std::string> args;
@@ -229,11 +318,11 @@ TEST_F(QzspoolTest, JobControlsSayWhatTheyDid) {
         std::string out;
         std::string err;
     } steps[] = {
-        {{"restart-job", "Test", "1"}, 0, "job 1 status 0x1\n", ""},
-        {{"resume-job", "Test", "1"}, 0, "job 1 status 0x1080\n", ""},
-        {{"pause-job", "Test", "1"}, 0, "job 1 status 0x1081\n", ""},
-        {{"restart-job", "Test", "1"}, 0, "job 1 status 0x1\n", ""},
-        {{"resume-job", "Test", "1"}, 0, "job 1 status 0x1080\n", ""},
+        {{"restart-job", "Test", "1"}, 0, "job 1 status 0x1\theld\n", ""},
+        {{"resume-job", "Test", "1"}, 0, "job 1 status 0x1080\tprinted\n", ""},
+        {{"pause-job", "Test", "1"}, 0, "job 1 status 0x1081\tprinted, held\n", ""},
+        {{"restart-job", "Test", "1"}, 0, "job 1 status 0x1\theld\n", ""},
+        {{"resume-job", "Test", "1"}, 0, "job 1 status 0x1080\tprinted\n", ""},
         {{"restart-job", "Test", "2"}, 1, "", "qzspool: restarting job 2 failed: the job is being spooled, printed or deleted (error 170)\n"},
         {{"restart-job", "Test", "9"}, 1, "", "qzspool: restarting job 9 failed: no such job (error 87)\n"},
         {{"resume-job", "Test", "9"}, 1, "", "qzspool: resuming job 9 failed: no such job (error 87)\n"},
@@ -252,8 +341,8 @@ TEST_F(QzspoolTest, JobControlsSayWhatTheyDid) {
         }
     }
     // Delivered twice: once resumed, once restarted and resumed.
-    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\n"
-                                        "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\n");
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\tprinted\n"
+                                        "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\tprinted\n");
 }
 
 std::string ReadText(const std::filesystem::path& path) {
@@ -461,7 +550,7 @@ TEST_F(QzspoolTest, PrintNamesTheHiveTheMonitorCouldNotRead) {
     std::ofstream(hive, std::ios::binary | std::ios::trunc) << unclosed;
     const Result printed = QzspoolProgram("print Test " + file.native());
     EXPECT_EQ(printed.code, 1);
-    EXPECT_EQ(printed.err, "job 1 status 0x2\n"
+    EXPECT_EQ(printed.err, "job 1 status 0x2\tfailed (1009: the configuration registry database is corrupt)\n"
                            "qzspool: printing job 1 failed: the configuration registry database is corrupt "
                            "(error 1009): registry hive " + hive.native() +
                                ", line 1: a key header without its closing ']'\n");
@@ -551,7 +640,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::ofstream(dir / "empty") << "";
                       return (dir / "empty").native();
                   },
-                  0, "job 1 status 0x1080\n", NoError, "1\tTest\tempty\t0x1080\t0\n"}),
+                  0, "job 1 status 0x1080\tprinted\n", NoError, "1\tTest\tempty\t0x1080\t0\tprinted\n"}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
 
 // The program in a process of its own, run by the shell with `prefix`
@@ -639,16 +728,16 @@ TEST_F(QzspoolTest, AFullDiskLosesNoJobAndLocksNobodyOut) {
     if (transcript.starts_with("skip: ")) GTEST_SKIP() << transcript.substr(6);
     const std::string cause = "a file the system keeps could not be read or written (error 1016): spool folder " +
                               spool.native() + ": cannot write state.json: No space left on device\n";
-    EXPECT_EQ(transcript, "$ qzspool print H " + held.native() + "\n0\njob 1 status 0x1\n"
+    EXPECT_EQ(transcript, "$ qzspool print H " + held.native() + "\n0\njob 1 status 0x1\theld\n"
                           "$ qzspool print P " + big.native() + "\n3\njob 2 delivered\n"
                           "qzspool: job 2 was printed, but its record could not be written: " + cause +
-                          "$ qzspool jobs\n0\n1\tH\theld.bin\t0x1\t200000\n"
-                          "$ qzspool history\n0\n2\tP\tbig.bin\t1000000\t0x1080\t-\t0\n"
+                          "$ qzspool jobs\n0\n1\tH\theld.bin\t0x1\t200000\theld\n"
+                          "$ qzspool history\n0\n2\tP\tbig.bin\t1000000\t0x1080\t-\t0\tprinted\n"
                           "$ qzspool pause-job H 1\n1\nqzspool: pausing job 1 failed: " + cause +
                           "$ qzspool delete-job H 1\n0\n"
                           "$ qzspool jobs\n0\n"
-                          "$ qzspool history\n0\n2\tP\tbig.bin\t1000000\t0x1080\t-\t0\n"
-                          "1\tH\theld.bin\t0\t0x5\t-\t0\n"
+                          "$ qzspool history\n0\n2\tP\tbig.bin\t1000000\t0x1080\t-\t0\tprinted\n"
+                          "1\tH\theld.bin\t0\t0x5\t-\t0\tdeleted\n"
                           "output whole\n");
 }
 
@@ -681,7 +770,7 @@ TEST_F(QzspoolTest, AMissingStateIsSaidAndEarlierJobsAreNotOverwritten) {
     std::ofstream(file) << "first";
     ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 1 delivered\n");
     ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on"}).code, 0);
-    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 2 status 0x1\n");
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 2 status 0x1\theld\n");
     const std::filesystem::path spool = qz::MachineRoot() / "spool";
     std::filesystem::remove(spool / "state.json");
     const std::string words = "qzspool: spool folder " + spool.native() +
@@ -699,8 +788,8 @@ TEST_F(QzspoolTest, AMissingStateIsSaidAndEarlierJobsAreNotOverwritten) {
     EXPECT_EQ(ReadText(spool / "output/LPT1_/1.prn"), "first");
     EXPECT_EQ(ReadText(spool / "output/LPT1_/3.prn"), "third");
     EXPECT_EQ(ReadText(spool / "jobs/2.spl"), "first");
-    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\ta.bin\t5\t0x1080\toutput/LPT1_/1.prn\t0\n"
-                                        "3\tTest\ta.bin\t5\t0x1080\toutput/LPT1_/3.prn\t0\n");
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\ta.bin\t5\t0x1080\toutput/LPT1_/1.prn\t0\tprinted\n"
+                                        "3\tTest\ta.bin\t5\t0x1080\toutput/LPT1_/3.prn\t0\tprinted\n");
 }
 
 // The words of a job that did not print: one deleted while it was being
@@ -719,7 +808,7 @@ TEST_F(QzspoolTest, AJobThatDidNotPrintIsNeverCalledDelivered) {
     std::ofstream(big, std::ios::binary) << std::string(64 << 20, 'b');
     Result printed;
     std::thread print([&] { printed = Qzspool({"print", "Net", big}); });
-    ASSERT_TRUE(qz::testing::WaitUntil([] { return Qzspool({"jobs"}).out == "1\tNet\tbig.bin\t0x10\t67108864\n"; }));
+    ASSERT_TRUE(qz::testing::WaitUntil([] { return Qzspool({"jobs"}).out == "1\tNet\tbig.bin\t0x10\t67108864\tprinting\n"; }));
     EXPECT_EQ(Qzspool({"delete-job", "Net", "1"}).code, 0);
     ::close(listener);  // the stuck connection is reset
     print.join();
@@ -732,12 +821,12 @@ TEST_F(QzspoolTest, AJobThatDidNotPrintIsNeverCalledDelivered) {
     ASSERT_EQ(Qzspool({"set", "Kept", "--keep", "on"}).code, 0);
     const std::string file = (root.path() / "a.bin").native();
     std::ofstream(file) << "abc";
-    ASSERT_EQ(Qzspool({"print", "Kept", file}).out, "job 2 status 0x1080\n");
+    ASSERT_EQ(Qzspool({"print", "Kept", file}).out, "job 2 status 0x1080\tprinted\n");
     const fs::path spool = qz::MachineRoot() / "spool";
     fs::remove(spool / "jobs/2.spl");
     const Result restarted = Qzspool({"restart-job", "Kept", "2"});
     EXPECT_EQ(restarted.code, 1);
-    EXPECT_EQ(restarted.out, "job 2 status 0x2\n");
+    EXPECT_EQ(restarted.out, "job 2 status 0x2\tfailed (2: no such file)\n");
     EXPECT_EQ(restarted.err, "qzspool: printing job 2 failed: no such file (error 2): spool folder " +
                                  (spool / "jobs").native() + ": cannot open 2.spl: No such file or directory\n");
     EXPECT_EQ(ReadText(spool / "output/LPT1_/2.prn"), "abc");
@@ -746,7 +835,7 @@ TEST_F(QzspoolTest, AJobThatDidNotPrintIsNeverCalledDelivered) {
     std::ofstream(spool / "output/LPT1_") << "a file";
     const Result blocked = Qzspool({"print", "Kept", file});
     EXPECT_EQ(blocked.code, 1);
-    EXPECT_EQ(blocked.out, "job 3 status 0x2\n");
+    EXPECT_EQ(blocked.out, "job 3 status 0x2\tfailed (3: the system cannot find the path specified)\n");
     EXPECT_EQ(blocked.err, "qzspool: printing job 3 failed: the system cannot find the path specified (error 3): "
                            "output folder " + (spool / "output/LPT1_").native() + ": cannot open 3.prn: Not a directory\n");
 }

@@ -20,6 +20,7 @@
 // to case and are reported as stored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -507,6 +508,10 @@ void ClearFaultRules();
 // `jobId`.
 std::uint32_t InjectJob(std::u16string_view printer, std::u16string_view document,
                         std::uint32_t status, std::uint32_t* jobId);
+// The history keeps the records of the last kHistoryKept jobs that ended;
+// History and ReadHistory give them, oldest first, and older ones are
+// removed.
+inline constexpr std::size_t kHistoryKept = 1000;
 std::vector<HistoryRecord> History();
 // The same, or the error when the history cannot be read (1016, the file
 // and its cause noted).

@@ -153,10 +153,13 @@ private:
     CFontSize fonts_;
 };
 
-// A wizard program's main: the process gets administrator rights, the
-// dialog layer starts (when it cannot, "`name`: no display" or "`name`:
-// cannot start the user interface" goes to standard error and the result is
-// 1), then `run` runs and its result is the program's.
-int RunProgram(const char* name, const std::function<int()>& run);
+// A wizard program's main. "--help" on the command line writes its help to
+// standard output: the usage, `about` (what the program does, whole lines)
+// and what every wizard program takes; the result is 0. Otherwise the
+// process gets administrator rights and the dialog layer starts (when the
+// program's windows cannot reach a user, ui::ProgramCanShowWindows says why
+// on standard error and the result is 1), then `run` runs and its result is
+// the program's.
+int RunProgram(const char* name, const char* about, const std::function<int()>& run);
 
 }  // namespace wizardkit
