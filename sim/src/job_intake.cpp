@@ -2,10 +2,7 @@
 // through one bounded buffer to where it is recorded (Options::openSink),
 // held whole only while the history keeps jobs; a request is held whole, to
 // be answered. No size a peer announces is taken before its bytes arrive.
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cstring>
 
 #include "append_bytes.h"
 #include "connection.h"

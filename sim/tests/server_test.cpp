@@ -231,7 +231,7 @@ TEST(SimServer, IdleConnectionsGoAJobInProgressIsWaitedForAndTheBoundClosesTheRe
     EXPECT_TRUE(EndedByPeer(quietRaw));
     std::this_thread::sleep_for(3 * options.idle);
     EXPECT_TRUE(StillOpen(printing)) << "a job in progress is waited for";
-    EXPECT_EQ(Count(served.Notices(), "nothing came for 300 ms"), 2u);
+    EXPECT_TRUE(WaitUntil([&] { return Count(served.Notices(), "nothing came for 300 ms") == 2; }));
 
     // Its end comes; the sender keeps the connection, which goes once idle.
     Send(printing, std::span(job).subspan(head));
@@ -240,12 +240,12 @@ TEST(SimServer, IdleConnectionsGoAJobInProgressIsWaitedForAndTheBoundClosesTheRe
     ASSERT_EQ(served.sim().PrintJobs().size(), 1u);
     EXPECT_EQ(served.sim().PrintJobs()[0], job);
     EXPECT_EQ(served.Log(), std::vector<std::string>{"#1 raw " + served.address() + " P 20480 bytes name=\"in progress\""});
-    EXPECT_EQ(Count(served.Notices(), "nothing came for 300 ms"), 3u);
+    EXPECT_TRUE(WaitUntil([&] { return Count(served.Notices(), "nothing came for 300 ms") == 3; }));
 
     const int asking = Connect(served.address(), 48000);
     Send(asking, StatusRequest());
     EXPECT_EQ(ReadAnswer(asking).size(), 8u + 32 + 24 + 16);
-    EXPECT_EQ(Count(served.Notices(), "takes connections again (closed at once meanwhile: 1)"), 1u);
+    EXPECT_TRUE(served.WaitForNotice("takes connections again (closed at once meanwhile: 1)"));
     for (int fd : {quiet, quietRaw, printing, beyond, asking}) ::close(fd);
     served.sim().Stop();
     EXPECT_TRUE(served.sim().TakeViolations().empty());
@@ -529,7 +529,7 @@ TEST(SimServerProgram, UnderALowDescriptorLimitIdleConnectionsPassAndAJobGetsThr
           "qzsim: record: " + (record / "job-18446744073709551615.bin").string() +
               " is passed over: its number is beyond 9223372036854775807, from which numbering could not go on",
           "qzsim: recording to " + record.string() + "/, from job-41.bin"}) {
-        EXPECT_TRUE(program.Said(line + "\n")) << line << " in\n" << program.Log();
+        EXPECT_TRUE(WaitUntil([&] { return program.Said(line + "\n"); })) << line << " in\n" << program.Log();
     }
 
     std::vector<int> idle;
@@ -537,7 +537,8 @@ TEST(SimServerProgram, UnderALowDescriptorLimitIdleConnectionsPassAndAJobGetsThr
     std::size_t ended = 0;
     for (int fd : idle) ended += EndedByPeer(fd) ? 1 : 0;
     EXPECT_EQ(ended, idle.size()) << "each closed, at once or once idle";
-    EXPECT_TRUE(program.Said("16 connections are open, the most the simulator keeps")) << program.Log();
+    EXPECT_TRUE(WaitUntil([&] { return program.Said("16 connections are open, the most the simulator keeps"); }))
+        << program.Log();
 
     const Bytes job = PrintJob("through", 16384);
     const int printing = Connect(address, 9100);
@@ -577,7 +578,7 @@ TEST(SimServerProgram, ARunOutOfDescriptorsPausesTheTakingOfConnections) {
     Send(b, std::span(second).first(head));
     const int full = Connect(address, 9100);
     EXPECT_TRUE(EndedByPeer(full));
-    EXPECT_TRUE(program.Said("2 connections are open")) << program.Log();
+    EXPECT_TRUE(WaitUntil([&] { return program.Said("2 connections are open"); })) << program.Log();
 
     // The limit just at the lowest descriptor free: no new one can be had.
     // An accept that waits holds its descriptor already: one connection a
