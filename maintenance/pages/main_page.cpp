@@ -188,10 +188,13 @@ void CMainPage::OnPrinterChanged() {
 }
 
 ui::LRESULT CMainPage::OnWizardNext() {
+    // Next is shown only while a printer is chosen; a procedure starts only
+    // then, however Next was reached.
+    const int selected = printers_.GetCurSel();
+    if (selected < 0) return -1;
     const std::u16string storedName = context_.State().GetPrinterName();
     const std::uint32_t storedFlags = context_.State().GetPrinterFlags();
-    const int selected = printers_.GetCurSel();
-    const std::u16string name = selected >= 0 ? printers_.GetLBText(selected) : std::u16string();
+    const std::u16string name = printers_.GetLBText(selected);
     const std::uint32_t flags = SelectedFlags();
     context_.State().SetPrinter(name, flags);
     if (name != storedName || flags != storedFlags) context_.State().ResetProgress();

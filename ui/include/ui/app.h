@@ -34,8 +34,9 @@ int LastGuiError();
 
 // For a program's main: makes the application (as InitGui does) and, when it
 // made it, destroys it when the session ends, so the program ends with Qt's
-// font and platform resources freed (leak checkers stay quiet). Without a
-// session the application lives until the process ends.
+// font and platform resources freed (leak checkers stay quiet); the session
+// ends once the worker threads Qt started for its painting have ended too.
+// Without a session the application lives until the process ends.
 //
 //   int main() { ui::GuiSession gui; if (gui.status() != ui::kGuiOk) { ... } ... }
 class GuiSession {
