@@ -68,6 +68,13 @@ void Checker::Observe(const Item& item, const BlockTracker& blocks,
         ObserveSharp(item, blocks, previousSum);
         break;
     }
+    if (printStart_) {
+        CheckLength(item);
+        CheckZeroBytes(item);
+        ObserveHeaderCommand(item);
+        ObserveCompression(item, blocks);
+        ObserveOutputTarget(item);
+    }
 
     if (!endOffset_ && item.kind == ItemKind::kSharp &&
         item.code != Code(jl::Command::kChecksum)) {
@@ -261,6 +268,7 @@ void Checker::Finish(std::uint64_t size, const BlockTracker& blocks) {
                     declaredLayers_));
     }
     FinishDirectory(blocks);
+    FinishHeader();
     const bool headerAlone = HeaderAlone(blocks);
     if (!endOffset_) {
         if (!headerAlone) Fail(size, 5, "no end command");

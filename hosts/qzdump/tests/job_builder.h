@@ -39,6 +39,8 @@ struct SmallJobOptions {
     // layers, and the job ends after its header (no preview, block, page
     // end, end command or padding).
     bool headerAlone = false;
+    // The block's compress mode: 0 raw, 1 PackBits, 2 deflate (zlib).
+    int compression = 1;
 };
 
 struct BuiltJob {
