@@ -69,8 +69,9 @@ void Checker::Observe(const Item& item, const BlockTracker& blocks,
         break;
     }
     if (printStart_) {
-        CheckLength(item);
-        CheckZeroBytes(item);
+        ObserveChecksumOrder(item, blocks);
+        CheckCommand(item);
+        CheckFixedBytes(item);
         ObserveHeaderCommand(item);
         ObserveCompression(item, blocks);
         ObserveOutputTarget(item);
@@ -156,6 +157,48 @@ void Checker::ObserveSharp(const Item& item, const BlockTracker& blocks,
                  Format("checksum sum 0x%08" PRIx32 ", the record before it sums to 0x%08" PRIx32,
                         LoadBe32(&p[jl::kChecksumSum]), *previousSum));
         }
+    }
+}
+
+void Checker::ObserveChecksumOrder(const Item& item, const BlockTracker& blocks) {
+    if (item.kind == ItemKind::kStart) {
+        if (item.offset == startOffset_) awaitingChecksum_ = item.offset;
+        return;
+    }
+    const bool checksum = item.IsSharp(Code(jl::Command::kChecksum));
+    if (!verify_) verify_ = checksum;
+    if (checksum) {
+        if (!awaitingChecksum_) {
+            Fail(item.offset, 8, "checksum command after a record that takes none");
+            return;
+        }
+        awaitingChecksum_.reset();
+        const std::uint32_t expected = ++(awaitingOnStream0_ ? stream0Checksums_ : blockChecksums_);
+        const auto p = item.payload();
+        if (p.size() >= jl::kChecksumNumber + 4 && LoadBe32(&p[jl::kChecksumNumber]) != expected) {
+            Fail(item.offset, 8,
+                 Format("checksum number %" PRIu32 ", but it is checksum %" PRIu32 " of its stream",
+                        LoadBe32(&p[jl::kChecksumNumber]), expected));
+        }
+        return;
+    }
+    if (awaitingChecksum_ && *verify_) {
+        Fail(*awaitingChecksum_, 8, "no checksum command after this record, in verify mode");
+    }
+    awaitingChecksum_.reset();
+    // The stream the record was written on: a block's own, or stream 0 with
+    // the header where the first block shares it.
+    bool onStream0 = true;
+    if (item.IsSharp(Code(jl::Command::kGraphicsStart))) {
+        blockOnStream0_ = blocks.blocks().empty() && target_ != static_cast<unsigned>(jl::OutputTarget::kFileOutput);
+        if (!blockOnStream0_) blockChecksums_ = 0;
+        onStream0 = blockOnStream0_;
+    } else if (blocks.inBlock()) {
+        onStream0 = blockOnStream0_;
+    }
+    if (item.kind == ItemKind::kSharp && !jl::IsUncountedCommand(item.code)) {
+        awaitingChecksum_ = item.offset;
+        awaitingOnStream0_ = onStream0;
     }
 }
 
@@ -269,6 +312,9 @@ void Checker::Finish(std::uint64_t size, const BlockTracker& blocks) {
     }
     FinishDirectory(blocks);
     FinishHeader();
+    if (awaitingChecksum_ && verify_.value_or(false)) {
+        Fail(*awaitingChecksum_, 8, "no checksum command after this record, in verify mode");
+    }
     const bool headerAlone = HeaderAlone(blocks);
     if (!endOffset_) {
         if (!headerAlone) Fail(size, 5, "no end command");

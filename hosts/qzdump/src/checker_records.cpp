@@ -1,6 +1,6 @@
-// The checks of single records: the job header's commands (C9), record
-// lengths (C10), bytes without a value (C11), raster data (C12) and the
-// output target (C13).
+// The checks of single records: the job header's commands (C9), commands
+// and their lengths (C10), bytes of a fixed value (C11), raster data (C12)
+// and the output target (C13).
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -42,28 +42,34 @@ std::string ByteText(std::uint8_t value) {
     return text;
 }
 
-// The first byte inside `spans` of `bytes` (from `base` on) that is not
-// zero, as its index in `bytes`; -1 when there is none.
-long FirstNonZero(std::span<const std::uint8_t> bytes, std::span<const jl::ZeroBytes> spans,
-                  std::size_t base = 0) {
-    for (const jl::ZeroBytes& z : spans) {
-        for (std::size_t i = base + z.first; i < base + z.end && i < bytes.size(); ++i) {
-            if (bytes[i] != 0) return static_cast<long>(i);
+// The first byte inside `spans` of `bytes` (from `base` on) that does not
+// hold its fixed value, as its index in `bytes` and that value.
+struct Mismatch {
+    long at = -1;
+    std::uint8_t fixed = 0;
+};
+Mismatch FirstMismatch(std::span<const std::uint8_t> bytes, std::span<const jl::FixedBytes> spans,
+                       std::size_t base = 0) {
+    for (const jl::FixedBytes& f : spans) {
+        for (std::size_t i = base + f.first; i < base + f.end && i < bytes.size(); ++i) {
+            if (bytes[i] != f.value) return {static_cast<long>(i), f.value};
         }
     }
-    return -1;
+    return {};
 }
 
 }  // namespace
 
-void Checker::CheckLength(const Item& item) {
+void Checker::CheckCommand(const Item& item) {
     if (item.kind != ItemKind::kSharp || item.code == jl::CodeOf(jl::Command::kEmpty)) return;
     const std::uint16_t code = item.code;
     const std::uint32_t length = item.length;
     const auto fail = [&](const std::string& wanted) {
         Fail(item.offset, 10, NameOf(code) + " of " + std::to_string(length) + " payload bytes, " + wanted);
     };
-    if (const long fixed = jl::FixedPayloadSize(code); fixed >= 0) {
+    if (jl::CommandName(code) == "unknown") {
+        Fail(item.offset, 10, NameOf(code) + ": the language has no such command");
+    } else if (const long fixed = jl::FixedPayloadSize(code); fixed >= 0) {
         if (length != static_cast<std::uint32_t>(fixed)) fail("not " + std::to_string(fixed));
     } else if (jl::IsRasterCode(code)) {
         if (length < jl::kRasterPrefixSize) {
@@ -85,39 +91,39 @@ void Checker::CheckLength(const Item& item) {
     }
 }
 
-void Checker::CheckZeroBytes(const Item& item) {
-    std::span<const jl::ZeroBytes> spans;
+void Checker::CheckFixedBytes(const Item& item) {
+    std::span<const jl::FixedBytes> spans;
     std::string what;
     std::size_t base = 0;  // where the spans count from, in the record
     switch (item.kind) {
     case ItemKind::kStart:
-        spans = jl::kStartZeroBytes;
+        spans = jl::kStartFixedBytes;
         what = "start command";
         break;
     case ItemKind::kEnd:
-        spans = jl::kEndZeroBytes;
+        spans = jl::kEndFixedBytes;
         what = "end command";
         break;
     case ItemKind::kSharp:
-        spans = jl::PayloadZeroBytes(item.code);
+        spans = jl::PayloadFixedBytes(item.code);
         what = NameOf(item.code) + " payload";
         base = jl::kSharpHeaderSize;
         break;
     default:
         return;
     }
-    long at = FirstNonZero(item.record, spans, base);
+    Mismatch m = FirstMismatch(item.record, spans, base);
     if (item.IsSharp(jl::CodeOf(jl::Command::kStreamDirectory))) {
         const std::size_t entries = item.payload().size() / jl::kDirectoryEntrySize;
-        for (std::size_t e = 0; e < entries && at < 0; ++e) {
-            at = FirstNonZero(item.record, jl::kDirEntryZeroBytes, base + e * jl::kDirectoryEntrySize);
+        for (std::size_t e = 0; e < entries && m.at < 0; ++e) {
+            m = FirstMismatch(item.record, jl::kDirEntryFixedBytes, base + e * jl::kDirectoryEntrySize);
         }
     }
-    if (at < 0) return;
-    const auto index = static_cast<std::size_t>(at);
+    if (m.at < 0) return;
+    const auto index = static_cast<std::size_t>(m.at);
     Fail(item.offset, 11,
          what + " byte " + std::to_string(index - base) + " is " + ByteText(item.record[index]) +
-             ", where the language has a zero byte");
+             ", where the language has " + ByteText(m.fixed));
 }
 
 void Checker::ObserveHeaderCommand(const Item& item) {

@@ -237,6 +237,9 @@ const Breakage kBreakages[] = {
          return Erase(b, b.size() - r.size, r.size);
      },
      "C9"},
+    // The option command's code made 0x41, which the language has not.
+    {"UnknownCommand", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "option").offset + 3, 0x41); },
+     "C10"},
     // A platen command of 30 bytes: its last two zeros read as its padding.
     {"FixedRecordCutInsideItsPadding", {},
      [](const auto& j) { return WithByte(j.bytes, At(j, "platen").offset + 7, 30); }, "C10"},
@@ -250,6 +253,8 @@ const Breakage kBreakages[] = {
      },
      "C10"},
     {"StartReservedByteSet", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "start").offset + 20, 1); },
+     "C11"},
+    {"PlatenConstantChanged", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "platen").offset + 8, 2); },
      "C11"},
     {"EndReservedByteSet", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "end").offset + 12, 1); }, "C11"},
     {"LfReservedByteSet", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "lf7").offset + 8 + 5, 1); },
@@ -277,6 +282,10 @@ const Breakage kBreakages[] = {
      [](const auto& j) { return WithByte(j.bytes, At(j, "output-target").offset + 8, 0); }, "C13"},
     {"ChecksumSumChanged", {1, true},
      [](const auto& j) { return WithByte(j.bytes, At(j, "checksum5").offset + 15, 0x77); }, "C8"},
+    // Checksums count from 1 on each stream; a lost one shows in the next.
+    {"ChecksumDropped", {1, true}, [](const auto& j) { return Drop(j, "checksum3"); }, "C8"},
+    {"ChecksumNumberChanged", {2, true},
+     [](const auto& j) { return WithByte(j.bytes, At(j, "checksum3").offset + 11, 9); }, "C8"},
     {"RecordUnderChecksumChanged", {1, true},
      [](const auto& j) { return WithByte(j.bytes, At(j, "platen").offset + 8 + 20, 0x01); }, "C8"},
 };

@@ -44,10 +44,14 @@ public:
         blockBytes += Padded(record.size());
         if (!verify_) return;
         Bytes sum(8);
-        PutBe32(sum, 0, ++checksums_);
+        PutBe32(sum, 0, ++streamChecksums_);
         PutBe32(sum, 4, WordSumOf(record.data(), record.size()));
-        Raw("checksum" + std::to_string(checksums_), Sharp(0x31, sum));
+        Raw("checksum" + std::to_string(++checksums_), Sharp(0x31, sum));
     }
+
+    // The records that follow go on a stream of their own, whose checksums
+    // count from 1.
+    void NewStream() { streamChecksums_ = 0; }
 
     void Raw(const std::string& name, const Bytes& record) {
         job.records[name] = {size(), Padded(record.size())};
@@ -66,7 +70,8 @@ public:
 
 private:
     bool verify_;
-    std::uint32_t checksums_ = 0;
+    std::uint32_t checksums_ = 0;        // in the job, for the names
+    std::uint32_t streamChecksums_ = 0;  // on the stream, for the numbers
 };
 
 // A line's bytes as a raster command carries them. PackBits: two equal
@@ -154,8 +159,10 @@ BuiltJob BuildSmallJob(const SmallJobOptions& options) {
     if (!options.preview.empty()) png = options.preview;
     if (options.target == 1) w.Counted("preview", sharp(0x65, png));
 
-    // One colour + white block: PackBits, lines 7 and 8.
+    // One colour + white block: PackBits, lines 7 and 8; on a stream of
+    // its own at output target 1, else on stream 0 after the header.
     w.blockBytes = 0;
+    if (options.target == 1) w.NewStream();
     const Bytes gs = {1, 2, 0, 2, 1, 0, 0x04, 0xB0, 0x04, 0xB0, 0, 0, 0, 0, 0, 0};
     w.Counted("graphics-start", sharp(0x50, gs));
     const auto mode = static_cast<std::uint8_t>(options.compression);

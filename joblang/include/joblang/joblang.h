@@ -338,78 +338,103 @@ inline constexpr std::array<Command, 7> kHeaderOptional = {
 inline constexpr std::size_t kPlatenNameMin = 1;
 inline constexpr std::size_t kJobNameMin = 2;
 
-// ---- Bytes that carry nothing ------------------------------------------------------
+// ---- Bytes of a fixed value ----------------------------------------------------------
 
-// Bytes [first, end) of a command that hold no value: zero as written,
-// passed over as read.
-struct ZeroBytes {
+// Bytes [first, end) of a command that always hold `value`: zero where the
+// command holds nothing, or a constant of its layout. Written so, and a
+// reader passes them over.
+struct FixedBytes {
     std::size_t first;
     std::size_t end;
+    std::uint8_t value = 0;
 };
 
 // Start command: byte 7 after the job type, 16-31 after the output target.
-inline constexpr std::array<ZeroBytes, 2> kStartZeroBytes = {
+inline constexpr std::array<FixedBytes, 2> kStartFixedBytes = {
     {{kJobTypeOffset + 1, kStartStampOffset}, {kOutputTargetOffset + 1, kStartCommandSize}}};
 // End command: 5-7 after the introducer, 12-13 between the stamp and the trailer.
-inline constexpr std::array<ZeroBytes, 2> kEndZeroBytes = {
+inline constexpr std::array<FixedBytes, 2> kEndFixedBytes = {
     {{kEndIntroducerSize, kEndStampOffset}, {kEndStampOffset + 4, kEndTrailerOffset}}};
 // A stream directory entry: 20-21 before the first line, 28-31 after the LF count.
-inline constexpr std::array<ZeroBytes, 2> kDirEntryZeroBytes = {
+inline constexpr std::array<FixedBytes, 2> kDirEntryFixedBytes = {
     {{kDirBytes + 4, kDirFirstLine}, {kDirLfCount + 4, kDirectoryEntrySize}}};
 
-namespace zero_bytes {
+namespace fixed_bytes {
 // Payloads, byte positions from the first payload byte.
-inline constexpr ZeroBytes kPlaten[] = {{1, 2}, {10, kPlatenPayload}};  // [0] 1, [2-9] four BE16 sizes
-inline constexpr ZeroBytes kPrintCount[] = {{2, kPrintCountPayload}};   // [0-1] BE16 copies
-inline constexpr ZeroBytes kOneByte[] = {{1, 8}};                       // 8 bytes, a value at [0]
-inline constexpr ZeroBytes kWithRoll[] = {{2, kWithRollPayload}};       // [0] 1, [1] 1
-inline constexpr ZeroBytes kDriverSettings[] = {{0, 1}};                // [1] 7, [2-31] values
-inline constexpr ZeroBytes kDriverSettings3[] = {{3, kDriverSettingsPayload}};  // [0-2] values
-inline constexpr ZeroBytes kOutputTargetCmd[] = {{kOtFileOutput + 1, kOutputTargetPayload}};
-inline constexpr ZeroBytes kDriverVersion[] = {{1, 4}};  // [0] source kind, [4-15] three BE32
+inline constexpr FixedBytes kPlaten[] = {{0, 1, 1}, {1, 2}, {10, kPlatenPayload}};  // [2-9] four BE16 sizes
+inline constexpr FixedBytes kPrintCount[] = {{2, kPrintCountPayload}};              // [0-1] BE16 copies
+inline constexpr FixedBytes kOneValue[] = {{1, 8}};                                 // 8 bytes, a value at [0]
+inline constexpr FixedBytes kFastMode[] = {{0, 1, 1}, {1, kFastModePayload}};
+inline constexpr FixedBytes kWithRoll[] = {{0, 2, 1}, {2, kWithRollPayload}};
+inline constexpr FixedBytes kOption[] = {{0, 1, 4}};  // [1] the option value
+// [0] 0, [1] 7, [2-31] values.
+inline constexpr FixedBytes kDriverSettings[] = {{0, 1}, {1, 2, 7}};
+// [0-16], [18-21] values ([5] and [18] as the roll asks, [16] read by the
+// viewer); 0xFE, "not set", in the others.
+inline constexpr FixedBytes kDriverSettings2[] = {{17, 18, 0xFE}, {22, kDriverSettingsPayload, 0xFE}};
+inline constexpr FixedBytes kDriverSettings3[] = {{2, 3, 1}, {3, kDriverSettingsPayload}};  // [0-1] values
+inline constexpr FixedBytes kOutputTargetCmd[] = {{kOtFileOutput + 1, kOutputTargetPayload}};
+inline constexpr FixedBytes kDriverVersion[] = {{1, 4}};  // [0] source kind, [4-15] three BE32
 // [0-2] server flag, OS version, [3] zero, [4-51] CPU name, [52-57] memory, [58] 1.
-inline constexpr ZeroBytes kDriverPcInfo[] = {{3, 4}, {59, kDriverPcInfoPayload}};
-inline constexpr ZeroBytes kCompress[] = {{1, kCompressPayload}};  // [0] mode
-inline constexpr ZeroBytes kLineFeed[] = {{kLfLine + 2, kLineFeedPayload}};
-inline constexpr ZeroBytes kGraphicsEnd[] = {{0, kGeFirstLine}, {kGeFirstLine + 2, kGraphicsEndPayload}};
+inline constexpr FixedBytes kDriverPcInfo[] = {{3, 4}, {58, 59, 1}, {59, kDriverPcInfoPayload}};
+inline constexpr FixedBytes kCompress[] = {{1, kCompressPayload}};  // [0] mode
+inline constexpr FixedBytes kLineFeed[] = {{kLfLine + 2, kLineFeedPayload}};
+inline constexpr FixedBytes kGraphicsEnd[] = {{0, kGeFirstLine}, {kGeFirstLine + 2, kGraphicsEndPayload}};
 // Dot entries: [1-3] after the channel.
-inline constexpr std::array<ZeroBytes, kDotCountEntries> DotEntries() {
-    std::array<ZeroBytes, kDotCountEntries> spans{};
+inline constexpr std::array<FixedBytes, kDotCountEntries> DotEntries() {
+    std::array<FixedBytes, kDotCountEntries> spans{};
     for (std::size_t i = 0; i < spans.size(); ++i) {
         spans[i] = {i * kDotEntrySize + kDotChannel + 1, i * kDotEntrySize + kDotLarge};
     }
     return spans;
 }
-inline constexpr std::array<ZeroBytes, kDotCountEntries> kDotCount = DotEntries();
+inline constexpr std::array<FixedBytes, kDotCountEntries> kDotCount = DotEntries();
 // Two entries, then zeros up to the total.
-inline constexpr ZeroBytes kSpecialInkDotCount[] = {kDotCount[0], kDotCount[1], {2 * kDotEntrySize, kSpecialInkTotal}};
-inline constexpr ZeroBytes kExtraDotCount[] = {kDotCount[0], kDotCount[1], {2 * kDotEntrySize, kExtraTotal}};
-}  // namespace zero_bytes
+inline constexpr FixedBytes kSpecialInkDotCount[] = {kDotCount[0], kDotCount[1],
+                                                     {2 * kDotEntrySize, kSpecialInkTotal}};
+inline constexpr FixedBytes kExtraDotCount[] = {kDotCount[0], kDotCount[1], {2 * kDotEntrySize, kExtraTotal}};
+}  // namespace fixed_bytes
 
-// The payload bytes of a command that hold no value; none for a command that
-// has none (the option, checksum and graphics start commands), fills them
-// otherwise (driver settings2: 0xFE, "not set") or has no fixed layout.
-constexpr std::span<const ZeroBytes> PayloadZeroBytes(std::uint16_t code) {
-    namespace z = zero_bytes;
+// The payload bytes of a command that hold a fixed value; none for a command
+// without (the checksum and graphics start commands) or without a fixed
+// layout.
+constexpr std::span<const FixedBytes> PayloadFixedBytes(std::uint16_t code) {
+    namespace f = fixed_bytes;
     switch (static_cast<Command>(code)) {
-    case Command::kPlaten: return z::kPlaten;
-    case Command::kPrintCount: return z::kPrintCount;
+    case Command::kPlaten: return f::kPlaten;
+    case Command::kPrintCount: return f::kPrintCount;
     case Command::kHeadMoveMode:
-    case Command::kFastMode:
-    case Command::kPlatenHeight: return z::kOneByte;
-    case Command::kWithRoll: return z::kWithRoll;
-    case Command::kDriverSettings: return z::kDriverSettings;
-    case Command::kDriverSettings3: return z::kDriverSettings3;
-    case Command::kOutputTarget: return z::kOutputTargetCmd;
-    case Command::kDriverVersion: return z::kDriverVersion;
-    case Command::kDriverPcInfo: return z::kDriverPcInfo;
-    case Command::kCompress: return z::kCompress;
-    case Command::kLineFeed: return z::kLineFeed;
-    case Command::kGraphicsEnd: return z::kGraphicsEnd;
-    case Command::kDotCount: return z::kDotCount;
-    case Command::kSpecialInkDotCount: return z::kSpecialInkDotCount;
-    case Command::kExtraDotCount: return z::kExtraDotCount;
+    case Command::kPlatenHeight: return f::kOneValue;
+    case Command::kFastMode: return f::kFastMode;
+    case Command::kWithRoll: return f::kWithRoll;
+    case Command::kOption: return f::kOption;
+    case Command::kDriverSettings: return f::kDriverSettings;
+    case Command::kDriverSettings2: return f::kDriverSettings2;
+    case Command::kDriverSettings3: return f::kDriverSettings3;
+    case Command::kOutputTarget: return f::kOutputTargetCmd;
+    case Command::kDriverVersion: return f::kDriverVersion;
+    case Command::kDriverPcInfo: return f::kDriverPcInfo;
+    case Command::kCompress: return f::kCompress;
+    case Command::kLineFeed: return f::kLineFeed;
+    case Command::kGraphicsEnd: return f::kGraphicsEnd;
+    case Command::kDotCount: return f::kDotCount;
+    case Command::kSpecialInkDotCount: return f::kSpecialInkDotCount;
+    case Command::kExtraDotCount: return f::kExtraDotCount;
     default: return {};
+    }
+}
+
+// Commands a job carries without a checksum command after them, even in
+// verify mode: the stream directory and the dot counts, which the page end
+// writes as they are.
+constexpr bool IsUncountedCommand(std::uint16_t code) {
+    switch (static_cast<Command>(code)) {
+    case Command::kChecksum:
+    case Command::kStreamDirectory:
+    case Command::kDotCount:
+    case Command::kSpecialInkDotCount:
+    case Command::kExtraDotCount: return true;
+    default: return false;
     }
 }
 
