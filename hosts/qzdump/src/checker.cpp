@@ -168,17 +168,21 @@ void Checker::ObserveChecksumOrder(const Item& item, const BlockTracker& blocks)
     const bool checksum = item.IsSharp(Code(jl::Command::kChecksum));
     if (!verify_) verify_ = checksum;
     if (checksum) {
-        if (!awaitingChecksum_) {
-            Fail(item.offset, 8, "checksum command after a record that takes none");
+        if (!*verify_ || !awaitingChecksum_) {
+            Fail(item.offset, 8,
+                 *verify_ ? "checksum command after a record that takes none"
+                          : "checksum command in a job without them (none after its start command)");
             return;
         }
         awaitingChecksum_.reset();
-        const std::uint32_t expected = ++(awaitingOnStream0_ ? stream0Checksums_ : blockChecksums_);
+        std::uint32_t& count = awaitingOnStream0_ ? stream0Checksums_ : blockChecksums_;
+        const std::uint32_t expected = ++count;
         const auto p = item.payload();
         if (p.size() >= jl::kChecksumNumber + 4 && LoadBe32(&p[jl::kChecksumNumber]) != expected) {
+            count = LoadBe32(&p[jl::kChecksumNumber]);  // one fault for one gap
             Fail(item.offset, 8,
-                 Format("checksum number %" PRIu32 ", but it is checksum %" PRIu32 " of its stream",
-                        LoadBe32(&p[jl::kChecksumNumber]), expected));
+                 Format("checksum number %" PRIu32 ", but it is checksum %" PRIu32 " of its stream", count,
+                        expected));
         }
         return;
     }

@@ -8,10 +8,11 @@ namespace jobdump {
 namespace jl = joblang;
 namespace {
 
+// `bytes`: what it decodes to; 0 where decoding stopped once past the line.
 std::string TooLong(std::uint64_t bytes) {
-    return "decodes to " + std::to_string(bytes) + " bytes, more than a line of " +
-           std::to_string(jl::kRasterLineDotsMax) + " dots holds (" + std::to_string(jl::kRasterLineBytesMax) +
-           ")";
+    return "decodes to " + (bytes > 0 ? std::to_string(bytes) : std::string("more")) +
+           " bytes, more than a line of " + std::to_string(jl::kRasterLineDotsMax) + " dots holds (" +
+           std::to_string(jl::kRasterLineBytesMax) + ")";
 }
 
 }  // namespace
@@ -53,11 +54,12 @@ std::string RasterDataCheck::InflateFault(std::span<const std::uint8_t> data) {
     zlib_.avail_out = static_cast<uInt>(line_.size());
     const int status = inflate(&zlib_, Z_FINISH);
     const std::size_t decoded = line_.size() - zlib_.avail_out;
-    if (decoded > jl::kRasterLineBytesMax) return TooLong(decoded) + " at least";
+    if (decoded > jl::kRasterLineBytesMax) return TooLong(0);
     if (status == Z_STREAM_END) {
         if (zlib_.avail_in == 0) return {};
         return std::to_string(zlib_.avail_in) + " bytes after the end of its zlib stream";
     }
+    if (status == Z_NEED_DICT) return "its zlib stream asks for a preset dictionary";
     if (status == Z_DATA_ERROR) {
         return std::string("not zlib data: ") + (zlib_.msg != nullptr ? zlib_.msg : "corrupt stream");
     }

@@ -286,6 +286,17 @@ const Breakage kBreakages[] = {
     {"ChecksumDropped", {1, true}, [](const auto& j) { return Drop(j, "checksum3"); }, "C8"},
     {"ChecksumNumberChanged", {2, true},
      [](const auto& j) { return WithByte(j.bytes, At(j, "checksum3").offset + 11, 9); }, "C8"},
+    {"ChecksumOutsideVerifyMode", {},
+     [](const auto& j) {
+         // A checksum command, right in number and sum, after the option
+         // command of a job that has no other.
+         const Bytes checksum = {'#', '#', 0, 0x31, 0, 0, 0, 8, 0, 0, 0, 1, 0x27, 0x24, 0x00, 0x26};
+         const auto& r = At(j, "option");
+         Bytes b = j.bytes;
+         b.insert(b.begin() + static_cast<std::ptrdiff_t>(r.offset + r.size), checksum.begin(), checksum.end());
+         return Erase(b, b.size() - checksum.size(), checksum.size());
+     },
+     "C8"},
     {"RecordUnderChecksumChanged", {1, true},
      [](const auto& j) { return WithByte(j.bytes, At(j, "platen").offset + 8 + 20, 0x01); }, "C8"},
 };
