@@ -11,6 +11,7 @@
 #include "description.h"
 #include "drvcommon/oemdev.h"
 #include "hostcommon/band_pixels.h"
+#include "hostcommon/devmode_checks.h"
 #include "hostcommon/devmode_file.h"
 #include "hostcommon/image_reader.h"
 #include "hostcommon/options.h"
@@ -104,6 +105,9 @@ std::string Parse(int argc, const char* const* argv, Options& o, bool& help) {
     if (o.port && !o.output) return "--port goes with --output";
     if (!haveImage) return "IMAGE is missing";
     if (o.image == "-" && o.pages > 1) return "an image from standard input prints one page";
+    for (const std::string& s : o.settings) {
+        if (const std::string range = hostcommon::DevModeSetFault(s); !range.empty()) return "--set " + s + ": " + range;
+    }
     return "";
 }
 
@@ -293,6 +297,10 @@ int RunQzprint(int argc, const char* const* argv, std::ostream& out, std::ostrea
     host.SetPrinter(printer);
     if (auto e = host.Bind(plugin)) return finish(e);
     if (auto e = host.MakeDevMode(privateBlock, o.settings)) return finish(e);
+    // What the device mode's range table does not hold (the developer
+    // override) is held to the image library's ranges before the printer is used.
+    if (const std::string range = hostcommon::DevModeRecordsFault(host.devMode()); !range.empty())
+        return finish(HostError{2, "qzprint: " + range});
     if (auto e = host.EnablePdev(printer)) return finish(e);
     if (auto e = host.StartDoc(qz::Utf8ToUtf16(documentName))) {
         if (file && !file->error().empty()) e->message = "qzprint: " + *o.output + ": " + file->error();
