@@ -178,22 +178,27 @@ int RequestFacade::ReadCirculationSchedule() {
 }
 
 int RequestFacade::ReadHumidSchedule() {
-    // The days the printer leaves out stay unset, also when the request fails.
-    humid_.count = kWeekDays;
-    humid_.starts.fill(kTimeNotSet);
-    humid_.ends.fill(kTimeNotSet);
+    // The days the printer leaves out are unset; the week held changes only
+    // when the read succeeds.
+    HumidSchedule week;
+    week.count = kWeekDays;
+    week.starts.fill(kTimeNotSet);
+    week.ends.fill(kTimeNotSet);
     if (Demo()) {
         constexpr int kNine = 9 * 256;
         constexpr int kOneMinuteToSix = 17 * 256 + 59;
         for (const int day : {1, 3}) {
-            humid_.starts[day] = kNine;
-            humid_.ends[day] = kOneMinuteToSix;
+            week.starts[day] = kNine;
+            week.ends[day] = kOneMinuteToSix;
         }
+        humid_ = week;
         return 0;
     }
     std::string text;
     if (const int result = RunText(qzbidi_get_humidification_schedule, text); result != 0) return result;
-    return ReadBack(Setting::HumidSchedule, ParseHumidDocument(text, humid_));
+    const int code = ParseHumidDocument(text, week);
+    if (code == 0) humid_ = week;
+    return ReadBack(Setting::HumidSchedule, code);
 }
 
 int RequestFacade::ReadHumidStopOption() {
