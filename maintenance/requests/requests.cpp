@@ -10,6 +10,7 @@
 #include "bidi/rawjob.h"
 #include "maintenance/requests/request_facade.h"
 #include "platform/text.h"
+#include "ui/app.h"
 
 namespace servicetool {
 
@@ -66,14 +67,18 @@ int RequestFacade::RunBlock(int blockId, const std::function<int(std::span<const
     return read(DataOf(block.get()));
 }
 
+// A request waits on the printer up to its bound: the window meanwhile
+// repaints and takes no input.
 int RequestFacade::Run(const Call& call) const {
     unanswered_ = -1;
     const std::string name = QzBidi::WideToUtf8(printerName_.c_str());
     qzbidi_error_tag error{0, nullptr};
-    qzbidi_printer_tag* printer = qzbidi_open_printer(name.c_str(), &error);
-    if (error.code != 0) return error.code;
-    call(printer, &error);
-    qzbidi_close_printer(printer);
+    ui::RunWhileRepainting([&] {
+        qzbidi_printer_tag* printer = qzbidi_open_printer(name.c_str(), &error);
+        if (error.code != 0) return;
+        call(printer, &error);
+        qzbidi_close_printer(printer);
+    });
     return error.code;
 }
 
@@ -257,7 +262,10 @@ int RequestFacade::DownloadLog(qzbidi_log_callback callback, void* context) {
 
 int RequestFacade::SendTestPrint(TestPrintId id) {
     if (Demo()) return 0;
-    return QzBidi::SendResourceJob(printerName_.c_str(), static_cast<std::uint16_t>(id));
+    int code = 0;
+    ui::RunWhileRepainting(
+        [&] { code = QzBidi::SendResourceJob(printerName_.c_str(), static_cast<std::uint16_t>(id)); });
+    return code;
 }
 
 int RequestFacade::WriteHeadSerial(const std::u16string& serial) {
