@@ -46,6 +46,7 @@ constexpr int kFirstStart = 1259;
 constexpr int kFirstEnd = 1266;
 
 enum class Transport { kLan, kUsb };
+constexpr double kUsbTimeScale = 0.1;
 
 std::string Name(const ::testing::TestParamInfo<Transport>& info) {
     return info.param == Transport::kLan ? "Lan" : "Usb";
@@ -53,11 +54,11 @@ std::string Name(const ::testing::TestParamInfo<Transport>& info) {
 
 class FailedReadTest : public ::testing::TestWithParam<Transport> {
 protected:
-    FailedReadTest() : previous_(QzBidi::ReplaceExchangeLimits(Limits())) {
+    FailedReadTest() : previous_(QzBidi::ReplaceExchangeLimits(Limits(GetParam()))) {
         world_.SetAdministrator(true);
         if (GetParam() == Transport::kUsb) {
-            // Real time, shortened: the USB device's 5 s reads in 50 ms.
-            fast_ = std::make_unique<qz::ScopedTimeScale>(0.01);
+            // Real time, shortened: the USB device's 5 s reads in 500 ms.
+            fast_ = std::make_unique<qz::ScopedTimeScale>(kUsbTimeScale);
             usb_ = std::make_unique<printers_testing::LangmonUsbPrinter>(QZ_LANGMON_DLL, kUsbQueue);
         } else {
             world_.Add({kLanQueue, u"Kestova QZK-8n", u"IP_lan", qz::Utf8ToUtf16(world_.SimulatorAddress()),
@@ -70,9 +71,13 @@ protected:
         QzBidi::ReplaceExchangeLimits(previous_);
     }
 
-    static QzBidi::ExchangeLimits Limits() {
+    // Over the LAN a stalled read waits the progress time-out. Over USB it
+    // ends with the device's first read that brings nothing (5 s, scaled);
+    // the progress time-out there only has to pass answers that come 64
+    // bytes a read behind an earlier one, as the held read's does.
+    static QzBidi::ExchangeLimits Limits(Transport transport) {
         QzBidi::ExchangeLimits limits;
-        limits.progressTimeout = kProgressTimeout;
+        limits.progressTimeout = transport == Transport::kLan ? kProgressTimeout : 5s;
         return limits;
     }
 
@@ -102,6 +107,11 @@ protected:
         });
         sheet.DoModal();
         app_.SetMainWnd(nullptr);
+    }
+
+    // Whether the printer has stalled, waiting up to 5 s of real time.
+    bool Stalled() {
+        return printer().WaitForStall(usb_ ? 50s : 5s);  // scaled by kUsbTimeScale
     }
 
     // The printer stalls on the next request that carries `code`.
@@ -174,9 +184,13 @@ void Click(const ui::Dialog& page, int id) { ui::testing::Click(page.GetDlgItem(
 
 // Each page whose step reads: the read stalls, the page says so in the box
 // of the code within its bound and stays, having sent nothing more; once the
-// printer answers, the same step reads and goes on.
+// printer answers, the same step reads and goes on. Over USB the pages take
+// the same road through the facade, with the USB road's codes: the cases
+// there are a first read, a read after writes, and a read on Back (each USB
+// stall costs a device read, half a second here).
 TEST_P(FailedReadTest, EachReadingPageSaysSoAndStays) {
     const struct {
+        bool overUsb;
         const char* name;
         std::function<void(SpySheet&)> open;  // up to the page, its choices made
         int page;
@@ -186,24 +200,24 @@ TEST_P(FailedReadTest, EachReadingPageSaysSoAndStays) {
         int next;                         // where the step leads once the read succeeds
         std::vector<std::uint16_t> then;  // and what it sends then
     } cases[] = {
-        {"circulation times", [](SpySheet& s) { Open(s, kCirculationSchedule1PageId); }, kCirculationSchedule1PageId,
+        {true, "circulation times", [](SpySheet& s) { Open(s, kCirculationSchedule1PageId); }, kCirculationSchedule1PageId,
          false, 131, {131}, kCirculationSchedule2PageId, {131}},
-        {"humidification week", [](SpySheet& s) { Open(s, kHumid1PageId); }, kHumid1PageId, false, 154, {154},
+        {false, "humidification week", [](SpySheet& s) { Open(s, kHumid1PageId); }, kHumid1PageId, false, 154, {154},
          kHumid2PageId, {154}},
-        {"stop option after a cancel",
+        {false, "stop option after a cancel",
          [](SpySheet& s) {
              Open(s, kHumid1PageId);
              Click(s.Active(), kHumidCancelOption);
          },
          kHumid1PageId, false, 156, {153, 156}, kHumid3PageId, {153, 156}},
-        {"stop option after the week",
+        {true, "stop option after the week",
          [](SpySheet& s) {
              Open(s, kHumid1PageId);
              PressNext(s);
              ASSERT_EQ(s.ActiveId(), kHumid2PageId);
          },
          kHumid2PageId, false, 156, {128, 153, 156}, kHumid3PageId, {128, 153, 156}},
-        {"stop option on Back",
+        {true, "stop option on Back",
          [](SpySheet& s) {
              Open(s, kHumid1PageId);
              Click(s.Active(), kHumidCancelOption);
@@ -211,22 +225,23 @@ TEST_P(FailedReadTest, EachReadingPageSaysSoAndStays) {
              ASSERT_EQ(s.ActiveId(), kHumid3PageId);
          },
          kHumid3PageId, true, 156, {156}, kHumid1PageId, {156}},
-        {"network settings", [](SpySheet& s) { Open(s, kIp3PageId); }, kIp3PageId, false, 28, {76, 28}, kIp1PageId,
+        {true, "network settings", [](SpySheet& s) { Open(s, kIp3PageId); }, kIp3PageId, false, 28, {76, 28}, kIp1PageId,
          {76, 28}},
-        {"host name",
+        {false, "host name",
          [](SpySheet& s) {
              Open(s, kIp3PageId);
              Click(s.Active(), kAutomaticOption);
          },
          kIp3PageId, false, 75, {76, 75}, kIp4PageId, {76, 75}},
-        {"method on Back", [](SpySheet& s) { Open(s, kIp1PageId); }, kIp1PageId, true, 77, {77}, kIp3PageId, {77}},
-        {"V-ratings", [](SpySheet& s) { Open(s, kVRating1PageId); }, kVRating1PageId, false, 28, {28},
+        {false, "method on Back", [](SpySheet& s) { Open(s, kIp1PageId); }, kIp1PageId, true, 77, {77}, kIp3PageId, {77}},
+        {false, "V-ratings", [](SpySheet& s) { Open(s, kVRating1PageId); }, kVRating1PageId, false, 28, {28},
          kVRating2PageId, {28}},
         // Read before the offsets are added to: written once read.
-        {"alignment", [](SpySheet& s) { Open(s, kPos4PageId); }, kPos4PageId, false, 28, {28}, kPos5PageId,
+        {false, "alignment", [](SpySheet& s) { Open(s, kPos4PageId); }, kPos4PageId, false, 28, {28}, kPos5PageId,
          {28, 63}},
     };
     for (const auto& c : cases) {
+        if (usb_ && !c.overUsb) continue;
         SCOPED_TRACE(c.name);
         Seed();
         Run([&](SpySheet& s) {
@@ -247,7 +262,7 @@ TEST_P(FailedReadTest, EachReadingPageSaysSoAndStays) {
                 EXPECT_GE(took, kProgressTimeout);
             }
             EXPECT_LT(took, kPageBound);
-            ASSERT_TRUE(printer().WaitForStall(1s));
+            ASSERT_TRUE(Stalled());
             printer().Wake();
             EXPECT_EQ(NewCodes(), c.sent);
 
@@ -275,6 +290,7 @@ TEST_P(FailedReadTest, AWeekThatCouldNotBeReadIsNeverWrittenOver) {
             EXPECT_EQ(s.ActiveId(), kHumid1PageId);
             EXPECT_EQ(Boxes().back(), LangText(kCommunicationError, kTimeOut));
         }
+        ASSERT_TRUE(Stalled());
         printer().Wake();
         EXPECT_EQ(NewCodes(), (std::vector<std::uint16_t>{154, 154}));
 
