@@ -6,6 +6,7 @@
 #include "envhelpers/envhelpers_ui.h"
 #include "maintenance/pages/main_page_ids.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 #include "platform/resources.h"
 #include "ui/hooks.h"
@@ -210,10 +211,7 @@ ui::LRESULT CMainPage::OnWizardNext() {
     }
     // The IP address pages begin with the method the printer uses now.
     if (chosen == kOptionIpAddress) {
-        if (const int code = context_.Requests().ReadIpMethod(); code != 0) {
-            context_.ShowRequestError(code);
-            return -1;
-        }
+        if (!ReadOrStay(context_, context_.Requests().ReadIpMethod())) return -1;
     }
     context_.SetReturnPage(kMainPageId);
     context_.SetCancelText(IDS_CANCEL);

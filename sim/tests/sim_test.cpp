@@ -400,7 +400,7 @@ TEST_F(SimTest, StalledPrinterActsOnWhatItHoldsWhenWoken) {
     EXPECT_EQ(RequestOutcome({Status()}), 0);  // no item of the code: answered
     EXPECT_EQ(RequestOutcome({Status(), setClock(1)}), 1012);
     ASSERT_TRUE(sim().WaitForStall(std::chrono::seconds(10)));
-    EXPECT_EQ(RequestOutcome({Status()}), 1012);  // held behind it
+    EXPECT_EQ(RequestOutcome({Status()}), 1005);  // held behind it: a read, a time-out
     EXPECT_EQ(RequestOutcome({Status(), setClock(2)}), 1012);
     EXPECT_EQ(sim().Jobs().size(), 1u);
     EXPECT_FALSE(clock().has_value());

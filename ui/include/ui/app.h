@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "ui/types.h"
 
@@ -90,6 +91,12 @@ bool TakeQuitMessage(int* exitCode = nullptr);
 // processing once. A quit pending before or posted during the pass stops it
 // (no idle) and stays pending; the result is then false.
 bool PumpMessages(WinApp* app = nullptr);
+// Runs `work` on a thread of its own while the GUI thread, the caller, goes
+// on repainting and running its timers and posted messages (every 20 ms at
+// the latest); it takes no input meanwhile: clicks and keys wait until the
+// work is done. What `work` throws is thrown here. On any other thread, or
+// without an application, `work` runs on the calling thread.
+void RunWhileRepainting(const std::function<void()>& work);
 
 // ---- Metrics ------------------------------------------------------------------
 // LOGPIXELSX / LOGPIXELSY: the screen's logical DPI rounded (96 offscreen)
