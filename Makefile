@@ -24,11 +24,15 @@ test: deps
 	ctest --preset $(TEST_PRESET) -j $(JOBS)
 
 # The reference printer data set, written into the driver directory of
-# $QZ_ROOT (default ~/.local/share/qzk8n).
+# $QZ_ROOT (default ~/.local/share/qzk8n), by the build there is: PRESET,
+# else the first of release (make demo), dev (make build) and asan
+# (make test) that is configured, else a new dev build.
+REFDATA_PRESET := $(or $(PRESET),$(firstword $(foreach p,release dev asan,$(if $(wildcard build/$(p)/CMakeCache.txt),$(p))) dev))
+
 refdata: deps
-	cmake --preset dev
-	cmake --build --preset dev --target qzdatagen -j $(JOBS)
-	build/dev/bin/qzdatagen
+	cmake --preset $(REFDATA_PRESET)
+	cmake --build --preset $(REFDATA_PRESET) --target qzdatagen -j $(JOBS)
+	build/$(REFDATA_PRESET)/bin/qzdatagen
 
 # The main job end to end: packages, the release build, the data set, the
 # sample design printed into $QZ_ROOT/demo/ and shown (scripts/demo.sh).

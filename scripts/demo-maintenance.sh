@@ -87,6 +87,10 @@ done
 # What the road makes from here on is the user's alone, as what the
 # programs make.
 umask 077
+# The programs check the machine root, every folder and link on the way to
+# it, and make it; nothing is made here before. One they refuse is named by
+# them.
+"$bin/qzspool" list >/dev/null || fail "the machine root $QZ_ROOT cannot be used (above)"
 mkdir -p "$demo_dir" || fail "cannot create $demo_dir"
 
 # 2. The printer, both queues, started afresh from its configuration.

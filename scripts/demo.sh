@@ -103,10 +103,10 @@ design_picture() {
 # 1. Packages and the release build: the target `demo` (scripts/CMakeLists.txt)
 # builds every file both roads use.
 if [ "$direct" = 1 ]; then
-  programs=(qzsample qzraster qzpreview qzdatagen)
+  programs=(qzsample qzraster qzpreview qzdatagen qzspool)
   steps=5
 else
-  programs=(qzsample qzpreview qzprint qzsync drvsetup statusmsg)
+  programs=(qzsample qzpreview qzprint qzsync drvsetup statusmsg qzspool)
   steps=6
 fi
 targets=(demo)
@@ -126,6 +126,10 @@ echo "programs: $bin"
 # What the demo makes from here on is the user's alone, as what the
 # programs make: its folders, copies and pictures included.
 umask 077
+# The programs check the machine root, every folder and link on the way to
+# it, and make it; nothing is made here before. One they refuse is named by
+# them.
+"$bin/qzspool" list >/dev/null || fail "the machine root $QZ_ROOT cannot be used (above)"
 mkdir -p "$demo_dir" || fail "cannot create $demo_dir"
 
 if [ "$direct" = 1 ]; then
@@ -153,7 +157,9 @@ if [ "$direct" = 1 ]; then
   rm -f "$partial"
   start_ns=$(date +%s%N)
   set +e
-  "$bin/qzsample" "$width" "$height" - | "$bin/qzraster" --progress "$settings" - "$partial"
+  # Its 'wrote' line names the file by its temporary name: it is said once
+  # the job has its own.
+  "$bin/qzsample" "$width" "$height" - | "$bin/qzraster" --progress "$settings" - "$partial" >"$scratch/wrote"
   status=("${PIPESTATUS[@]}")
   set -e
   end_ns=$(date +%s%N)
@@ -164,6 +170,8 @@ if [ "$direct" = 1 ]; then
   job=$demo_dir/sample-design.$ext
   mv -f "$partial" "$job" || fail "cannot move the job to $job"
   rm -f "$demo_dir/sample-design.$other"
+  wrote=$(<"$scratch/wrote")
+  echo "${wrote//"$partial"/"$job"}"
   design_picture
 
   # 4. Summary.

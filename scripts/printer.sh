@@ -141,19 +141,38 @@ if pid=$(running_pid); then
   fi
 fi
 
+# The simulator's ports: requests, and raw print jobs.
+ports="48000 9100"
+
 # Something answers on ADDR:48000: the printer port of a simulator.
 listening() { (exec 3<>"/dev/tcp/$address/48000") 2>/dev/null; }
 
-# The user ids of the sockets that listen on ADDR:48000, or on port 48000 of
-# every address, from the kernel's tables (addresses and ports in hex, an
-# IPv4 address with its bytes reversed, as a little-endian machine keeps it).
-listener_uids() {
-  local v4
+# A column of the sockets that listen on ADDR:PORT, or on PORT of every
+# address, from the kernel's tables (addresses and ports in hex, an IPv4
+# address with its bytes reversed, as a little-endian machine keeps it):
+# 8 their user ids, 10 their inodes.
+listeners() {  # column port
+  local v4 p
   v4=$(printf '%02X%02X%02X%02X' $(echo "$address" | awk -F. '{ print $4, $3, $2, $1 }'))
-  { cat /proc/net/tcp /proc/net/tcp6 2>/dev/null || true; } | awk -v v4="$v4" '
-    $4 == "0A" && ($2 == v4 ":BB80" || $2 == "00000000:BB80" ||
-                   $2 == "0000000000000000FFFF0000" v4 ":BB80" ||
-                   $2 == "00000000000000000000000000000000:BB80") { print $8 }' | sort -u
+  p=$(printf ':%04X' "$2")
+  { cat /proc/net/tcp /proc/net/tcp6 2>/dev/null || true; } | awk -v v4="$v4" -v p="$p" -v column="$1" '
+    $4 == "0A" && ($2 == v4 p || $2 == "00000000" p || $2 == "0000000000000000FFFF0000" v4 p ||
+                   $2 == "00000000000000000000000000000000" p) { print $column }' | sort -u
+}
+
+# Whether process PID listens on both ports of ADDR: a listening socket
+# there is one of its descriptors. A simulator that no longer does is not a
+# printer, however long it lives.
+serves() {  # pid
+  local held port inode found
+  held=$(for fd in /proc/"$1"/fd/*; do readlink "$fd"; done 2>/dev/null)
+  for port in $ports; do
+    found=0
+    for inode in $(listeners 10 "$port"); do
+      case "$held" in *"socket:[$inode]"*) found=1 ;; esac
+    done
+    [ "$found" = 1 ] || return 1
+  done
 }
 
 # The user a uid names, for the message.
@@ -184,6 +203,12 @@ fi
 # 2. The simulator, unless one answers on the address already. Its standard
 # input is a pipe the script keeps open in both directions, so that
 # `--restart` can write to it and it never sees the end of its input.
+if pid=$(running_pid) && ! serves "$pid"; then
+  echo "printer: simulator $pid runs but does not listen on $address:48000 and $address:9100 (its log: $log); it is stopped and started again" >&2
+  kill "$pid"
+  wait_ended "$pid" || fail "simulator $pid did not end within 10 s of its stop"
+  rm -f "$pid_file"
+fi
 if pid=$(running_pid); then
   echo "simulator: runs already (pid $pid) on $(running_address "$pid")"
   if [ "$usb" = 1 ] && ! grep -qF "USB printing device" "$log"; then
@@ -191,12 +216,14 @@ if pid=$(running_pid); then
   fi
 elif listening; then
   # Another user's listener would take the user's jobs, names and bytes.
-  owners=$(listener_uids)
-  [ -n "$owners" ] || fail "something answers on $address:48000 whose owner cannot be told; it is not used: stop it, or use --address"
-  for owner in $owners; do
-    if [ "$owner" != "$(id -u)" ]; then
-      fail "another user, $(user_name "$owner"), listens on $address:48000; a printer of another user is not used: ask for another --address"
-    fi
+  for port in $ports; do
+    owners=$(listeners 8 "$port")
+    [ -n "$owners" ] || fail "no listener on $address:$port whose owner can be told; the printer on $address is not used: stop it, or use --address"
+    for owner in $owners; do
+      if [ "$owner" != "$(id -u)" ]; then
+        fail "another user, $(user_name "$owner"), listens on $address:$port; a printer of another user is not used: ask for another --address"
+      fi
+    done
   done
   if [ "$usb" = 1 ]; then
     fail "a simulator this script did not start answers on $address:48000; it serves no USB device here: stop it, or use --address"
@@ -216,6 +243,7 @@ else
     sleep 0.1
   done
   grep -q "listening on" "$log" || fail "qzsim did not start within 10 s: $(cat "$log")"
+  serves "$started" || fail "qzsim started but does not listen on $address:48000 and $address:9100: $(cat "$log")"
   echo "simulator: started (pid $(cat "$pid_file")) on $address, log $log"
 fi
 

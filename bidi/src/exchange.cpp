@@ -11,6 +11,7 @@
 #include "bidi/limits.h"
 #include "bidi/reply_parser.h"
 #include "bidi/request_bytes.h"
+#include "bidi/requests.h"
 #include "bidi/streambuf.h"
 #include "joblang/joblang.h"
 
@@ -110,6 +111,14 @@ void WriteRequest(Stream& stream, std::vector<std::uint8_t> framed, bool withFra
     if (!stream.Write(first, static_cast<std::uint32_t>(size))) throw Error::Communication();
 }
 
+// Whether any item of the request can change the printer.
+bool ChangesPrinter(const CommandPacket& request) {
+    for (const Command& item : request.items) {
+        if (QzBidi::ChangesPrinter(item.code)) return true;
+    }
+    return false;
+}
+
 // One exchange: `framedRequest()` gives the request bytes after
 // joblang::kFrameHeaderSize bytes of headroom, once the stream is open;
 // `readUsb(in, R)` and `readNetwork(in, R)` read response jobs straight from
@@ -118,13 +127,15 @@ void WriteRequest(Stream& stream, std::vector<std::uint8_t> framed, bool withFra
 // (ProgressGuard).
 //
 // A time-out is 1005 while the printer cannot have the request, and 1012
-// (the printer may have carried it out) once it may: over TCP from the
-// moment the last byte is sent (a frame cut short is never taken), over USB
-// from the moment the request job is written, since the spooler may hand the
-// job to the printer whole before the write's wait gives up.
+// (the printer may have carried it out) once it may, for a request that
+// `changesPrinter`: over TCP from the moment the last byte is sent (a frame
+// cut short is never taken), over USB from the moment the request job is
+// written, since the spooler may hand the job to the printer whole before the
+// write's wait gives up. A request that only reads changed nothing however
+// far it went: its time-out is 1005.
 template <class FramedRequest, class ReadUsb, class ReadNetwork>
-void Converse(Connector& connector, std::size_t expected, FramedRequest&& framedRequest, ReadUsb&& readUsb,
-              ReadNetwork&& readNetwork) {
+void Converse(Connector& connector, std::size_t expected, bool changesPrinter, FramedRequest&& framedRequest,
+              ReadUsb&& readUsb, ReadNetwork&& readNetwork) {
     if (!connector.IsConnected()) throw Error::Offline();
     const ProtocolType type = connector.GetProtocolType();
     if (type != ProtocolType::Usb && type != ProtocolType::Network) {
@@ -137,7 +148,7 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
         if (type == ProtocolType::Usb) {
             try {
                 const std::unique_ptr<Stream> stream = connector.OpenUsbStream();
-                mayHaveArrived = true;
+                mayHaveArrived = changesPrinter;
                 WriteRequest(*stream, framedRequest(), false);
                 std::size_t size = connector.GetReadBufferSize();
                 if (size == 0) size = kDefaultUsbReadSize;
@@ -152,7 +163,7 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
             const std::unique_ptr<Stream> stream =
                 connector.OpenNetworkStream(joblang::kBidiTcpPort);
             WriteRequest(*stream, framedRequest(), true);
-            mayHaveArrived = true;
+            mayHaveArrived = changesPrinter;
             const ReceiveBuffer buffer;
             ProgressGuard guard(*stream, received, timeout);
             BasicInputStream<char> in(guard, buffer.span());
@@ -173,7 +184,7 @@ void Converse(Connector& connector, std::size_t expected, FramedRequest&& framed
 // more than kMaxReplyLength, or kept jobs that would add up to more, are
 // 1006: no answer of the protocol comes near it.
 template <class FramedRequest>
-std::vector<CommandPacket> Collect(Connector& connector, std::uint32_t id, std::size_t expected,
+std::vector<CommandPacket> Collect(Connector& connector, std::uint32_t id, std::size_t expected, bool changesPrinter,
                                    FramedRequest&& framedRequest) {
     std::vector<CommandPacket> answers;
     std::size_t kept = 0;  // of kMaxReplyLength
@@ -185,7 +196,7 @@ std::vector<CommandPacket> Collect(Connector& connector, std::uint32_t id, std::
         answers.push_back(std::move(job));
     };
     Converse(
-        connector, expected, framedRequest,
+        connector, expected, changesPrinter, framedRequest,
         [&](std::streambuf& in, std::size_t& received) {
             keep(detail::ParseJobCollecting(in, kMaxReplyLength - kept), received);
         },
@@ -207,11 +218,12 @@ auto FramedBytesOf(const CommandPacket& request) {
 }  // namespace
 
 std::vector<CommandPacket> Exchange(Connector& connector, const CommandPacket& request) {
-    return Collect(connector, request.transactionId, request.ExpectedReplies(), FramedBytesOf(request));
+    return Collect(connector, request.transactionId, request.ExpectedReplies(), ChangesPrinter(request),
+                   FramedBytesOf(request));
 }
 
 std::vector<CommandPacket> detail::ExchangeSerialized(Connector& connector, SerializedRequest request) {
-    return Collect(connector, request.transactionId, request.expectedReplies,
+    return Collect(connector, request.transactionId, request.expectedReplies, request.changesPrinter,
                    [&request] { return std::move(request.framed); });
 }
 
@@ -224,7 +236,7 @@ void ExchangeEach(Connector& connector, const CommandPacket& request, const Item
             ++received;
         });
     };
-    Converse(connector, request.ExpectedReplies(), FramedBytesOf(request), readJob,
+    Converse(connector, request.ExpectedReplies(), ChangesPrinter(request), FramedBytesOf(request), readJob,
              [&](std::streambuf& in, std::size_t& received) {
                  // The length is not used (one job per frame) and sizes
                  // nothing: the items are bounded one by one.

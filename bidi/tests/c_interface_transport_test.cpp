@@ -1,6 +1,6 @@
 // The C interface on the real transports, with the default connectors: a
-// printer information request over USB and over TCP, and a setting the
-// printer takes and then stalls on.
+// printer information request over USB and over TCP, and a read and a
+// setting the printer takes and then stalls on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,20 +35,30 @@ std::pair<std::string, std::int32_t> PrinterInformation(const char* queue) {
     return {text, error.code};
 }
 
-// The circulation schedule 03:00 (long) and 09:00 written to a queue: the
-// code, and how long the call took.
-std::pair<std::int32_t, std::chrono::milliseconds> WriteSchedule(const char* queue) {
+// One call on an open printer of `queue`: the code, and how long it took
+// with the open and close around it.
+std::pair<std::int32_t, std::chrono::milliseconds> Timed(const char* queue,
+                                                         void (*call)(qzbidi_printer_tag*, qzbidi_error_tag*)) {
+    const auto start = std::chrono::steady_clock::now();
+    qzbidi_error_tag error{};
+    qzbidi_printer_tag* printer = qzbidi_open_printer(queue, &error);
+    if (printer != nullptr) call(printer, &error);
+    qzbidi_close_printer(printer);
+    return {error.code,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+}
+
+// The circulation schedule 03:00 (long) and 09:00 written.
+void WriteSchedule(qzbidi_printer_tag* printer, qzbidi_error_tag* error) {
     qzbidi_circulation_schedule_tag schedule{};
     schedule.count = 2;
     schedule.entries[0] = {3, 0, 2};
     schedule.entries[1] = {9, 0, 1};
-    const auto start = std::chrono::steady_clock::now();
-    qzbidi_error_tag error{};
-    qzbidi_printer_tag* printer = qzbidi_open_printer(queue, &error);
-    if (printer != nullptr) qzbidi_set_circulation_schedule(printer, &schedule, &error);
-    qzbidi_close_printer(printer);
-    return {error.code,
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+    qzbidi_set_circulation_schedule(printer, &schedule, error);
+}
+
+void ReadSchedule(qzbidi_printer_tag* printer, qzbidi_error_tag* error) {
+    qzbidi_free_string(qzbidi_get_circulation_schedule(printer, error));
 }
 
 // The printer's schedule as "HH:MM mode" entries.
@@ -67,20 +77,34 @@ std::vector<std::string> Schedule(qzsim::Simulator& sim) {
 // Far above the short bounds the tests set, far below a wait without one.
 constexpr std::chrono::seconds kStallBound{8};
 
-// The printer takes the schedule and stalls before acting on it: the call
-// ends within its bound with "no answer", not a plain time-out, and the
-// printer holds the schedule once it wakes.
+// The printer takes a request and stalls before acting on it: the call ends
+// within its bound. A read gives a plain time-out (it changed nothing); the
+// schedule write gives "no answer", and the printer holds the schedule once
+// it wakes.
 void ExpectStallReportedThenApplied(qzsim::Simulator& sim, const char* queue) {
-    qzsim::Faults faults;
-    faults.stallOn = 130;
-    sim.SetFaults(faults);
-    const auto [code, took] = WriteSchedule(queue);
-    EXPECT_EQ(code, QZBIDI_ERROR_NO_ANSWER);
-    EXPECT_EQ(qzbidi_error_kind_of(code), QZBIDI_KIND_UNANSWERED);
-    EXPECT_LT(took, kStallBound);
-    ASSERT_TRUE(sim.WaitForStall(std::chrono::seconds(1)));
-    EXPECT_TRUE(Schedule(sim).empty());
-    sim.Wake();
+    const struct {
+        const char* what;
+        std::uint16_t stallOn;
+        void (*call)(qzbidi_printer_tag*, qzbidi_error_tag*);
+        std::int32_t code;
+        qzbidi_error_kind kind;
+    } cases[] = {
+        {"read", 131, ReadSchedule, QZBIDI_ERROR_TIMEOUT, QZBIDI_KIND_CONNECTION},
+        {"write", 130, WriteSchedule, QZBIDI_ERROR_NO_ANSWER, QZBIDI_KIND_UNANSWERED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qzsim::Faults faults;
+        faults.stallOn = c.stallOn;
+        sim.SetFaults(faults);
+        const auto [code, took] = Timed(queue, c.call);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(qzbidi_error_kind_of(code), c.kind);
+        EXPECT_LT(took, kStallBound);
+        ASSERT_TRUE(sim.WaitForStall(std::chrono::seconds(1)));
+        EXPECT_TRUE(Schedule(sim).empty());
+        sim.Wake();
+    }
     EXPECT_EQ(Schedule(sim), (std::vector<std::string>{"03:00 2", "09:00 1"}));
 }
 
@@ -96,7 +120,7 @@ TEST_F(UsbCInterfaceTest, PrinterInformationOverUsb) {
     for (std::uint32_t size : device().ReadSizes()) EXPECT_EQ(size, 64u);
 }
 
-TEST_F(UsbCInterfaceTest, SettingThePrinterStallsOnIsReportedAsMaybeMade) {
+TEST_F(UsbCInterfaceTest, AReadTimesOutAndASettingIsReportedAsMaybeMade) {
     const qz::ScopedTimeScale fast(0.01);  // the device's 5 s read in 50 ms
     ExpectStallReportedThenApplied(sim(), "QZK-8n USB");
 }
@@ -128,7 +152,7 @@ TEST_F(TcpCInterfaceTest, PrinterInformationOverTcp) {
     for (const qzsim::RecordedJob& job : sim().Jobs()) EXPECT_EQ(job.transport, "tcp");
 }
 
-TEST_F(TcpCInterfaceTest, SettingThePrinterStallsOnIsReportedAsMaybeMade) {
+TEST_F(TcpCInterfaceTest, AReadTimesOutAndASettingIsReportedAsMaybeMade) {
     AddQueue();
     qz::testing::ScopedEchoTable echo({{address()}});
     ExchangeLimits limits;

@@ -134,35 +134,42 @@ TEST(BidiExchange, FailuresBeforeAnyAnswer) {
     }
 }
 
-// A time-out tells whether the printer may have the request: over TCP only
-// once the request has gone out whole (a send that stalls leaves the frame
-// short, and the printer takes no short frame); over USB from the request
-// job's write on, since the spooler may hand the job over whole before the
-// write's wait gives up.
+// A time-out tells whether the printer may have carried out a request that
+// can change it: over TCP only once the request has gone out whole (a send
+// that stalls leaves the frame short, and the printer takes no short frame);
+// over USB from the request job's write on, since the spooler may hand the
+// job over whole before the write's wait gives up. A request that only reads
+// changed nothing however far it went: 1005 every time.
 TEST(BidiExchange, TimeOutsSayWhetherThePrinterMayHaveTheRequest) {
     const auto timeout = [](const char* text) { return std::make_exception_ptr(TimeoutException(text)); };
+    // The status and the host name: reads only.
+    const CommandPacket read =
+        CommandPacket::Request(kId, {Command{0x16, Zeros(8), true}, Command{75, Zeros(8), true}});
     const struct {
         const char* name;
         int protocol;
         std::exception_ptr writeError;  // else the first read throws `readError`
         std::exception_ptr readError;
-        std::int32_t code;
+        std::int32_t write;  // the code for the clock setting
+        std::int32_t read;   // for the read
     } cases[] = {
-        {"usb write's job not completed", 0, timeout("Timeout: job was not completed"), nullptr, 1012},
-        {"usb read", 0, nullptr, timeout("no progress"), 1012},
-        {"tcp send", 1, timeout("network timeout"), nullptr, 1005},
-        {"tcp receive", 1, nullptr, timeout("network timeout"), 1012},
+        {"usb write's job not completed", 0, timeout("Timeout: job was not completed"), nullptr, 1012, 1005},
+        {"usb read", 0, nullptr, timeout("no progress"), 1012, 1005},
+        {"tcp send", 1, timeout("network timeout"), nullptr, 1005, 1005},
+        {"tcp receive", 1, nullptr, timeout("network timeout"), 1012, 1005},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedConnector connector;
-        connector.state().protocolType = c.protocol;
-        connector.state().writeError = c.writeError;
-        if (c.readError) connector.ReplyThrow(c.readError);
-        const auto error = Outcome(connector);
-        EXPECT_EQ(error.code, c.code);
-        EXPECT_EQ(error.message, nullptr);
-        EXPECT_EQ(connector.state().calls.back(), "~Stream");
+        for (const bool writes : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (writes ? ", clock setting" : ", read"));
+            ScriptedConnector connector;
+            connector.state().protocolType = c.protocol;
+            connector.state().writeError = c.writeError;
+            if (c.readError) connector.ReplyThrow(c.readError);
+            const auto error = Outcome(connector, writes ? StatusAndClock() : read);
+            EXPECT_EQ(error.code, writes ? c.write : c.read);
+            EXPECT_EQ(error.message, nullptr);
+            EXPECT_EQ(connector.state().calls.back(), "~Stream");
+        }
     }
 }
 

@@ -122,10 +122,11 @@ struct Case {
 constexpr auto kTwoTimeouts = 2 * kProgressTimeout;
 
 const Case kCases[] = {
-    // The request was taken whole: the printer may have carried it out.
-    {"silent", Lie::kSilent, 20ms, Road::kFirstRequest, QZBIDI_ERROR_NO_ANSWER, kTwoTimeouts, 4 * kMiB, true},
-    {"trickle", Lie::kTrickle, 20ms, Road::kFirstRequest, QZBIDI_ERROR_NO_ANSWER, kTwoTimeouts, 4 * kMiB, true},
-    {"foreign_transaction", Lie::kForeignTransaction, 20ms, Road::kFirstRequest, QZBIDI_ERROR_NO_ANSWER,
+    // The reads were taken whole and got no answer: a time-out, since a read
+    // changes nothing.
+    {"silent", Lie::kSilent, 20ms, Road::kFirstRequest, QZBIDI_ERROR_TIMEOUT, kTwoTimeouts, 4 * kMiB, true},
+    {"trickle", Lie::kTrickle, 20ms, Road::kFirstRequest, QZBIDI_ERROR_TIMEOUT, kTwoTimeouts, 4 * kMiB, true},
+    {"foreign_transaction", Lie::kForeignTransaction, 20ms, Road::kFirstRequest, QZBIDI_ERROR_TIMEOUT,
      kTwoTimeouts, 4 * kMiB, true},
     // Refused on the claim itself, long before any time-out.
     {"huge_frame", Lie::kHugeFrame, 0ms, Road::kFirstRequest, QZBIDI_ERROR_INVALID_RESPONSE, kTwoTimeouts,

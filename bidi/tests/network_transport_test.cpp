@@ -109,13 +109,13 @@ TEST_F(NetworkTransportTest, FailuresBeforeTheAnswer) {
     EXPECT_EQ(unresolved.code, QZBIDI_ERROR_COMMUNICATION);
     EXPECT_EQ(unresolved.message, "Address::GetAddressInfo: name resolution is failed");
 
-    // The printer takes the request and never answers: it may have carried
-    // it out.
+    // The printer takes the request and never answers: a read changed
+    // nothing (a time-out).
     qzsim::Faults never;
     never.neverAnswer = true;
     sim().SetFaults(never);
     const Outcome silent = RequestOutcome();
-    EXPECT_EQ(silent.code, QZBIDI_ERROR_NO_ANSWER);
+    EXPECT_EQ(silent.code, QZBIDI_ERROR_TIMEOUT);
     EXPECT_EQ(silent.message, "");
     qzsim::Faults closes;
     closes.closeWithoutReply = true;

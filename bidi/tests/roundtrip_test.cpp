@@ -248,6 +248,16 @@ TEST_F(SimChecksTest, FirmwarePartsUpdateTheirComponentsAndTheLogNamesFields) {
     const auto jobs = sim().Jobs();
     ASSERT_FALSE(jobs.empty());
     EXPECT_EQ(jobs.back().operations, (std::vector<std::string>{"Status", "FirmwarePart part=6 size=5 version=02.01.0007 sum ok"}));
+
+    // A part whose data carries its own version in the tag of the synthetic
+    // packages ("QZFW", the id, three zero bytes, 01.01.0003), while its
+    // record carries the package's main version: the log names the part's own.
+    const Bytes tagged = {6,   0,   0,   0,   0, 0, 0, 12, 0x02, 0x01, 0x00, 0x07, 'Q',  'Z',  'F',  'W',
+                          6,   0,   0,   0,   1, 1, 0, 3,  0x58, 0x5B, 0x46, 0x5A};
+    EXPECT_TRUE(Send({Command{22, Bytes(8, 0)}, Command{26, tagged}}).empty());
+    EXPECT_EQ(sim().Jobs().back().operations,
+              (std::vector<std::string>{"Status", "FirmwarePart part=6 size=12 version=01.01.0003 sum ok"}));
+    sim().WithPrinter([](qzsim::PrinterModel& m) { EXPECT_EQ(m.state.firmware[0x0600], 0x01010003u); });
     EXPECT_EQ(qzsim::PrinterModel::Describe(qzsim::Item{128, {0x2E, 0x15, 0x56, 0xC0, 0, 0, 0, 0}, 0}),
               "SetClock value=0x2E1556C0");
 }

@@ -36,6 +36,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr char16_t kMutexName[] = u"qzbidi_USB_VID_0A1B&PID_2C3D_S1";
 
 Command Status() { return Command{22, Bytes(8, 0), true}; }
+// A setting of the printer's clock.
+Command Clock() { return Command{128, {0x2E, 0x15, 0x56, 0xC0, 0, 0, 0, 0}, true}; }
 
 struct Outcome {
     std::int32_t code = 0;
@@ -50,15 +52,16 @@ Outcome Capture(const std::function<void()>& fn) {
 
 class UsbTransportTest : public testing::UsbSimFixture {
 protected:
-    // One status request over the queue's default connector.
-    std::vector<CommandPacket> Request(std::uint32_t id = 0x51525354) {
+    // One request (the status alone unless told) over the queue's default
+    // connector.
+    std::vector<CommandPacket> Request(std::uint32_t id = 0x51525354, std::vector<Command> items = {Status()}) {
         const std::unique_ptr<communications::Connector> connector = communications::CreateConnector(kUsbQueue);
-        return Exchange(*connector, CommandPacket::Request(id, {Status()}));
+        return Exchange(*connector, CommandPacket::Request(id, std::move(items)));
     }
     // Each with an id of its own, so that an answer left in the IN queue
     // by an earlier request is not taken for this one's.
-    Outcome RequestOutcome() {
-        return Capture([&] { Request(nextId_++); });
+    Outcome RequestOutcome(std::vector<Command> items = {Status()}) {
+        return Capture([&] { Request(nextId_++, std::move(items)); });
     }
     std::uint32_t nextId_ = 0x70000000;
     std::size_t QueuedJobs() {
@@ -197,16 +200,28 @@ TEST_F(UsbTransportTest, RequestJobHeldPastTheLimitIsDeleted) {
     ASSERT_EQ(admin::SetPrinterOptions(kUsbQueue, options), 0u);
     qz::testing::TestClock clock;
     qz::ScopedClockOverride override(clock);
-    const std::uint64_t start = clock.tick_count();
-    const Outcome outcome = RequestOutcome();
     // A job that does not complete may have reached the printer in part or
-    // whole, as far as the exchange can tell: "may have been made".
-    EXPECT_EQ(outcome.code, QZBIDI_ERROR_NO_ANSWER);
-    EXPECT_EQ(outcome.message, "");
-    EXPECT_GT(clock.tick_count() - start, 120'000u);
-    EXPECT_LE(clock.tick_count() - start, 122'000u);
-    EXPECT_EQ(QueuedJobs(), 0u);
-    EXPECT_EQ(device().OutBytes(), 0u);
+    // whole, as far as the exchange can tell: a setting "may have been
+    // made"; a read changed nothing either way.
+    const struct {
+        const char* what;
+        std::vector<Command> items;
+        std::int32_t code;
+    } cases[] = {
+        {"clock setting", {Status(), Clock()}, QZBIDI_ERROR_NO_ANSWER},
+        {"status read", {Status()}, QZBIDI_ERROR_TIMEOUT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t start = clock.tick_count();
+        const Outcome outcome = RequestOutcome(c.items);
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.message, "");
+        EXPECT_GT(clock.tick_count() - start, 120'000u);
+        EXPECT_LE(clock.tick_count() - start, 122'000u);
+        EXPECT_EQ(QueuedJobs(), 0u);
+        EXPECT_EQ(device().OutBytes(), 0u);
+    }
 }
 
 // A test clock that lets the test act on the sleeping thread just before
@@ -320,9 +335,9 @@ private:
 // The spooler sends a request job for as long as the printer lives; a
 // request's wait ends at the exchange's bound all the same: the job is
 // deleted and its delivery stops. A printer that took the request and then
-// stalled may hold it (1012, no answer: the request job not completed); a request
-// that waited for the port behind another job all that time never went
-// (1009, busy).
+// stalled may hold it (1012, no answer: the request job not completed, here
+// a clock setting); a request that waited for the port behind another job
+// all that time never went (1009, busy).
 TEST_F(UsbTransportTest, ARequestJobStillBeingDeliveredAtTheBoundIsDeleted) {
     constexpr std::chrono::milliseconds kBound{1000};
     // A second printer that takes a write and holds its acknowledgement.
@@ -357,7 +372,7 @@ TEST_F(UsbTransportTest, ARequestJobStillBeingDeliveredAtTheBoundIsDeleted) {
         const auto start = std::chrono::steady_clock::now();
         const Outcome outcome = Capture([&] {
             const std::unique_ptr<communications::Connector> connector = communications::CreateConnector(c.queue);
-            Exchange(*connector, CommandPacket::Request(nextId_++, {Status()}));
+            Exchange(*connector, CommandPacket::Request(nextId_++, {Status(), Clock()}));
         });
         const auto took = std::chrono::steady_clock::now() - start;
         release = true;
@@ -405,7 +420,7 @@ TEST_F(UsbTransportTest, ReadOutcomesOfTheDevice) {
     qzsim::UsbSwitches error;
     error.readError = true;
     const Case cases[] = {
-        {"NAK, answer dropped", nak, QZBIDI_ERROR_NO_ANSWER, "UsbPort::Read: timed out while reading from USB port"},
+        {"NAK, answer dropped", nak, QZBIDI_ERROR_TIMEOUT, "UsbPort::Read: timed out while reading from USB port"},
         {"ZLP, answer dropped", zlp, QZBIDI_ERROR_INVALID_RESPONSE, ""},
         {"read error", error, QZBIDI_ERROR_IO, "UsbPort::Read"},
     };

@@ -28,6 +28,9 @@ bool CFirmUpFinish::OnSetActive() {
 }
 
 ui::LRESULT CFirmUpFinish::OnWizardNext() {
+    // Next shows only after a failure; after an update Finish alone ends the
+    // wizard, however Next was reached.
+    if (sheet_.GetResult().failed != 1) return -1;
     // The package chosen before is still in the first page.
     sheet_.ClearResult();
     return kSelectFilePage;

@@ -7,11 +7,16 @@
 #include "wizardkit/wizardkit.h"
 
 namespace {
+constexpr char kAbout[] =
+    "The QZK-8n firmware updater: brings the firmware of one printer up to the\n"
+    "versions of a package (.vfx) through a six-page wizard. The build's\n"
+    "sample package is build/<preset>/samples/QZK-8n_sample.vfx.\n";
+
 fwupdate::CFwupdateApp theApp;
 }
 
 int main() {
-    return wizardkit::RunProgram("fwupdate", [] {
+    return wizardkit::RunProgram("fwupdate", kAbout, [] {
         theApp.InitInstance();
         return theApp.ExitCode();
     });

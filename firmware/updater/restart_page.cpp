@@ -48,7 +48,11 @@ void CFirmUp3_From3::OnConfirm() {
     sheet_.EnableCancel(checked);
 }
 
+// Next is shown only once the restart is confirmed; the versions are read
+// only then, however Next was reached.
 ui::LRESULT CFirmUp3_From3::OnWizardNext() {
+    UpdateData(true);
+    if (confirm_ == 0) return -1;
     if (IsDemoMode()) return kFinishPage;
     int needs = 0;
     const int code = sheet_.CompareVersions(needs);

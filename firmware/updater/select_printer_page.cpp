@@ -79,6 +79,8 @@ void CFirmUpSelectPrinter::OnResearch() {
 }
 
 ui::LRESULT CFirmUpSelectPrinter::OnWizardNext() {
+    // Next is shown only while the list holds a printer.
+    if (printers_.GetCount() == 0) return -1;
     const ui::WaitCursor wait;
     sheet_.SetPrinter(queue_);
     PostButtons(kBack);

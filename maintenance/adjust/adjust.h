@@ -107,7 +107,8 @@ private:
 // A: the box 1181 says that what the procedure needs is done. Started from
 // the main page (origin 101) the box is cleared and only Back shows; coming
 // back from a later page changes nothing. The box posts its buttons at once.
-// Back goes to the main page, Next to `nextPage`.
+// Back goes to the main page, Next to `nextPage` while the box is checked
+// (else the page stays).
 class PreCheckPage : public AdjustPage {
 public:
     struct Form {
@@ -167,11 +168,15 @@ private:
     unsigned buttons_;
 };
 
-// F: the new value is written; the user prints again. Next only.
+// F: the new value is written; the user prints again. Next only: the page
+// never goes back, however Back was reached.
 class CheckPrintPage : public InstructionPage {
 public:
     CheckPrintPage(PageContext& context, std::uint16_t dialogId, std::span<const TextRow> texts)
         : InstructionPage(context, dialogId, texts, kNext) {}
+
+protected:
+    ui::LRESULT OnWizardBack() override;
 };
 
 // E: the lists are reset on every activation, the origin it was entered from

@@ -14,4 +14,6 @@ bool InstructionPage::OnSetActive() {
     return result;
 }
 
+ui::LRESULT CheckPrintPage::OnWizardBack() { return -1; }
+
 }  // namespace servicetool::adjust

@@ -23,6 +23,8 @@ bool PreCheckPage::OnSetActive() {
 
 ui::LRESULT PreCheckPage::OnWizardBack() { return kMainPageId; }
 
-ui::LRESULT PreCheckPage::OnWizardNext() { return form_.nextPage; }
+// Next is shown only while the box is checked; the procedure starts only
+// then, however Next was reached.
+ui::LRESULT PreCheckPage::OnWizardNext() { return IsChecked(kPreCheckBox) ? form_.nextPage : -1; }
 
 }  // namespace servicetool::adjust

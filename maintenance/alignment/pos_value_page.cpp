@@ -5,6 +5,7 @@
 #include "envhelpers/envhelpers.h"
 #include "maintenance/alignment/alignment.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -68,10 +69,7 @@ ui::LRESULT CPos4Page::OnWizardNext() {
     PageContext& context = Context();
     int first = 0;
     int second = 0;
-    if (const int code = context.Requests().ReadAlignment(first, second); code != 0) {
-        context.ShowRequestError(code);
-        return -1;
-    }
+    if (!ReadOrStay(context, context.Requests().ReadAlignment(first, second))) return -1;
     // The printer adds what it is sent: a write it took without answering
     // is not sent again, and the user checks it with the next print.
     if (context.Requests().EarlierAlignmentTaken(first, second)) {

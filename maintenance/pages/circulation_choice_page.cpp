@@ -1,7 +1,7 @@
 // Page 145: set or cancel the white-ink circulation times.
-#include "bidi/qzbidi.h"
 #include "maintenance/pages/schedules.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 #include "wizardkit/wizardkit.h"
 
@@ -54,20 +54,14 @@ ui::LRESULT CCirculationSchedule1Page::OnWizardBack() {
     return kMainPageId;
 }
 
-// Set: the printer's schedule is read for the next page, which shows the
-// sheet's previous copy when the printer refused the read. A printer that
-// does not answer is said here, and the page stays: the next one would show
-// an old copy, or nothing, as if it were the printer's. Cancel: an empty
-// schedule.
+// Set: the printer's schedule is read for the next page, which shows it and
+// writes the times the user leaves there in its place; a read that fails
+// keeps the page here. Cancel: an empty schedule.
 ui::LRESULT CCirculationSchedule1Page::OnWizardNext() {
     UpdateData(true);
     PageContext& context = Context();
     if (choice_ == 0) {
-        if (const int code = context.Requests().ReadCirculationSchedule();
-            code != 0 && qzbidi_error_kind_of(code) == QZBIDI_KIND_CONNECTION) {
-            context.ShowRequestError(code);
-            return -1;
-        }
+        if (!ReadOrStay(context, context.Requests().ReadCirculationSchedule())) return -1;
         return kCirculationSchedule2PageId;
     }
     if (choice_ != 1) return -1;

@@ -11,6 +11,7 @@
 
 #include "maintenance/pages/schedules.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
 #include "ui/controls.h"
@@ -244,10 +245,7 @@ ui::LRESULT CCirculationSchedule2Page::CheckAndWrite(bool lastFieldValid) {
     if (requests.MayHaveChanged(Setting::Circulation)) {
         // The printer may hold what it took without answering: read it
         // back, and what it holds already is not sent again.
-        if (const int code = requests.ReadCirculationSchedule(); code != 0) {
-            context.ShowRequestError(code);
-            return -1;
-        }
+        if (!ReadOrStay(context, requests.ReadCirculationSchedule())) return -1;
         if (HoldsSchedule(requests, n, values, longFlags)) {
             reload_ = false;
             wizardkit::ShowInfo(IDS_CIRC_COMPLETE, nullptr);

@@ -1,6 +1,7 @@
 // Page 147: set or cancel the humidification schedule.
 #include "maintenance/pages/schedules.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -39,13 +40,14 @@ ui::LRESULT CHumid1Page::OnWizardBack() {
     return kMainPageId;
 }
 
-// Set: the printer's schedule is read for the next page, which keeps the
-// sheet's previous copy when the read fails. Cancel: an empty schedule, then
-// the stop option the last page shows; the first failure stops there.
+// Set: the printer's week is read for the next page, which shows it and
+// writes the whole week the user leaves there in its place; a read that
+// fails keeps the page here. Cancel: an empty schedule, then the stop option
+// the last page shows; the first failure stops there.
 ui::LRESULT CHumid1Page::OnWizardNext() {
     PageContext& context = Context();
     if (IsChecked(kSetOption)) {
-        context.Requests().ReadHumidSchedule();
+        if (!ReadOrStay(context, context.Requests().ReadHumidSchedule())) return -1;
         return kHumid2PageId;
     }
     if (!IsChecked(kCancelOption)) return -1;

@@ -109,14 +109,19 @@ bool CHumid2Page::OnSetActive() {
 }
 
 void CHumid2Page::ApplyEnablingRule() {
-    bool any = false;
     for (int d = 0; d < kWeekDays; ++d) {
         const bool checked = IsChecked(kFirstBox + d);
         GetDlgItem(kFirstStart + d).EnableWindow(checked);
         GetDlgItem(kFirstEnd + d).EnableWindow(checked);
-        any = any || checked;
     }
-    Context().SetWizardButtonsLater(any ? adjust::kBackNext : adjust::kBack);
+    Context().SetWizardButtonsLater(AnyDayChecked() ? adjust::kBackNext : adjust::kBack);
+}
+
+bool CHumid2Page::AnyDayChecked() const {
+    for (int d = 0; d < kWeekDays; ++d) {
+        if (IsChecked(kFirstBox + d)) return true;
+    }
+    return false;
 }
 
 void CHumid2Page::ShowClock() { GetDlgItem(kClockText).SetWindowText(LocalClockText()); }
@@ -170,8 +175,11 @@ int CHumid2Page::TimeOf(int id) const {
 
 // Every checked day needs a start before its end (a text that is no time
 // counts as missing); an unchecked day goes as "not set" whatever its edits
-// hold. The stop option is read for the last page.
+// hold. Next is shown only while a day is checked, and without one nothing
+// is written, however Next was reached. The stop option is read for the
+// last page.
 ui::LRESULT CHumid2Page::OnWizardNext() {
+    if (!AnyDayChecked()) return -1;
     std::array<int, kWeekDays> starts;
     std::array<int, kWeekDays> ends;
     starts.fill(kTimeNotSet);

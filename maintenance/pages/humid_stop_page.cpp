@@ -2,6 +2,7 @@
 // the schedule goes on (30 minutes, 1 hour, 2 hours: options 1-3).
 #include "maintenance/pages/schedules.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 #include "wizardkit/wizardkit.h"
 
@@ -28,11 +29,11 @@ constexpr TextRow kTexts[] = {
 }  // namespace
 
 ui::LRESULT GoToStopOption(PageContext& context, int code, int origin) {
-    if (code == 0) code = context.Requests().ReadHumidStopOption();
     if (code != 0) {
         context.ShowRequestError(code);
         return -1;
     }
+    if (!ReadOrStay(context, context.Requests().ReadHumidStopOption())) return -1;
     context.SetReturnPage(origin);
     return kHumid3PageId;
 }
@@ -51,10 +52,10 @@ bool CHumid3Page::OnSetActive() {
 }
 
 // The printer's option again, for the next visit; the user goes back the way
-// they came.
+// they came once it has been read.
 ui::LRESULT CHumid3Page::OnWizardBack() {
     PageContext& context = Context();
-    context.Requests().ReadHumidStopOption();
+    if (!ReadOrStay(context, context.Requests().ReadHumidStopOption())) return -1;
     return context.GetReturnPage() == kHumid1PageId ? kHumid1PageId : kHumid2PageId;
 }
 

@@ -1,6 +1,7 @@
 #include "maintenance/pages/network_pages.h"
 #include "maintenance/pages/page_kit.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -25,11 +26,8 @@ bool CIp2Page::OnSetActive() {
 
 ui::LRESULT CIp2Page::OnWizardBack() {
     const int origin = context_.GetReturnPage();
-    const int result = origin == kIp1PageId ? context_.Requests().ReadNetworkSettings() : context_.Requests().ReadHostName();
-    if (result != 0) {
-        context_.ShowRequestError(result);
-        return -1;
-    }
+    const int read = origin == kIp1PageId ? context_.Requests().ReadNetworkSettings() : context_.Requests().ReadHostName();
+    if (!ReadOrStay(context_, read)) return -1;
     return origin;
 }
 

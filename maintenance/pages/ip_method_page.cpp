@@ -1,6 +1,7 @@
 #include "maintenance/pages/network_pages.h"
 #include "maintenance/pages/page_kit.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -37,21 +38,15 @@ ui::LRESULT CIp3Page::OnWizardNext() {
         context_.ShowRequestError(result);
         return -1;
     }
-    const int result = automatic ? context_.Requests().ReadHostName() : context_.Requests().ReadNetworkSettings();
-    if (result != 0) {
-        context_.ShowRequestError(result);
-        return -1;
-    }
+    const int read = automatic ? context_.Requests().ReadHostName() : context_.Requests().ReadNetworkSettings();
+    if (!ReadOrStay(context_, read)) return -1;
     return automatic ? kIp4PageId : kIp1PageId;
 }
 
 
 ui::LRESULT BackToMethodPage(PageContext& context, int fromPage) {
     context.SetReturnPage(fromPage);
-    if (const int result = context.Requests().ReadIpMethod(); result != 0) {
-        context.ShowRequestError(result);
-        return -1;
-    }
+    if (!ReadOrStay(context, context.Requests().ReadIpMethod())) return -1;
     return kIp3PageId;
 }
 

@@ -6,6 +6,7 @@
 #include "maintenance/pages/page_kit.h"
 #include "maintenance/procedure_texts.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 #include "platform/clock.h"
 #include "platform/root.h"
@@ -84,10 +85,7 @@ ui::LRESULT CLog1Page::OnWizardNext() {
     std::u16string code;
     std::u16string serial;
     std::u16string mac;
-    if (const int result = context_.Requests().ReadPrinterInfo(code, serial, mac); result != 0) {
-        context_.ShowRequestError(result);
-        return -1;
-    }
+    if (!ReadOrStay(context_, context_.Requests().ReadPrinterInfo(code, serial, mac))) return -1;
     // A folder typed into the edit serves this file only; Browse remembers.
     UpdateData(true);
     folder_ = ResolvedFolder(folder_);

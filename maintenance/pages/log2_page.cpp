@@ -190,12 +190,15 @@ void CLog2Page::JoinWorker() {
     if (worker_.joinable()) worker_.join();
 }
 
+// While the download runs the buttons are off, and the page stays however
+// Back or Next was reached: the worker writes into this page's file.
 ui::LRESULT CLog2Page::OnWizardBack() {
+    if (worker_.joinable()) return -1;
     context_.SetReturnPage(kLog2PageId);
     return 0;  // page 120, the one before
 }
 
-ui::LRESULT CLog2Page::OnWizardNext() { return kMainPageId; }
+ui::LRESULT CLog2Page::OnWizardNext() { return worker_.joinable() ? -1 : kMainPageId; }
 
 void CLog2Page::OnCancel() {}
 

@@ -6,6 +6,7 @@
 #include "envhelpers/envhelpers_ui.h"
 #include "maintenance/pages/main_page_ids.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 #include "platform/resources.h"
 #include "ui/hooks.h"
@@ -188,10 +189,13 @@ void CMainPage::OnPrinterChanged() {
 }
 
 ui::LRESULT CMainPage::OnWizardNext() {
+    // Next is shown only while a printer is chosen; a procedure starts only
+    // then, however Next was reached.
+    const int selected = printers_.GetCurSel();
+    if (selected < 0) return -1;
     const std::u16string storedName = context_.State().GetPrinterName();
     const std::uint32_t storedFlags = context_.State().GetPrinterFlags();
-    const int selected = printers_.GetCurSel();
-    const std::u16string name = selected >= 0 ? printers_.GetLBText(selected) : std::u16string();
+    const std::u16string name = printers_.GetLBText(selected);
     const std::uint32_t flags = SelectedFlags();
     context_.State().SetPrinter(name, flags);
     if (name != storedName || flags != storedFlags) context_.State().ResetProgress();
@@ -207,10 +211,7 @@ ui::LRESULT CMainPage::OnWizardNext() {
     }
     // The IP address pages begin with the method the printer uses now.
     if (chosen == kOptionIpAddress) {
-        if (const int code = context_.Requests().ReadIpMethod(); code != 0) {
-            context_.ShowRequestError(code);
-            return -1;
-        }
+        if (!ReadOrStay(context_, context_.Requests().ReadIpMethod())) return -1;
     }
     context_.SetReturnPage(kMainPageId);
     context_.SetCancelText(IDS_CANCEL);

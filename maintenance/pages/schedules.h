@@ -129,6 +129,7 @@ private:
     // A day's edits are enabled exactly when its box is checked; Next needs
     // a checked day.
     void ApplyEnablingRule();
+    bool AnyDayChecked() const;
     void ShowClock();
     // Edit `id` as a time value: ParseTimeText of its text, -1 when empty.
     int TimeOf(int id) const;

@@ -3,6 +3,7 @@
 #include "maintenance/pages/page_kit.h"
 #include "maintenance/pages/vrating_pages.h"
 #include "maintenance/context/page_context.h"
+#include "maintenance/context/printer_read.h"
 #include "maintenance/strings.h"
 
 namespace servicetool {
@@ -56,10 +57,7 @@ ui::LRESULT CVRating1Page::OnWizardBack() { return kMainPageId; }
 
 ui::LRESULT CVRating1Page::OnWizardNext() {
     std::array<int, kHeadChoiceCount> ratings = kPresetRatings;
-    if (const int result = context_.Requests().ReadHeadVRatings(ratings); result != 0) {
-        context_.ShowRequestError(result);
-        return -1;
-    }
+    if (!ReadOrStay(context_, context_.Requests().ReadHeadVRatings(ratings))) return -1;
     context_.State().SetHeadVRatings(ratings);
     const int checked = GetCheckedRadioButton(kFirstHeadOption, kFirstHeadOption + kHeadChoiceCount - 1);
     context_.State().SetVRatingHead(checked != 0 ? checked - kFirstHeadOption : 0);

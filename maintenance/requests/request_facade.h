@@ -19,7 +19,11 @@
 // printer the requests go to and the heads they are about.
 //
 // Members run on the user-interface thread, except DownloadLog, which the log
-// worker calls while its page waits; it reads only the queue name.
+// worker calls while its page waits; it reads only the queue name. A
+// member's exchange with the printer runs on a thread of its own while the
+// user-interface thread waits for it, repainting the windows and taking no
+// input (ui::RunWhileRepainting); what it read is kept on the user-interface
+// thread once it is back.
 //
 // The sheet holds the facade; a page reaches it through its PageContext.
 #pragma once

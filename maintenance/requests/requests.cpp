@@ -10,6 +10,7 @@
 #include "bidi/rawjob.h"
 #include "maintenance/requests/request_facade.h"
 #include "platform/text.h"
+#include "ui/app.h"
 
 namespace servicetool {
 
@@ -66,14 +67,18 @@ int RequestFacade::RunBlock(int blockId, const std::function<int(std::span<const
     return read(DataOf(block.get()));
 }
 
+// A request waits on the printer up to its bound: the window meanwhile
+// repaints and takes no input.
 int RequestFacade::Run(const Call& call) const {
     unanswered_ = -1;
     const std::string name = QzBidi::WideToUtf8(printerName_.c_str());
     qzbidi_error_tag error{0, nullptr};
-    qzbidi_printer_tag* printer = qzbidi_open_printer(name.c_str(), &error);
-    if (error.code != 0) return error.code;
-    call(printer, &error);
-    qzbidi_close_printer(printer);
+    ui::RunWhileRepainting([&] {
+        qzbidi_printer_tag* printer = qzbidi_open_printer(name.c_str(), &error);
+        if (error.code != 0) return;
+        call(printer, &error);
+        qzbidi_close_printer(printer);
+    });
     return error.code;
 }
 
@@ -178,22 +183,27 @@ int RequestFacade::ReadCirculationSchedule() {
 }
 
 int RequestFacade::ReadHumidSchedule() {
-    // The days the printer leaves out stay unset, also when the request fails.
-    humid_.count = kWeekDays;
-    humid_.starts.fill(kTimeNotSet);
-    humid_.ends.fill(kTimeNotSet);
+    // The days the printer leaves out are unset; the week held changes only
+    // when the read succeeds.
+    HumidSchedule week;
+    week.count = kWeekDays;
+    week.starts.fill(kTimeNotSet);
+    week.ends.fill(kTimeNotSet);
     if (Demo()) {
         constexpr int kNine = 9 * 256;
         constexpr int kOneMinuteToSix = 17 * 256 + 59;
         for (const int day : {1, 3}) {
-            humid_.starts[day] = kNine;
-            humid_.ends[day] = kOneMinuteToSix;
+            week.starts[day] = kNine;
+            week.ends[day] = kOneMinuteToSix;
         }
+        humid_ = week;
         return 0;
     }
     std::string text;
     if (const int result = RunText(qzbidi_get_humidification_schedule, text); result != 0) return result;
-    return ReadBack(Setting::HumidSchedule, ParseHumidDocument(text, humid_));
+    const int code = ParseHumidDocument(text, week);
+    if (code == 0) humid_ = week;
+    return ReadBack(Setting::HumidSchedule, code);
 }
 
 int RequestFacade::ReadHumidStopOption() {
@@ -252,7 +262,10 @@ int RequestFacade::DownloadLog(qzbidi_log_callback callback, void* context) {
 
 int RequestFacade::SendTestPrint(TestPrintId id) {
     if (Demo()) return 0;
-    return QzBidi::SendResourceJob(printerName_.c_str(), static_cast<std::uint16_t>(id));
+    int code = 0;
+    ui::RunWhileRepainting(
+        [&] { code = QzBidi::SendResourceJob(printerName_.c_str(), static_cast<std::uint16_t>(id)); });
+    return code;
 }
 
 int RequestFacade::WriteHeadSerial(const std::u16string& serial) {

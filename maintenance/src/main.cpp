@@ -6,11 +6,16 @@
 #include "wizardkit/wizardkit.h"
 
 namespace {
+constexpr char kAbout[] =
+    "The QZK-8n maintenance wizard: pick a printer queue and a procedure\n"
+    "(the firing adjustment, the alignments, the circulation schedule, the\n"
+    "log download and more) and it leads you through it with the printer.\n";
+
 servicetool::CServicetoolApp theApp;
 }
 
 int main() {
-    return wizardkit::RunProgram("servicetool", [] {
+    return wizardkit::RunProgram("servicetool", kAbout, [] {
         theApp.InitInstance();
         return theApp.ExitCode();
     });

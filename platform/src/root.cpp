@@ -1,24 +1,21 @@
 // The machine root, its directory map, and path conversion.
 #include "platform/root.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
-#include <vector>
 
-#include "platform/private_files.h"
 #include "platform/text.h"
+#include "root_check.h"
+#include "user_db.h"
 
 namespace fs = std::filesystem;
 
@@ -38,29 +35,17 @@ constexpr const char* kDirectoryMap[] = {
     "objects",
 };
 
-// The password database's entry for `uid`: calls `take` with it when there
-// is one.
-template <typename Take>
-void WithUserEntry(uid_t uid, Take take) {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) take(*found);
-}
-
 // $HOME, else the password database's entry for this user. With neither the
 // root lands under "/", where an ordinary user cannot create it: every later
 // file operation then fails visibly instead of writing somewhere unexpected.
 fs::path HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    fs::path home = "/";
-    WithUserEntry(getuid(), [&](const passwd& entry) {
-        if (entry.pw_dir != nullptr && *entry.pw_dir != '\0') home = entry.pw_dir;
-    });
-    return home;
+    const std::optional<qz::user_db::User> user = qz::user_db::UserOf(::getuid());
+    return user && !user->home.empty() ? fs::path(user->home) : fs::path("/");
 }
 
+// The root as given: $QZ_ROOT or the default, absolute and lexically
+// normal, without a trailing separator.
 fs::path RootFromEnvironment() {
     const char* env = std::getenv("QZ_ROOT");
     fs::path root = (env != nullptr && *env != '\0') ? fs::path(env)
@@ -72,86 +57,56 @@ fs::path RootFromEnvironment() {
     return text;
 }
 
-// "alice (uid 1000)", or the number alone for a user the database lacks.
-std::string UserName(uid_t uid) {
-    std::string name;
-    WithUserEntry(uid, [&](const passwd& entry) {
-        if (entry.pw_name != nullptr) name = entry.pw_name;
-    });
-    const std::string number = "uid " + std::to_string(uid);
-    return name.empty() ? number : name + " (" + number + ")";
-}
-
-// What is wrong with `folder` as the root (`holder` false) or as the folder
-// holding it; nullopt when nothing, or when it is not there (it is made
-// then, by this user). The folder holding the root may be root's own, as
-// system folders are, and may be open to all when sticky (as /tmp is): no
-// one can take or replace a folder of another user's in it.
-std::optional<std::string> FolderProblem(const fs::path& folder, bool holder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        return std::string("cannot be looked at: ") + std::strerror(errno);
-    }
-    if (!S_ISDIR(st.st_mode)) return "is not a folder";
-    const uid_t me = ::geteuid();
-    if (st.st_uid != me && !(holder && st.st_uid == 0)) {
-        return "belongs to " + UserName(st.st_uid) + ", not to " + UserName(me);
-    }
-    const bool group = (st.st_mode & S_IWGRP) != 0, others = (st.st_mode & S_IWOTH) != 0;
-    if ((group || others) && !(holder && (st.st_mode & S_ISVTX) != 0)) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        return std::string("is writable by ") + (group && others ? "group and others" : group ? "group" : "others") +
-               " (mode " + mode + ")";
-    }
-    return std::nullopt;
-}
-
 // A root that another user could change under the programs is not used: the
 // process says which folder and what is wrong, and ends, as a careful
 // program refuses a key in a folder others may write.
-[[noreturn]] void Refuse(const fs::path& root, const fs::path& folder, const std::string& problem) {
-    std::string words = std::string(program_invocation_short_name) + ": refusing the machine root " + root.string() +
-                        ": ";
-    words += folder == root ? "it " : "the folder holding it, " + folder.string() + ", ";
-    words += problem +
-             "; the root and the folder holding it must be the user's own and closed to writing by others: "
-             "set QZ_ROOT to such a folder, or change the owner or mode of this one\n";
+[[noreturn]] void Refuse(const fs::path& root, const qz::root_check::Refusal& refusal) {
+    const std::string words = std::string(program_invocation_short_name) + ": refusing the machine root " +
+                              root.string() + ": " + refusal.subject + " " + refusal.problem + "; " +
+                              refusal.remedy + "\n";
     std::fflush(stdout);
     std::fputs(words.c_str(), stderr);
     // No exit handlers: other threads may be running in the process.
     std::_Exit(1);
 }
 
-// Refuses the root when it or the folder holding it is unsafe; makes the
-// root and the folders on the way to it when missing.
-void CheckAndMakeRoot(const fs::path& root) {
-    const fs::path holder = root.parent_path();
-    if (!holder.empty() && holder != root) {
-        if (auto problem = FolderProblem(holder, true)) Refuse(root, holder, *problem);
-    }
-    if (auto problem = FolderProblem(root, false)) Refuse(root, root, *problem);
-    std::error_code ec;
-    qz::MakePrivateFolders(root, ec);
+// The roots taken in this process: each root as given, and where it led.
+// The rest of the process uses that path, so that a link on the way
+// changed later changes nothing it opens.
+struct TakenRoots {
+    std::mutex mutex;
+    std::map<std::string, fs::path> roots;
+};
+
+TakenRoots& Taken() {
+    static TakenRoots taken;
+    return taken;
 }
 
-// Checks the root and makes its directory map, once per root and process;
-// again if the root itself has gone (removed while the process ran). Every
-// folder is private (0700); one an earlier version made open to others is
-// tightened.
-void MakeDirectoryMap(const fs::path& root) {
-    static std::mutex mutex;
-    static std::set<std::string> made;
-    std::lock_guard lock(mutex);
+// The root `given` leads to, taken (checked, its directory map made) once
+// per root and process; again if the root itself has gone (removed while
+// the process ran). A root that is refused ends the process.
+fs::path ResolvedRoot(const fs::path& given) {
+    TakenRoots& taken = Taken();
+    std::lock_guard lock(taken.mutex);
     std::error_code ec;
-    if (made.count(root.native()) != 0 && fs::is_directory(root, ec)) return;
-    CheckAndMakeRoot(root);
-    bool complete = true;
-    for (const char* dir : kDirectoryMap) {
-        if (!qz::MakePrivateFolders(root / dir, ec)) complete = false;
+    if (auto known = taken.roots.find(given.native());
+        known != taken.roots.end() && fs::is_directory(known->second, ec)) {
+        return known->second;
     }
-    if (complete) made.insert(root.native());
+    const qz::root_check::Taken now = qz::root_check::TakeRoot(given, kDirectoryMap);
+    if (now.refusal) Refuse(given, *now.refusal);
+    if (now.complete) taken.roots[given.native()] = now.root;
+    return now.root;
+}
+
+// Where `given` led when this process took it, without taking it.
+std::optional<fs::path> KnownRoot(const fs::path& given) {
+    TakenRoots& taken = Taken();
+    std::lock_guard lock(taken.mutex);
+    auto known = taken.roots.find(given.native());
+    if (known == taken.roots.end()) return std::nullopt;
+    return known->second;
 }
 
 std::u16string ToUtf16(const fs::path& path) { return qz::Utf8ToUtf16(path.native()); }
@@ -170,11 +125,7 @@ std::FILE* OpenOsPath(const fs::path& path, const char* mode) {
 
 namespace qz {
 
-fs::path MachineRoot() {
-    fs::path root = RootFromEnvironment();
-    MakeDirectoryMap(root);
-    return root;
-}
+fs::path MachineRoot() { return ResolvedRoot(RootFromEnvironment()); }
 
 std::u16string CommonAppDataDir() { return ToUtf16(MachineRoot() / "ProgramData"); }
 
@@ -201,15 +152,22 @@ std::optional<std::string> AnsiPathOf(std::u16string_view path) {
     const std::string name = OsPath(path).native();
     if (std::optional<std::string> plain = inCodePage(Utf8ToUtf16(name))) return plain;
     // OsPath puts the root's text in place of "C:", so the root's text in
-    // front of a separator turns back into "C:" exactly.
-    const std::string root = RootFromEnvironment().native();
-    if (root == "/" || name.size() <= root.size() || name.compare(0, root.size(), root) != 0 ||
-        name[root.size()] != '/') {
-        return std::nullopt;
+    // front of a separator turns back into "C:" exactly: the root as it was
+    // taken, or as given (which leads to the same folder). Neither takes
+    // the root.
+    const fs::path given = RootFromEnvironment();
+    for (const std::optional<fs::path>& candidate : {KnownRoot(given), std::optional<fs::path>(given)}) {
+        if (!candidate) continue;
+        const std::string& root = candidate->native();
+        if (root == "/" || name.size() <= root.size() || name.compare(0, root.size(), root) != 0 ||
+            name[root.size()] != '/') {
+            continue;
+        }
+        std::u16string windows = u"C:\\" + Utf8ToUtf16(std::string_view(name).substr(root.size() + 1));
+        std::replace(windows.begin(), windows.end(), u'/', u'\\');
+        return inCodePage(windows);
     }
-    std::u16string windows = u"C:\\" + Utf8ToUtf16(std::string_view(name).substr(root.size() + 1));
-    std::replace(windows.begin(), windows.end(), u'/', u'\\');
-    return inCodePage(windows);
+    return std::nullopt;
 }
 
 }  // namespace qz

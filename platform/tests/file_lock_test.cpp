@@ -84,20 +84,29 @@ TEST_F(FileLockTest, ALockFreedDuringTheWaitIsTaken) {
     ScopedLockBound bound(std::chrono::seconds(600));
     const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
+    // The child says when it holds the lock, and lets go 100 ms after it is
+    // told that the wait begins, however late either side runs.
+    int held[2], waiting[2];
+    ASSERT_EQ(::pipe2(held, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(waiting, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int held = ::open(file_.c_str(), O_RDWR | O_CLOEXEC);
-        if (held < 0 || ::flock(held, LOCK_EX) != 0) ::_exit(1);
+        const int lock = ::open(file_.c_str(), O_RDWR | O_CLOEXEC);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0) ::_exit(1);
+        char byte = 1;
+        if (::write(held[1], &byte, 1) != 1 || ::read(waiting[0], &byte, 1) != 1) ::_exit(1);
         ::usleep(100000);
         ::_exit(0);
     }
-    // Until the child holds it; then the wait outlasts its hold.
-    while (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::flock(fd, LOCK_UN);
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::write(waiting[1], &byte, 1), 1);
     EXPECT_EQ(qz::LockWithinBound(fd, file_, nullptr), 0);
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ::close(fd);
+    for (const int end : {held[0], held[1], waiting[0], waiting[1], fd}) ::close(end);
 }
 
 TEST_F(FileLockTest, AFailureOtherThanAHolderSaysWhat) {

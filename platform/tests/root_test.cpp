@@ -1,16 +1,24 @@
 #include "platform/root.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -269,34 +277,108 @@ TEST_F(FileOpenTest, MissingFileFailsWithErrno) {
     EXPECT_EQ(errno, ENOENT);
 }
 
-// ---- A root of the user's own --------------------------------------------------
+// ---- A root no other user can swap -----------------------------------------
 
+// What taking a root in a child process came to.
 struct Outcome {
-    int status = -1;  // the exit status; 0 when the root was taken
+    int status = -1;   // the exit status: 0 when the root was taken, 77 when `become` failed
     std::string said;  // standard error
+    std::string root;  // the root taken, when it was
 };
 
-// The machine root `root` taken in a child process, which ends when the
-// root is refused.
-Outcome TakeRootInChild(const fs::path& root) {
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) return {};
+// How the child is set up before it takes the root: `become` first, where
+// given (a switch of user), then its environment (a value of nullopt unsets
+// the variable).
+struct ChildSetup {
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    std::function<bool()> become;
+};
+
+std::string ReadToEnd(int fd) {
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// The machine root taken in a child process, which ends when it is refused.
+Outcome TakeRootInChild(const ChildSetup& setup) {
+    int err[2], out[2];
+    if (::pipe2(err, O_CLOEXEC) != 0) return {};
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(err[0]);
+        ::close(err[1]);
+        return {};
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(pipe[1], 2);
-        ::setenv("QZ_ROOT", root.c_str(), 1);
-        qz::MachineRoot();
+        ::dup2(err[1], 2);
+        if (setup.become && !setup.become()) ::_exit(77);
+        for (const auto& [name, value] : setup.env) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+        const std::string root = qz::MachineRoot().native();
+        if (::write(out[1], root.data(), root.size()) != static_cast<ssize_t>(root.size())) ::_exit(3);
         ::_exit(0);
     }
-    ::close(pipe[1]);
+    ::close(err[1]);
+    ::close(out[1]);
     Outcome outcome;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) outcome.said.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe[0]);
+    outcome.said = ReadToEnd(err[0]);
+    outcome.root = ReadToEnd(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;
+}
+
+Outcome TakeRootInChild(const fs::path& root, std::function<bool()> become = {}) {
+    return TakeRootInChild({{{"QZ_ROOT", root.native()}}, std::move(become)});
+}
+
+// The words a refusal of `root` gives, up to the remedy that follows them.
+std::string Refusing(const fs::path& root, const std::string& why) {
+    return "refusing the machine root " + root.native() + ": " + why + "; ";
+}
+
+// The entries of a test's tree, made as the test says: a folder with its
+// mode (and owner), a link with its target (and owner).
+void MakeFolder(const fs::path& path, unsigned mode, uid_t uid = ::geteuid(), gid_t gid = ::getegid()) {
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    ASSERT_EQ(::chown(path.c_str(), uid, gid), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+void MakeLink(const fs::path& path, const std::string& target, uid_t uid = ::geteuid()) {
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+    ASSERT_EQ(::lchown(path.c_str(), uid, static_cast<gid_t>(-1)), 0) << path;
+}
+
+// What a case of a table expects: the root taken (`taken`, every folder of
+// it 0700) or refused with `why`, and entries that must not have been made.
+struct Expected {
+    fs::path taken;
+    std::string why;
+    std::vector<fs::path> notMade;
+};
+
+void ExpectOutcome(const fs::path& given, const Outcome& outcome, const Expected& expected) {
+    if (!expected.taken.empty()) {
+        EXPECT_EQ(outcome.status, 0) << outcome.said;
+        EXPECT_EQ(outcome.said, "");
+        EXPECT_EQ(outcome.root, expected.taken.native());
+        EXPECT_EQ(ModeOf(expected.taken), 0700u);
+        ExpectDirectoryMap(expected.taken);
+    } else {
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.said.find(Refusing(given, expected.why)), std::string::npos) << outcome.said;
+        EXPECT_EQ(outcome.root, "");
+    }
+    for (const fs::path& path : expected.notMade) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path << " was made";
+    }
 }
 
 class PrivateRootTest : public MachineRootTest {
@@ -313,39 +395,36 @@ protected:
     const fs::path root_ = holder_ / "root";
 };
 
-// A root that others could change under the programs is refused, in words
-// that name the folder and what is wrong, before anything is made in it.
-TEST_F(PrivateRootTest, ARootOthersMayWriteIsRefused) {
-    const std::string refusing = "refusing the machine root " + root_.string() + ": ";
+// A root in a folder that others could change under the programs is
+// refused, in words that name the folder and what is wrong, before
+// anything is made in it.
+TEST_F(PrivateRootTest, ARootInAFolderOthersMayWriteIsRefused) {
     const struct {
         const char* what;
-        unsigned holderMode, rootMode;
-        std::string said;
+        unsigned holderMode;
+        std::string why;
     } cases[] = {
-        {"root open to all", 0755, 0777, refusing + "it is writable by group and others (mode 0777)"},
-        {"root open to its group", 0755, 0770, refusing + "it is writable by group (mode 0770)"},
-        {"root open to others", 0700, 0703, refusing + "it is writable by others (mode 0703)"},
-        {"holder open to all, not sticky", 0777, 0700,
-         refusing + "the folder holding it, " + holder_.string() + ", is writable by group and others (mode 0777)"},
-        {"holder open to its group", 0775, 0700,
-         refusing + "the folder holding it, " + holder_.string() + ", is writable by group (mode 0775)"},
+        {"open to all, not sticky", 0777,
+         "the folder " + holder_.string() + " on the way to it is writable by group and others (mode 0777)"},
+        {"open to others", 0757, "the folder " + holder_.string() + " on the way to it is writable by others (mode 0757)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Make(c.holderMode, c.rootMode);
+        Make(c.holderMode, 0750);
         const Outcome outcome = TakeRootInChild(root_);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_NE(outcome.said.find(c.said), std::string::npos) << outcome.said;
+        EXPECT_NE(outcome.said.find(Refusing(root_, c.why)), std::string::npos) << outcome.said;
         EXPECT_NE(outcome.said.find("set QZ_ROOT"), std::string::npos) << outcome.said;
         EXPECT_FALSE(fs::exists(root_ / "Windows"));
-        EXPECT_EQ(ModeOf(root_), c.rootMode);  // refused as it is, not changed
+        EXPECT_EQ(ModeOf(root_), 0750u);  // refused as it is, not changed
         fs::permissions(holder_, fs::perms::owner_all);
         fs::remove_all(holder_);
     }
 }
 
 // The roots a careful user has: in a sticky folder open to all (as /tmp),
-// or one that others may read, which is then closed to them.
+// or one of the user's own, whatever its mode, which is then closed to
+// others.
 TEST_F(PrivateRootTest, ARootOfTheUsersOwnIsTakenAndClosedToOthers) {
     const struct {
         const char* what;
@@ -353,6 +432,9 @@ TEST_F(PrivateRootTest, ARootOfTheUsersOwnIsTakenAndClosedToOthers) {
     } cases[] = {
         {"in a sticky folder open to all", 01777, 0700},
         {"open to others for reading", 0755, 0755},
+        {"open to its group", 0755, 0775},
+        {"open to all", 0755, 0777},
+        {"open to others for writing", 0755, 0703},
         {"closed already", 0700, 0700},
     };
     for (const auto& c : cases) {
@@ -362,7 +444,7 @@ TEST_F(PrivateRootTest, ARootOfTheUsersOwnIsTakenAndClosedToOthers) {
         // file in one.
         for (const char* loose : {"registry", "Windows", "Windows/System32", "Windows/System32/spool"}) {
             ASSERT_EQ(::mkdir((root_ / loose).c_str(), 0755), 0);
-            ASSERT_EQ(::chmod((root_ / loose).c_str(), 0755), 0);
+            ASSERT_EQ(::chmod((root_ / loose).c_str(), 0775), 0);
         }
         WriteFile(root_ / "registry/HKLM.hive", "[K]\n");
         const Outcome outcome = TakeRootInChild(root_);
@@ -384,17 +466,94 @@ TEST_F(PrivateRootTest, ARootOfTheUsersOwnIsTakenAndClosedToOthers) {
     }
 }
 
+// Every folder from "/" down is looked at, those still to be made among
+// them, and every link on the way is followed to a place that is there.
+TEST_F(MachineRootTest, TheWholeWayIsCheckedAndItsLinksResolved) {
+    const fs::path top = temp_.path() / "top";
+    const fs::path open = top / "open", sticky = top / "sticky", real = top / "real";
+    MakeFolder(top, 0755);
+    MakeFolder(open, 0777);
+    MakeFolder(open / "a", 0700);
+    MakeFolder(sticky, 01777);
+    MakeFolder(real, 0700);
+    MakeLink(sticky / "link", "../real");  // relative, through ".."
+    MakeLink(top / "hop", (top / "hop2").native());
+    MakeLink(top / "hop2", real.native());
+    MakeLink(top / "dangle", (top / "gone").native());
+    MakeLink(top / "loop", "loop");
+    WriteFile(top / "file", "");
+    const std::string openToAll =
+        "the folder " + open.native() + " on the way to it is writable by group and others (mode 0777)";
+    const std::string dangling = (top / "gone").native() + ", which does not exist";
+    const struct {
+        const char* what;
+        fs::path given;
+        Expected expected;
+    } cases[] = {
+        {"a root two folders below one others may write", open / "a/qz", {{}, openToAll, {open / "a/qz"}}},
+        {"folders to make below one others may write", open / "b/qz", {{}, openToAll, {open / "b"}}},
+        {"through the user's link in a sticky folder", sticky / "link/qz", {real / "qz", "", {}}},
+        {"through a link to a link", top / "hop/qz2", {real / "qz2", "", {}}},
+        {"a root that is a link to nothing", top / "dangle", {{}, "it is a link to " + dangling, {top / "gone"}}},
+        {"a link to nothing on the way",
+         top / "dangle/qz",
+         {{}, "the link " + (top / "dangle").native() + " on the way to it points to " + dangling, {top / "gone"}}},
+        {"a link that leads to itself",
+         top / "loop/qz",
+         {{},
+          "the link " + (top / "loop").native() + " on the way to it cannot be followed: " + std::strerror(ELOOP),
+          {}}},
+        {"a file on the way", top / "file/qz", {{}, "the entry " + (top / "file").native() + " on the way to it is not a folder", {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectOutcome(c.given, TakeRootInChild(c.given), c.expected);
+    }
+}
+
+// The rest of the process uses the path the root led to when it was taken:
+// a link on the way changed meanwhile changes nothing the process opens.
+TEST_F(MachineRootTest, ALinkChangedLaterChangesNothingTheProcessOpens) {
+    const fs::path first = temp_.path() / "first", second = temp_.path() / "second", link = temp_.path() / "link";
+    fs::create_directory(first);
+    fs::create_directory(second);
+    fs::create_symlink(first, link);
+    ScopedEnv env("QZ_ROOT", (link / "qz").c_str());
+    ASSERT_EQ(qz::MachineRoot(), first / "qz");
+    fs::remove(link);
+    fs::create_symlink(second, link);
+    EXPECT_EQ(qz::MachineRoot(), first / "qz");
+    EXPECT_EQ(win::GetSystemDirectory(), qz::Utf8ToUtf16((first / "qz/Windows/System32").native()));
+    std::FILE* f = win::FileOpenW(u"C:\\after.txt", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(fs::exists(first / "qz/after.txt"));
+    EXPECT_TRUE(fs::is_empty(second));
+}
+
+// A user of the machine that no entry of the user database names: the
+// first uid from 4242 on that has none.
+uid_t UnknownUid() {
+    uid_t uid = 4242;
+    while (::getpwuid(uid) != nullptr) ++uid;
+    return uid;
+}
+
+// Switches the child to user `uid` (its group the same number, no others).
+bool Become(uid_t uid, gid_t gid) {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
+}
+
 TEST_F(PrivateRootTest, ARootOrHolderOfAnotherUserIsRefused) {
     if (!qz::testing::CanActAsOtherUser()) GTEST_SKIP() << qz::testing::kNoOtherUser;
-    const std::string refusing = "refusing the machine root " + root_.string() + ": ";
     const std::string notMine = "belongs to nobody (uid 65534), not to root (uid 0)";
     const struct {
         const char* what;
         fs::path given;
-        std::string said;
+        std::string why;
     } cases[] = {
-        {"the root", root_, refusing + "it " + notMine},
-        {"the folder holding it", holder_, refusing + "the folder holding it, " + holder_.string() + ", " + notMine},
+        {"the root", root_, "it " + notMine},
+        {"the folder holding it", holder_, "the folder " + holder_.string() + " on the way to it " + notMine},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -402,10 +561,158 @@ TEST_F(PrivateRootTest, ARootOrHolderOfAnotherUserIsRefused) {
         ASSERT_TRUE(qz::testing::GiveToOtherUser(c.given));
         const Outcome outcome = TakeRootInChild(root_);
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_NE(outcome.said.find(c.said), std::string::npos) << outcome.said;
+        EXPECT_NE(outcome.said.find(Refusing(root_, c.why)), std::string::npos) << outcome.said;
         EXPECT_FALSE(fs::exists(root_ / "Windows"));
         fs::remove_all(holder_);
     }
+}
+
+// Another user's folder or link anywhere on the way, or in the root, is
+// refused; root's and the user's own are taken. Run as a user of the test's
+// own (a uid no one has), with "nobody" as the other user.
+TEST_F(MachineRootTest, AnotherUsersFolderOrLinkOnTheWayIsRefused) {
+    if (!qz::testing::CanActAsOtherUser()) GTEST_SKIP() << qz::testing::kNoOtherUser;
+    const uid_t me = UnknownUid();
+    const gid_t myGroup = me;
+    using qz::testing::kOtherGid;
+    using qz::testing::kOtherUid;
+    fs::permissions(temp_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path base = temp_.path() / "others";
+    const fs::path shared = base / "shared", sticky = base / "sticky", mine = base / "mine";
+    const fs::path planted = base / "planted", trap = base / "trap";
+    MakeFolder(base, 0755, 0, 0);
+    MakeFolder(shared, 0777, kOtherUid, kOtherGid);
+    MakeFolder(sticky, 01777, 0, 0);
+    MakeFolder(mine, 0700, me, myGroup);
+    MakeFolder(sticky / "theirs", 0755, kOtherUid, kOtherGid);
+    MakeFolder(base / "theirs-root", 0700, kOtherUid, kOtherGid);
+    MakeLink(sticky / "theirs-link", mine.native(), kOtherUid);
+    MakeLink(sticky / "my-link", mine.native(), me);
+    MakeLink(sticky / "root-link", mine.native(), 0);
+    // A root of the user's that was open to all, and a link another user
+    // put in it in place of a folder of its map.
+    MakeFolder(planted, 0777, me, myGroup);
+    MakeFolder(trap, 0777, kOtherUid, kOtherGid);
+    MakeLink(planted / "registry", trap.native(), kOtherUid);
+    const std::string notMine = "belongs to nobody (uid 65534), not to uid " + std::to_string(me);
+    const struct {
+        const char* what;
+        fs::path given;
+        Expected expected;
+    } cases[] = {
+        {"below another user's open folder",
+         shared / "A/qz",
+         {{}, "the folder " + shared.native() + " on the way to it " + notMine, {shared / "A"}}},
+        {"through another user's link in a sticky folder",
+         sticky / "theirs-link/qz",
+         {{}, "the link " + (sticky / "theirs-link").native() + " on the way to it " + notMine, {mine / "qz"}}},
+        {"through the user's own link in a sticky folder", sticky / "my-link/qz", {mine / "qz", "", {}}},
+        {"through root's link", sticky / "root-link/qz2", {mine / "qz2", "", {}}},
+        {"in another user's folder in a sticky one",
+         sticky / "theirs/qz",
+         {{}, "the folder " + (sticky / "theirs").native() + " on the way to it " + notMine, {sticky / "theirs/qz"}}},
+        {"another user's root", base / "theirs-root", {{}, "it " + notMine, {base / "theirs-root/Windows"}}},
+        {"another user's link in the root",
+         planted,
+         {{}, "the link " + (planted / "registry").native() + " in it " + notMine, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = TakeRootInChild(c.given, [&] { return Become(me, myGroup); });
+        ASSERT_NE(outcome.status, 77) << "could not switch to uid " << me;
+        ExpectOutcome(c.given, outcome, c.expected);
+    }
+    EXPECT_TRUE(fs::is_empty(trap));
+}
+
+// ---- Groups of one user --------------------------------------------------------
+
+// A user database of the test's own: users and groups for the cases below.
+// alice's group is hers alone; erin's names bob as a member too; carol
+// shares her primary group, team, with dave.
+constexpr char kPasswd[] =
+    "root:x:0:0:root:/root:/bin/sh\n"
+    "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n"
+    "alice:x:4242:4242::/home/alice:/bin/sh\n"
+    "bob:x:4243:4243::/home/bob:/bin/sh\n"
+    "carol:x:4244:4250::/home/carol:/bin/sh\n"
+    "dave:x:4245:4250::/home/dave:/bin/sh\n"
+    "erin:x:4246:4246::/home/erin:/bin/sh\n";
+constexpr char kGroup[] =
+    "root:x:0:\n"
+    "nogroup:x:65534:\n"
+    "alice:x:4242:\n"
+    "bob:x:4243:\n"
+    "team:x:4250:\n"
+    "erin:x:4246:erin,bob\n";
+constexpr uid_t kAlice = 4242, kBob = 4243, kCarol = 4244, kErin = 4246;
+constexpr gid_t kTeam = 4250;
+
+// In a mount namespace of the child's own, the files of the test's user
+// database in place of the system's (/etc/passwd, /etc/group).
+bool UseUserDatabase(const fs::path& passwd, const fs::path& group) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(group.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) != 0) {
+        std::fprintf(stderr, "cannot put a user database of the test's own in place: %s", std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// A folder writable by its group is taken when the group is the user's
+// private one (a home under umask 002), and refused when another user is
+// in it, by the group's entry or as primary group.
+TEST_F(MachineRootTest, AHomeOfTheUsersPrivateGroupIsTakenASharedGroupsRefused) {
+    if (!qz::testing::CanActAsOtherUser()) GTEST_SKIP() << qz::testing::kNoOtherUser;
+    fs::permissions(temp_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path passwd = temp_.path() / "passwd", group = temp_.path() / "group";
+    WriteFile(passwd, kPasswd);
+    WriteFile(group, kGroup);
+    const fs::path base = temp_.path() / "homes";
+    const fs::path alice = base / "alice", erin = base / "erin", carol = base / "carol", lent = base / "lent";
+    MakeFolder(base, 0755, 0, 0);
+    MakeFolder(alice, 0775, kAlice, kAlice);
+    MakeFolder(alice / ".local", 0775, kAlice, kAlice);
+    MakeFolder(alice / "qz", 0775, kAlice, kAlice);
+    MakeFolder(erin, 0775, kErin, kErin);
+    MakeFolder(carol, 0775, kCarol, kTeam);
+    MakeFolder(lent, 0775, kAlice, kBob);  // alice's, in bob's group
+    const auto groupOf = [](const fs::path& folder, const std::string& group, const std::string& user) {
+        return "the folder " + folder.native() + " on the way to it is writable by group (mode 0775), and that group, " +
+               group + ", is not the private group of " + user;
+    };
+    const struct {
+        const char* what;
+        uid_t user;
+        gid_t group;
+        std::optional<std::string> home, root;
+        Expected expected;
+    } cases[] = {
+        {"the default root in a home of the user's private group", kAlice, kAlice, alice.native(), std::nullopt,
+         {alice / ".local/share/qzk8n", "", {}}},
+        {"the user's own root open to that group", kAlice, kAlice, alice.native(), (alice / "qz").native(),
+         {alice / "qz", "", {}}},
+        {"a group whose entry names another member", kErin, kErin, erin.native(), (erin / "qz").native(),
+         {{}, groupOf(erin, "erin (gid 4246)", "erin (uid 4246)"), {erin / "qz"}}},
+        {"a group that is another user's primary group too", kCarol, kTeam, carol.native(), (carol / "qz").native(),
+         {{}, groupOf(carol, "team (gid 4250)", "carol (uid 4244)"), {carol / "qz"}}},
+        {"a group other than the user's own", kAlice, kAlice, lent.native(), (lent / "qz").native(),
+         {{}, groupOf(lent, "bob (gid 4243)", "alice (uid 4242)"), {lent / "qz"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = TakeRootInChild(
+            {{{"HOME", c.home}, {"QZ_ROOT", c.root}},
+             [&] { return UseUserDatabase(passwd, group) && Become(c.user, c.group); }});
+        if (outcome.status == 77) GTEST_SKIP() << outcome.said;
+        ExpectOutcome(c.root ? fs::path(*c.root) : alice / ".local/share/qzk8n", outcome, c.expected);
+    }
+    // The home and the folder the user made in it are not the programs' to
+    // change.
+    EXPECT_EQ(ModeOf(alice), 0775u);
+    EXPECT_EQ(ModeOf(alice / ".local"), 0775u);
+    EXPECT_EQ(ModeOf(alice / ".local/share"), 0700u);
 }
 
 // The default root and every folder on the way to it are the user's alone,

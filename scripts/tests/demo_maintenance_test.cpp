@@ -65,7 +65,7 @@ void CheckWalk(const fs::path& root, const Walk& walk) {
     // schedule written and read again, the log, the parts and the restart.
     for (const char* line : {"bytes name=\"FIRING CHK COLOR_A\"",
                              "SetCirculationSchedule count=6 03:00/long 05:00/normal", "usb  FetchLog",
-                             "FirmwarePart part=7 size=1024 version=01.03.0000 sum ok", "  0100 01.03.0000\n"}) {
+                             "FirmwarePart part=7 size=1024 version=01.01.0000 sum ok", "  0100 01.03.0000\n"}) {
         EXPECT_NE(walk.said.find(line), std::string::npos) << line << " in\n" << walk.said;
     }
     const std::size_t written = walk.sim.find("[SetCirculationSchedule");

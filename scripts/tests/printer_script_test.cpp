@@ -203,6 +203,33 @@ TEST(PrinterScript, AnotherUsersListenerOnTheAddressIsRefused) {
     ::waitpid(theirs, nullptr, 0);
 }
 
+// A process of the simulator's name: a shell named qzsim under `root`,
+// reading a line from the pipe whose write end `input` it leaves to the
+// caller, with `args` on its command line after its script, where the
+// script looks for the simulator's address. Waits until it runs.
+pid_t StartNamedQzsim(const fs::path& root, int& input, const std::vector<std::string>& args = {}) {
+    const fs::path named = root / "qzsim";
+    fs::create_symlink("/bin/sh", named);
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
+    std::vector<std::string> argv = {"qzsim", "-c", "read line"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipe[0], 0);
+        ::execv(named.c_str(), pointers.data());
+        ::_exit(127);
+    }
+    ::close(pipe[0]);
+    input = pipe[1];
+    const fs::path comm = fs::path("/proc") / std::to_string(pid) / "comm";
+    EXPECT_TRUE(qz::testing::WaitUntil([&] { return ReadAll(comm) == "qzsim\n"; }));
+    return pid;
+}
+
 // A simulator of ours that has ended but is not reaped yet (a zombie of the
 // simulator's name, whose pid the script wrote) still passes `kill -0` and
 // the name check; the script takes it for ended, not for one on an address
@@ -212,20 +239,10 @@ TEST(PrinterScript, ASimulatorThatEndedButIsNotReapedIsNotTakenForARunningOne) {
     const std::string a = FreeAddress();
     PrinterScript script(root.path());
     fs::create_directories(root.path() / "sim");
-    const fs::path named = root.path() / "qzsim";
-    fs::create_symlink("/bin/sh", named);
-    int input[2];
-    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
-    const pid_t dying = ::fork();
-    ASSERT_GE(dying, 0);
-    if (dying == 0) {
-        ::dup2(input[0], 0);
-        ::execl(named.c_str(), "qzsim", "-c", "read line", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(input[0]);
+    int input = -1;
+    const pid_t dying = StartNamedQzsim(root.path(), input);
+    ASSERT_GT(dying, 0);
     const fs::path comm = fs::path("/proc") / std::to_string(dying) / "comm";
-    ASSERT_TRUE(qz::testing::WaitUntil([&] { return ReadAll(comm) == "qzsim\n"; }));
     // Killed and waited for without being reaped: a zombie.
     ::kill(dying, SIGKILL);
     siginfo_t info{};
@@ -238,7 +255,35 @@ TEST(PrinterScript, ASimulatorThatEndedButIsNotReapedIsNotTakenForARunningOne) {
     EXPECT_NE(made.out.find("simulator: started"), std::string::npos) << made.out << made.err;
     EXPECT_TRUE(Answers(a));
     ::waitpid(dying, nullptr, 0);
-    ::close(input[1]);
+    ::close(input);
+}
+
+// A simulator of ours that runs on the address but does not listen there
+// (its ports lost) is no printer: the script says so, stops it and starts
+// one that serves, instead of calling it running.
+TEST(PrinterScript, ASimulatorThatDoesNotListenIsStoppedAndStartedAgain) {
+    qz::testing::TempRoot root;
+    const std::string a = FreeAddress();
+    PrinterScript script(root.path());
+    fs::create_directories(root.path() / "sim");
+    int input = -1;
+    const pid_t deaf = StartNamedQzsim(root.path(), input, {"qzsim", "--listen", a});
+    ASSERT_GT(deaf, 0);
+    std::ofstream(root.path() / "sim/qzsim.pid") << deaf << "\n";
+
+    const Said made = script.Run("--address " + a);
+    EXPECT_EQ(made.status, 0) << made.out << made.err;
+    EXPECT_NE(made.err.find("printer: simulator " + std::to_string(deaf) + " runs but does not listen on " + a +
+                            ":48000 and " + a + ":9100"),
+              std::string::npos)
+        << made.err;
+    EXPECT_EQ(made.out.find("runs already"), std::string::npos) << made.out;
+    EXPECT_NE(made.out.find("simulator: started"), std::string::npos) << made.out << made.err;
+    EXPECT_TRUE(Answers(a));
+    int status = 0;
+    EXPECT_EQ(::waitpid(deaf, &status, 0), deaf);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    ::close(input);
 }
 
 // The network queue against the simulator: a job is printed once the
@@ -288,7 +333,10 @@ TEST(PrinterScript, ALanJobIsPrintedOnlyWhenThePrinterHasReadIt) {
 
     const std::string history = run("history").out;
     EXPECT_NE(history.find("1\tQZK-8n LAN\tjob.bin\t1048576\t0x1080\t"), std::string::npos) << history;
-    EXPECT_NE(history.find("2\tQZK-8n LAN\tjob.bin\t1048576\t0x2\t-\t10054\n"), std::string::npos) << history;
+    EXPECT_NE(history.find("2\tQZK-8n LAN\tjob.bin\t1048576\t0x2\t-\t10054\t"
+                           "failed (10054: an existing connection was forcibly closed by the remote host)\n"),
+              std::string::npos)
+        << history;
     EXPECT_EQ(fs::file_size(root.path() / "spool/jobs/2.spl"), 1u << 20);
 }
 

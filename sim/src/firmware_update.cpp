@@ -20,15 +20,21 @@
 namespace qzsim {
 namespace {
 
-constexpr std::size_t kPartHeader = 12;  // id, flag, 2 zero bytes, size, version
-constexpr std::size_t kPartOverhead = 16;
 constexpr std::uint8_t kRecordedOnlyPart = 8;
 constexpr std::uint8_t kLastAppliedPart = 7;
 constexpr char kTagMark[4] = {'Q', 'Z', 'F', 'W'};
 constexpr std::size_t kTagSize = 12;
 constexpr std::size_t kTagVersion = 8;
 
+bool Tagged(std::span<const std::uint8_t> data) {
+    return data.size() >= kTagSize && std::memcmp(data.data(), kTagMark, sizeof kTagMark) == 0;
+}
+
 }  // namespace
+
+std::uint32_t detail::FirmwarePartVersion(std::span<const std::uint8_t> data, std::uint32_t recorded) {
+    return Tagged(data) ? joblang::LoadBe32(data.data() + kTagVersion) : recorded;
+}
 
 void PrinterModel::ReceivePart(const Item& request, detail::ItemCheck& c) {
     const std::uint8_t part = c.At(0);
@@ -52,9 +58,9 @@ void PrinterModel::ReceivePart(const Item& request, detail::ItemCheck& c) {
     // The data as it came: the announced size when it is there, else what
     // lies between the header and the end.
     const std::vector<std::uint8_t>& d = request.data;
-    if (d.size() > kPartHeader) {
-        const std::size_t available = d.size() - kPartHeader - (sound ? 4 : 0);
-        r.bytes = ItemBytes(request, kPartHeader, sound ? std::size_t{size} : available);
+    if (d.size() > detail::kFirmwarePartHeader) {
+        const std::size_t available = d.size() - detail::kFirmwarePartHeader - (sound ? 4 : 0);
+        r.bytes = ItemBytes(request, detail::kFirmwarePartHeader, sound ? std::size_t{size} : available);
     }
     if (sound) {
         if (switches.firmwareUpdate.apply == FirmwareApply::kImmediate) {
@@ -74,8 +80,8 @@ void PrinterModel::ReceivePart(const Item& request, detail::ItemCheck& c) {
 std::map<std::uint16_t, std::uint32_t> PrinterModel::ApplyPart(const RecordedFirmwarePart& part) {
     std::map<std::uint16_t, std::uint32_t> changed;
     if (part.partId == kRecordedOnlyPart) return changed;
-    const bool tagged = part.bytes.size() >= kTagSize && std::memcmp(part.bytes.data(), kTagMark, 4) == 0;
-    const std::uint32_t version = tagged ? joblang::LoadBe32(part.bytes.data() + kTagVersion) : part.version;
+    const bool tagged = Tagged(part.bytes);
+    const std::uint32_t version = detail::FirmwarePartVersion(part.bytes, part.version);
     for (auto& [id, v] : state.firmware) {
         if ((id >> 8) != part.partId) continue;
         v = version;

@@ -3,10 +3,13 @@
 //   qzsim [--listen ADDR] [--config FILE] [--record DIR]
 //         [--usb PATH] [--device-id TEXT] [--snmp ADDR:PORT]
 //   qzsim --decode FILE
+//   qzsim --help
 //
 // Serving: listens on ADDR:48000 (default 127.0.0.1) and on the raw print
-// port, prints one line per job and runs until interrupted. --config reads a
-// JSON file ({"status_word": n, "raw_port": n, "answers": [{"request": code,
+// port, prints one line per job and runs until interrupted, or until a port
+// can no longer listen (exit status 1). --config reads a
+// JSON file ({"status_word": n, "raw_port": n, "connections": n,
+// "idle_seconds": s, "answers": [{"request": code,
 // "answer": code, "payload": "hex"}], "printer": {...}}, the printer state
 // as sim/examples/printer.json shows it); --record writes every job's bytes to
 // DIR/job-N.bin, N the job's number in the log, numbering on after the
@@ -23,12 +26,14 @@
 // effect; with "restart", the line `restart` on standard input restarts the
 // printer and prints the entries that changed. --record also writes each
 // firmware part's data to DIR/fw-<update>-part<id>.bin.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <cstdio>
 #include <cstring>
@@ -52,11 +57,27 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: qzsim [--listen ADDR] [--config FILE] [--record DIR]\n"
+    "             [--usb PATH] [--device-id TEXT] [--snmp ADDR:PORT]\n"
+    "       qzsim --decode FILE\n"
+    "       qzsim --help\n";
+
 int Usage() {
-    std::cerr << "usage: qzsim [--listen ADDR] [--config FILE] [--record DIR]\n"
-                 "             [--usb PATH] [--device-id TEXT] [--snmp ADDR:PORT]\n"
-                 "       qzsim --decode FILE\n";
+    std::cerr << kUsage;
     return 2;
+}
+
+int Help() {
+    std::cout << kUsage
+              << "\n"
+                 "The QZK-8n printer simulator: serves the request port 48000 and the\n"
+                 "raw print port on ADDR (default 127.0.0.1), prints one line per job\n"
+                 "and runs until interrupted; the line 'restart' on standard input\n"
+                 "restarts the printer. --decode lists the items of a request file.\n"
+                 "sim/README.md describes every option and the printer state that\n"
+                 "--config reads (sim/examples/printer.json).\n";
+    return 0;
 }
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
@@ -97,6 +118,8 @@ std::vector<std::uint8_t> FromHex(const std::string& text) {
 struct Config {
     std::uint32_t statusWord = 0;
     std::uint16_t rawPort = 9100;
+    std::size_t connections = qzsim::Simulator::Options{}.connections;
+    std::chrono::milliseconds idle = qzsim::Simulator::Options{}.idle;
     struct Answer {
         std::uint16_t request, answer;
         std::vector<std::uint8_t> payload;
@@ -113,6 +136,11 @@ Config LoadConfig(const std::string& path) {
     Config config;
     config.statusWord = doc.value("status_word", 0u);
     config.rawPort = doc.value("raw_port", std::uint16_t{9100});
+    config.connections = doc.value("connections", config.connections);
+    if (config.connections == 0) throw std::runtime_error("connections: at least 1");
+    const double idle = doc.value("idle_seconds", std::chrono::duration<double>(config.idle).count());
+    if (!(idle >= 0.001 && idle <= 86400)) throw std::runtime_error("idle_seconds: 0.001 to 86400");
+    config.idle = std::chrono::milliseconds(static_cast<std::int64_t>(idle * 1000 + 0.5));
     for (const auto& a : doc.value("answers", nlohmann::json::array())) {
         config.answers.push_back({a.at("request").get<std::uint16_t>(),
                                   a.at("answer").get<std::uint16_t>(),
@@ -125,30 +153,36 @@ Config LoadConfig(const std::string& path) {
     return config;
 }
 
-// Waits for SIGINT or SIGTERM (blocked in every thread) and hands each line
-// of standard input to `onLine` meanwhile; the end of the input is not the
-// end of the program.
-void WaitForSignal(const sigset_t& signals, const std::function<void(const std::string&)>& onLine) {
+// Waits for SIGINT or SIGTERM (blocked in every thread), or for `failed` to
+// become readable, and hands each line of standard input to `onLine`
+// meanwhile; the end of the input is not the end of the program. Returns
+// false when it was `failed`.
+bool WaitForSignal(const sigset_t& signals, int failed, const std::function<void(const std::string&)>& onLine) {
     const int sfd = ::signalfd(-1, &signals, SFD_CLOEXEC);
     if (sfd < 0) {
         int signal = 0;
         sigwait(&signals, &signal);
-        return;
+        return true;
     }
-    pollfd fds[2] = {{sfd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    nfds_t count = 2;
+    pollfd fds[3] = {{sfd, POLLIN, 0}, {failed, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    nfds_t count = 3;
     std::string pending;
+    bool signalled = true;
     for (;;) {
         if (::poll(fds, count, -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (fds[0].revents & POLLIN) break;
-        if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (fds[1].revents & POLLIN) {
+            signalled = false;
+            break;
+        }
+        if (count == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
             char buf[256];
             const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
             if (n <= 0) {
-                count = 1;  // input closed: signals only
+                count = 2;  // input closed: signals and failure only
                 continue;
             }
             pending.append(buf, static_cast<std::size_t>(n));
@@ -161,6 +195,7 @@ void WaitForSignal(const sigset_t& signals, const std::function<void(const std::
         }
     }
     ::close(sfd);
+    return signalled;
 }
 
 }  // namespace
@@ -171,6 +206,7 @@ int main(int argc, char** argv) {
     std::string usbPath, deviceId = qzsim::kDefaultDeviceId, snmpAddress;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help") return Help();
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
         if (arg == "--listen") {
@@ -213,10 +249,24 @@ int main(int argc, char** argv) {
         std::lock_guard lock(outMutex);
         std::cout << line << std::endl;
     };
+    // A port that can no longer listen ends the program: the failure is
+    // told to the main thread through a pipe.
+    int failure[2];
+    if (::pipe2(failure, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::cerr << "qzsim: " << std::strerror(errno) << "\n";
+        return 1;
+    }
     qzsim::Simulator::Options options;
     options.address = listen;
     options.rawPort = config.rawPort;
+    options.connections = config.connections;
+    options.idle = config.idle;
     options.log = say;
+    options.notice = [&](const std::string& line) { say("qzsim: " + line); };
+    options.onFailure = [&](const std::string&) {
+        const char failed = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(failure[1], &failed, 1);
+    };
     // Nothing here reads past jobs: each is gone once logged and recorded.
     options.history = 0;
     std::unique_ptr<qzsim::JobRecord> record;
@@ -228,8 +278,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         options.firstNumber = record->FirstJobNumber();
-        options.onJob = [&](const qzsim::RecordedJob& job) {
-            for (const std::string& line : record->Write(job)) say("qzsim: record: " + line);
+        // No job is larger than the record holds.
+        options.jobBytes = record->Bound().bytes;
+        const auto sayRecord = [&](const std::string& line) { say("qzsim: record: " + line); };
+        options.openSink = [&, sayRecord](std::uint64_t number) { return record->Begin(number, sayRecord); };
+        options.onJob = [&, sayRecord](const qzsim::RecordedJob& job) {
+            for (const std::string& line : record->Write(job)) sayRecord(line);
         };
     }
     qzsim::Simulator sim(options);
@@ -247,6 +301,7 @@ int main(int argc, char** argv) {
     }
     say("qzsim: listening on " + listen + ":48000");
     if (record) {
+        for (const std::string& note : record->Notes()) say("qzsim: record: " + note);
         say("qzsim: recording to " + record->Dir().string() + "/, from job-" +
             std::to_string(record->FirstJobNumber()) + ".bin");
     }
@@ -282,7 +337,7 @@ int main(int argc, char** argv) {
         sim.Stop();
         return 1;
     }
-    WaitForSignal(signals, [&](const std::string& line) {
+    const bool signalled = WaitForSignal(signals, failure[0], [&](const std::string& line) {
         if (line != "restart") {
             std::lock_guard lock(outMutex);
             std::cout << "qzsim: unknown command: " << line << std::endl;
@@ -300,5 +355,9 @@ int main(int argc, char** argv) {
     if (snmp) snmp->Stop();
     usb.reset();
     sim.Stop();
+    if (!signalled) {
+        std::cerr << "qzsim: ends, since a port it serves can no longer listen (above)\n";
+        return 1;
+    }
     return 0;
 }

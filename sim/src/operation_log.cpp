@@ -1,5 +1,6 @@
 // One text per request item for the simulator's log: the operation's name
 // and its fields, e.g. "SetClock value=0x2E1556C0".
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -148,10 +149,15 @@ std::string PrinterModel::Describe(const Item& request) {
         break;
     }
     case kGetParameterBlock: out << " block=" << Hex32(c.Be32At(0)); break;
-    case kFirmwarePart:
-        out << " part=" << int{c.At(0)} << " size=" << c.Be32At(4) << " version=" << FormatVersion(c.Be32At(8))
+    case kFirmwarePart: {
+        // The part's own version, as the package lists it.
+        const std::span<const std::uint8_t> data =
+            std::span(request.data).subspan(std::min(request.data.size(), detail::kFirmwarePartHeader));
+        out << " part=" << int{c.At(0)} << " size=" << c.Be32At(4)
+            << " version=" << FormatVersion(detail::FirmwarePartVersion(data, c.Be32At(8)))
             << (detail::FirmwarePartSound(request) ? " sum ok" : " sum bad");
         break;
+    }
     default: break;
     }
     return out.str();

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "sim/codec.h"
@@ -99,6 +100,14 @@ bool IsFlag(std::uint8_t b);
 std::uint32_t WordSum(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t length);
 // A firmware part item's size field matches its data and its sum is right.
 bool FirmwarePartSound(const Item& part);
+// Where a firmware part item's data begins: after its 12-byte header (id,
+// flag, two zero bytes, size, version).
+inline constexpr std::size_t kFirmwarePartHeader = 12;
+// A firmware part's own version: the one its tag carries when its data
+// begins with the tag of our synthetic packages ("QZFW", the part id, three
+// zero bytes, the version big-endian), since the updater puts the package's
+// main version in every record; else `recorded`, the record's.
+std::uint32_t FirmwarePartVersion(std::span<const std::uint8_t> data, std::uint32_t recorded);
 // Eight zero bytes: the reading requests.
 void CheckEmptyRequest(ItemCheck& c);
 

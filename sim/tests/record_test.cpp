@@ -52,27 +52,16 @@ Bytes StatusRequest(std::uint32_t id) {
 class RecordedRun {
 public:
     explicit RecordedRun(const fs::path& dir) : record_(dir) {
-        for (int attempt = 0; attempt < 64 && !sim_; ++attempt) {
-            Simulator::Options options;
-            options.address = NextTestAddress();
-            options.firstNumber = record_.FirstJobNumber();
-            options.onJob = [this](const RecordedJob& job) {
-                for (const std::string& error : record_.Write(job)) ADD_FAILURE() << error;
-            };
-            options.log = [this](const std::string& line) {
-                std::lock_guard lock(mutex_);
-                log_.push_back(line);
-            };
-            auto sim = std::make_unique<Simulator>(options);
-            try {
-                sim->Start();
-            } catch (const std::system_error& e) {
-                if (e.code().value() == EADDRINUSE) continue;
-                throw;
-            }
-            sim_ = std::move(sim);
-        }
-        if (!sim_) ADD_FAILURE() << "no free loopback address for the simulator";
+        Simulator::Options options;
+        options.firstNumber = record_.FirstJobNumber();
+        options.onJob = [this](const RecordedJob& job) {
+            for (const std::string& error : record_.Write(job)) ADD_FAILURE() << error;
+        };
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(mutex_);
+            log_.push_back(line);
+        };
+        sim_ = StartOnTestAddress(std::move(options));
     }
 
     // Sends `bytes` on one connection to the request port and waits for
@@ -239,6 +228,122 @@ TEST(SimRecord, TheNewestJobsAreKeptWithinTheBound) {
     EXPECT_EQ(write(again, 5, Bytes(1, 5)), std::vector<std::string>{removed("job-2.bin", 8)});
     EXPECT_EQ(FileBytes(dir / "job-5.bin"), Bytes(1, 5));
     EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+}
+
+// Numbering goes on after the largest number in range on disk and never
+// wraps; a name out of range is passed over, said, and neither counted
+// within the bound nor removed. Update numbers alike.
+TEST(SimRecord, NumbersGoOnFromTheLargestInRangeAndNamesOutOfRangeArePassedOver) {
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        std::uint64_t first;
+        std::vector<std::string> passed;  // sorted
+        std::string update;               // the next firmware part's file
+        std::vector<std::string> left;    // after a job within a bound of one file
+    } cases[] = {
+        {"beyond everything",
+         {"job-18446744073709551615.bin", "job-40.bin", "fw-18446744073709551615-part6.bin", "fw-3-part6.bin"},
+         41,
+         {"fw-18446744073709551615-part6.bin", "job-18446744073709551615.bin"},
+         "fw-4-part6.bin",
+         {"fw-18446744073709551615-part6.bin", "fw-4-part6.bin", "job-18446744073709551615.bin"}},
+        {"the largest in range", {"job-9223372036854775807.bin"}, 9223372036854775808u, {}, "fw-1-part6.bin",
+         {"fw-1-part6.bin"}},
+        {"just beyond, and too long to read",
+         {"job-9223372036854775808.bin", "job-99999999999999999999999.bin"},
+         1,
+         {"job-9223372036854775808.bin", "job-99999999999999999999999.bin"},
+         "fw-1-part6.bin",
+         {"fw-1-part6.bin", "job-9223372036854775808.bin", "job-99999999999999999999999.bin"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qz::testing::TempRoot root;
+        const fs::path dir = root.path() / "record";
+        fs::create_directories(dir);
+        for (const std::string& name : c.names) std::ofstream(dir / name) << "earlier";
+        JobRecord record(dir, RecordBound{1 << 20, 1});
+        EXPECT_EQ(record.FirstJobNumber(), c.first);
+        std::vector<std::string> notes;
+        for (const std::string& name : c.passed) {
+            notes.push_back((dir / name).string() +
+                            " is passed over: its number is beyond 9223372036854775807, from which numbering could "
+                            "not go on");
+        }
+        EXPECT_EQ(record.Notes(), notes);
+
+        // A job of no bytes of its own and one firmware part: every earlier
+        // file in range makes room for it.
+        RecordedJob job;
+        job.number = c.first;
+        job.streamed = true;
+        job.raw = SharedBytes(Bytes{1});
+        job.items = {FirmwarePart(6, {5})};
+        record.Write(job);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+        EXPECT_TRUE(fs::exists(dir / c.update));
+    }
+}
+
+// A job written as it comes counts within the bound from its first byte:
+// older files make room, each said; one that outgrows the whole bound, or
+// finds the room held by a job still being written, is not recorded and
+// its file goes; a file there already is kept.
+TEST(SimRecord, AJobWrittenAsItComesKeepsWithinTheBound) {
+    qz::testing::TempRoot root;
+    const fs::path dir = root.path() / "record";
+    fs::create_directories(dir);
+    std::ofstream(dir / "job-1.bin") << "earliest";
+    std::vector<std::string> said;
+    const auto say = [&](const std::string& line) { said.push_back(line); };
+    const std::string within = "20 bytes and 4 files";
+    JobRecord record(dir, RecordBound{20, 4});
+
+    const std::unique_ptr<JobSink> second = record.Begin(2, say);
+    second->Write(Bytes(6, 2));
+    second->Write(Bytes(6, 2));
+    EXPECT_TRUE(said.empty()) << "12 and 8 bytes fit";
+    second->Write(Bytes(1, 2));
+    EXPECT_EQ(said, std::vector<std::string>{"removed " + (dir / "job-1.bin").string() +
+                                             " (8 bytes), the oldest, to keep the record within " + within});
+
+    const std::unique_ptr<JobSink> third = record.Begin(3, say);
+    third->Write(Bytes(8, 3));
+    third->End();
+    second->End();
+    EXPECT_EQ(said.back(), (dir / "job-3.bin").string() +
+                               ": the record's room is taken by jobs being recorded; this job is not recorded");
+    EXPECT_FALSE(fs::exists(dir / "job-3.bin"));
+    EXPECT_EQ(FileBytes(dir / "job-2.bin"), Bytes(13, 2));
+
+    const std::unique_ptr<JobSink> fourth = record.Begin(4, say);
+    fourth->Write(Bytes(15, 4));
+    EXPECT_EQ(said.back(), "removed " + (dir / "job-2.bin").string() +
+                               " (13 bytes), the oldest, to keep the record within " + within);
+    fourth->Write(Bytes(6, 4));
+    fourth->End();
+    EXPECT_EQ(said.back(),
+              (dir / "job-4.bin").string() + ": it outgrows the record's bound of " + within + "; this job is not recorded");
+    EXPECT_FALSE(fs::exists(dir / "job-4.bin"));
+
+    std::ofstream(dir / "job-5.bin") << "theirs";
+    const std::unique_ptr<JobSink> fifth = record.Begin(5, say);
+    fifth->Write(Bytes(3, 5));
+    fifth->End();
+    EXPECT_EQ(said.back(), (dir / "job-5.bin").string() + " is there already and is kept; this one is not recorded");
+    EXPECT_EQ(FileBytes(dir / "job-5.bin"), (Bytes{'t', 'h', 'e', 'i', 'r', 's'}));
+    EXPECT_EQ(said.size(), 5u);
+
+    // The room the job that did not fit held is free again.
+    const std::unique_ptr<JobSink> sixth = record.Begin(6, say);
+    sixth->Write(Bytes(20, 6));
+    sixth->End();
+    EXPECT_EQ(said.size(), 5u);
+    EXPECT_EQ(FileBytes(dir / "job-6.bin"), Bytes(20, 6));
 }
 
 // The record folder and its files are the user's alone whatever the umask;

@@ -130,6 +130,85 @@ TEST(SimDecoder, EachMutationBreaksExactlyOneNamedRule) {
     }
 }
 
+Bytes PrintJob();
+
+// A job decoded piece by piece, however its bytes are split, is the job
+// decoded whole: cut at every length through its commands (every way a job
+// can end short) and at lengths in its tail, fed a byte, five bytes and all
+// at a time.
+TEST(SimDecoder, PiecesDecodeAsTheWholeJob) {
+    const Bytes request = CommandPacket::Request(0x01020304, {Status(), Item(128, Bytes(8, 1))}).Serialize();
+    const struct {
+        const char* name;
+        Bytes job;
+        std::size_t commandsEnd;  // the end command's last byte, and a little beyond
+    } jobs[] = {{"request", request, 2432 + 32 + 32 + 16 + 4}, {"print job", PrintJob(), 2432 + 32 + 12 + 16 + 4}};
+    for (const auto& j : jobs) {
+        std::vector<std::size_t> cuts = {0, 1, 2431, j.job.size() - 1, j.job.size()};
+        for (std::size_t cut = 2432; cut <= j.commandsEnd; ++cut) cuts.push_back(cut);
+        Bytes noisy = j.job;
+        noisy[noisy.size() - 10] = 7;  // a byte after the end command's zeros
+        for (const Bytes& whole : {j.job, noisy}) {
+            for (std::size_t cut : cuts) {
+                const std::span<const std::uint8_t> bytes = std::span(whole).first(cut);
+                const qzsim::DecodedJob expected = qzsim::DecodeJob(bytes);
+                for (std::size_t piece : {std::size_t{1}, std::size_t{5}}) {
+                    SCOPED_TRACE(std::string(j.name) + " cut at " + std::to_string(cut) + " in pieces of " +
+                                 std::to_string(piece));
+                    qzsim::JobDecoder decoder;
+                    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+                        decoder.Feed(bytes.subspan(at, std::min(piece, bytes.size() - at)));
+                    }
+                    EXPECT_EQ(decoder.Fed(), cut);
+                    const qzsim::DecodedJob got = decoder.Finish();
+                    EXPECT_EQ(got.type, expected.type);
+                    EXPECT_EQ(got.id, expected.id);
+                    ASSERT_EQ(got.items.size(), expected.items.size());
+                    for (std::size_t i = 0; i < got.items.size(); ++i) {
+                        EXPECT_EQ(got.items[i].code, expected.items[i].code);
+                        EXPECT_EQ(got.items[i].data, expected.items[i].data);
+                        EXPECT_EQ(got.items[i].offset, expected.items[i].offset);
+                    }
+                    ASSERT_EQ(got.violations.size(), expected.violations.size());
+                    for (std::size_t i = 0; i < got.violations.size(); ++i) {
+                        EXPECT_EQ(got.violations[i].name, expected.violations[i].name);
+                        EXPECT_EQ(got.violations[i].offset, expected.violations[i].offset);
+                    }
+                }
+            }
+        }
+    }
+    // The whole request decodes clean; one cut inside its first item is
+    // truncated there.
+    EXPECT_TRUE(qzsim::DecodeJob(request).violations.empty());
+    EXPECT_EQ(Names(qzsim::DecodeJob(std::span(request).first(2432 + 32 + 10)).violations),
+              std::vector<std::string>{qzsim::rule::kItemTruncated});
+}
+
+// A decoder that keeps only the job name holds no other item, however many
+// the job has; it says when the job is in progress.
+TEST(SimDecoder, AStreamingDecoderKeepsTheJobNameAndKnowsAJobInProgress) {
+    const Bytes job = PrintJob();
+    qzsim::JobDecoder all, name(qzsim::JobDecoder::Items::kJobName);
+    Bytes twice = job;
+    twice.resize(2432 + 32 + 12);  // lead-in, start command, the name record
+    const Bytes record = {0x23, 0x23, 0x00, 0x22, 0, 0, 0, 4, 'x', 'y', 'z', 0};
+    twice.insert(twice.end(), record.begin(), record.end());  // a second name
+    twice.insert(twice.end(), job.begin() + 2432 + 32 + 12, job.end());
+    EXPECT_FALSE(name.InProgress());
+    name.Feed(std::span(twice).first(2432 + 32));
+    EXPECT_TRUE(name.Started());
+    EXPECT_EQ(name.Type(), 'P');
+    EXPECT_TRUE(name.InProgress());
+    name.Feed(std::span(twice).subspan(2432 + 32));
+    all.Feed(twice);
+    EXPECT_FALSE(name.InProgress()) << "the end command came";
+    const qzsim::DecodedJob kept = name.Finish();
+    ASSERT_EQ(kept.items.size(), 1u);
+    EXPECT_EQ(kept.items[0].data, (Bytes{'j', 'o', 'b'}));
+    EXPECT_EQ(all.Finish().items.size(), 2u);
+}
+
 // ---- The server ------------------------------------------------------------------------
 
 class SimTest : public SimFixture {
@@ -321,7 +400,7 @@ TEST_F(SimTest, StalledPrinterActsOnWhatItHoldsWhenWoken) {
     EXPECT_EQ(RequestOutcome({Status()}), 0);  // no item of the code: answered
     EXPECT_EQ(RequestOutcome({Status(), setClock(1)}), 1012);
     ASSERT_TRUE(sim().WaitForStall(std::chrono::seconds(10)));
-    EXPECT_EQ(RequestOutcome({Status()}), 1012);  // held behind it
+    EXPECT_EQ(RequestOutcome({Status()}), 1005);  // held behind it: a read, a time-out
     EXPECT_EQ(RequestOutcome({Status(), setClock(2)}), 1012);
     EXPECT_EQ(sim().Jobs().size(), 1u);
     EXPECT_FALSE(clock().has_value());

@@ -2,8 +2,14 @@
 #include <QApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
 
 #include "platform/resources.h"
 #include "post_queue.h"
@@ -18,6 +24,39 @@ namespace {
 std::atomic<int> g_lastError{kGuiOk};
 std::mutex g_mutex;
 QApplication* g_made = nullptr;  // the application InitGui made, if any
+
+// Qt's thread pool, on which its painting fills large areas, names its
+// workers so.
+constexpr std::string_view kQtWorkerName = "Thread (pooled)";
+// How long the end of a session waits for them at most.
+constexpr auto kWorkersEndWithin = std::chrono::seconds(2);
+
+// Whether a thread of the process bears that name. Threads come and go
+// while the list is read; one that went is no worker any more.
+bool QtWorkerAlive() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+         task.increment(error)) {
+        std::ifstream comm(task->path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == kQtWorkerName) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The application's destructor waits until the pool's workers have done
+// their work, but each worker frees its thread data (Qt's, 152 bytes) only
+// as its thread ends, a moment later. A process that went on to its end
+// meanwhile would leave that data behind, and leak checks at exit report it:
+// the session waits for the workers to be gone.
+void WaitForQtWorkers() {
+    const auto until = std::chrono::steady_clock::now() + kWorkersEndWithin;
+    while (QtWorkerAlive() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 bool HasDisplay() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -82,6 +121,7 @@ GuiSession::~GuiSession() {
         const std::lock_guard lock(g_mutex);
         delete g_made;
         g_made = nullptr;
+        WaitForQtWorkers();
     }
 }
 

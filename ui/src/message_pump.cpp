@@ -1,10 +1,17 @@
 // The thread's message pump outside a modal loop: pending events and posted
-// messages, the quit message, and the application's idle processing.
+// messages, the quit message, the application's idle processing, and the
+// pump that keeps the windows painted while work runs elsewhere.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
+#include "post_queue.h"
 #include "ui/app.h"
 
 namespace ui {
@@ -57,6 +64,40 @@ bool PumpMessages(WinApp* app) {
         app->OnIdle(0);
     }
     return true;
+}
+
+void RunWhileRepainting(const std::function<void()>& work) {
+    if (QCoreApplication::instance() == nullptr || !detail::OnGuiThread()) {
+        work();
+        return;
+    }
+    // The pump looks at the work between passes rather than being woken by
+    // it: no event crosses the threads, and a pass every 20 ms paints in
+    // time.
+    constexpr std::chrono::milliseconds kPass{20};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    while (!finished.wait_for(lock, kPass, [&] { return done; })) {
+        lock.unlock();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        lock.lock();
+    }
+    lock.unlock();
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 bool WinApp::OnIdle(long) { return false; }

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "dialog_widget.h"
 
@@ -79,6 +80,37 @@ public:
         wakePending_ = false;
     }
 
+    // Takes the messages `message` for `hwnd` out of the queue, in their
+    // order; the others keep their places.
+    std::vector<Posted> take(HWND hwnd, UINT message) {
+        const std::lock_guard lock(mutex_);
+        std::vector<Posted> taken;
+        std::deque<Posted> kept;
+        for (Posted& p : queue_) {
+            if (!p.call && p.hwnd == hwnd && p.message == message) {
+                taken.push_back(std::move(p));
+            } else {
+                kept.push_back(std::move(p));
+            }
+        }
+        queue_.swap(kept);
+        return taken;
+    }
+
+    // Runs one message taken from the queue.
+    static void Deliver(const Posted& p) {
+        // A window gone by now drops its message (its handle is unknown).
+        if (p.call) {
+            p.call();
+        } else if (!p.toMap) {
+            if (IsWindow(p.hwnd)) {
+                SendMessageW(p.hwnd, p.message, p.wParam, p.lParam);
+            }
+        } else if (auto* d = dynamic_cast<DialogWidget*>(FromHandle(p.hwnd).widget())) {
+            d->dialog().SendMessage(p.message, p.wParam, p.lParam);
+        }
+    }
+
 protected:
     bool event(QEvent* e) override {
         // Not yet published (events while it is made): nothing queued yet.
@@ -111,16 +143,7 @@ protected:
                     wakeLocked();
                 }
             }
-            // A window gone by now drops its message (its handle is unknown).
-            if (p.call) {
-                p.call();
-            } else if (!p.toMap) {
-                if (IsWindow(p.hwnd)) {
-                    SendMessageW(p.hwnd, p.message, p.wParam, p.lParam);
-                }
-            } else if (auto* d = dynamic_cast<DialogWidget*>(FromHandle(p.hwnd).widget())) {
-                d->dialog().SendMessage(p.message, p.wParam, p.lParam);
-            }
+            Deliver(p);
         }
         return true;
     }
@@ -177,5 +200,22 @@ bool PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool to
 }
 
 bool PostCall(std::function<void()> call) { return Post({nullptr, 0, 0, 0, false, std::move(call)}); }
+
+std::size_t DropPosted(HWND hwnd, UINT message) {
+    PostQueue* q = gQueue.load();
+    return q != nullptr ? q->take(hwnd, message).size() : 0;
+}
+
+std::size_t DeliverPostedNow(HWND hwnd, UINT message) {
+    PostQueue* q = gQueue.load();
+    if (q == nullptr) {
+        return 0;
+    }
+    const std::vector<Posted> taken = q->take(hwnd, message);
+    for (const Posted& p : taken) {
+        PostQueue::Deliver(p);
+    }
+    return taken.size();
+}
 
 }  // namespace ui::detail

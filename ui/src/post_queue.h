@@ -2,6 +2,7 @@
 // Dialog::PostMessage, filled from any thread and emptied on the GUI thread.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include "ui/hwnd.h"
@@ -33,5 +34,12 @@ bool IsPostQueue(const QObject* object);
 // Queues `call` to run on the GUI thread in turn with the messages; false
 // while the queue is not open.
 bool PostCall(std::function<void()> call);
+
+// The messages `message` queued for `hwnd` and not yet run: DropPosted
+// removes them, DeliverPostedNow runs them at once, in their order, as the
+// queue would have. The other messages keep their places. How many there
+// were. On the GUI thread.
+std::size_t DropPosted(HWND hwnd, UINT message);
+std::size_t DeliverPostedNow(HWND hwnd, UINT message);
 
 }  // namespace ui::detail

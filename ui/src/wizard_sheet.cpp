@@ -9,6 +9,7 @@
 
 #include "dialog_access.h"
 #include "language_font.h"
+#include "post_queue.h"
 #include "platform/resources.h"
 #include "script_log.h"
 #include "ui/app.h"
@@ -283,9 +284,18 @@ bool WizardSheet::ActivateFrom(int index, Travel travel) {
             continue;
         }
         PropertyPage* page = pages_[static_cast<std::size_t>(i)];
+        // Button changes not yet applied were asked for the page being left
+        // (or for one that refused): this page asks for its own.
+        detail::DropPosted(HwndOf(*this), PSM_SETWIZBUTTONS);
         if (!page->OnSetActive()) {
             continue;
         }
+        if (IsNull() || page->IsNull()) {
+            return false;
+        }
+        // What the activation asked for is in force before the page shows,
+        // so no input reaches a button that it turns off.
+        detail::DeliverPostedNow(HwndOf(*this), PSM_SETWIZBUTTONS);
         if (IsNull() || page->IsNull()) {
             return false;
         }

@@ -512,6 +512,15 @@ TEST(PostedMessages, AThreadPostingWhileTheApplicationEndsIsRefusedAfterTheEnd) 
     EXPECT_EQ(run.out, "taken while it ran: yes\ntaken after the end: 0\nrefused after the end: yes\n") << run.err;
 }
 
+// Qt's painting runs work on its thread pool; the application's end waits
+// for that work, but a worker frees its thread data only as it ends, a
+// moment later. The session ends once every worker has, so the process's
+// exit (and the leak check there) never meets one half gone.
+TEST(GuiSession, EndsOnceQtsPoolWorkersHaveEnded) {
+    EXPECT_EQ(RunProbe("QT_QPA_PLATFORM=offscreen", "workers"),
+              "pool workers during the session: yes\npool workers after the session: 0\n");
+}
+
 TEST(ScriptFile, NoDisplayIsAnErrorCode) {
     EXPECT_EQ(RunProbe("-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY", "init"), "init -2\n");
     EXPECT_EQ(RunProbe("QT_QPA_PLATFORM=offscreen", "init"), "init 0\n");

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include "test_dialogs.h"
 #include "ui_testing/ui_testing.h"
@@ -179,6 +183,56 @@ TEST(SysColor, ComesFromThePalette) {
     }
     EXPECT_EQ(ui::WaitCursorDepth(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Work run through RunWhileRepainting goes to a thread of its own; the GUI
+// thread meanwhile repaints and takes its posted messages. The work here
+// waits for both, which come only from a pump that runs while it waits.
+TEST(RunWhileRepainting, TheDialogRepaintsAndTakesItsMessagesWhileWorkRunsElsewhere) {
+    constexpr ui::UINT kPing = ui::WM_USER + 7;
+    class Watched : public uitest::ControlsDialog {
+    public:
+        Watched() {
+            OnMessage(ui::WM_PAINT, [this](ui::WPARAM, ui::LPARAM) {
+                ui::PaintDC dc(*this);
+                ++paints;
+                return ui::LRESULT{0};
+            });
+            OnMessage(kPing, [this](ui::WPARAM, ui::LPARAM) {
+                pinged = true;
+                return ui::LRESULT{0};
+            });
+        }
+        std::atomic<int> paints{0};
+        std::atomic<bool> pinged{false};
+    } dlg;
+    WhenModal([&](ui::Dialog& d) {
+        const int before = dlg.paints;
+        d.Invalidate();
+        d.PostMessage(kPing);
+        std::thread::id worker;
+        bool seen = false;
+        ui::RunWhileRepainting([&] {
+            worker = std::this_thread::get_id();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!(seen = dlg.paints > before && dlg.pinged) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        EXPECT_TRUE(seen) << "painted and taken during the work";
+        EXPECT_NE(worker, std::this_thread::get_id());
+        EXPECT_THROW(ui::RunWhileRepainting([] { throw std::runtime_error("work failed"); }), std::runtime_error);
+        d.EndDialog(ui::IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+
+    // Off the GUI thread the work runs where it is called.
+    std::thread other([] {
+        std::thread::id ran;
+        ui::RunWhileRepainting([&] { ran = std::this_thread::get_id(); });
+        EXPECT_EQ(ran, std::this_thread::get_id());
+    });
+    other.join();
 }
 
 }  // namespace

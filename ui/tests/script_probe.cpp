@@ -14,13 +14,22 @@
 //   ui_script_probe teardown      a thread posts to a window and asks for its
 //                                 repaint without a pause while the
 //                                 application goes away under it
+//   ui_script_probe workers       a session during which Qt's thread pool
+//                                 (which its painting uses) runs work, one of
+//                                 its workers slow to end; prints how many
+//                                 workers are left once the session has ended
 // All but the first answer from QZ_UI_SCRIPT.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
+#include <pthread.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -253,6 +262,32 @@ int Teardown() {
     return 0;
 }
 
+// The threads of this process that Qt's pool made, by their name.
+int PoolWorkers() {
+    int workers = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "Thread (pooled)") ++workers;
+    }
+    return workers;
+}
+
+int Workers() {
+    static pthread_key_t slowEnd;
+    {
+        const ui::GuiSession gui;
+        // Made after the application's own, so a worker that ran the task
+        // spends half a second on its way out after the pool has let it go.
+        pthread_key_create(&slowEnd, [](void*) { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+        QThreadPool::globalInstance()->start([] { pthread_setspecific(slowEnd, &slowEnd); });
+        QThreadPool::globalInstance()->waitForDone();
+        std::printf("pool workers during the session: %s\n", PoolWorkers() > 0 ? "yes" : "no");
+    }
+    std::printf("pool workers after the session: %d\n", PoolWorkers());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +315,9 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "teardown") == 0) {
         return Teardown();
+    }
+    if (std::strcmp(argv[1], "workers") == 0) {
+        return Workers();
     }
     if (std::strcmp(argv[1], "nested") == 0) {
         const ui::GuiSession gui;

@@ -46,6 +46,7 @@ public:
     std::u16string text;  // bound to edit 1000
     std::vector<int> timerFires;
     std::function<void()> onInit;
+    std::function<void()> onSet;
     std::function<void()> onNext;
     std::function<void(int)> onTimer;
     std::function<bool(ui::UINT, ui::WPARAM)> preTranslate;  // true swallows
@@ -53,6 +54,7 @@ public:
     bool OnSetActive() override {
         Log("Set");
         PropertyPage::OnSetActive();
+        if (onSet) onSet();
         return setActive;
     }
     bool OnKillActive() override {
@@ -299,6 +301,45 @@ TEST(Wizard, ButtonsPostedInsideAHandlerApplyAfterItInOrder) {
         EXPECT_EQ(during, "off/off/-");
         ProcessEventsUntil([&] { return !atApp.empty(); });
         EXPECT_EQ(atApp, "on/on/-");
+    });
+}
+
+// A page's activation turns Next off: it is off as the page shows, before
+// any event runs, and flags posted for the page left (or for a page that
+// refused) never come after it. Other messages keep their places.
+TEST(Wizard, ButtonsAPageAsksForOnActivationHoldBeforeItTakesInput) {
+    TestSheet sheet;
+    std::vector<ui::LPARAM> seen;
+    sheet.Intercept(ui::PSM_SETWIZBUTTONS, [&](ui::LPARAM flags) {
+        seen.push_back(flags);
+        return true;
+    });
+    sheet.page('A').onNext = [&] { sheet.SetWizardButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT); };
+    sheet.page('B').setActive = false;
+    sheet.page('B').onSet = [&] { sheet.SetWizardButtons(ui::PSWIZB_NEXT); };
+    sheet.page('C').onSet = [&] {
+        sheet.SetWizardButtons(0);
+        sheet.PostMessage(ui::WM_APP + 1);
+        sheet.SetWizardButtons(ui::PSWIZB_BACK);
+    };
+    std::string atApp;
+    sheet.Handle(ui::WM_APP + 1, [&] { atApp = sheet.Buttons(); });
+    RunSheet(sheet, [&] {
+        sheet.SetWizardButtons(ui::PSWIZB_NEXT);  // for A, and never applied
+        sheet.Press(ui::ID_WIZNEXT);
+        ASSERT_EQ(sheet.GetActiveIndex(), 2);
+        EXPECT_EQ(seen, (std::vector<ui::LPARAM>{0, ui::PSWIZB_BACK}));
+        EXPECT_EQ(sheet.Buttons(), "on/off/-");
+        ui::testing::KeyClick(sheet.page('C').GetDlgItem(1000), ui::VK_RETURN);
+        EXPECT_EQ(sheet.GetActiveIndex(), 2) << "Enter finds Next off";
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !atApp.empty(); }));
+        EXPECT_EQ(atApp, "on/off/-");
+        EXPECT_EQ(seen.size(), 2u);
+
+        // Posted later from a handler, the flags wait for the queue again.
+        sheet.SetWizardButtons(ui::PSWIZB_BACK | ui::PSWIZB_NEXT);
+        EXPECT_EQ(sheet.Buttons(), "on/off/-");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return sheet.Buttons() == "on/on/-"; }));
     });
 }
 

@@ -23,6 +23,11 @@ KitSheet::KitSheet(const qz::res::Module& module, std::u16string caption, ui::Wn
 
 void KitSheet::SetWizardButtonsLater(unsigned flags) { buttons_.Request(*this, flags); }
 
+void KitSheet::SetWizardButtons(ui::LPARAM flags) {
+    buttons_.DropPending(*this);
+    WizardSheet::SetWizardButtons(flags);
+}
+
 void KitSheet::AppendAboutEntry(const std::u16string& text) {
     if (text.empty()) return;
     GetSystemMenu().AppendMenu(ui::MF_SEPARATOR);

@@ -26,6 +26,10 @@ typedef enum qzbidi_error_code {
     QZBIDI_ERROR_NOT_SUPPORTED = 1002,
     QZBIDI_ERROR_OFFLINE = 1003,
     QZBIDI_ERROR_ACCESS_DENIED = 1004,
+    /* The answer did not come in time: the printer did not get the request
+     * whole, or the request only reads (a status, a setting's value, the
+     * printer information, a parameter block, a schedule, the firmware
+     * versions, the log). Nothing was changed. */
     QZBIDI_ERROR_TIMEOUT = 1005,
     QZBIDI_ERROR_INVALID_RESPONSE = 1006,
     QZBIDI_ERROR_OUT_OF_MEMORY = 1007,
@@ -33,9 +37,11 @@ typedef enum qzbidi_error_code {
     QZBIDI_ERROR_PORT_BUSY = 1009,
     QZBIDI_ERROR_IO = 1010,
     QZBIDI_ERROR_COMMUNICATION = 1011,
-    /* The request was handed to the printer whole (or, over USB, may have
-     * reached it) and its answer did not come in time: the printer may have
-     * carried it out, and may still do so. */
+    /* A request that can change the printer (a setting, a schedule, the
+     * clock, an adjustment or its reset, a firmware part) was handed to the
+     * printer whole (or, over USB, may have reached it) and its answer did
+     * not come in time: the printer may have carried it out, and may still
+     * do so. Never given for a request that only reads. */
     QZBIDI_ERROR_NO_ANSWER = 1012,
     QZBIDI_ERROR_UNEXPECTED = -1
 } qzbidi_error_code;

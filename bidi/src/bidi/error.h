@@ -51,7 +51,8 @@ extern const char kUnexpectedExceptionDetail[];
 namespace communications {
 
 // A transport waited too long; the exchange reports it as 1005 without
-// detail before the request was handed over whole, as 1012 after.
+// detail, or as 1012 when the request can change the printer and was
+// handed over whole.
 class TimeoutException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

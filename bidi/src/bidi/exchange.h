@@ -19,10 +19,11 @@ inline constexpr std::size_t kNetworkReadSize = std::size_t{1} << 20;
 // Sends the request and returns the matching response jobs in the order
 // received. The stream is opened on the connector and released before
 // returning. Failures: 1003 not reachable; 1011 write refused; 1005 a
-// transport time-out before the printer can have the request; 1012 one after
-// it may have it (the whole request sent over TCP, the request job written
-// over USB), no answer item of the request's own transaction for the
-// progress time-out (bidi/limits.h) among them; 1009 USB port busy; 1006 a missing
+// transport time-out (no answer item of the request's own transaction for
+// the progress time-out of bidi/limits.h among them), except that of a
+// request that can change the printer (ChangesPrinter of an item) after the
+// printer may have it (the whole request sent over TCP, the request job
+// written over USB), which is 1012; 1009 USB port busy; 1006 a missing
 // or malformed answer, or one larger than the protocol carries;
 // std::domain_error for an unknown protocol type; anything else a transport
 // throws, unchanged.

@@ -26,8 +26,10 @@ inline constexpr std::size_t kMaxReplyLength = std::size_t{4} << 20;
 
 struct ExchangeLimits {
     // An exchange whose answer brings no complete item of its own
-    // transaction for this long ends with 1005; so does a send that moves no
-    // byte for this long. A single TCP receive never waits longer either.
+    // transaction for this long ends with 1005 (1012 for a request that can
+    // change the printer once the printer may have it); so does a send that
+    // moves no byte for this long (1005). A single TCP receive never waits
+    // longer either.
     std::chrono::milliseconds progressTimeout{30000};
     // A log download that passes either (counting every chunk that arrives,
     // repeats included) fails with 1006. Far above any log a printer keeps

@@ -58,6 +58,8 @@ struct SerializedRequest {
     std::vector<std::uint8_t> framed;
     std::uint32_t transactionId = 0;
     std::size_t expectedReplies = 0;
+    // Whether an item can change the printer (ChangesPrinter).
+    bool changesPrinter = true;
 };
 
 // Exchange of a serialized request: the same conversation, the same

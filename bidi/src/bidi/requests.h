@@ -78,6 +78,12 @@ enum class ResponseCode : std::uint16_t {
     SameColorPosition = 103,
 };
 
+// Whether a request item of `code` can change the printer: a setting, a
+// schedule, the clock, an adjustment or its reset, a firmware part. The
+// status, the reads and the log download change nothing; a code not in the
+// table counts as a change.
+bool ChangesPrinter(std::uint16_t code);
+
 // The status word that begins every answer payload: big-endian, 0 when the
 // payload is shorter than 4 bytes.
 std::uint32_t StatusWordOf(std::span<const std::uint8_t> payload);

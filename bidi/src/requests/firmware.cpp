@@ -168,7 +168,7 @@ detail::SerializedRequest SerializeFirmwarePartCommand(std::uint32_t transaction
         std::memcpy(out + kPartDataOffset + data.size(), sum.data(), sum.size());
     }
     // The status item's answer is the one expected; the parts expect none.
-    return {writer.Finish(), transactionId, 1};
+    return {writer.Finish(), transactionId, 1, count > 0};
 }
 
 }  // namespace

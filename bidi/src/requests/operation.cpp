@@ -6,6 +6,24 @@
 
 namespace QzBidi {
 
+bool ChangesPrinter(std::uint16_t code) {
+    switch (static_cast<RequestCode>(code)) {
+        case RequestCode::Status:
+        case RequestCode::FirmwareVersions:
+        case RequestCode::GetParameterBlock:
+        case RequestCode::FetchLog:
+        case RequestCode::GetHostName:
+        case RequestCode::GetIpAddressMethod:
+        case RequestCode::PrinterInformation:
+        case RequestCode::GetCirculationSchedule:
+        case RequestCode::GetHumidificationSchedule:
+        case RequestCode::GetHumidificationStop:
+            return false;
+        default:
+            return true;
+    }
+}
+
 std::uint32_t StatusWordOf(std::span<const std::uint8_t> payload) {
     return payload.size() < 4 ? 0 : joblang::LoadBe32(payload.data());
 }

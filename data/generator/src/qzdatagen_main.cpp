@@ -4,6 +4,7 @@
 //                           directory of the machine root), made if missing
 //   qzdatagen --list        print "name size" for every file
 //   qzdatagen --manifest    print "name size crc32" for every file
+//   qzdatagen --help        the usage and what each option does
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,9 +18,30 @@
 
 namespace {
 
+constexpr char kUsage[] = "usage: qzdatagen [--out DIR] | --list | --manifest | --help\n";
+
 int Usage() {
-    std::fputs("usage: qzdatagen [--out DIR] | --list | --manifest\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help() {
+    std::printf(
+        "%s"
+        "\n"
+        "Writes the reference printer data set (colour tables, white and\n"
+        "halftone tables, ink curves), so that jobs open without the printer's\n"
+        "own data.\n"
+        "\n"
+        "  --out DIR   into DIR, made when missing (default: the driver folder of\n"
+        "              the machine root, $QZ_ROOT/Windows/System32/spool/drivers/x64/3/)\n"
+        "  --list      print 'name size' for every file instead\n"
+        "  --manifest  print 'name size crc32' for every file instead\n"
+        "\n"
+        "Exit status: 0 written (or listed), 1 a file could not be written,\n"
+        "2 usage.\n",
+        kUsage);
+    return 0;
 }
 
 }  // namespace
@@ -30,6 +52,7 @@ int main(int argc, char** argv) {
     bool haveOut = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--help") return Help();
         if (arg == "--list" && mode == Mode::Write && !haveOut) {
             mode = Mode::List;
         } else if (arg == "--manifest" && mode == Mode::Write && !haveOut) {

@@ -4,6 +4,7 @@
 //   qztestprint --image ID FILE      the job's pattern as PPM
 //   qztestprint --settings ID FILE   the qzraster settings that print it
 //   qztestprint --picture ID FILE    a page picture as PNG
+//   qztestprint --help               the usage and what each option does
 //
 // Exit status: 0 written; 1 the file could not be written; 2 usage.
 #include <charconv>
@@ -16,10 +17,28 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: qztestprint --list | --image ID FILE | --settings ID FILE | --picture ID FILE | --help\n";
+
 int Usage() {
-    std::fputs(
-        "usage: qztestprint --list | --image ID FILE | --settings ID FILE | --picture ID FILE\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help() {
+    std::printf(
+        "%s"
+        "\n"
+        "The maintenance program's test-print jobs and page pictures.\n"
+        "\n"
+        "  --list               id, name, panel text and inks of every job\n"
+        "  --image ID FILE      the job's pattern as PPM\n"
+        "  --settings ID FILE   the qzraster settings that print it\n"
+        "  --picture ID FILE    a page picture as PNG\n"
+        "\n"
+        "Exit status: 0 written; 1 the file could not be written; 2 usage.\n",
+        kUsage);
+    return 0;
 }
 
 bool ParseId(std::string_view text, int& id) {
@@ -49,6 +68,7 @@ int WriteFile(const char* path, Write write) {
 
 int main(int argc, char** argv) {
     using namespace testprint;
+    if (argc == 2 && std::string_view(argv[1]) == "--help") return Help();
     if (argc == 2 && std::string_view(argv[1]) == "--list") {
         for (const TestPrintJob& job : Jobs()) {
             std::printf("%d %.*s \"%.*s\" %.*s\n", job.id, static_cast<int>(job.name.size()), job.name.data(),

@@ -15,6 +15,14 @@ constexpr DWORD kDeviceIdBuffer = 1024;
 constexpr int kRefillReads = 20;
 constexpr std::chrono::milliseconds kRefillPause{150};
 constexpr std::chrono::milliseconds kAnswerPause{300};
+// A refill is silent once its reads have brought nothing for as long as its
+// 20 pauses last. Reads that return at once reach it by their count; reads
+// that wait themselves (a USB port waits its read constant, 3 s) reach it
+// sooner, so a silent printer costs one such wait rather than twenty.
+constexpr std::uint64_t kRefillSilenceMs = kRefillReads * kRefillPause.count();
+// The reading of one answer ends by this bound whatever the printer sends:
+// the bound of the communication library's exchanges.
+constexpr std::uint64_t kReplyBoundMs = 30'000;
 
 // Read interval 200 ms, read constant 5000 ms, no write time-out.
 constexpr win::COMMTIMEOUTS kPjlTimeOuts = {200, 0, 5000, 0, 0};
@@ -34,10 +42,13 @@ void Publish(IniPort* port, CommandSet set) {
 }
 
 // One refill of the receive buffer: reads until one delivers bytes, at most
-// 20, pausing after each empty one.
-Refill RefillFromPort(IniPort* port, std::uint8_t* buffer, std::uint32_t capacity,
+// 20, pausing after each empty one, until the refill's silence or the
+// answer's `deadline` (ticks of the clock) has passed.
+Refill RefillFromPort(IniPort* port, std::uint64_t deadline, std::uint8_t* buffer, std::uint32_t capacity,
                       std::uint32_t* received) {
-    for (int i = 0; i < kRefillReads; ++i) {
+    qz::Clock& clock = qz::CurrentClock();
+    const std::uint64_t start = clock.tick_count();
+    for (int i = 0; i < kRefillReads && clock.tick_count() < deadline; ++i) {
         DWORD got = 0;
         if (!ReadPort(reinterpret_cast<HANDLE>(port), buffer, capacity, &got)) {
             return Refill::kFailed;
@@ -46,7 +57,8 @@ Refill RefillFromPort(IniPort* port, std::uint8_t* buffer, std::uint32_t capacit
             *received = got < capacity ? got : capacity;
             return Refill::kData;
         }
-        qz::CurrentClock().sleep_for(kRefillPause);
+        if (clock.tick_count() - start >= kRefillSilenceMs) break;
+        clock.sleep_for(kRefillPause);
     }
     return Refill::kSilent;
 }
@@ -95,9 +107,10 @@ bool SendReadStatusCommand(IniPort* port, std::uint8_t request) {
 
 bool ReadCommandAndCheck(IniPort* port, bool* haveStatus) {
     *haveStatus = false;
+    const std::uint64_t deadline = qz::CurrentClock().tick_count() + kReplyBoundMs;
     ReplyReading reading = ReadReplies(
-        [port](std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* received) {
-            return RefillFromPort(port, buffer, capacity, received);
+        [port, deadline](std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* received) {
+            return RefillFromPort(port, deadline, buffer, capacity, received);
         });
     if (reading.haveStatus) {
         std::memcpy(port->statusArea.data(), reading.status.data(), reading.status.size());

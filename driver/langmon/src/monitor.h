@@ -108,8 +108,10 @@ bool CheckDeviceID(IniPort* port);
 // Writes every byte with the port monitor's WritePort; keeps 0x100.
 bool WriteCommand(IniPort* port, const std::uint8_t* data, DWORD size);
 bool SendReadStatusCommand(IniPort* port, std::uint8_t request);
-// Reads replies into the port's status bytes: false when a read failed
-// before any status frame; `*haveStatus` tells whether one arrived.
+// Reads replies into the port's status bytes until a status frame is whole,
+// the printer falls silent (a refill's reads bring nothing for 3 s) or 30 s
+// have passed: false when a read failed before any status frame;
+// `*haveStatus` tells whether one arrived.
 bool ReadCommandAndCheck(IniPort* port, bool* haveStatus);
 // The PJL echo test; the answer's bytes from `out[0]`, their count in
 // `*returned`.

@@ -39,9 +39,11 @@ class Receiver {
 public:
     Receiver(const RefillFn& refill, ReplyReading* reading) : refill_(refill), reading_(reading) {}
 
-    // The next byte, or false when the printer is silent or a read failed.
+    // The next byte, or false when the printer is silent or a read failed,
+    // and once a status frame is whole when the bytes received are used up.
     bool Next(std::uint8_t* byte) {
         if (at_ == filled_) {
+            if (reading_->haveStatus) return false;
             std::uint32_t received = 0;
             Refill r = refill_(buffer_, kReceiveCapacity - 1, &received);
             if (r == Refill::kFailed && !reading_->haveStatus) reading_->failed = true;

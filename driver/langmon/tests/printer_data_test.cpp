@@ -187,9 +187,9 @@ TEST_F(StatusTest, AStatusFrameAnswersWithItsBytes) {
     EXPECT_EQ(out, Cat({{0, 0xAA, 0xAA, 0xAA}, kSeven}));
     EXPECT_EQ(pm.Writes().back(), kRequest0);
     EXPECT_EQ(Flags(port) & langmon::kIsHep, langmon::kIsHep);
-    // The frame, then one more empty refill of 20 reads: 300 + 3000 ms.
-    EXPECT_EQ(pm.Reads(), 21);
-    EXPECT_EQ(Elapsed(), 3300u);
+    // The answer is whole with the frame: the pause and one read.
+    EXPECT_EQ(pm.Reads(), 1);
+    EXPECT_EQ(Elapsed(), 300u);
 
     a = Status({ReadStep::Bytes(StatusFrame(kSeven))}, &out, u"KsHepStatictics", 148);
     ASSERT_TRUE(a.ok);
@@ -253,10 +253,6 @@ TEST_F(StatusTest, SilenceFailuresAndUnwrittenRequests) {
     EXPECT_EQ(a.error, win::ERROR_NOT_SUPPORTED);
     EXPECT_EQ(a.returned, 0u);
     EXPECT_EQ(out, Bytes(11, 0xAA));
-    // A failure after the status frame keeps the answer.
-    a = Status({ReadStep::Bytes(StatusFrame(kSeven)), ReadStep::Fail()}, &out);
-    EXPECT_EQ(a.returned, 11u);
-    EXPECT_EQ(out[0], 0);
 
     // The request not written: nothing answered, 0x100 set. A port that
     // takes some bytes and then none has not taken the request either.
@@ -276,6 +272,32 @@ TEST_F(StatusTest, SilenceFailuresAndUnwrittenRequests) {
     EXPECT_EQ(a.returned, 11u);
     EXPECT_EQ(pm.Written(), kRequest0);
     EXPECT_EQ(Flags(port) & langmon::kWriteFailed, 0u);
+}
+
+// An answer that never becomes whole ends within its bounds: a silent port
+// whose reads wait themselves (a USB port waits its read constant) costs one
+// such read, and a printer that keeps sending bytes that hold no status
+// frame is cut off at 30 s.
+TEST_F(StatusTest, AnAnswerThatNeverComesEndsAtItsBounds) {
+    Bytes out;
+    std::chrono::milliseconds readTakes{3000};
+    pm.SetHook([&](const std::string& entry) {
+        if (entry == "ReadPort") clock.advance(readTakes);
+    });
+    auto a = Status({}, &out);
+    EXPECT_EQ(a.returned, 1u);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(pm.Reads(), 1);
+    EXPECT_EQ(Elapsed(), 300u + 3000u);
+
+    // One byte that starts no frame per read, each read a second.
+    readTakes = std::chrono::milliseconds(1000);
+    a = Status(std::vector<ReadStep>(100, ReadStep::Bytes({0x24})), &out);
+    EXPECT_EQ(a.returned, 1u);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(pm.Reads(), 30);
+    EXPECT_EQ(Elapsed(), 300u + 30000u);
+    pm.SetHook(nullptr);
 }
 
 TEST_F(MonitorTest, StatusClassIsNeededAndTheLockFreedAfterARefusal) {

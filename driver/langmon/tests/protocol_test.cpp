@@ -114,19 +114,32 @@ TEST(ReplyReader, FramesAndTheirOutcome) {
     }
 }
 
-TEST(ReplyReader, GoesOnAfterAStatusFrameUntilSilence) {
+// The answer is whole with its status frame: nothing more is read, however
+// much the printer would still send. What the same refill brought after the
+// frame is scanned on, and a later status frame there wins.
+TEST(ReplyReader, EndsOnceAStatusFrameIsWhole) {
     Script s;
+    s.steps.push_back({Refill::kData, kStatus});
     s.steps.push_back({Refill::kData, kStatus});
     ReplyReading r = s.Run();
     EXPECT_TRUE(r.haveStatus);
-    EXPECT_EQ(s.refills, 2);  // one more refill found nothing
-    // The last of two status frames wins.
+    EXPECT_EQ(s.refills, 1);
+
+    Script split;
+    split.steps.push_back({Refill::kData, Bytes(kStatus.begin(), kStatus.begin() + 6)});
+    split.steps.push_back({Refill::kData, Bytes(kStatus.begin() + 6, kStatus.end())});
+    split.steps.push_back({Refill::kData, kStatus});
+    r = split.Run();
+    EXPECT_TRUE(r.haveStatus);
+    EXPECT_EQ(split.refills, 2);
+
     Script two;
     Bytes second = kStatus;
     second[4] = 9;
     two.steps.push_back({Refill::kData, Cat({kStatus, second})});
     r = two.Run();
     EXPECT_EQ(r.status[0], 9);
+    EXPECT_EQ(two.refills, 1);
 }
 
 TEST(ReplyReader, AFailingReadFailsOnlyBeforeAStatusFrame) {

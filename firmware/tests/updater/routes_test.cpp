@@ -207,6 +207,13 @@ TEST_F(RoutesTest, WithoutAPrinterOnlyBackAndCtrlShiftResearchSwitchesToTheVirtu
         EXPECT_TRUE(sheet.Text(1001).empty());
         EXPECT_TRUE(sheet.Enabled(ID_WIZBACK));
         EXPECT_FALSE(sheet.Enabled(ID_WIZNEXT));
+        // No printer: Next asks nothing, however it comes.
+        NewRequests();
+        const std::size_t boxes = ui::testing::Modals().Records().size();
+        ui::testing::SendClicked(sheet, ID_WIZNEXT);
+        EXPECT_EQ(sheet.ActiveId(), kSelectPrinterPage);
+        EXPECT_TRUE(NewRequests().empty());
+        EXPECT_EQ(ui::testing::Modals().Records().size(), boxes);
 
         // Re-search alone finds nothing new; with Ctrl and Shift it is demo.
         sheet.ClickControl(1002);

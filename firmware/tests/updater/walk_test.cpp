@@ -87,9 +87,10 @@ TEST_F(WalkTest, PackagePrinterListsSendingRestartAndSuccess) {
         NewRequests();
         sheet.Next();
 
-        // The lists: buttons off at once, Back and Next after the delay.
+        // The lists: buttons off at once, Back and Next after the delay
+        // (the printer page's Back only, posted while it worked, is dropped).
         ASSERT_EQ(sheet.ActiveId(), kListPage);
-        EXPECT_EQ(sheet.Settle(), (std::vector<Posted>{At(1), At(0), Later(3)}));
+        EXPECT_EQ(sheet.Settle(), (std::vector<Posted>{At(0), Later(3)}));
         EXPECT_EQ(sheet.Text(1010),
                   u"Start the update of the next firm.\r\n    Main PCB firmware\r\n    Actuator firmware\r\n"
                   u"    Message data\r\n    Test print data\r\n    Head firmware\r\n\r\n"
@@ -118,6 +119,10 @@ TEST_F(WalkTest, PackagePrinterListsSendingRestartAndSuccess) {
         ui::testing::ProcessEvents();
         ASSERT_TRUE(sheet.IsModalRunning());
         EXPECT_EQ(sheet.ActiveId(), kRestartPage);
+        // Unconfirmed, Next asks the printer nothing, however it comes.
+        ui::testing::SendClicked(sheet, ID_WIZNEXT);
+        EXPECT_EQ(sheet.ActiveId(), kRestartPage);
+        EXPECT_TRUE(NewRequests().empty());
 
         sheet.ClickControl(1027);
         EXPECT_EQ(sheet.Settle(), (std::vector<Posted>{At(2)}));
@@ -144,6 +149,9 @@ TEST_F(WalkTest, PackagePrinterListsSendingRestartAndSuccess) {
         EXPECT_TRUE(sheet.Enabled(ID_WIZFINISH));
         EXPECT_FALSE(sheet.Enabled(ID_WIZBACK));
         EXPECT_FALSE(sheet.GetDlgItem(IDCANCEL).IsWindowEnabled());
+        // After the update only Finish ends it: no new pass, however Next comes.
+        ui::testing::SendClicked(sheet, ID_WIZNEXT);
+        EXPECT_EQ(sheet.ActiveId(), kFinishPage);
         sheet.Press(ID_WIZFINISH);
     });
     EXPECT_EQ(result, ID_WIZFINISH);

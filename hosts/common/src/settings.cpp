@@ -38,30 +38,13 @@ void* FieldOf(Settings& s, const SettingsKey& key) {
     return base + key.offset;
 }
 
-struct Range {
-    std::int64_t min;
-    std::int64_t max;
-};
-
-Range RangeOf(KeyType type) {
-    switch (type) {
-    case KeyType::kUint8: return {0, std::numeric_limits<std::uint8_t>::max()};
-    case KeyType::kUint16: return {0, std::numeric_limits<std::uint16_t>::max()};
-    case KeyType::kUint32: return {0, std::numeric_limits<std::uint32_t>::max()};
-    case KeyType::kBandHeight: return {1, std::numeric_limits<std::int32_t>::max()};
-    case KeyType::kBlankBands: return {0, 1};
-    default: return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
-    }
-}
-
-// An integer value for `key`: "" or the message.
+// An integer value for `key` within its range: "" or the message, which
+// names the value, the key and the range.
 std::string ParseRangedInteger(const SettingsKey& key, std::string_view value, std::int64_t& out) {
-    const Range range = RangeOf(key.type);
     const NumberStatus status = ParseInteger(value, out);
     if (status == NumberStatus::kNotNumber) return Quoted(value) + " is not a number";
-    if (status == NumberStatus::kOutOfRange || out < range.min || out > range.max) {
-        return std::string(value) + " does not fit " + std::string(key.name) +
-               Format(" (%" PRId64 " to %" PRId64 ")", range.min, range.max);
+    if (status == NumberStatus::kOutOfRange || out < key.low || out > key.high) {
+        return std::string(value) + " does not fit " + std::string(key.name) + " (" + RangeText(key) + ")";
     }
     return {};
 }
@@ -154,10 +137,9 @@ std::string SetValue(Settings& s, const SettingsKey& key, std::string_view value
         float f = 0;
         const NumberStatus status = ParseFloat(value, f);
         if (status == NumberStatus::kNotNumber) return Quoted(value) + " is not a number";
-        if (status == NumberStatus::kOutOfRange) {
-            return std::string(value) + " does not fit " + std::string(key.name) +
-                   Format(" (%g to %g)", -std::numeric_limits<float>::max(),
-                          std::numeric_limits<float>::max());
+        if (status == NumberStatus::kOutOfRange || f < static_cast<float>(key.low) ||
+            f > static_cast<float>(key.high)) {
+            return std::string(value) + " does not fit " + std::string(key.name) + " (" + RangeText(key) + ")";
         }
         std::memcpy(field, &f, sizeof f);
         return {};
@@ -191,7 +173,43 @@ std::string SetValue(Settings& s, const SettingsKey& key, std::string_view value
     return {};
 }
 
+template <typename T>
+T Load(const std::uint8_t* field) {
+    T value;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+}
+
 }  // namespace
+
+std::string RecordsRangeFault(const YMJobParam& job, const YMPrintParam& print) {
+    for (const SettingsKey& key : SettingsKeys()) {
+        if (key.record == Record::kHost || !IsRangedNumber(key)) continue;
+        const auto* field = (key.record == Record::kJob ? reinterpret_cast<const std::uint8_t*>(&job)
+                                                        : reinterpret_cast<const std::uint8_t*>(&print)) +
+                            key.offset;
+        std::string value;
+        bool inRange = true;
+        if (key.type == KeyType::kFloat) {
+            const float f = Load<float>(field);
+            // Not in range also when it is no number.
+            inRange = f >= static_cast<float>(key.low) && f <= static_cast<float>(key.high);
+            value = Format("%g", static_cast<double>(f));
+        } else {
+            std::int64_t n = 0;
+            switch (key.type) {
+            case KeyType::kUint8: n = Load<std::uint8_t>(field); break;
+            case KeyType::kUint16: n = Load<std::uint16_t>(field); break;
+            case KeyType::kUint32: n = Load<std::uint32_t>(field); break;
+            default: n = Load<std::int32_t>(field); break;
+            }
+            inRange = n >= key.low && n <= key.high;
+            value = std::to_string(n);
+        }
+        if (!inRange) return value + " does not fit " + std::string(key.name) + " (" + RangeText(key) + ")";
+    }
+    return {};
+}
 
 Settings DefaultSettings(std::string_view imageFileName) {
     Settings s;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "hostcommon/settings.h"
@@ -106,10 +107,10 @@ TEST(Settings, ValuesOfEveryTypeReachTheirFields) {
     const ValueCase cases[] = {
         {"job.platen.width = 0x10", [](const Settings& s) { return s.job.platen.width == 16; }},
         {"job.platen.xOffset = -120", [](const Settings& s) { return s.job.platen.xOffset == -120; }},
-        {"print.transparentColor = 0x7FFFFFFF",
-         [](const Settings& s) { return s.print.transparentColor == 0x7FFFFFFF; }},
-        {"print.cyanBalance = -2147483648",
-         [](const Settings& s) { return s.print.cyanBalance == INT32_MIN; }},
+        {"print.transparentColor = 0xFFFFFF",
+         [](const Settings& s) { return s.print.transparentColor == 0xFFFFFF; }},
+        {"print.cyanBalance = -5", [](const Settings& s) { return s.print.cyanBalance == -5; }},
+        {"job.reserved344 = -2147483648", [](const Settings& s) { return s.job.reserved344 == INT32_MIN; }},
         {"print.white.optionValue = 255", [](const Settings& s) { return s.print.white.optionValue == 255; }},
         {"print.hostInfo.secondVersion = 0xFFFFFFFF",
          [](const Settings& s) { return s.print.hostInfo.secondVersion == 0xFFFFFFFFu; }},
@@ -161,6 +162,13 @@ struct ErrorCase {
     std::string error;
 };
 
+void ExpectRefused(const ErrorCase& c) {
+    Settings s = DefaultSettings("picture.png");
+    std::string error;
+    EXPECT_FALSE(ParseSettings(c.text, s, error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+}
+
 TEST(Settings, ErrorsNameTheLineAndTheProblem) {
     const ErrorCase cases[] = {
         {"job.copies", "1: expected key = value"},
@@ -176,18 +184,17 @@ TEST(Settings, ErrorsNameTheLineAndTheProblem) {
         {"job.copies = +-5", "1: '+-5' is not a number"},
         {"print.white.optionValue = 300", "1: 300 does not fit print.white.optionValue (0 to 255)"},
         {"print.white.optionValue = -1", "1: -1 does not fit print.white.optionValue (0 to 255)"},
-        {"job.copies = 2147483648", "1: 2147483648 does not fit job.copies (-2147483648 to 2147483647)"},
-        {"job.copies = 0x80000000", "1: 0x80000000 does not fit job.copies (-2147483648 to 2147483647)"},
-        {"job.copies = 99999999999999999999",
-         "1: 99999999999999999999 does not fit job.copies (-2147483648 to 2147483647)"},
+        {"job.reserved344 = 2147483648",
+         "1: 2147483648 does not fit job.reserved344 (-2147483648 to 2147483647)"},
+        {"job.copies = 0x80000000", "1: 0x80000000 does not fit job.copies (0 to 999)"},
+        {"job.copies = 99999999999999999999", "1: 99999999999999999999 does not fit job.copies (0 to 999)"},
         {"print.hostInfo.pcInfo.totalPhysMB = 65536",
          "1: 65536 does not fit print.hostInfo.pcInfo.totalPhysMB (0 to 65535)"},
         {"print.hostInfo.uiVersion = 0x100000000",
          "1: 0x100000000 does not fit print.hostInfo.uiVersion (0 to 4294967295)"},
         {"print.inkLimitCurve = inf", "1: 'inf' is not a number"},
         {"print.inkLimitCurve = 0x10", "1: '0x10' is not a number"},
-        {"print.inkLimitCurve = 1e40",
-         "1: 1e40 does not fit print.inkLimitCurve (-3.40282e+38 to 3.40282e+38)"},
+        {"print.inkLimitCurve = 1e40", "1: 1e40 does not fit print.inkLimitCurve (0 to 1000)"},
         {"job.platen.name = " + std::string(36, 'p'), "1: job.platen.name holds at most 35 bytes"},
         {"job.jobName = " + std::string(128, 'n') + "\xC3\xA9", "1: job.jobName holds at most 128 bytes"},
         {"print.rawPath = " + std::string(260, 'r'), "1: print.rawPath holds at most 259 bytes"},
@@ -204,12 +211,69 @@ TEST(Settings, ErrorsNameTheLineAndTheProblem) {
         {"host.background = 1,x,3", "1: 'x' is not a number"},
         {"host.background = 1,256,3", "1: 256 does not fit host.background (0 to 255)"},
     };
-    for (const ErrorCase& c : cases) {
-        Settings s = DefaultSettings("picture.png");
-        std::string error;
-        EXPECT_FALSE(ParseSettings(c.text, s, error)) << c.text;
-        EXPECT_EQ(error, c.error) << c.text;
+    for (const ErrorCase& c : cases) ExpectRefused(c);
+}
+
+// ---- Ranges ----------------------------------------------------------------------
+
+// What a print shop met: sizes that took gigabytes and minutes, an output
+// target the printer has not, each refused with its key, value and range.
+TEST(SettingsRanges, SettingsThatSizeMemoryOrTheJobAreRefused) {
+    const ErrorCase cases[] = {
+        {"print.white.chokeX = 30000000", "1: 30000000 does not fit print.white.chokeX (0 to 255)"},
+        {"print.white.chokeY = 100000", "1: 100000 does not fit print.white.chokeY (0 to 255)"},
+        {"print.white.antiblurY = -1", "1: -1 does not fit print.white.antiblurY (0 to 255)"},
+        {"print.rawWidth = 100000000", "1: 100000000 does not fit print.rawWidth (0 to 65535)"},
+        {"print.rawWidth = 2147483647", "1: 2147483647 does not fit print.rawWidth (0 to 65535)"},
+        {"print.rawLineCount = 28801", "1: 28801 does not fit print.rawLineCount (0 to 28800)"},
+        {"print.outputTarget = 9", "1: 9 does not fit print.outputTarget (0 to 2)"},
+        {"job.copies = 1000", "1: 1000 does not fit job.copies (0 to 999)"},
+        {"print.white.chokeWhite = 32897", "1: 32897 does not fit print.white.chokeWhite (0 to 32896)"},
+        {"print.inkLimitCurve = 1000.5", "1: 1000.5 does not fit print.inkLimitCurve (0 to 1000)"},
+        {"host.resolutionCode = 256", "1: 256 does not fit host.resolutionCode (0 to 255)"},
+    };
+    for (const ErrorCase& c : cases) ExpectRefused(c);
+}
+
+// Every ranged key takes both ends of its range and refuses the values just
+// outside them.
+TEST(SettingsRanges, EveryKeyTakesItsEndsAndRefusesBeyondThem) {
+    for (const SettingsKey& key : SettingsKeys()) {
+        if (!IsRangedNumber(key)) continue;
+        SCOPED_TRACE(key.name);
+        for (const std::int64_t inside : {key.low, key.high}) {
+            Settings s = DefaultSettings("picture.png");
+            std::string error;
+            EXPECT_TRUE(ParseSettings(std::string(key.name) + " = " + std::to_string(inside), s, error)) << error;
+            EXPECT_EQ(RecordsRangeFault(s.job, s.print), "");
+        }
+        for (const std::int64_t outside : {key.low - 1, key.high + 1}) {
+            const std::string value = std::to_string(outside);
+            ExpectRefused({std::string(key.name) + " = " + value,
+                           "1: " + value + " does not fit " + std::string(key.name) + " (" + RangeText(key) + ")"});
+        }
     }
+}
+
+// The records as they are handed over: the defaults pass, a field outside
+// its range is named with its value (from the developer override, say).
+TEST(SettingsRanges, RecordsNameTheFirstFieldOutsideItsRange) {
+    Settings s = DefaultSettings("picture.png");
+    EXPECT_EQ(RecordsRangeFault(s.job, s.print), "");
+    s.print.white.chokeY = 100000;
+    EXPECT_EQ(RecordsRangeFault(s.job, s.print), "100000 does not fit print.white.chokeY (0 to 255)");
+    s.job.platen.width = 0;
+    EXPECT_EQ(RecordsRangeFault(s.job, s.print), "0 does not fit job.platen.width (1 to 65535)");
+    s = DefaultSettings("picture.png");
+    s.print.inkLimitCurve = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(RecordsRangeFault(s.job, s.print), "nan does not fit print.inkLimitCurve (0 to 1000)");
+}
+
+TEST(SettingsRanges, LibraryCodesNameTheirSettings) {
+    EXPECT_EQ(SettingsBehindCode(-426), "job.headMoveMode is neither 0 nor 1");
+    EXPECT_NE(SettingsBehindCode(-26).find("print.white.maxWhite"), std::string::npos);
+    // A write failure names no setting.
+    EXPECT_EQ(SettingsBehindCode(-470), "");
 }
 
 }  // namespace

@@ -68,6 +68,14 @@ void Checker::Observe(const Item& item, const BlockTracker& blocks,
         ObserveSharp(item, blocks, previousSum);
         break;
     }
+    if (printStart_) {
+        ObserveChecksumOrder(item, blocks);
+        CheckCommand(item);
+        CheckFixedBytes(item);
+        ObserveHeaderCommand(item);
+        ObserveCompression(item, blocks);
+        ObserveOutputTarget(item);
+    }
 
     if (!endOffset_ && item.kind == ItemKind::kSharp &&
         item.code != Code(jl::Command::kChecksum)) {
@@ -149,6 +157,52 @@ void Checker::ObserveSharp(const Item& item, const BlockTracker& blocks,
                  Format("checksum sum 0x%08" PRIx32 ", the record before it sums to 0x%08" PRIx32,
                         LoadBe32(&p[jl::kChecksumSum]), *previousSum));
         }
+    }
+}
+
+void Checker::ObserveChecksumOrder(const Item& item, const BlockTracker& blocks) {
+    if (item.kind == ItemKind::kStart) {
+        if (item.offset == startOffset_) awaitingChecksum_ = item.offset;
+        return;
+    }
+    const bool checksum = item.IsSharp(Code(jl::Command::kChecksum));
+    if (!verify_) verify_ = checksum;
+    if (checksum) {
+        if (!*verify_ || !awaitingChecksum_) {
+            Fail(item.offset, 8,
+                 *verify_ ? "checksum command after a record that takes none"
+                          : "checksum command in a job without them (none after its start command)");
+            return;
+        }
+        awaitingChecksum_.reset();
+        std::uint32_t& count = awaitingOnStream0_ ? stream0Checksums_ : blockChecksums_;
+        const std::uint32_t expected = ++count;
+        const auto p = item.payload();
+        if (p.size() >= jl::kChecksumNumber + 4 && LoadBe32(&p[jl::kChecksumNumber]) != expected) {
+            count = LoadBe32(&p[jl::kChecksumNumber]);  // one fault for one gap
+            Fail(item.offset, 8,
+                 Format("checksum number %" PRIu32 ", but it is checksum %" PRIu32 " of its stream", count,
+                        expected));
+        }
+        return;
+    }
+    if (awaitingChecksum_ && *verify_) {
+        Fail(*awaitingChecksum_, 8, "no checksum command after this record, in verify mode");
+    }
+    awaitingChecksum_.reset();
+    // The stream the record was written on: a block's own, or stream 0 with
+    // the header where the first block shares it.
+    bool onStream0 = true;
+    if (item.IsSharp(Code(jl::Command::kGraphicsStart))) {
+        blockOnStream0_ = blocks.blocks().empty() && target_ != static_cast<unsigned>(jl::OutputTarget::kFileOutput);
+        if (!blockOnStream0_) blockChecksums_ = 0;
+        onStream0 = blockOnStream0_;
+    } else if (blocks.inBlock()) {
+        onStream0 = blockOnStream0_;
+    }
+    if (item.kind == ItemKind::kSharp && !jl::IsUncountedCommand(item.code)) {
+        awaitingChecksum_ = item.offset;
+        awaitingOnStream0_ = onStream0;
     }
 }
 
@@ -261,6 +315,10 @@ void Checker::Finish(std::uint64_t size, const BlockTracker& blocks) {
                     declaredLayers_));
     }
     FinishDirectory(blocks);
+    FinishHeader();
+    if (awaitingChecksum_ && verify_.value_or(false)) {
+        Fail(*awaitingChecksum_, 8, "no checksum command after this record, in verify mode");
+    }
     const bool headerAlone = HeaderAlone(blocks);
     if (!endOffset_) {
         if (!headerAlone) Fail(size, 5, "no end command");

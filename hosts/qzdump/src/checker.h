@@ -1,4 +1,4 @@
-// The checks of a print job, C1-C8, made while its records go by:
+// The checks of a print job, C1-C13, made while its records go by:
 //   C1 2432 zero bytes, then the start command
 //   C2 every record at a multiple of 4 (so every record padded with zeros)
 //   C3 blocks balanced; LF, raster and compress only inside blocks; block
@@ -8,7 +8,18 @@
 //   C5 end stamp = start stamp; trailer = end offset - directory offset
 //   C6 only zeros after the end command; the job padded to 2048 and 2048 more
 //   C7 the preview where the output target puts it
-//   C8 each checksum carrying the previous record's word sum
+//   C8 in verify mode (a checksum after the start command) a checksum after
+//      every record the writer counts, numbered from 1 on each stream,
+//      carrying the record's word sum; none after any other record
+//   C9 the job header: each command every header holds once, the others at
+//      most once, all ahead of the first graphics block
+//   C10 every command one of the language, at its size: fixed sizes whole,
+//      raster commands at least their prefix, names within their bounds
+//   C11 every byte the language fixes at its value: zero where a command
+//      holds nothing, and the constants of the layouts
+//   C12 every raster command's data decoding in the compression its block's
+//      last compress command names (0 raw, 1 PackBits, 2 deflate)
+//   C13 the output target 0, 1 or 2, as the output target command says
 // A page whose print mode leaves no graphics block is, at output target 1,
 // the job header alone: a start command of no blocks, then neither a block,
 // an end command, padding nor a preview. Such a job ends after its header.
@@ -21,6 +32,8 @@
 #include <vector>
 
 #include "block_tracker.h"
+#include "joblang/joblang.h"
+#include "raster_data.h"
 #include "splitter.h"
 
 namespace jobdump {
@@ -54,6 +67,14 @@ private:
     // command and records have no graphics block, and no end command.
     bool HeaderAlone(const BlockTracker& blocks) const;
     void FinishPreview(bool headerAlone);
+    // The rules of single records (checker_records.cpp).
+    void CheckCommand(const Item& item);                                      // C10
+    void CheckFixedBytes(const Item& item);                                   // C11
+    void ObserveHeaderCommand(const Item& item);                              // C9
+    void ObserveCompression(const Item& item, const BlockTracker& blocks);    // C12
+    void ObserveOutputTarget(const Item& item);                               // C13
+    void FinishHeader();                                                      // C9
+    void ObserveChecksumOrder(const Item& item, const BlockTracker& blocks);  // C8
 
     std::vector<std::string> lines_;
     std::uint64_t failureCount_ = 0;
@@ -80,6 +101,27 @@ private:
 
     std::optional<std::uint64_t> endOffset_;
     bool lastBeforeEndIsPreview_ = false;
+
+    // Verify mode: known at the record after the start command.
+    std::optional<bool> verify_;
+    // The record that takes the next checksum command, and whether it was
+    // written on stream 0 (the header, the preview, and at an output target
+    // other than 1 the first block) or on the open block's own stream.
+    std::optional<std::uint64_t> awaitingChecksum_;
+    bool awaitingOnStream0_ = true;
+    bool blockOnStream0_ = false;
+    // Checksum commands so far on stream 0 and on the open block's stream.
+    std::uint32_t stream0Checksums_ = 0;
+    std::uint32_t blockChecksums_ = 0;
+
+    // How often each header command was seen, in the order of
+    // kHeaderAlways, then kHeaderOptional.
+    std::array<unsigned, joblang::kHeaderAlways.size() + joblang::kHeaderOptional.size()> headerSeen_{};
+    // The compression the block's last compress command named; none before
+    // its first, or after one that names no compression of the language.
+    std::optional<joblang::Compression> compression_;
+    bool compressionFaulty_ = false;  // the last compress command named none
+    RasterDataCheck rasterData_;
 };
 
 }  // namespace jobdump

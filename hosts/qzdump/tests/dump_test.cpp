@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Dump, IntactJob,
                                            SmallJobOptions{1, false, {}, BlockLines::kAltFirstDropped},
                                            SmallJobOptions{2, true, {}, BlockLines::kAltAllDropped},
                                            SmallJobOptions{1, false, {}, {}, true},
-                                           SmallJobOptions{1, true, {}, {}, true}));
+                                           SmallJobOptions{1, true, {}, {}, true},
+                                           SmallJobOptions{.compression = 0},
+                                           SmallJobOptions{.target = 2, .verify = true, .compression = 2}));
 
 struct Breakage {
     const char* name;
@@ -222,8 +224,79 @@ const Breakage kBreakages[] = {
          return b;
      },
      "C7"},
+    // One copy for each way a record can break the language itself.
+    {"HeaderCommandDropped", {}, [](const auto& j) { return Drop(j, "driver-settings2"); }, "C9"},
+    {"HeaderCommandTwice", {},
+     [](const auto& j) {
+         // A second print count command right after the first.
+         const auto& r = At(j, "print-count");
+         Bytes b = j.bytes;
+         b.insert(b.begin() + static_cast<std::ptrdiff_t>(r.offset + r.size),
+                  j.bytes.begin() + static_cast<std::ptrdiff_t>(r.offset),
+                  j.bytes.begin() + static_cast<std::ptrdiff_t>(r.offset + r.size));
+         return Erase(b, b.size() - r.size, r.size);
+     },
+     "C9"},
+    // The option command's code made 0x41, which the language has not.
+    {"UnknownCommand", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "option").offset + 3, 0x41); },
+     "C10"},
+    // A platen command of 30 bytes: its last two zeros read as its padding.
+    {"FixedRecordCutInsideItsPadding", {},
+     [](const auto& j) { return WithByte(j.bytes, At(j, "platen").offset + 7, 30); }, "C10"},
+    {"RasterShorterThanItsPrefix", {},
+     [](const auto& j) {
+         // The white raster command cut to 2 payload bytes, its padding after.
+         const auto& r = At(j, "raster-white");
+         Bytes b = WithByte(j.bytes, r.offset + 7, 2);
+         for (std::size_t i = r.offset + 10; i < r.offset + r.size; ++i) b[i] = 0;
+         return b;
+     },
+     "C10"},
+    {"StartReservedByteSet", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "start").offset + 20, 1); },
+     "C11"},
+    {"PlatenConstantChanged", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "platen").offset + 8, 2); },
+     "C11"},
+    {"EndReservedByteSet", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "end").offset + 12, 1); }, "C11"},
+    {"LfReservedByteSet", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "lf7").offset + 8 + 5, 1); },
+     "C11"},
+    {"DirectoryEntryReservedByteSet", {},
+     [](const auto& j) { return WithByte(j.bytes, At(j, "directory").offset + 8 + 30, 1); }, "C11"},
+    // The literal run of the white line asks for 6 bytes where 2 follow.
+    {"PackBitsLiteralPastTheEnd", {},
+     [](const auto& j) { return WithByte(j.bytes, At(j, "raster-white").offset + 12, 5); }, "C12"},
+    {"DeflateHeaderBroken", {.compression = 2},
+     [](const auto& j) { return WithByte(j.bytes, At(j, "raster-white").offset + 12, 0x79); }, "C12"},
+    {"DeflateChecksumBroken", {.compression = 2},
+     [](const auto& j) {
+         // The last byte of the Adler-32 that ends the zlib stream.
+         const auto& r = At(j, "raster-white");
+         const std::size_t length = j.bytes[r.offset + 7];
+         return WithByte(j.bytes, r.offset + 8 + length - 1, j.bytes[r.offset + 8 + length - 1] ^ 1);
+     },
+     "C12"},
+    {"CompressModeUnknown", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "compress").offset + 8, 3); },
+     "C12"},
+    {"OutputTargetNine", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "start").offset + 15, 9); },
+     "C13"},
+    {"OutputTargetCommandDisagrees", {},
+     [](const auto& j) { return WithByte(j.bytes, At(j, "output-target").offset + 8, 0); }, "C13"},
     {"ChecksumSumChanged", {1, true},
      [](const auto& j) { return WithByte(j.bytes, At(j, "checksum5").offset + 15, 0x77); }, "C8"},
+    // Checksums count from 1 on each stream; a lost one shows in the next.
+    {"ChecksumDropped", {1, true}, [](const auto& j) { return Drop(j, "checksum3"); }, "C8"},
+    {"ChecksumNumberChanged", {2, true},
+     [](const auto& j) { return WithByte(j.bytes, At(j, "checksum3").offset + 11, 9); }, "C8"},
+    {"ChecksumOutsideVerifyMode", {},
+     [](const auto& j) {
+         // A checksum command, right in number and sum, after the option
+         // command of a job that has no other.
+         const Bytes checksum = {'#', '#', 0, 0x31, 0, 0, 0, 8, 0, 0, 0, 1, 0x27, 0x24, 0x00, 0x26};
+         const auto& r = At(j, "option");
+         Bytes b = j.bytes;
+         b.insert(b.begin() + static_cast<std::ptrdiff_t>(r.offset + r.size), checksum.begin(), checksum.end());
+         return Erase(b, b.size() - checksum.size(), checksum.size());
+     },
+     "C8"},
     {"RecordUnderChecksumChanged", {1, true},
      [](const auto& j) { return WithByte(j.bytes, At(j, "platen").offset + 8 + 20, 0x01); }, "C8"},
 };

@@ -1,5 +1,7 @@
 #include "job_builder.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -42,10 +44,14 @@ public:
         blockBytes += Padded(record.size());
         if (!verify_) return;
         Bytes sum(8);
-        PutBe32(sum, 0, ++checksums_);
+        PutBe32(sum, 0, ++streamChecksums_);
         PutBe32(sum, 4, WordSumOf(record.data(), record.size()));
-        Raw("checksum" + std::to_string(checksums_), Sharp(0x31, sum));
+        Raw("checksum" + std::to_string(++checksums_), Sharp(0x31, sum));
     }
+
+    // The records that follow go on a stream of their own, whose checksums
+    // count from 1.
+    void NewStream() { streamChecksums_ = 0; }
 
     void Raw(const std::string& name, const Bytes& record) {
         job.records[name] = {size(), Padded(record.size())};
@@ -64,8 +70,26 @@ public:
 
 private:
     bool verify_;
-    std::uint32_t checksums_ = 0;
+    std::uint32_t checksums_ = 0;        // in the job, for the names
+    std::uint32_t streamChecksums_ = 0;  // on the stream, for the numbers
 };
+
+// A line's bytes as a raster command carries them. PackBits: two equal
+// bytes as one repeat, other lines as one literal run.
+Bytes Encoded(const Bytes& line, int mode) {
+    if (mode == 0) return line;
+    if (mode == 1) {
+        if (line.size() == 2 && line[0] == line[1]) return {0xFF, line[0]};
+        Bytes out = {static_cast<std::uint8_t>(line.size() - 1)};
+        out.insert(out.end(), line.begin(), line.end());
+        return out;
+    }
+    uLongf size = compressBound(static_cast<uLong>(line.size()));
+    Bytes out(size);
+    compress(out.data(), &size, line.data(), static_cast<uLong>(line.size()));
+    out.resize(size);
+    return out;
+}
 
 Bytes Text(std::string_view s, bool nul) {
     Bytes b(s.begin(), s.end());
@@ -135,20 +159,31 @@ BuiltJob BuildSmallJob(const SmallJobOptions& options) {
     if (!options.preview.empty()) png = options.preview;
     if (options.target == 1) w.Counted("preview", sharp(0x65, png));
 
-    // One colour + white block: PackBits, lines 7 and 8.
+    // One colour + white block: PackBits, lines 7 and 8; on a stream of
+    // its own at output target 1, else on stream 0 after the header.
     w.blockBytes = 0;
+    if (options.target == 1) w.NewStream();
     const Bytes gs = {1, 2, 0, 2, 1, 0, 0x04, 0xB0, 0x04, 0xB0, 0, 0, 0, 0, 0, 0};
     w.Counted("graphics-start", sharp(0x50, gs));
-    w.Counted("compress", sharp(0x0B, {1, 0, 0, 0, 0, 0, 0, 0}));
+    const auto mode = static_cast<std::uint8_t>(options.compression);
+    w.Counted("compress", sharp(0x0B, {mode, 0, 0, 0, 0, 0, 0, 0}));
+    // A raster command: the blank dots cut at either end, then the line's
+    // bytes in the block's compression.
+    const auto raster = [&](std::uint16_t code, unsigned lead, unsigned trail, const Bytes& line) {
+        Bytes p = {static_cast<std::uint8_t>(lead >> 8), static_cast<std::uint8_t>(lead),
+                   static_cast<std::uint8_t>(trail >> 8), static_cast<std::uint8_t>(trail)};
+        const Bytes data = Encoded(line, options.compression);
+        p.insert(p.end(), data.begin(), data.end());
+        return sharp(code, p);
+    };
+    const Bytes black = {0x81, 0x81};
     w.Counted("lf7", sharp(0x56, {0, 7, 0, 0, 0, 0, 0, 0}));
-    if (options.lines == BlockLines::kColourAndWhite) {
-        w.Counted("raster-black", sharp(0x57, {0, 16, 0, 8, 0xFF, 0x81}));
-    }
+    if (options.lines == BlockLines::kColourAndWhite) w.Counted("raster-black", raster(0x57, 16, 8, black));
     w.Counted("lf8", sharp(0x56, {0, 8, 0, 0, 0, 0, 0, 0}));
     if (options.lines == BlockLines::kColourAndWhite || options.lines == BlockLines::kFirstLineBare) {
-        w.Counted("raster-white", sharp(0x63, {0, 0, 0, 0, 0x01, 0xAA, 0x55}));
+        w.Counted("raster-white", raster(0x63, 0, 0, {0xAA, 0x55}));
     } else if (options.lines == BlockLines::kAltFirstDropped) {
-        w.Counted("raster-alt", sharp(0x5B, {0, 16, 0, 8, 0xFF, 0x81}));
+        w.Counted("raster-alt", raster(0x5B, 16, 8, black));
     }
     w.Counted("graphics-end", sharp(0x51, {0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     const std::size_t blockBytes = w.blockBytes;

@@ -32,13 +32,15 @@ enum class BlockLines {
 
 struct SmallJobOptions {
     int target = 1;       // output target 1 or 2
-    bool verify = false;  // a checksum command after every counted record
+    bool verify = false;  // a checksum command after every counted record, numbered per stream
     Bytes preview = {};   // the preview's PNG; empty: a 5 x 3 header alone
     BlockLines lines = BlockLines::kColourAndWhite;
     // A print mode of no block: the start command says 0 blocks and 0
     // layers, and the job ends after its header (no preview, block, page
     // end, end command or padding).
     bool headerAlone = false;
+    // The block's compress mode: 0 raw, 1 PackBits, 2 deflate (zlib).
+    int compression = 1;
 };
 
 struct BuiltJob {

@@ -11,6 +11,7 @@
 #include "description.h"
 #include "drvcommon/oemdev.h"
 #include "hostcommon/band_pixels.h"
+#include "hostcommon/devmode_checks.h"
 #include "hostcommon/devmode_file.h"
 #include "hostcommon/image_reader.h"
 #include "hostcommon/options.h"
@@ -37,6 +38,33 @@ constexpr const char* kUsage =
     "usage: qzprint [--help] (--printer NAME | --output FILE [--port NAME]) [--plugin PATH]\n"
     "               [--devmode FILE] [--set FIELD=VALUE]... [--document NAME] [--copies N]\n"
     "               [--band-height N] [--pages N] [--trace] IMAGE\n";
+
+constexpr const char* kAbout =
+    "\n"
+    "Prints IMAGE (PNG or PPM; '-' reads standard input) through the driver's\n"
+    "rendering plug-in, playing the printing system around it: on a printer\n"
+    "queue of the spooler, or into a file.\n"
+    "\n"
+    "  --printer NAME     print on the queue NAME with its driver, and the\n"
+    "                     device mode you keep for it, else the printer's\n"
+    "                     (qzspool list names the queues)\n"
+    "  --output FILE      write the print job into FILE instead; --port NAME\n"
+    "                     the port the printer names (QZK8nFPort, the\n"
+    "                     file-output port)\n"
+    "  --plugin PATH      this rendering plug-in (the queue's driver's; with\n"
+    "                     --output drvrender.dll of the driver folder, else\n"
+    "                     beside qzprint)\n"
+    "  --devmode FILE     start from the device mode in FILE\n"
+    "  --set FIELD=VALUE  then set a field of the driver's settings, for\n"
+    "                     example whiteEnhance=0 (any number of times)\n"
+    "  --document NAME    the job's document name (the image's file name)\n"
+    "  --copies N         the copies the job asks for (1)\n"
+    "  --band-height N    lines a band (64)\n"
+    "  --pages N          print the image on N pages (1)\n"
+    "  --trace            list the calls made to the plug-in\n"
+    "\n"
+    "Exit status: 0 printed; 1 a plug-in call failed; 2 usage, image, device\n"
+    "mode, description or plug-in; 3 printer or output.\n";
 
 struct Options {
     std::optional<std::string> printer, output, port, plugin, devmode, document;
@@ -77,6 +105,9 @@ std::string Parse(int argc, const char* const* argv, Options& o, bool& help) {
     if (o.port && !o.output) return "--port goes with --output";
     if (!haveImage) return "IMAGE is missing";
     if (o.image == "-" && o.pages > 1) return "an image from standard input prints one page";
+    for (const std::string& s : o.settings) {
+        if (const std::string range = hostcommon::DevModeSetFault(s); !range.empty()) return "--set " + s + ": " + range;
+    }
     return "";
 }
 
@@ -160,7 +191,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     Options o;
     bool help = false;
     const std::string fault = Parse(argc, argv, o, help);
-    const std::optional<int> done = UsageExit("qzprint", kUsage, help, fault, out, err);
+    const std::optional<int> done =
+        UsageExit("qzprint", help ? std::string(kUsage) + kAbout : std::string(kUsage), help, fault, out, err);
     if (done) return *done;
 
     // The image is checked before anything is opened.
@@ -193,8 +225,9 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     } else {
         const std::u16string printerName = qz::Utf8ToUtf16(*o.printer);
         if (!win::OpenPrinterW(printerName.c_str(), &queue.handle, nullptr)) {
-            err << "qzprint: printer '" << *o.printer << "' cannot be opened: " << qz::DescribeError(win::GetLastError())
-                << "\n";
+            const std::uint32_t code = win::GetLastError();
+            err << "qzprint: printer '" << *o.printer << "' cannot be opened: " << qz::DescribeError(code)
+                << (code == win::ERROR_INVALID_PRINTER_NAME ? "; qzspool list names the printers" : "") << "\n";
             return 3;
         }
         printer = queue.handle;
@@ -263,6 +296,10 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     host.SetPrinter(printer);
     if (auto e = host.Bind(plugin)) return finish(e);
     if (auto e = host.MakeDevMode(privateBlock, o.settings)) return finish(e);
+    // What the device mode's range table does not hold (the developer
+    // override) is held to the image library's ranges before the printer is used.
+    if (const std::string range = hostcommon::DevModeRecordsFault(host.devMode()); !range.empty())
+        return finish(HostError{2, "qzprint: " + range});
     if (auto e = host.EnablePdev(printer)) return finish(e);
     if (auto e = host.StartDoc(qz::Utf8ToUtf16(documentName))) {
         if (file && !file->error().empty()) e->message = "qzprint: " + *o.output + ": " + file->error();

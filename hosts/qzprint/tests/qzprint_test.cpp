@@ -281,6 +281,16 @@ TEST_F(QzprintTest, RefusedRuns) {
         {"short device mode file",
          {"--printer", "P", "--devmode", DevModeFile(dev, sizeof dev, 1000), image_}, 2, "dmDriverExtra say"},
         {"no image", {"--printer", "P"}, 2, "IMAGE is missing"},
+        {"setting out of range", {"--printer", "P", "--set", "resolution=9", image_}, 2,
+         "qzprint: --set resolution=9: 9 does not fit resolution (1 to 4)"},
+        // The developer override reaches the records unchecked: a choke of
+        // 30,000,000 pixels across.
+        {"override out of range",
+         {"--printer", "P", "--set", "@760=1784", "--set", "@764=1", "--set", "@768=1", "--set", "@1872=30000000",
+          image_},
+         2,
+         "qzprint: in the records of the device mode, 30000000 does not fit print.white.chokeX (0 to 255) (the "
+         "developer override is in force)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,7 +12,8 @@ namespace qzprops {
 
 // The options, or an error text.
 std::optional<Options> ParseArguments(const std::vector<std::string>& args, std::string& error);
-// Runs the command: 0 OK, 1 Cancel, 2 error (with a line on `err`).
-int RunCommand(const std::vector<std::string>& args, std::ostream& err);
+// Runs the command: 0 OK, 1 Cancel, 2 error (with a line on `err`); with
+// "--help" among the arguments it writes the help to `out` instead (0).
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace qzprops

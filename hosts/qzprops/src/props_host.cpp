@@ -236,7 +236,7 @@ void PropsHost::CommonUIProp(win::DWORD mode) {
 Outcome PropsHost::Run(const Options& o) {
     Outcome outcome;
     if (!o.printer && !o.devmodeFile) {
-        outcome.message = "give --printer NAME or --devmode FILE";
+        outcome.message = "doc needs --devmode FILE or --printer NAME, where it keeps the preferences";
         return outcome;
     }
     if (o.printer) {
@@ -248,13 +248,22 @@ Outcome PropsHost::Run(const Options& o) {
         win::PRINTER_DEFAULTSW defaults;
         defaults.DesiredAccess = administers ? win::PRINTER_ALL_ACCESS : win::PRINTER_ACCESS_USE;
         if (!win::OpenPrinterW(printerName_.c_str(), &printer_, &defaults)) {
-            if (administers && o.document && win::GetLastError() == win::ERROR_ACCESS_DENIED) {
+            // Say what the run would do before the right it lacks, and what
+            // the user can do instead.
+            const std::uint32_t code = win::GetLastError();
+            const std::string name = "\"" + qz::Utf16ToUtf8(printerName_) + "\"";
+            if (administers && code == win::ERROR_ACCESS_DENIED) {
                 outcome.message =
-                    "storing the printer's defaults needs the administrator right; --user-default keeps them for "
-                    "you alone";
+                    o.document ? "doc --printer " + name +
+                                     " keeps the preferences as the printer's defaults for every user, which needs "
+                                     "the administrator right (QZ_ELEVATED=1); --user-default keeps them as yours "
+                                     "alone, --devmode FILE in a file"
+                               : "printer --printer " + name +
+                                     " shows and keeps the printer's properties, which needs the administrator "
+                                     "right (QZ_ELEVATED=1)";
             } else {
-                outcome.message = "cannot open the printer " + qz::Utf16ToUtf8(printerName_) + ": " +
-                                  qz::DescribeError(win::GetLastError());
+                outcome.message = "cannot open the printer " + name + ": " + qz::DescribeError(code) +
+                                  (code == win::ERROR_INVALID_PRINTER_NAME ? "; qzspool list names the printers" : "");
             }
             return outcome;
         }

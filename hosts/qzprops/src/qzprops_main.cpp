@@ -3,10 +3,8 @@
 #include <iostream>
 
 #include "cli.h"
-#include "ui/app.h"
 
 int main(int argc, char** argv) {
-    ui::GuiSession gui;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return qzprops::RunCommand(args, std::cerr);
+    return qzprops::RunCommand(args, std::cout, std::cerr);
 }

@@ -194,8 +194,9 @@ TEST_F(QzpropsTest, EachRunAsksForTheRightItNeeds) {
         const auto out = host.Run(o);
         EXPECT_EQ(out.exitCode, 2);
         EXPECT_EQ(out.message,
-                  "storing the printer's defaults needs the administrator right; --user-default keeps them for you "
-                  "alone");
+                  "doc --printer \"P\" keeps the preferences as the printer's defaults for every user, which needs "
+                  "the administrator right (QZ_ELEVATED=1); --user-default keeps them as yours alone, --devmode FILE "
+                  "in a file");
     }
     o.userDefault = true;
     {
@@ -238,13 +239,33 @@ TEST_F(QzpropsTest, EachRunAsksForTheRightItNeeds) {
 }
 
 TEST_F(QzpropsTest, CommandLineErrors) {
+    std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(qzprops::RunCommand({}, err), 2);
-    EXPECT_EQ(qzprops::RunCommand({"printer"}, err), 2);
-    EXPECT_EQ(qzprops::RunCommand({"doc", "--bogus"}, err), 2);
-    EXPECT_EQ(qzprops::RunCommand({"doc"}, err), 2);  // nowhere to store
-    EXPECT_EQ(qzprops::RunCommand({"doc", "--printer", "nope", "--plugin", QZ_DRVUI}, err), 2);
-    EXPECT_NE(err.str().find("cannot open the printer"), std::string::npos);
+    EXPECT_EQ(qzprops::RunCommand({}, out, err), 2);
+    EXPECT_EQ(qzprops::RunCommand({"printer"}, out, err), 2);
+    EXPECT_EQ(qzprops::RunCommand({"doc", "--bogus"}, out, err), 2);
+    EXPECT_EQ(qzprops::RunCommand({"doc"}, out, err), 2);  // nowhere to store
+    EXPECT_NE(err.str().find("qzprops: doc needs --devmode FILE or --printer NAME, where it keeps the preferences\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(qzprops::RunCommand({"doc", "--printer", "nope", "--plugin", QZ_DRVUI}, out, err), 2);
+    EXPECT_NE(err.str().find("qzprops: cannot open the printer \"nope\": The printer name is invalid (error 1801); "
+                             "qzspool list names the printers\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str(), "");
+}
+
+// Without the administrator right the printer's properties are refused
+// before anything is shown, saying what the run would have done.
+TEST_F(QzpropsTest, ThePrinterSheetWithoutTheRightSaysWhatItNeeds) {
+    AddPrinter();
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(qzprops::RunCommand({"printer", "--printer", "P", "--plugin", QZ_DRVUI}, out, err), 2);
+    EXPECT_EQ(err.str(),
+              "qzprops: printer --printer \"P\" shows and keeps the printer's properties, which needs the "
+              "administrator right (QZ_ELEVATED=1)\n");
 }
 
 // The texts that do not fit their controls on a page: single-line statics

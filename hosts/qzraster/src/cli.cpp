@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <limits>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -42,7 +43,7 @@ constexpr const char* kHelp =
     "library into the job file OUTPUT, with the settings of the file SETTINGS.\n"
     "\n"
     "  --help      this text\n"
-    "  --keys      every settings key with its type and default\n"
+    "  --keys      every settings key with its type, range and default\n"
     "  --progress  a progress line on standard error, rewritten after each band\n"
     "  --threads N the engine's threads: 1 runs every stage on the calling\n"
     "              thread, 4 its usual layout (four slices, plane pairs)\n"
@@ -52,7 +53,8 @@ constexpr const char* kHelp =
     "              page end (and within it the drain, and the page-end records\n"
     "              and the preview) and the close\n"
     "  --fixed-time SECONDS\n"
-    "              the job's time stamps read SECONDS since 1970 (UTC)\n"
+    "              the job's time stamps read SECONDS since 1970 (UTC), 0 to\n"
+    "              4294967295: the 32 bits a stamp holds\n"
     "  --fixed-host\n"
     "              the host information of no particular computer in place of\n"
     "              this one's (version 1.0.0.0, CPU 'fixed host', 16384 MB);\n"
@@ -74,11 +76,13 @@ constexpr const char* kHelp =
     "                   fall; with 0 it is one job at every band height\n"
     "  host.resolutionCode, host.platenIndex\n"
     "                   stored in the transfer file (0)\n"
-    "Numbers are decimal or 0x hex and must fit the field's C type; floats\n"
-    "are decimal. Text may be double-quoted (\\\" and \\\\ inside) and holds\n"
-    "at most the field's size less 1 bytes; job names, the reserved name and\n"
-    "the platen name are stored in Windows-1252, paths byte for byte. Each\n"
-    "field reaches the library as written: no settings rule is applied.\n"
+    "Numbers are decimal or 0x hex, floats decimal; each lies in its key's\n"
+    "range (--keys), the values the library and the printer take, or the\n"
+    "settings file is refused. Text may be double-quoted (\\\" and \\\\ inside)\n"
+    "and holds at most the field's size less 1 bytes; job names, the reserved\n"
+    "name and the platen name are stored in Windows-1252, paths byte for\n"
+    "byte. Each field reaches the library as written: no settings rule is\n"
+    "applied.\n"
     "\n"
     "Image: PNG of any colour type and depth (palette and grey expanded,\n"
     "16 bits scaled to 8, gamma and colour profiles ignored), or PPM P6/P3\n"
@@ -189,7 +193,7 @@ void PrintKeys(std::ostream& out) {
     const Settings defaults = hostcommon::DefaultSettings("");
     for (const SettingsKey& key : hostcommon::SettingsKeys()) {
         out << std::left << std::setw(40) << key.name << ' ' << std::setw(10) << hostcommon::TypeName(key) << ' '
-            << DefaultOf(defaults, key) << '\n';
+            << std::setw(24) << hostcommon::RangeText(key) << ' ' << DefaultOf(defaults, key) << '\n';
     }
 }
 
@@ -236,7 +240,12 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                 if (!number || (n != 1 && n != 4)) return usageError("--threads takes 1 or 4");
                 options.threads = n == 1 ? ThreadChoice::kSerial : ThreadChoice::kParallel;
             } else {
-                if (!number || n < 0) return usageError("--fixed-time takes seconds since 1970");
+                // The job stamp holds 32 bits of seconds: no value wraps.
+                if (!number || n < 0 || n > std::numeric_limits<std::uint32_t>::max()) {
+                    return usageError("--fixed-time takes seconds since 1970, 0 to " +
+                                      std::to_string(std::numeric_limits<std::uint32_t>::max()) +
+                                      " (the job stamp's 32 bits)");
+                }
                 fixedTime = n;
             }
             continue;

@@ -3,9 +3,6 @@
 namespace qzraster {
 namespace {
 
-// The platen command carries the platen's size in 16 bits.
-constexpr std::int32_t kLargestPlaten = 0xFFFF;
-
 std::string Size(std::int32_t width, std::int32_t height) {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
@@ -19,14 +16,9 @@ std::string PageSizeError(const hostcommon::Settings& settings, std::int32_t wid
     // A transfer file is a mask, not a job: it is not placed on the platen.
     const bool makeTransfer = print.transferMode == 1;
     if (!makeTransfer) {
+        // The platen's sides lie in their settings' ranges (1 to 65535).
         const std::int32_t platenWidth = job.platen.width;
         const std::int32_t platenHeight = job.platen.height;
-        if (platenWidth < 1 || platenWidth > kLargestPlaten || platenHeight < 1 ||
-            platenHeight > kLargestPlaten) {
-            return "the platen of " + Size(platenWidth, platenHeight) +
-                   " (job.platen.width x job.platen.height) is not one a job describes: each side 1 to " +
-                   std::to_string(kLargestPlaten) + " pixels";
-        }
         if (width > platenWidth || height > platenHeight) {
             return "the image of " + Size(width, height) + " does not fit the platen of " +
                    Size(platenWidth, platenHeight);

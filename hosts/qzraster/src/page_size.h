@@ -1,6 +1,7 @@
 // What a job can carry, checked before anything is written: the image on
-// the platen, the platen in the platen command, and, with the library's
-// limits, the width of its plane lines and the lines its line feeds name.
+// the platen (whose sides the settings' ranges hold to what the platen
+// command carries), and, with the library's limits, the width of its plane
+// lines and the lines its line feeds name.
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,12 @@ namespace {
 
 bool IsHandle(std::intptr_t handle) { return handle != 0 && handle != -1; }
 
+// A library code, with the settings behind it when there are any.
+std::string CodeText(std::int32_t code) {
+    const std::string behind = hostcommon::SettingsBehindCode(code);
+    return std::to_string(code) + (behind.empty() ? "" : " (" + behind + ")");
+}
+
 using Clock = std::chrono::steady_clock;
 
 // The export calls the host times itself.
@@ -134,7 +140,7 @@ int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& im
         (options.threads != ThreadChoice::kLibrary || options.times) &&
         options.controls->configure(handle, serial, options.times);
     if (!IsHandle(handle)) {
-        err << "qzraster: OpenYMImgProcessParam failed: error " << error << '\n';
+        err << "qzraster: OpenYMImgProcessParam failed: error " << CodeText(error) << '\n';
         exportsOk = false;
     } else if (options.threads != ThreadChoice::kLibrary && !engineControlled) {
         err << "qzraster: the thread policy cannot be set on this library's engine\n";
@@ -145,7 +151,7 @@ int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& im
         if (makeTransfer) {
             writer = exports.openTransfer(handle, width, host.resolutionCode, host.platenIndex, &error);
             if (!IsHandle(writer)) {
-                err << "qzraster: OpenYMMakeTransFileParam failed: error " << error << '\n';
+                err << "qzraster: OpenYMMakeTransFileParam failed: error " << CodeText(error) << '\n';
                 exportsOk = false;
             }
         }
@@ -198,14 +204,14 @@ int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& im
             if (result != 0) {
                 // Reported; the later bands are still fed, as the driver does.
                 err << "qzraster: " << entry << " at line " << top << " (" << lines
-                    << " lines) returned " << result << '\n';
+                    << " lines) returned " << CodeText(result) << '\n';
                 exportsOk = false;
             }
         }
         if (progress && bands > 0) *progress << '\n' << std::flush;
         if (IsHandle(writer)) {
             if (const std::int32_t result = exports.closeTransfer(writer); result != 0) {
-                err << "qzraster: CloseYMMakeTransFileParam returned " << result << '\n';
+                err << "qzraster: CloseYMMakeTransFileParam returned " << CodeText(result) << '\n';
                 exportsOk = false;
             }
         }
@@ -214,7 +220,7 @@ int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& im
             const std::int32_t result = exports.endPage(handle, altFlag);
             calls.pageEnd = Clock::now() - started;
             if (result != 0) {
-                err << "qzraster: YMEndPage returned " << result << '\n';
+                err << "qzraster: YMEndPage returned " << CodeText(result) << '\n';
                 exportsOk = false;
             }
         }
@@ -226,7 +232,7 @@ int PrintImage(const hostcommon::Settings& settings, hostcommon::ImageReader& im
         const std::int32_t closed = exports.close(handle);
         calls.close = Clock::now() - started;
         if (const std::int32_t result = closed; result != 0) {
-            err << "qzraster: CloseYMImgProcessParam returned " << result << '\n';
+            err << "qzraster: CloseYMImgProcessParam returned " << CodeText(result) << '\n';
             exportsOk = false;
         }
     }

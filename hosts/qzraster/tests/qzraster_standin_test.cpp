@@ -111,6 +111,15 @@ const ErrorCase kErrors[] = {
      "SETTINGS:L+1: job.platen.name holds at most 35 bytes"},
     {"NotWindows1252", "job.jobName = \xE2\x82\xAC\xE2\x86\x92\n", "",
      "SETTINGS:L+1: job.jobName: U+2192 is not in Windows-1252"},
+    // Settings that sized memory and time without a bound, and an output
+    // target the printer has not: refused before the image is opened.
+    {"ChokeAcross", "print.white.chokeX = 30000000\n", "-",
+     "SETTINGS:L+1: 30000000 does not fit print.white.chokeX (0 to 255)"},
+    {"ChokeAlong", "print.white.chokeY = 100000\n", "-",
+     "SETTINGS:L+1: 100000 does not fit print.white.chokeY (0 to 255)"},
+    {"RawWidth", "print.rawWidth = 100000000\n", "-",
+     "SETTINGS:L+1: 100000000 does not fit print.rawWidth (0 to 65535)"},
+    {"OutputTarget", "print.outputTarget = 9\n", "-", "SETTINGS:L+1: 9 does not fit print.outputTarget (0 to 2)"},
     {"ImageMissing", "", "-", "IMAGE: cannot read: No such file or directory"},
     {"ImageNotAnImage", "", "GIF89a", "IMAGE: not a PNG or PPM image"},
     {"ImageDecoderMessage", "", "P6\n4 4\n0\n", "IMAGE: maxval 0 outside 1 to 65535"},
@@ -177,19 +186,30 @@ TEST_F(StandinProgram, HelpAndKeysGoToStandardOutput) {
     while (std::getline(lines, line)) {
         std::istringstream words(line);
         std::string key, type, value;
-        EXPECT_TRUE(words >> key >> type >> value) << "'" << line << "' is not 'key type default'";
+        EXPECT_TRUE(words >> key >> type >> value) << "'" << line << "' is not 'key type range default'";
     }
-    EXPECT_NE(keys.out.find("print.white.optionValue                  uint8      1\n"), std::string::npos);
-    EXPECT_NE(keys.out.find("job.platen.height                        int32      9600\n"), std::string::npos);
+    EXPECT_NE(keys.out.find("print.white.optionValue                  uint8      0 to 255                 1\n"),
+              std::string::npos);
+    EXPECT_NE(keys.out.find("job.platen.height                        int32      1 to 65535               9600\n"),
+              std::string::npos);
+    EXPECT_NE(keys.out.find("job.jobName                              text[129]  -                        "),
+              std::string::npos);
 }
 
-TEST_F(StandinProgram, HeadMoveMode2FailsTheOpen) {
+// Each value in range, but no print mode delivers the white asked for at
+// 1200 dpi lines: the library's refusal names the settings behind it.
+TEST_F(StandinProgram, AnOpenWithoutAPrintModeNamesTheSettings) {
     hostcommon::testing::WritePicture(Path("picture.png"), PictureFormat::kPngRgb8);
     const std::string output = Path("job.ymk8");
-    const ProgramRun r = Qzraster(Settings("job.headMoveMode = 2\n"), Path("picture.png"), output);
+    const ProgramRun r = Qzraster(
+        Settings("job.inkSelect = 2\nprint.white.whiteUsed = 1\nprint.white.maxWhite = 900\n"),
+        Path("picture.png"), output);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "qzraster: OpenYMImgProcessParam failed: error -426\nqzraster: " + output +
-                         " not written\n");
+    EXPECT_EQ(r.err, "qzraster: OpenYMImgProcessParam failed: error -26 (no print mode reaches "
+                     "print.white.maxWhite at print.resolution.yMode and print.white.passMode, with "
+                     "job.whiteBlocks, print.twoLayerWhite, print.whiteColorPause and job.inkSelect as "
+                     "they are)\nqzraster: " +
+                         output + " not written\n");
     EXPECT_FALSE(fs::exists(output));
     EXPECT_EQ(Leftovers({"settings.txt", "picture.png"}), std::vector<std::string>{});
 }
@@ -439,8 +459,13 @@ TEST_F(StandinProgram, BadRunOptionsExit2) {
         {"--threads 2 a b c", "--threads takes 1 or 4"},
         {"--threads x a b c", "--threads takes 1 or 4"},
         {"a b c --threads", "'--threads' needs a value"},
-        {"--fixed-time -5 a b c", "--fixed-time takes seconds since 1970"},
-        {"--fixed-time 12s a b c", "--fixed-time takes seconds since 1970"},
+        {"--fixed-time -5 a b c", "--fixed-time takes seconds since 1970, 0 to 4294967295 (the job stamp's 32 bits)"},
+        {"--fixed-time 12s a b c", "--fixed-time takes seconds since 1970, 0 to 4294967295 (the job stamp's 32 bits)"},
+        // Past 32 bits the stamp would wrap: 4294967296 read as 1970.
+        {"--fixed-time 4294967296 a b c",
+         "--fixed-time takes seconds since 1970, 0 to 4294967295 (the job stamp's 32 bits)"},
+        {"--fixed-time 99999999999999 a b c",
+         "--fixed-time takes seconds since 1970, 0 to 4294967295 (the job stamp's 32 bits)"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = Run(QZRASTER_STANDIN_PATH, c.args);
@@ -482,6 +507,9 @@ TEST_F(StandinProgram, FixedTimeAndFixedHostReachTheJob) {
     EXPECT_NE(environment.find(std::string("fixed host\0", 11)), std::string::npos);
     EXPECT_EQ(other.find("fixed host"), std::string::npos);
     EXPECT_NE(other.find("Other CPU"), std::string::npos);
+    // The last second a stamp holds: all 32 bits set, in the start command.
+    const std::string last = job("--fixed-host --fixed-time 4294967295", "plain.txt", "e.ymk8");
+    EXPECT_EQ(last.substr(2432 + 8, 4), std::string(4, '\xFF'));
 }
 
 // The stand-in log lines that carry the band's pixels.

@@ -268,7 +268,7 @@ const std::vector<std::string> kAllCalls = {"open", "process", "process", "proce
 
 const FailureCase kFailures[] = {
     {"OpenFails", [](FakeLibrary& l, Settings&) { l.openError = -426; }, 1,
-     {"OpenYMImgProcessParam failed: error -426", "OUTPUT not written"}, {"open"}},
+     {"OpenYMImgProcessParam failed: error -426 (job.headMoveMode is neither 0 nor 1)", "OUTPUT not written"}, {"open"}},
     {"BandFailsAndLaterBandsAreStillFed", [](FakeLibrary& l, Settings&) { l.bandResults[1] = -7; }, 1,
      {"YMImgProcess at line 2 (2 lines) returned -7", "OUTPUT not written"}, kAllCalls},
     {"RgbaBandFails",

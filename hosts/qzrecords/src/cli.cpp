@@ -10,6 +10,7 @@
 #include "drvcommon/oemdev.h"
 #include "drvcommon/oemdevfields.h"
 #include "drvrender/jobrecords.h"
+#include "hostcommon/devmode_checks.h"
 #include "hostcommon/devmode_file.h"
 #include "hostcommon/options.h"
 #include "platform/root.h"
@@ -108,10 +109,16 @@ int RunQzrecords(int argc, const char* const* argv, std::ostream& out, std::ostr
         }
     }
     for (const std::string& s : o.settings) {
-        if (const std::string e = SetOemDevField(dev, s); !e.empty()) {
+        std::string e = SetOemDevField(dev, s);
+        if (e.empty()) e = hostcommon::DevModeSetFault(s);
+        if (!e.empty()) {
             err << "qzrecords: --set " << s << ": " << e << "\n";
             return 2;
         }
+    }
+    if (const std::string range = hostcommon::DevModeRecordsFault(dev); !range.empty()) {
+        err << "qzrecords: " << range << "\n";
+        return 2;
     }
 
     drvrender::OpenContext context;

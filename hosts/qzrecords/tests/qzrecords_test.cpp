@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "drvcommon/oemdev.h"
 #include "envhelpers/envhelpers.h"
 #include "hostcommon/settings.h"
 #include "hostcommon/settings_keys.h"
@@ -173,6 +174,37 @@ TEST_F(QzRecords, MissingPlatenListFailsWithTheRecordsWritten) {
     EXPECT_STREQ(run.settings.job.jobName, "x");
     EXPECT_EQ(run.settings.job.compression, 1);
     EXPECT_EQ(run.settings.print.inkLimit, 180);
+}
+
+// A value outside its range is refused, with nothing written: a --set of a
+// device-mode field (by name or by offset), and what the developer override
+// puts into the records.
+TEST_F(QzRecords, OutOfRangeSettingsAreRefused) {
+    const std::string overrideOn = "@" + std::to_string(debugblock::kMarker) + "=1784";
+    const auto at = [](std::size_t offset, const std::string& value) {
+        return "@" + std::to_string(offset) + "=" + value;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--set", "resolution=9"}, "qzrecords: --set resolution=9: 9 does not fit resolution (1 to 4)\n"},
+        {{"--set", "chokeWidth=-1"}, "qzrecords: --set chokeWidth=-1: -1 does not fit chokeWidth (0 to 10)\n"},
+        {{"--set", "@0x2DC=0"}, "qzrecords: --set @0x2DC=0: 0 does not fit resolution (@0x2DC) (1 to 4)\n"},
+        {{"--set", overrideOn, "--set", at(debugblock::kEnable, "1"), "--set", at(debugblock::kEnableRender, "1"),
+          "--set", at(debugblock::kPassMode, "2"), "--set", at(debugblock::kRawWidth, "100000000")},
+         "qzrecords: in the records of the device mode, 100000000 does not fit print.rawWidth (0 to 65535) (the "
+         "developer override is in force)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"qzrecords"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        std::ostringstream out, err;
+        EXPECT_EQ(qzrecords::RunQzrecords(static_cast<int>(argv.size()), argv.data(), out, err), 2);
+        EXPECT_EQ(err.str(), c.message);
+        EXPECT_TRUE(out.str().empty());
+    }
 }
 
 TEST_F(QzRecords, UsageFaultsExitTwo) {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <sstream>
 
+#include "error_words.h"
+#include "job_state.h"
 #include "platform/error_detail.h"
 #include "platform/fileops.h"
 #include "platform/root.h"
@@ -42,7 +44,82 @@ constexpr char kUsage[] =
     "       qzspool print PRINTER FILE\n"
     "       qzspool delete-job PRINTER ID\n"
     "       qzspool pause-job PRINTER ID | resume-job PRINTER ID | restart-job PRINTER ID\n"
-    "       qzspool store [--sync on|off]\n";
+    "       qzspool store [--sync on|off]\n"
+    "       qzspool --help\n";
+
+// The text of --help.
+std::string Help() {
+    const std::string kept = std::to_string(admin::kHistoryKept);
+    return "usage: qzspool COMMAND [ARGUMENTS]\n"
+           "\n"
+           "Administers the spooler of the machine root $QZ_ROOT (ports, drivers,\n"
+           "printers, jobs) and prints files through it. No command needs the\n"
+           "administrator right.\n"
+           "\n"
+           "  list                    printers (port, driver, jobs), ports (monitor),\n"
+           "                          drivers\n"
+           "  jobs [PRINTER]          the jobs in the queues: id, printer, document,\n"
+           "                          status, bytes, state\n"
+           "  history                 the last " + kept + " jobs that ended (printed, failed\n"
+           "                          or deleted), oldest first: id, printer, document,\n"
+           "                          bytes, status, output file, error, state; older\n"
+           "                          ones are removed\n"
+           "  add-port NAME [--host HOST [--port NUMBER]]\n"
+           "                          a local port (a file under spool/output/), or with\n"
+           "                          --host a TCP port to HOST:NUMBER (default 9100)\n"
+           "  add-driver NAME [--data-file F] [--render F] [--ui F] [--files F,F...]\n"
+           "                  [--monitor NAME]\n"
+           "                          a driver record of files in the driver folder,\n"
+           "                          with the language monitor NAME when given\n"
+           "  add-printer NAME --driver DRIVER --port PORT\n"
+           "  set PRINTER [--hold on|off] [--keep on|off]\n"
+           "              [--managers everyone|administrators] [--port PORT]\n"
+           "                          the printer's options: hold new jobs, keep printed\n"
+           "                          jobs, who may manage it; --port moves it to PORT\n"
+           "  print PRINTER FILE      prints FILE as a RAW job and says what became of it\n"
+           "  delete-job PRINTER ID\n"
+           "  pause-job PRINTER ID    holds the job; it is not sent until resumed\n"
+           "  resume-job PRINTER ID   releases a held job, which is sent at once\n"
+           "  restart-job PRINTER ID  sends a failed job, or a printed one the printer\n"
+           "                          keeps, again from its first byte\n"
+           "  store [--sync on|off]   whether every change of the spooler's files is on\n"
+           "                          the disk before the command ends (off by default)\n"
+           "  fault FUNCTION NTH (--error CODE | --written COUNT) | fault clear\n"
+           "                          for tests: the NTH call of FUNCTION in a process\n"
+           "                          fails with CODE (WritePrinter: reports COUNT\n"
+           "                          written)\n"
+           "  inject PRINTER DOCUMENT STATUS\n"
+           "                          for tests: a job record with STATUS bits that is\n"
+           "                          never sent\n"
+           "  --help                  this text\n"
+           "\n"
+           "jobs and history write one job a line, its columns separated by tabs,\n"
+           "with a header row when the output is a terminal. The status is the\n"
+           "job's status bits; the last column says the same in words:\n"
+           "\n"
+           "  queued             waiting to be sent, or for its port (0x0)\n"
+           "  held               paused: sent when resumed (0x1)\n"
+           "  spooling           its file is being written (0x8)\n"
+           "  printing           being sent (0x10); 'printing, every byte sent'\n"
+           "                     waits for the printer to confirm it (0x90)\n"
+           "  printed            the printer took it whole (0x1080)\n"
+           "  failed (N: words)  its delivery failed with error N (0x2);\n"
+           "                     restart-job sends it again\n"
+           "  being deleted      a delete is taking it (0x4); in the history,\n"
+           "                     deleted\n"
+           "  ..., the printer may hold it\n"
+           "                     failed or deleted after its last byte went out,\n"
+           "                     before the printer confirmed it (0x82)\n"
+           "  ..., held          paused as well (0x1)\n"
+           "  ..., offline       its port found the printer offline (0x20)\n"
+           "\n"
+           "print, resume-job and restart-job then say 'job N delivered' for a job\n"
+           "the printer took whole, 'job N deleted' for one a delete stopped, or\n"
+           "'job N status 0xS' and its state after a tab.\n"
+           "\n"
+           "Exit status: 0 done, 1 the operation failed, 2 usage, 3 the job was\n"
+           "printed (or deleted) but its record could not be written.\n";
+}
 
 // SetJobW's answer for a job being spooled, printed or deleted (busy).
 constexpr std::uint32_t kJobOnItsWay = 170;
@@ -108,37 +185,6 @@ std::string Shown(std::u16string_view path) {
     return p.native();
 }
 
-// What a failed call's error code means to the user of these commands, in
-// words; the number follows for reference. Codes without words of their own
-// take the system's text.
-std::string ErrorWords(std::uint32_t code) {
-    switch (code) {
-        case win::ERROR_INVALID_PRINTER_NAME: return "no such printer";
-        case win::ERROR_UNKNOWN_PORT: return "no such port";
-        case win::ERROR_UNKNOWN_PRINTER_DRIVER: return "no such driver";
-        case win::ERROR_UNKNOWN_PRINT_MONITOR: return "no such monitor";
-        case win::ERROR_FILE_NOT_FOUND: return "no such file";
-        case win::ERROR_PRINTER_ALREADY_EXISTS: return "a printer of that name exists already";
-        case win::ERROR_ACCESS_DENIED: return "access denied";
-        // The spool folder's and the registry's files alike; the cause noted
-        // beside the code names which.
-        case win::ERROR_REGISTRY_IO_FAILED: return "a file the system keeps could not be read or written";
-        case win::ERROR_PROCESS_ABORTED: return "the program that was to send the job ended before it was done";
-    }
-    std::string text = N(win::FormatSystemMessage(code));
-    if (text.starts_with("Error ")) return "failed";
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
-// A code in words with its number, and the cause `detail` when there is one.
-std::string Described(std::uint32_t code, const std::string& detail) {
-    std::string text = ErrorWords(code) + " (error " + std::to_string(code) + ")";
-    if (!detail.empty()) text += ": " + detail;
-    return text;
-}
-
 // The failure in words with its number, and the cause when the layer named
 // one for that number (a file that cannot be read and where); `detail` in
 // place of the thread's note when given.
@@ -197,11 +243,15 @@ int List(std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-int Jobs(const Parsed& p, std::ostream& out, std::ostream& err) {
-    const auto row = [&](const win::JOB_INFO_2W& j) {
-        out << j.JobId << "\t" << N(j.pPrinterName) << "\t" << N(j.pDocument) << "\t" << Hex(j.Status) << "\t"
-            << j.Size << "\n";
-    };
+// How the listings are written: with a header row for a person at a
+// terminal; scripts read the rows alone.
+struct Listing {
+    std::ostream& out;
+    bool terminal = false;
+};
+
+int Jobs(const Parsed& p, const Listing& listing, std::ostream& err) {
+    std::ostream& out = listing.out;
     std::vector<std::u16string> names;
     if (!p.words.empty()) {
         names.push_back(W(p.words[0]));
@@ -212,9 +262,10 @@ int Jobs(const Parsed& p, std::ostream& out, std::ostream& err) {
         }
         for (const auto& printer : printers) names.push_back(printer.pPrinterName);
     }
-    // Jobs whose record names a printer that is not there: listed under the
-    // name they hold, and said, so they can be deleted.
+    // Jobs whose record names a printer that is not there are listed under
+    // the name they hold, and said, so they can be deleted.
     bool strays = p.words.empty();
+    std::vector<win::JOB_INFO_2W> jobs;
     for (const auto& name : names) {
         win::HANDLE h = nullptr;
         if (!win::OpenPrinterW(name.c_str(), &h, nullptr)) {
@@ -225,26 +276,69 @@ int Jobs(const Parsed& p, std::ostream& out, std::ostream& err) {
             strays = true;
             continue;
         }
-        std::vector<win::JOB_INFO_2W> jobs;
-        const bool listed = win::EnumJobsW(h, 0, 0xFFFFFFFFu, 2, &jobs);
+        std::vector<win::JOB_INFO_2W> queue;
+        const bool listed = win::EnumJobsW(h, 0, 0xFFFFFFFFu, 2, &queue);
         const std::uint32_t code = win::GetLastError();
         win::ClosePrinter(h);
         if (!listed) return Failed(err, "listing the jobs of " + N(name), code);
-        for (const auto& j : jobs) row(j);
+        jobs.insert(jobs.end(), queue.begin(), queue.end());
     }
-    if (!strays) return 0;
-    std::vector<win::JOB_INFO_2W> jobs;
-    if (const std::uint32_t code = admin::JobsOfUnknownPrinters(&jobs); code != 0) {
-        return Failed(err, "listing jobs", code);
+    std::vector<win::JOB_INFO_2W> unknown;
+    if (strays) {
+        if (const std::uint32_t code = admin::JobsOfUnknownPrinters(&unknown); code != 0) {
+            return Failed(err, "listing jobs", code);
+        }
+        if (!p.words.empty()) {
+            std::erase_if(unknown,
+                          [&](const win::JOB_INFO_2W& j) { return !EqualsNoCase(j.pPrinterName, names[0]); });
+            if (unknown.empty()) return Failed(err, "opening " + p.words[0], win::ERROR_INVALID_PRINTER_NAME);
+        }
+        jobs.insert(jobs.end(), unknown.begin(), unknown.end());
     }
-    if (!p.words.empty()) {
-        std::erase_if(jobs, [&](const win::JOB_INFO_2W& j) { return !EqualsNoCase(j.pPrinterName, names[0]); });
-        if (jobs.empty()) return Failed(err, "opening " + p.words[0], win::ERROR_INVALID_PRINTER_NAME);
+    // A failed job's error: the one its record keeps, else the history's;
+    // read only when one failed.
+    std::map<std::uint32_t, std::uint32_t> errors;
+    if (std::any_of(jobs.begin(), jobs.end(),
+                    [](const win::JOB_INFO_2W& j) { return (j.Status & win::JOB_STATUS_ERROR) != 0; })) {
+        for (const admin::HistoryRecord& h : admin::History()) errors[h.id] = h.error;
+        for (const auto& [id, error] : admin::JobErrors()) errors[id] = error;
     }
+    if (listing.terminal) out << "id\tprinter\tdocument\tstatus\tbytes\tstate\n";
     for (const auto& j : jobs) {
-        row(j);
+        const auto error = errors.find(j.JobId);
+        out << j.JobId << "\t" << N(j.pPrinterName) << "\t" << N(j.pDocument) << "\t" << Hex(j.Status) << "\t"
+            << j.Size << "\t"
+            << JobStateWords(j.Status, error != errors.end() ? error->second : 0, JobPlace::kQueue) << "\n";
+    }
+    for (const auto& j : unknown) {
         err << "qzspool: job " << j.JobId << " names printer \"" << N(j.pPrinterName)
             << "\", which is not there; delete-job with that name and id deletes it\n";
+    }
+    return 0;
+}
+
+// The history, oldest first, and when it holds all it keeps, that older
+// records were removed: on the listing's last line at a terminal, else on
+// standard error so that the rows stay the rows.
+int History(const Listing& listing, std::ostream& err) {
+    std::vector<admin::HistoryRecord> history;
+    if (const std::uint32_t code = admin::ReadHistory(&history); code != 0) {
+        return Failed(err, "reading the history", code);
+    }
+    std::ostream& out = listing.out;
+    if (listing.terminal) out << "id\tprinter\tdocument\tbytes\tstatus\toutput\terror\tstate\n";
+    for (const auto& h : history) {
+        out << h.id << "\t" << N(h.printer) << "\t" << N(h.document) << "\t" << h.bytes << "\t" << Hex(h.status)
+            << "\t" << Shown(h.output) << "\t" << h.error << "\t"
+            << JobStateWords(h.status, h.error, JobPlace::kHistory) << "\n";
+    }
+    const std::string kept = "the history keeps the last " + std::to_string(admin::kHistoryKept) + " jobs that ended";
+    // A full history may have had no more records than it shows; said so.
+    const bool full = history.size() >= admin::kHistoryKept;
+    if (listing.terminal) {
+        out << "(" << kept << (full ? "; any older ones were removed" : "") << ")\n";
+    } else if (full) {
+        err << "qzspool: " << kept << "; any older ones were removed\n";
     }
     return 0;
 }
@@ -289,6 +383,12 @@ int NotRecorded(std::ostream& err, std::uint32_t id, const char* what, const spo
     return kNotRecorded;
 }
 
+// "job N status 0xS", and after a tab its state in words.
+std::string StatusLine(std::uint32_t id, std::uint32_t status, std::uint32_t error) {
+    return "job " + std::to_string(id) + " status " + Hex(status) + "\t" +
+           JobStateWords(status, error, JobPlace::kQueue) + "\n";
+}
+
 // What became of job `id` after the call that may have sent it (`outcome`,
 // open printer `h`): "delivered" only for a job the printer took, "deleted"
 // for one a delete took, the delivery's error for one that failed, and the
@@ -305,7 +405,7 @@ int Told(win::HANDLE h, std::uint32_t id, const spooler::JobOutcome& outcome, bo
         }
         // A printer that keeps printed jobs lists it, printed.
         if (win::GetJobW(h, id, 2, &job)) {
-            out << "job " << id << " status " << Hex(job.Status) << "\n";
+            out << StatusLine(id, job.Status, 0);
         } else {
             out << "job " << id << " delivered\n";
         }
@@ -317,8 +417,12 @@ int Told(win::HANDLE h, std::uint32_t id, const spooler::JobOutcome& outcome, bo
         return Failed(err, printing, win::ERROR_PRINT_CANCELLED, "");
     }
     const bool listed = win::GetJobW(h, id, 2, &job);
-    if (listed) out << "job " << id << " status " << Hex(job.Status) << "\n";
-    if (outcome.jobId == id && outcome.kind == Kind::kFailed) {
+    const bool failed = outcome.jobId == id && outcome.kind == Kind::kFailed;
+    // The error of a job that failed before this call.
+    const std::uint32_t earlier =
+        listed && !failed && (job.Status & win::JOB_STATUS_ERROR) != 0 ? DeliveryError(id, outcome) : 0;
+    if (listed) out << StatusLine(id, job.Status, failed ? outcome.error : earlier);
+    if (failed) {
         const int code = Failed(err, printing, outcome.error, outcome.errorDetail);
         if (outcome.recordError != 0) {
             err << "qzspool: the end of job " << id << " could not be recorded: "
@@ -330,7 +434,7 @@ int Told(win::HANDLE h, std::uint32_t id, const spooler::JobOutcome& outcome, bo
         out << "job " << id << " is not in the queue any more\n";
         return 0;
     }
-    if (control && (job.Status & win::JOB_STATUS_ERROR) != 0) return Failed(err, printing, DeliveryError(id, outcome));
+    if (control && (job.Status & win::JOB_STATUS_ERROR) != 0) return Failed(err, printing, earlier);
     return 0;
 }
 
@@ -434,8 +538,9 @@ int ControlJob(const Parsed& p, win::DWORD command, const std::string& verb, std
     return told;
 }
 
-int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
     if (args.empty()) return 2;
+    const Listing listing{out, terminal};
     const std::string& command = args[0];
     auto parsed = Parse(args, 1);
     if (!parsed) return 2;
@@ -444,18 +549,8 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return code == 0 ? 0 : Failed(err, what, code);
     };
     if (command == "list") return List(out, err);
-    if (command == "jobs") return Jobs(p, out, err);
-    if (command == "history") {
-        std::vector<admin::HistoryRecord> history;
-        if (const std::uint32_t code = admin::ReadHistory(&history); code != 0) {
-            return Failed(err, "reading the history", code);
-        }
-        for (const auto& h : history) {
-            out << h.id << "\t" << N(h.printer) << "\t" << N(h.document) << "\t" << h.bytes
-                << "\t" << Hex(h.status) << "\t" << Shown(h.output) << "\t" << h.error << "\n";
-        }
-        return 0;
-    }
+    if (command == "jobs") return Jobs(p, listing, err);
+    if (command == "history") return History(listing, err);
     if (command == "add-port") {
         if (p.words.size() != 1) return 2;
         if (!p.options.count("host")) {
@@ -624,8 +719,12 @@ int Dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    int code = Dispatch(args, out, err);
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        out << Help();
+        return 0;
+    }
+    int code = Dispatch(args, out, err, terminal);
     if (code == 2) err << kUsage;
     std::istringstream notices(spooler::TakeSpoolNotice());
     for (std::string line; std::getline(notices, line);) err << "qzspool: " << line << "\n";

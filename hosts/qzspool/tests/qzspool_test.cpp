@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "job_state.h"
 #include "platform/root.h"
 #include "platform/spooler.h"
 #include "platform_testing/other_user.h"
@@ -98,7 +100,7 @@ TEST_F(QzspoolTest, NewUserPrintsAFileToLpt1) {
     Result printed = Qzspool({"print", "Test", file});
     ASSERT_EQ(printed.code, 0) << printed.err;
     EXPECT_EQ(printed.out, "job 1 delivered\n");
-    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\tjob.ymk8f\t5000\t0x1080\toutput/LPT1_/1.prn\t0\n");
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\tjob.ymk8f\t5000\t0x1080\toutput/LPT1_/1.prn\t0\tprinted\n");
     Result list = Qzspool({"list"});
     EXPECT_NE(list.out.find("  Test\tport LPT1:\tdriver Test RAW\tjobs 0\n"), std::string::npos)
         << list.out;
@@ -111,11 +113,11 @@ TEST_F(QzspoolTest, OptionsFaultsInjectedJobsAndDeletion) {
     ASSERT_EQ(Qzspool({"set", "Net", "--hold", "on"}).code, 0);
     std::string file = (root.path() / "a.bin").native();
     std::ofstream(file) << "abc";
-    EXPECT_EQ(Qzspool({"print", "Net", file}).out, "job 1 status 0x1\n");
+    EXPECT_EQ(Qzspool({"print", "Net", file}).out, "job 1 status 0x1\theld\n");
     EXPECT_EQ(Qzspool({"inject", "Net", "ghost", "0x10"}).out, "job 2\n");
-    EXPECT_EQ(Qzspool({"jobs"}).out, "1\tNet\ta.bin\t0x1\t3\n2\tNet\tghost\t0x10\t0\n");
+    EXPECT_EQ(Qzspool({"jobs"}).out, "1\tNet\ta.bin\t0x1\t3\theld\n2\tNet\tghost\t0x10\t0\tprinting\n");
     EXPECT_EQ(Qzspool({"delete-job", "Net", "1"}).code, 0);
-    EXPECT_EQ(Qzspool({"jobs", "Net"}).out, "2\tNet\tghost\t0x10\t0\n");
+    EXPECT_EQ(Qzspool({"jobs", "Net"}).out, "2\tNet\tghost\t0x10\t0\tprinting\n");
     ASSERT_EQ(Qzspool({"fault", "StartDocPrinterW", "1", "--error", "5"}).code, 0);
     Result refused = Qzspool({"print", "Net", file});
     EXPECT_EQ(refused.code, 1);
@@ -125,7 +127,7 @@ TEST_F(QzspoolTest, OptionsFaultsInjectedJobsAndDeletion) {
     ASSERT_EQ(Qzspool({"add-port", "IP_10.0.0.10", "--host", "10.0.0.10"}).code, 0);
     ASSERT_EQ(Qzspool({"set", "Net", "--port", "IP_10.0.0.10"}).code, 0);
     EXPECT_NE(Qzspool({"list"}).out.find("  Net\tport IP_10.0.0.10\t"), std::string::npos);
-    EXPECT_EQ(Qzspool({"print", "Net", file}).out, "job 3 status 0x1\n") << "still held";
+    EXPECT_EQ(Qzspool({"print", "Net", file}).out, "job 3 status 0x1\theld\n") << "still held";
 }
 
 TEST_F(QzspoolTest, UsageErrors) {
@@ -143,6 +145,93 @@ TEST_F(QzspoolTest, UsageErrors) {
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find("usage: qzspool"), std::string::npos);
     }
+}
+
+// Every combination of status bits the spooler makes, and a few only
+// `inject` makes, in words, as a queue and the history show them.
+TEST(JobStateWords, NameTheStateAndWhatElseHolds) {
+    using qz::qzspool::JobPlace;
+    using qz::qzspool::JobStateWords;
+    const struct {
+        std::uint32_t status;
+        std::uint32_t error;
+        JobPlace place;
+        const char* words;
+    } cases[] = {
+        {0x0, 0, JobPlace::kQueue, "queued"},
+        {0x1, 0, JobPlace::kQueue, "held"},
+        {0x8, 0, JobPlace::kQueue, "spooling"},
+        {0x9, 0, JobPlace::kQueue, "spooling, held"},
+        {0x10, 0, JobPlace::kQueue, "printing"},
+        {0x11, 0, JobPlace::kQueue, "printing, held"},
+        {0x90, 0, JobPlace::kQueue, "printing, every byte sent"},
+        {0x1080, 0, JobPlace::kHistory, "printed"},
+        {0x1081, 0, JobPlace::kQueue, "printed, held"},
+        {0x2, 10060, JobPlace::kHistory,
+         "failed (10060: a connection attempt failed because the connected party did not properly respond after a "
+         "period of time, or established connection failed because connected host has failed to respond)"},
+        {0x2, 1067, JobPlace::kQueue, "failed (1067: the program that was to send the job ended before it was done)"},
+        {0x2, 0, JobPlace::kQueue, "failed"},
+        {0x2, 99999, JobPlace::kQueue, "failed (99999)"},
+        {0x3, 10061, JobPlace::kQueue,
+         "failed (10061: no connection could be made because the target machine actively refused it), held"},
+        // The sender ended after the last byte went out: never confirmed.
+        {0x82, 1067, JobPlace::kHistory,
+         "failed (1067: the program that was to send the job ended before it was done), the printer may hold it"},
+        {0x22, 1167, JobPlace::kQueue, "failed (1167: the device is not connected)"},
+        {0x4, 0, JobPlace::kQueue, "being deleted"},
+        {0x14, 0, JobPlace::kQueue, "being deleted"},
+        {0x5, 0, JobPlace::kHistory, "deleted"},
+        {0x94, 0, JobPlace::kHistory, "deleted, the printer may hold it"},
+        {0x20, 0, JobPlace::kQueue, "queued, offline"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JobStateWords(c.status, c.error, c.place), c.words) << std::hex << c.status;
+    }
+}
+
+// At a terminal the listings start with a row naming their columns, and the
+// history ends saying how much it keeps; scripts get the rows alone. A
+// history that holds all it keeps says that older records were removed,
+// on standard error for scripts.
+TEST_F(QzspoolTest, ListingsNameTheirColumnsAtATerminalAndTheHistorySaysWhatItKeeps) {
+    ASSERT_EQ(Qzspool({"add-driver", "Test RAW"}).code, 0);
+    ASSERT_EQ(Qzspool({"add-printer", "Test", "--driver", "Test RAW", "--port", "LPT1:"}).code, 0);
+    const std::string file = (root.path() / "a.bin").native();
+    std::ofstream(file) << "abc";
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 1 delivered\n");
+    ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on"}).code, 0);
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 2 status 0x1\theld\n");
+    const auto atTerminal = [](std::vector<std::string> args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = qz::qzspool::Run(args, out, err, true);
+        return Result{code, out.str(), err.str()};
+    };
+    const Result jobs = atTerminal({"jobs"});
+    EXPECT_EQ(jobs.out, "id\tprinter\tdocument\tstatus\tbytes\tstate\n2\tTest\ta.bin\t0x1\t3\theld\n");
+    const std::string row = "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\tprinted\n";
+    const Result history = atTerminal({"history"});
+    EXPECT_EQ(history.out, "id\tprinter\tdocument\tbytes\tstatus\toutput\terror\tstate\n" + row +
+                               "(the history keeps the last 1000 jobs that ended)\n");
+    EXPECT_EQ(history.err, "");
+
+    // Filled up to what it keeps, with the records of earlier jobs.
+    std::ofstream lines(qz::MachineRoot() / "spool/history.jsonl", std::ios::app);
+    for (int id = 3; id <= 1001; ++id) {
+        lines << R"({"id":)" << id << R"(,"printer":"Test","document":"old","bytes":3,"status":4224,)"
+              << R"("controls":[],"output":"","error":0})" << "\n";
+    }
+    lines.close();
+    const Result full = Qzspool({"history"});
+    EXPECT_TRUE(full.out.starts_with(row)) << full.out.substr(0, 200);
+    EXPECT_EQ(std::count(full.out.begin(), full.out.end(), '\n'), 1000);
+    EXPECT_EQ(full.err, "qzspool: the history keeps the last 1000 jobs that ended; any older ones were removed\n");
+    const Result fullAtTerminal = atTerminal({"history"});
+    EXPECT_TRUE(fullAtTerminal.out.ends_with(
+        "1001\tTest\told\t3\t0x1080\t-\t0\tprinted\n"
+        "(the history keeps the last 1000 jobs that ended; any older ones were removed)\n"));
+    EXPECT_EQ(fullAtTerminal.err, "");
 }
 
 // A failed operation says what is missing in words and keeps the number.
@@ -199,7 +288,19 @@ TEST_F(QzspoolTest, AFailedJobIsRestartedOnceThePrinterIsOn) {
     std::ofstream(file, std::ios::binary) << data;
     const Result failed = Qzspool({"print", "Net", file});
     EXPECT_EQ(failed.code, 1);
-    EXPECT_EQ(failed.out, "job 1 status 0x2\n");
+    EXPECT_EQ(failed.out, "job 1 status 0x2\tfailed (10061: no connection could be made because the target machine actively refused it)\n");
+
+    // Held, and its record gone from the history: the job's own record still
+    // has the code.
+    ASSERT_EQ(Qzspool({"pause-job", "Net", "1"}).code, 0);
+    std::filesystem::remove(qz::MachineRoot() / "spool" / "history.jsonl");
+    const std::string refused = "failed (10061: no connection could be made because the target machine actively refused it)";
+    EXPECT_EQ(Qzspool({"jobs"}).out, "1\tNet\tjob.ymk8f\t0x3\t200000\t" + refused + ", held\n");
+    const Result resumed = Qzspool({"resume-job", "Net", "1"});
+    EXPECT_EQ(resumed.code, 1);
+    EXPECT_EQ(resumed.out, "job 1 status 0x2\t" + refused + "\n");
+    EXPECT_EQ(resumed.err, "qzspool: printing job 1 failed: no connection could be made because the target machine "
+                           "actively refused it (error 10061)\n");
 
     qz::testing::TcpSink printer("127.0.0.1", port);
     const Result restarted = Qzspool({"restart-job", "Net", "1"});
@@ -209,8 +310,7 @@ TEST_F(QzspoolTest, AFailedJobIsRestartedOnceThePrinterIsOn) {
     const auto received = printer.connections();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_TRUE(std::string(received[0].data.begin(), received[0].data.end()) == data);
-    EXPECT_EQ(Qzspool({"history"}).out, "1\tNet\tjob.ymk8f\t0\t0x2\t-\t10061\n"
-                                        "1\tNet\tjob.ymk8f\t200000\t0x1080\t-\t0\n");
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tNet\tjob.ymk8f\t200000\t0x1080\t-\t0\tprinted\n");
     EXPECT_EQ(Qzspool({"jobs"}).out, "");
 }
 
@@ -222,7 +322,7 @@ TEST_F(QzspoolTest, JobControlsSayWhatTheyDid) {
     ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on", "--keep", "on"}).code, 0);
     const std::string file = (root.path() / "a.bin").native();
     std::ofstream(file) << "abc";
-    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 1 status 0x1\n");
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 1 status 0x1\theld\n");
     ASSERT_EQ(Qzspool({"inject", "Test", "busy", "0x10"}).out, "job 2\n");
     const struct {
         std::vector<std::string> args;
@@ -230,11 +330,11 @@ TEST_F(QzspoolTest, JobControlsSayWhatTheyDid) {
         std::string out;
         std::string err;
     } steps[] = {
-        {{"restart-job", "Test", "1"}, 0, "job 1 status 0x1\n", ""},
-        {{"resume-job", "Test", "1"}, 0, "job 1 status 0x1080\n", ""},
-        {{"pause-job", "Test", "1"}, 0, "job 1 status 0x1081\n", ""},
-        {{"restart-job", "Test", "1"}, 0, "job 1 status 0x1\n", ""},
-        {{"resume-job", "Test", "1"}, 0, "job 1 status 0x1080\n", ""},
+        {{"restart-job", "Test", "1"}, 0, "job 1 status 0x1\theld\n", ""},
+        {{"resume-job", "Test", "1"}, 0, "job 1 status 0x1080\tprinted\n", ""},
+        {{"pause-job", "Test", "1"}, 0, "job 1 status 0x1081\tprinted, held\n", ""},
+        {{"restart-job", "Test", "1"}, 0, "job 1 status 0x1\theld\n", ""},
+        {{"resume-job", "Test", "1"}, 0, "job 1 status 0x1080\tprinted\n", ""},
         {{"restart-job", "Test", "2"}, 1, "", "qzspool: restarting job 2 failed: the job is being spooled, printed or deleted (error 170)\n"},
         {{"restart-job", "Test", "9"}, 1, "", "qzspool: restarting job 9 failed: no such job (error 87)\n"},
         {{"resume-job", "Test", "9"}, 1, "", "qzspool: resuming job 9 failed: no such job (error 87)\n"},
@@ -253,8 +353,8 @@ TEST_F(QzspoolTest, JobControlsSayWhatTheyDid) {
         }
     }
     // Delivered twice: once resumed, once restarted and resumed.
-    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\n"
-                                        "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\n");
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\tprinted\n"
+                                        "1\tTest\ta.bin\t3\t0x1080\toutput/LPT1_/1.prn\t0\tprinted\n");
 }
 
 std::string ReadText(const std::filesystem::path& path) {
@@ -274,25 +374,32 @@ Result QzspoolProgram(const std::string& args, const std::string& environment = 
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
-
-// A machine root that another user owns or that others may write is
-// refused before anything is read or made in it, in words naming it.
+// A machine root that another user owns, that lies in a folder others may
+// write, or that is a link to nothing is refused before anything is read or
+// made, in words naming it; the user's own root open to others is taken and
+// closed to them.
 TEST_F(QzspoolTest, ARootThatIsNotTheUsersAloneIsRefused) {
     namespace fs = std::filesystem;
     const fs::path other = root.path() / "other";
+    const fs::path gone = root.path() / "gone";
     struct Case {
         const char* what;
         fs::perms mode;
         bool anotherUsers;
+        fs::path given;
         std::string said;
     };
     std::vector<Case> cases = {
-        {"open to all", fs::perms::all, false, "it is writable by group and others (mode 0777)"},
-        {"open to its group", fs::perms::owner_all | fs::perms::group_all, false, "it is writable by group (mode 0770)"},
+        {"in a folder open to all", fs::perms::all, false, other / "qz",
+         "the folder " + other.native() + " on the way to it is writable by group and others (mode 0777)"},
+        {"a link to nothing", fs::perms::owner_all, false, root.path() / "dangle",
+         "it is a link to " + gone.native() + ", which does not exist"},
     };
     if (qz::testing::CanActAsOtherUser()) {
-        cases.push_back({"another user's", fs::perms::owner_all, true, "it belongs to nobody (uid 65534), not to root (uid 0)"});
+        cases.push_back({"another user's", fs::perms::owner_all, true, other,
+                         "it belongs to nobody (uid 65534), not to root (uid 0)"});
     }
+    fs::create_symlink(gone, root.path() / "dangle");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::create_directory(other);
@@ -300,14 +407,21 @@ TEST_F(QzspoolTest, ARootThatIsNotTheUsersAloneIsRefused) {
         if (c.anotherUsers) {
             ASSERT_TRUE(qz::testing::GiveToOtherUser(other));
         }
-        const Result r = QzspoolProgram("list", "QZ_ROOT='" + other.native() + "'");
+        const Result r = QzspoolProgram("list", "QZ_ROOT='" + c.given.native() + "'");
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.starts_with("qzspool: refusing the machine root " + other.native() + ": " + c.said + ";"))
+        EXPECT_TRUE(r.err.starts_with("qzspool: refusing the machine root " + c.given.native() + ": " + c.said + ";"))
             << r.err;
         EXPECT_EQ(r.err.find("printers:"), std::string::npos) << r.err;
         EXPECT_TRUE(fs::is_empty(other));
+        EXPECT_FALSE(fs::exists(gone));
         fs::remove_all(other);
     }
+    // The user's own root, open to all, is the user's alone after.
+    fs::create_directory(other);
+    fs::permissions(other, fs::perms::all);
+    const Result r = QzspoolProgram("list", "QZ_ROOT='" + other.native() + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(fs::status(other).permissions(), fs::perms::owner_all);
 }
 
 // Socket and disk errors name the system's cause in words and keep the
@@ -448,7 +562,7 @@ TEST_F(QzspoolTest, PrintNamesTheHiveTheMonitorCouldNotRead) {
     std::ofstream(hive, std::ios::binary | std::ios::trunc) << unclosed;
     const Result printed = QzspoolProgram("print Test " + file.native());
     EXPECT_EQ(printed.code, 1);
-    EXPECT_EQ(printed.err, "job 1 status 0x2\n"
+    EXPECT_EQ(printed.err, "job 1 status 0x2\tfailed (1009: the configuration registry database is corrupt)\n"
                            "qzspool: printing job 1 failed: the configuration registry database is corrupt "
                            "(error 1009): registry hive " + hive.native() +
                                ", line 1: a key header without its closing ']'\n");
@@ -538,7 +652,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::ofstream(dir / "empty") << "";
                       return (dir / "empty").native();
                   },
-                  0, "job 1 status 0x1080\n", NoError, "1\tTest\tempty\t0x1080\t0\n"}),
+                  0, "job 1 status 0x1080\tprinted\n", NoError, "1\tTest\tempty\t0x1080\t0\tprinted\n"}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
 
 // The program in a process of its own, run by the shell with `prefix`
@@ -626,16 +740,16 @@ TEST_F(QzspoolTest, AFullDiskLosesNoJobAndLocksNobodyOut) {
     if (transcript.starts_with("skip: ")) GTEST_SKIP() << transcript.substr(6);
     const std::string cause = "a file the system keeps could not be read or written (error 1016): spool folder " +
                               spool.native() + ": cannot write state.json: No space left on device\n";
-    EXPECT_EQ(transcript, "$ qzspool print H " + held.native() + "\n0\njob 1 status 0x1\n"
+    EXPECT_EQ(transcript, "$ qzspool print H " + held.native() + "\n0\njob 1 status 0x1\theld\n"
                           "$ qzspool print P " + big.native() + "\n3\njob 2 delivered\n"
                           "qzspool: job 2 was printed, but its record could not be written: " + cause +
-                          "$ qzspool jobs\n0\n1\tH\theld.bin\t0x1\t200000\n"
-                          "$ qzspool history\n0\n2\tP\tbig.bin\t1000000\t0x1080\t-\t0\n"
+                          "$ qzspool jobs\n0\n1\tH\theld.bin\t0x1\t200000\theld\n"
+                          "$ qzspool history\n0\n2\tP\tbig.bin\t1000000\t0x1080\t-\t0\tprinted\n"
                           "$ qzspool pause-job H 1\n1\nqzspool: pausing job 1 failed: " + cause +
                           "$ qzspool delete-job H 1\n0\n"
                           "$ qzspool jobs\n0\n"
-                          "$ qzspool history\n0\n2\tP\tbig.bin\t1000000\t0x1080\t-\t0\n"
-                          "1\tH\theld.bin\t0\t0x5\t-\t0\n"
+                          "$ qzspool history\n0\n2\tP\tbig.bin\t1000000\t0x1080\t-\t0\tprinted\n"
+                          "1\tH\theld.bin\t0\t0x5\t-\t0\tdeleted\n"
                           "output whole\n");
 }
 
@@ -690,22 +804,22 @@ TEST_F(QzspoolTest, ADamagedFileIsNamedAndNothingIsDroppedInSilence) {
         std::string err;
     } cases[] = {
         {"a history line with a flipped byte", [&] { replace(spool / "history.jsonl", "\"bytes\":", "\"bytes\";"); },
-         {"history"}, 0, "3\tTest\tb.bin\t5000\t0x1080\toutput/LPT1_/3.prn\t0\n",
+         {"history"}, 0, "3\tTest\tb.bin\t5000\t0x1080\toutput/LPT1_/3.prn\t0\tprinted\n",
          "qzspool: spool folder " + s + ": history.jsonl line 1 is damaged ([json.exception.parse_error.101] parse "
          "error at line 1, column 9: syntax error while parsing object separator - invalid literal; last read: "
          "'\"bytes\";'; expected ':'); its record is not shown\n"},
         {"a history line with a wrong type", [&] { replace(spool / "history.jsonl", "\"bytes\":5000", "\"bytes\":\"5000\""); },
-         {"history"}, 0, "3\tTest\tb.bin\t5000\t0x1080\toutput/LPT1_/3.prn\t0\n",
+         {"history"}, 0, "3\tTest\tb.bin\t5000\t0x1080\toutput/LPT1_/3.prn\t0\tprinted\n",
          "qzspool: spool folder " + s + ": history.jsonl line 1 is damaged ([json.exception.type_error.302] type "
          "must be number, but is string); its record is not shown\n"},
         {"a history line nested 100,000 deep",
          [&] { std::ofstream(spool / "history.jsonl", std::ios::app) << deep << "\n"; }, {"history"}, 0,
-         "2\tTest\ta.bin\t5000\t0x1080\toutput/LPT1_/2.prn\t0\n3\tTest\tb.bin\t5000\t0x1080\toutput/LPT1_/3.prn\t0\n",
+         "2\tTest\ta.bin\t5000\t0x1080\toutput/LPT1_/2.prn\t0\tprinted\n3\tTest\tb.bin\t5000\t0x1080\toutput/LPT1_/3.prn\t0\tprinted\n",
          "qzspool: spool folder " + s + ": history.jsonl line 3 is damaged (nesting deeper than 256 levels); its "
          "record is not shown\n"},
         {"the history cut short",
          [&] { cut(spool / "history.jsonl", ReadText(spool / "history.jsonl").find('\n') + 1 + 12); },
-         {"history"}, 0, "2\tTest\ta.bin\t5000\t0x1080\toutput/LPT1_/2.prn\t0\n",
+         {"history"}, 0, "2\tTest\ta.bin\t5000\t0x1080\toutput/LPT1_/2.prn\t0\tprinted\n",
          "qzspool: spool folder " + s + ": history.jsonl line 2 is damaged ([json.exception.parse_error.101] parse "
          "error at line 1, column 13: syntax error while parsing object - unexpected end of input; expected '}'); "
          "its record is not shown\n"},
@@ -725,15 +839,15 @@ TEST_F(QzspoolTest, ADamagedFileIsNamedAndNothingIsDroppedInSilence) {
          "qzspool: listing printers failed: a file the system keeps could not be read or written (error 1016): "
          "spool folder " + s + ": cannot read state.json: Is a directory\n"},
         {"a spool file cut short", [&] { cut(spool / "jobs/1.spl", 1000); }, {"resume-job", "Test", "1"}, 1,
-         "job 1 status 0x2\n",
+         "job 1 status 0x2\tfailed (1392: the file or directory is corrupted and unreadable)\n",
          "qzspool: printing job 1 failed: the file or directory is corrupted and unreadable (error 1392): spool "
          "folder " + s + ": jobs/1.spl holds 1000 bytes, but the job has 5000; it is not sent\n"},
         {"a spool file a folder", [&] { folder(spool / "jobs/1.spl"); }, {"resume-job", "Test", "1"}, 1,
-         "job 1 status 0x2\n",
+         "job 1 status 0x2\tfailed (1392: the file or directory is corrupted and unreadable)\n",
          "qzspool: printing job 1 failed: the file or directory is corrupted and unreadable (error 1392): spool "
          "folder " + s + ": jobs/1.spl is a folder, not a file; it is not sent\n"},
         {"the USB device store with a flipped byte", [&] { replace(devices, "\"vid\":", "\"vid\";"); },
-         {"resume-job", "Usb", "4"}, 1, "job 4 status 0x2\n",
+         {"resume-job", "Usb", "4"}, 1, "job 4 status 0x2\tfailed (13: the data is invalid)\n",
          "qzspool: printing job 4 failed: the data is invalid (error 13): USB device store " + devices.native() +
              ": not valid JSON ([json.exception.parse_error.101] parse error at line 1, column 52: syntax error "
              "while parsing object separator - invalid literal; last read: '\"vid\";'; expected ':')\n"
@@ -746,7 +860,7 @@ TEST_F(QzspoolTest, ADamagedFileIsNamedAndNothingIsDroppedInSilence) {
          "qzspool: USB device store " + devices.native() + ": cannot read it: Is a directory; its USB ports are "
          "not listed\n"},
         {"a job's printer name with a changed byte", [&] { replace(spool / "state.json", "\"printer\": \"Test\"", "\"printer\": \"Tesu\""); },
-         {"jobs"}, 0, "4\tUsb\tu.bin\t0x1\t5000\n1\tTesu\ta.bin\t0x1\t5000\n",
+         {"jobs"}, 0, "4\tUsb\tu.bin\t0x1\t5000\theld\n1\tTesu\ta.bin\t0x1\t5000\theld\n",
          "qzspool: job 1 names printer \"Tesu\", which is not there; delete-job with that name and id deletes it\n"},
     };
     // What the command kept, and what can be done next.
@@ -759,7 +873,7 @@ TEST_F(QzspoolTest, ADamagedFileIsNamedAndNothingIsDroppedInSilence) {
                        std::string::npos);
              const Result deleted = Qzspool({"delete-job", "Tesu", "1"});
              EXPECT_EQ(deleted.code, 0) << deleted.err;
-             EXPECT_EQ(Qzspool({"jobs"}).out, "4\tUsb\tu.bin\t0x1\t5000\n");
+             EXPECT_EQ(Qzspool({"jobs"}).out, "4\tUsb\tu.bin\t0x1\t5000\theld\n");
              EXPECT_FALSE(fs::exists(spool / "jobs/1.spl"));
          }},
     };
@@ -780,12 +894,12 @@ TEST_F(QzspoolTest, ADamagedFileIsNamedAndNothingIsDroppedInSilence) {
         std::ofstream(b) << std::string(5000, 'b');
         std::ofstream(u) << std::string(5000, 'u');
         ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on"}).code, 0);
-        ASSERT_EQ(Qzspool({"print", "Test", a}).out, "job 1 status 0x1\n");
+        ASSERT_EQ(Qzspool({"print", "Test", a}).out, "job 1 status 0x1\theld\n");
         ASSERT_EQ(Qzspool({"set", "Test", "--hold", "off"}).code, 0);
         ASSERT_EQ(Qzspool({"print", "Test", a}).out, "job 2 delivered\n");
         ASSERT_EQ(Qzspool({"print", "Test", b}).out, "job 3 delivered\n");
         ASSERT_EQ(Qzspool({"set", "Usb", "--hold", "on"}).code, 0);
-        ASSERT_EQ(Qzspool({"print", "Usb", u}).out, "job 4 status 0x1\n");
+        ASSERT_EQ(Qzspool({"print", "Usb", u}).out, "job 4 status 0x1\theld\n");
         c.damage();
         const Result r = Qzspool(c.args);
         EXPECT_EQ(r.code, c.code);
@@ -805,7 +919,7 @@ TEST_F(QzspoolTest, AMissingStateIsSaidAndEarlierJobsAreNotOverwritten) {
     std::ofstream(file) << "first";
     ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 1 delivered\n");
     ASSERT_EQ(Qzspool({"set", "Test", "--hold", "on"}).code, 0);
-    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 2 status 0x1\n");
+    ASSERT_EQ(Qzspool({"print", "Test", file}).out, "job 2 status 0x1\theld\n");
     const std::filesystem::path spool = qz::MachineRoot() / "spool";
     std::filesystem::remove(spool / "state.json");
     std::filesystem::remove(spool / "state.before.json");
@@ -824,8 +938,8 @@ TEST_F(QzspoolTest, AMissingStateIsSaidAndEarlierJobsAreNotOverwritten) {
     EXPECT_EQ(ReadText(spool / "output/LPT1_/1.prn"), "first");
     EXPECT_EQ(ReadText(spool / "output/LPT1_/3.prn"), "third");
     EXPECT_EQ(ReadText(spool / "jobs/2.spl"), "first");
-    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\ta.bin\t5\t0x1080\toutput/LPT1_/1.prn\t0\n"
-                                        "3\tTest\ta.bin\t5\t0x1080\toutput/LPT1_/3.prn\t0\n");
+    EXPECT_EQ(Qzspool({"history"}).out, "1\tTest\ta.bin\t5\t0x1080\toutput/LPT1_/1.prn\t0\tprinted\n"
+                                        "3\tTest\ta.bin\t5\t0x1080\toutput/LPT1_/3.prn\t0\tprinted\n");
 }
 
 // The words of a job that did not print: one deleted while it was being
@@ -844,7 +958,7 @@ TEST_F(QzspoolTest, AJobThatDidNotPrintIsNeverCalledDelivered) {
     std::ofstream(big, std::ios::binary) << std::string(64 << 20, 'b');
     Result printed;
     std::thread print([&] { printed = Qzspool({"print", "Net", big}); });
-    ASSERT_TRUE(qz::testing::WaitUntil([] { return Qzspool({"jobs"}).out == "1\tNet\tbig.bin\t0x10\t67108864\n"; }));
+    ASSERT_TRUE(qz::testing::WaitUntil([] { return Qzspool({"jobs"}).out == "1\tNet\tbig.bin\t0x10\t67108864\tprinting\n"; }));
     EXPECT_EQ(Qzspool({"delete-job", "Net", "1"}).code, 0);
     ::close(listener);  // the stuck connection is reset
     print.join();
@@ -857,12 +971,12 @@ TEST_F(QzspoolTest, AJobThatDidNotPrintIsNeverCalledDelivered) {
     ASSERT_EQ(Qzspool({"set", "Kept", "--keep", "on"}).code, 0);
     const std::string file = (root.path() / "a.bin").native();
     std::ofstream(file) << "abc";
-    ASSERT_EQ(Qzspool({"print", "Kept", file}).out, "job 2 status 0x1080\n");
+    ASSERT_EQ(Qzspool({"print", "Kept", file}).out, "job 2 status 0x1080\tprinted\n");
     const fs::path spool = qz::MachineRoot() / "spool";
     fs::remove(spool / "jobs/2.spl");
     const Result restarted = Qzspool({"restart-job", "Kept", "2"});
     EXPECT_EQ(restarted.code, 1);
-    EXPECT_EQ(restarted.out, "job 2 status 0x2\n");
+    EXPECT_EQ(restarted.out, "job 2 status 0x2\tfailed (2: no such file)\n");
     EXPECT_EQ(restarted.err, "qzspool: printing job 2 failed: no such file (error 2): spool folder " +
                                  (spool / "jobs").native() + ": cannot open 2.spl: No such file or directory\n");
     EXPECT_EQ(ReadText(spool / "output/LPT1_/2.prn"), "abc");
@@ -871,7 +985,7 @@ TEST_F(QzspoolTest, AJobThatDidNotPrintIsNeverCalledDelivered) {
     std::ofstream(spool / "output/LPT1_") << "a file";
     const Result blocked = Qzspool({"print", "Kept", file});
     EXPECT_EQ(blocked.code, 1);
-    EXPECT_EQ(blocked.out, "job 3 status 0x2\n");
+    EXPECT_EQ(blocked.out, "job 3 status 0x2\tfailed (3: the system cannot find the path specified)\n");
     EXPECT_EQ(blocked.err, "qzspool: printing job 3 failed: the system cannot find the path specified (error 3): "
                            "output folder " + (spool / "output/LPT1_").native() + ": cannot open 3.prn: Not a directory\n");
 }

@@ -20,11 +20,33 @@ using firmware::kFirmwareComponents;
 constexpr std::array<const char*, kComponentCount> kKeys = {"main", "actuator", "message",
                                                             "testprint", "head", "lcd"};
 
+constexpr char kUsage[] =
+    "usage: qzvfx make OUT [--version NAME=V ...] [--part-size N] [--seed S]\n"
+    "       qzvfx check FILE\n"
+    "       qzvfx --help\n";
+
 int Usage(std::ostream& err) {
-    err << "usage: qzvfx make OUT [--version NAME=V ...] [--part-size N] [--seed S]\n"
-           "       qzvfx check FILE\n"
-           "NAME: main, actuator, message, testprint, head, lcd; V: 1.02.0003\n";
+    err << kUsage << "NAME: main, actuator, message, testprint, head, lcd; V: 1.02.0003\n";
     return 2;
+}
+
+int Help(std::ostream& out) {
+    out << kUsage
+        << "\n"
+           "Makes synthetic firmware packages (.vfx) and checks a package as the\n"
+           "firmware updater does.\n"
+           "\n"
+           "  make     writes the package OUT: --version gives a part's version,\n"
+           "           NAME one of main, actuator, message, testprint, head, lcd,\n"
+           "           V as the user reads it (1.02.0003); --part-size the bytes of\n"
+           "           every part (1 to 268435456); --seed the seed of their bytes\n"
+           "  check    prints ok, the six versions and where each part lies\n"
+           "           (inside the checked area, outside it, past the end), or\n"
+           "           'failed at step N: ...' with the step that failed\n"
+           "\n"
+           "Exit status: 0 done, 1 the check failed or OUT cannot be written,\n"
+           "2 usage.\n";
+    return 0;
 }
 
 std::optional<FirmwareVersion> ParseVersion(const std::string& text) {
@@ -157,6 +179,7 @@ int Check(const std::vector<std::string>& args, std::ostream& out) {
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) return Usage(err);
+    if (args[0] == "--help") return Help(out);
     if (args[0] == "make") return Make(args, out, err);
     if (args[0] == "check" && args.size() == 2) return Check(args, out);
     return Usage(err);

@@ -2,6 +2,7 @@
 //
 //   qzvfx make OUT [--version NAME=V ...] [--part-size N] [--seed S]
 //   qzvfx check FILE
+//   qzvfx --help          the usage and what each command does (exit 0)
 //
 // NAME is main, actuator, message, testprint, head or lcd; V the user's form
 // of a version ("1.02.0003"). make writes a package of the builder's layout;

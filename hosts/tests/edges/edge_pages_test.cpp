@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "job_records.h"
@@ -237,8 +238,9 @@ const EdgePage kEdgePages[] = {
      "the image of 1000 x 1001 pixels does not fit the platen of 1000 x 1000 pixels"},
     {"past_the_default_platen", 16, 32784, {0, 32768, 15, 32783}, "", 2,
      "the image of 16 x 32784 pixels does not fit the platen of 8400 x 9600 pixels"},
+    // Refused with the settings, before the output is named.
     {"platen_wider_than_its_command", 16, 16, {0, 0, 0, 0}, Platen(65536, 600), 2,
-     "the platen of 65536 x 600 pixels (job.platen.width x job.platen.height) is not one a job describes"},
+     "65536 does not fit job.platen.width (1 to 65535)"},
     {"widest_line", 32760, 1, {32759, 0, 32759, 0}, Platen(32760, 600), 0, ""},
     {"one_pixel_past_the_widest_line", 32761, 1, {0, 0, 0, 0}, Platen(32761, 600), 2,
      "the image is 32761 pixels wide; a job with these settings takes at most 32760 pixels a line"},
@@ -279,7 +281,9 @@ TEST_P(EdgePages, ExitCheckAndTheMarkInTheJobAndThePreview) {
     ASSERT_EQ(run.status, page.status) << run.err;
     if (page.status != 0) {
         EXPECT_NE(run.err.find(page.message), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(job.string() + " not written"), std::string::npos) << run.err;
+        if (std::string_view(page.message).find(" does not fit ") == std::string_view::npos) {
+            EXPECT_NE(run.err.find(job.string() + " not written"), std::string::npos) << run.err;
+        }
         EXPECT_FALSE(fs::exists(job));
         return;
     }

@@ -41,6 +41,10 @@ bool ReadPageStageTimes(YMHandle handle, PageStageTimes& times);
 // 0), one and a half (y mode 4) or two (any other): 65536, 43691 or 32768
 // lines. A page that makes a transfer file has one line each and bands of
 // at most 65531 pixels.
+// Lines a raw-input page always has: the raw file's first rawLineCount
+// lines, then blank ones; a larger count reads no more.
+inline constexpr std::int32_t kRawPageLines = 28800;
+
 struct PageSizeLimits {
     std::int32_t widestBand = 0;
     std::int32_t mostLines = 0;

@@ -4,12 +4,10 @@
 
 #include <cstdint>
 
+#include "imgproc/page_controls.h"
 #include "lifecycle/process_record.h"
 
 namespace rasterprep {
-
-// Lines a raw page always has; lines past the file's count are blank.
-inline constexpr std::int32_t kRawPageLines = 28800;
 
 // True when the page is printed from a raw file: rawInput set and rawPath
 // not empty.

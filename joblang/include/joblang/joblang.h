@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace joblang {
@@ -219,6 +220,11 @@ inline constexpr std::size_t kRasterPrefixSize = 4;   // BE16 leading dots, BE16
 inline constexpr std::size_t kRasterHeaderSize = kSharpHeaderSize + kRasterPrefixSize;
 // Only the low 16 bits of a raster command's length are ever filled.
 inline constexpr std::size_t kRasterDataMax = 0xFFFF - kRasterPrefixSize;  // 65531
+// A raster line holds at most this many dots (a blank line's leading count
+// covers it whole), 4 or 8 of them a byte: so at most this many data bytes
+// once decoded.
+inline constexpr std::size_t kRasterLineDotsMax = 0xFFFF;
+inline constexpr std::size_t kRasterLineBytesMax = (kRasterLineDotsMax + 3) / 4;
 
 // Whole-record sizes (header + payload, before padding) of the fixed records.
 constexpr std::size_t RecordSize(std::size_t payload) { return kSharpHeaderSize + payload; }
@@ -240,6 +246,9 @@ static_assert(kDotCountRecordSize == 144 && kSpecialInkDotCountRecordSize == 48 
 
 // Compress modes of the raster commands that follow.
 enum class Compression : std::uint8_t { kRaw = 0, kPackBits = 1, kDeflate = 2 };
+constexpr bool IsCompression(std::uint8_t mode) {
+    return mode <= static_cast<std::uint8_t>(Compression::kDeflate);
+}
 
 // Graphics start command (16 bytes).
 inline constexpr std::size_t kGsColour = 0;
@@ -298,6 +307,136 @@ inline constexpr std::size_t kSpecialInkTotal = 36;
 inline constexpr std::size_t kExtraTotal = 64;
 static_assert(2 * kDotEntrySize <= kSpecialInkTotal && kSpecialInkTotal + 4 == kSpecialInkDotCountPayload);
 static_assert(2 * kDotEntrySize <= kExtraTotal && kExtraTotal + 4 == kExtraDotCountPayload);
+
+// ---- The job header ---------------------------------------------------------------
+
+// Output target (start command byte 15): where the job goes, and so where its
+// preview lies. The output target command says 1 at byte 0 for the file-output
+// port, 0 otherwise.
+enum class OutputTarget : std::uint8_t {
+    kNone = 0,        // no port: no preview
+    kFileOutput = 1,  // the file-output port: the preview right after the job header
+    kPrinter = 2,     // a printer port: the preview last, before the end command
+};
+inline constexpr std::uint8_t kOutputTargetMax = 2;
+inline constexpr std::size_t kOtFileOutput = 0;
+
+// The commands between the start command and the first graphics block. The
+// header of every print job holds each of these once ...
+inline constexpr std::array<Command, 8> kHeaderAlways = {
+    Command::kOutputTarget, Command::kDriverVersion,   Command::kDriverPcInfo, Command::kDriverSettings3,
+    Command::kDriverSettings, Command::kDriverSettings2, Command::kPlaten,      Command::kPrintCount,
+};
+// ... and each of these at most once, as its settings ask.
+inline constexpr std::array<Command, 7> kHeaderOptional = {
+    Command::kPlatenName, Command::kWithRoll, Command::kOption,       Command::kPlatenHeight,
+    Command::kJobName,    Command::kFastMode, Command::kHeadMoveMode,
+};
+
+// Variable payloads: the platen name without a NUL, the job name with its
+// closing NUL.
+inline constexpr std::size_t kPlatenNameMin = 1;
+inline constexpr std::size_t kJobNameMin = 2;
+
+// ---- Bytes of a fixed value ----------------------------------------------------------
+
+// Bytes [first, end) of a command that always hold `value`: zero where the
+// command holds nothing, or a constant of its layout. Written so, and a
+// reader passes them over.
+struct FixedBytes {
+    std::size_t first;
+    std::size_t end;
+    std::uint8_t value = 0;
+};
+
+// Start command: byte 7 after the job type, 16-31 after the output target.
+inline constexpr std::array<FixedBytes, 2> kStartFixedBytes = {
+    {{kJobTypeOffset + 1, kStartStampOffset}, {kOutputTargetOffset + 1, kStartCommandSize}}};
+// End command: 5-7 after the introducer, 12-13 between the stamp and the trailer.
+inline constexpr std::array<FixedBytes, 2> kEndFixedBytes = {
+    {{kEndIntroducerSize, kEndStampOffset}, {kEndStampOffset + 4, kEndTrailerOffset}}};
+// A stream directory entry: 20-21 before the first line, 28-31 after the LF count.
+inline constexpr std::array<FixedBytes, 2> kDirEntryFixedBytes = {
+    {{kDirBytes + 4, kDirFirstLine}, {kDirLfCount + 4, kDirectoryEntrySize}}};
+
+namespace fixed_bytes {
+// Payloads, byte positions from the first payload byte.
+inline constexpr FixedBytes kPlaten[] = {{0, 1, 1}, {1, 2}, {10, kPlatenPayload}};  // [2-9] four BE16 sizes
+inline constexpr FixedBytes kPrintCount[] = {{2, kPrintCountPayload}};              // [0-1] BE16 copies
+inline constexpr FixedBytes kOneValue[] = {{1, 8}};                                 // 8 bytes, a value at [0]
+inline constexpr FixedBytes kFastMode[] = {{0, 1, 1}, {1, kFastModePayload}};
+inline constexpr FixedBytes kWithRoll[] = {{0, 2, 1}, {2, kWithRollPayload}};
+inline constexpr FixedBytes kOption[] = {{0, 1, 4}};  // [1] the option value
+// [0] 0, [1] 7, [2-31] values.
+inline constexpr FixedBytes kDriverSettings[] = {{0, 1}, {1, 2, 7}};
+// [0-16], [18-21] values ([5] and [18] as the roll asks, [16] read by the
+// viewer); 0xFE, "not set", in the others.
+inline constexpr FixedBytes kDriverSettings2[] = {{17, 18, 0xFE}, {22, kDriverSettingsPayload, 0xFE}};
+inline constexpr FixedBytes kDriverSettings3[] = {{2, 3, 1}, {3, kDriverSettingsPayload}};  // [0-1] values
+inline constexpr FixedBytes kOutputTargetCmd[] = {{kOtFileOutput + 1, kOutputTargetPayload}};
+inline constexpr FixedBytes kDriverVersion[] = {{1, 4}};  // [0] source kind, [4-15] three BE32
+// [0-2] server flag, OS version, [3] zero, [4-51] CPU name, [52-57] memory, [58] 1.
+inline constexpr FixedBytes kDriverPcInfo[] = {{3, 4}, {58, 59, 1}, {59, kDriverPcInfoPayload}};
+inline constexpr FixedBytes kCompress[] = {{1, kCompressPayload}};  // [0] mode
+inline constexpr FixedBytes kLineFeed[] = {{kLfLine + 2, kLineFeedPayload}};
+inline constexpr FixedBytes kGraphicsEnd[] = {{0, kGeFirstLine}, {kGeFirstLine + 2, kGraphicsEndPayload}};
+// Dot entries: [1-3] after the channel.
+inline constexpr std::array<FixedBytes, kDotCountEntries> DotEntries() {
+    std::array<FixedBytes, kDotCountEntries> spans{};
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        spans[i] = {i * kDotEntrySize + kDotChannel + 1, i * kDotEntrySize + kDotLarge};
+    }
+    return spans;
+}
+inline constexpr std::array<FixedBytes, kDotCountEntries> kDotCount = DotEntries();
+// Two entries, then zeros up to the total.
+inline constexpr FixedBytes kSpecialInkDotCount[] = {kDotCount[0], kDotCount[1],
+                                                     {2 * kDotEntrySize, kSpecialInkTotal}};
+inline constexpr FixedBytes kExtraDotCount[] = {kDotCount[0], kDotCount[1], {2 * kDotEntrySize, kExtraTotal}};
+}  // namespace fixed_bytes
+
+// The payload bytes of a command that hold a fixed value; none for a command
+// without (the checksum and graphics start commands) or without a fixed
+// layout.
+constexpr std::span<const FixedBytes> PayloadFixedBytes(std::uint16_t code) {
+    namespace f = fixed_bytes;
+    switch (static_cast<Command>(code)) {
+    case Command::kPlaten: return f::kPlaten;
+    case Command::kPrintCount: return f::kPrintCount;
+    case Command::kHeadMoveMode:
+    case Command::kPlatenHeight: return f::kOneValue;
+    case Command::kFastMode: return f::kFastMode;
+    case Command::kWithRoll: return f::kWithRoll;
+    case Command::kOption: return f::kOption;
+    case Command::kDriverSettings: return f::kDriverSettings;
+    case Command::kDriverSettings2: return f::kDriverSettings2;
+    case Command::kDriverSettings3: return f::kDriverSettings3;
+    case Command::kOutputTarget: return f::kOutputTargetCmd;
+    case Command::kDriverVersion: return f::kDriverVersion;
+    case Command::kDriverPcInfo: return f::kDriverPcInfo;
+    case Command::kCompress: return f::kCompress;
+    case Command::kLineFeed: return f::kLineFeed;
+    case Command::kGraphicsEnd: return f::kGraphicsEnd;
+    case Command::kDotCount: return f::kDotCount;
+    case Command::kSpecialInkDotCount: return f::kSpecialInkDotCount;
+    case Command::kExtraDotCount: return f::kExtraDotCount;
+    default: return {};
+    }
+}
+
+// Commands a job carries without a checksum command after them, even in
+// verify mode: the stream directory and the dot counts, which the page end
+// writes as they are.
+constexpr bool IsUncountedCommand(std::uint16_t code) {
+    switch (static_cast<Command>(code)) {
+    case Command::kChecksum:
+    case Command::kStreamDirectory:
+    case Command::kDotCount:
+    case Command::kSpecialInkDotCount:
+    case Command::kExtraDotCount: return true;
+    default: return false;
+    }
+}
 
 // ---- Raster code table -----------------------------------------------------------
 

@@ -359,7 +359,9 @@ TEST_F(CirculationTest, CancelLoadAndKeep) {
     ExpectNoViolations();
 }
 
-TEST_F(CirculationTest, AReadThePrinterRefusedShowsTheSheetsPreviousCopy) {
+// A read the printer refuses is said with its code on the first page, which
+// stays: the next one would show the sheet's earlier copy as the printer's.
+TEST_F(CirculationTest, AReadThePrinterRefusesIsSaidAndThePageStays) {
     sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.circulation = {{1, 6, 0}, {2, 12, 30}}; });
     Run([&](SpySheet& s) {
         ASSERT_EQ(s.Requests().ReadCirculationSchedule(), 0);
@@ -367,14 +369,20 @@ TEST_F(CirculationTest, AReadThePrinterRefusedShowsTheSheetsPreviousCopy) {
         refused[3] = 1;
         sim().QueueAnswer(131, 83, refused);
         sim().WithPrinter([](qzsim::PrinterModel& m) { m.state.circulation = {{1, 1, 0}}; });
+        s.SetReturnPage(101);
+        s.GotoPage(145);
         const std::size_t boxes = Modals().Records().size();
-        Open(s);
-        EXPECT_EQ(Modals().Records().size(), boxes) << "the read's failure is not reported";
-        EXPECT_EQ(FieldText(s.Active(), 0), u"06:00");
-        EXPECT_EQ(FieldText(s.Active(), 1), u"12:30");
-        EXPECT_TRUE(Checked(s.Active(), kFirstOption + 1));
+        Answer(ui::ModalAnswer::Ok());
+        s.Next();
+        EXPECT_EQ(s.ActiveId(), 145);
+        EXPECT_EQ(BoxesSince(boxes), std::vector<std::u16string>{Text(223) + u" (1)"});
+
+        s.Next();
+        ASSERT_EQ(s.ActiveId(), 146);
+        EXPECT_EQ(FieldText(s.Active(), 0), u"01:00");
+        EXPECT_EQ(FieldText(s.Active(), 1), u"");
     });
-    EXPECT_EQ(NewJobs().size(), 2u) << "both reads reached the printer";
+    EXPECT_EQ(NewJobs().size(), 3u) << "every read reached the printer";
 }
 
 // A printer that does not answer the read is said on the first page, in

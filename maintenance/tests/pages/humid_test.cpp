@@ -307,6 +307,11 @@ TEST_F(HumidTest, UncheckedDaysAreDisabledAndGoUnset) {
         Click(Item(page, Box(0)));
         EXPECT_EQ(s.Settle().back(), Later(1));
         EXPECT_FALSE(s.NextEnabled());
+        // Nothing is written then, however Next comes.
+        NewOps();
+        ui::testing::SendClicked(s, ui::ID_WIZNEXT);
+        EXPECT_EQ(s.ActiveId(), 148);
+        EXPECT_TRUE(NewOps().empty());
         PressBack(s);
         ASSERT_EQ(s.ActiveId(), 147);
         EXPECT_TRUE(Checked(s.Active(), kSetOption));

@@ -211,6 +211,10 @@ TEST_F(LogPages, DownloadOnAWorkerIntoTheFile) {
         s.SendMessage(ui::WM_SYSCOMMAND, ui::SC_CLOSE);
         ui::testing::ProcessEvents();
         EXPECT_TRUE(s.IsModalRunning());
+        // Next and Back leave the page to the worker, however they come.
+        ui::testing::SendClicked(s, ui::ID_WIZNEXT);
+        ui::testing::SendClicked(s, ui::ID_WIZBACK);
+        EXPECT_EQ(s.ActiveId(), 121);
         EXPECT_EQ(State(s), LangText(345));
         EXPECT_NE(seam_.writer, std::this_thread::get_id());
         Release();

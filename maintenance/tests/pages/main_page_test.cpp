@@ -310,6 +310,10 @@ TEST_F(MainPageTest, WithoutPrintersOnlySearchAndCloseWork) {
         EXPECT_TRUE(Option(kOptionIpAddress).IsWindowEnabled());
         EXPECT_TRUE(ProcessEventsUntil([&] { return !Enabled(ui::ID_WIZNEXT); }));
         EXPECT_FALSE(Enabled(ui::ID_WIZBACK));
+        // Next, however it comes, starts nothing without a printer.
+        ui::testing::SendClicked(*sheet_, ui::ID_WIZNEXT);
+        EXPECT_EQ(sheet_->GetActivePage(), &page);
+        EXPECT_EQ(sheet_->GetReturnPage(), -1);
         // No entry reads as every kind bit: the IP choice moves away.
         Check(kOptionIpAddress);
         ui::testing::Click(page.GetDlgItem(kSearchButton));

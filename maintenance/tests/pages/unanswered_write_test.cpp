@@ -26,6 +26,7 @@ using ui::ModalAnswer;
 using ui::testing::Answer;
 
 constexpr int kNoAnswer = 1012;
+constexpr int kTimeOut = 1005;  // a read that gets no answer
 constexpr int kFirstOption = 1321;  // circulation page: the long options
 constexpr int kFirstEdit = 1329;    // and the time fields
 
@@ -209,7 +210,7 @@ TEST_F(UnansweredWriteTest, CirculationIsReadBackBeforeItIsSentAgain) {
         // Still stalled: the read gets no answer, and nothing is written.
         TimedNext(s);
         EXPECT_EQ(s.ActiveId(), kCirculationSchedule2PageId);
-        EXPECT_EQ(LastBox(), LangText(217, kNoAnswer));
+        EXPECT_EQ(LastBox(), LangText(217, kTimeOut));
         sim().Wake();
         EXPECT_EQ(NewCodes(), (std::vector<std::uint16_t>{130, 131}));
         EXPECT_EQ(PrinterSchedule(),
@@ -272,7 +273,7 @@ TEST_F(UnansweredWriteTest, CirculationCopyThatMayBeStaleIsNotShown) {
         TimedNext(s);
         EXPECT_EQ(LastBox(), LangText(531, kNoAnswer));
         // The read gets no answer either.
-        EXPECT_EQ(s.Requests().ReadCirculationSchedule(), kNoAnswer);
+        EXPECT_EQ(s.Requests().ReadCirculationSchedule(), kTimeOut);
         s.GotoPage(kCirculationSchedule2PageId);
         ASSERT_EQ(s.ActiveId(), kCirculationSchedule2PageId);
         EXPECT_EQ(Fields(s.Active()), std::vector<std::u16string>(8));

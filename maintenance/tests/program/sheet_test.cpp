@@ -64,6 +64,8 @@ TEST(RuloSheet, NextAndBackFollowTheOrderAndGotoPageFindsById) {
         ui::testing::Click(s.GetDlgItem(ui::ID_WIZNEXT));
         EXPECT_EQ(ActiveId(s), 132);
         s.GotoPage(148);
+        EXPECT_FALSE(s.GetDlgItem(ui::ID_WIZBACK).IsWindowEnabled()) << "off as the page shows";
+        ASSERT_TRUE(ui::testing::ProcessEventsUntil([&] { return s.GetDlgItem(ui::ID_WIZBACK).IsWindowEnabled(); }));
         ui::testing::Click(s.GetDlgItem(ui::ID_WIZBACK));
         EXPECT_EQ(ActiveId(s), 147);
         s.GotoPage(130);
@@ -168,6 +170,48 @@ TEST(RuloSheet, DelayedButtonsReachTheRealButtons) {
     });
     // Nothing came late: a second fire would have shown in a later case.
     EXPECT_EQ(sheet.applied.size() - settledAt, 11u);
+}
+
+// The latest decision on the buttons wins: flags set at once drop the
+// delayed ones still to come, and a page's activation drops those of the
+// page before, so a late timer never turns a button on (or off) again.
+TEST(RuloSheet, DelayedButtonsStillToComeGiveWayToLaterOnes) {
+    using std::chrono::milliseconds;
+    constexpr unsigned kPeriod = wizardkit::kMaintenanceButtons.periodMs;
+    servicetool::testing::TestApp app;
+    ui::testing::ManualTimers timers;
+    RecordingSheet sheet;
+    OnSheet(sheet, [&](CRuloSheet&) {
+        timers.Advance(milliseconds(kPeriod));
+        sheet.Drain();
+
+        // Back only asked on a page, then Back and Next at once (a box ticked).
+        sheet.applied.clear();
+        sheet.SetWizardButtonsLater(1);
+        sheet.SetWizardButtons(3);
+        timers.Advance(milliseconds(kPeriod));
+        sheet.Drain();
+        EXPECT_EQ(sheet.applied.size(), 2u);
+        EXPECT_EQ(sheet.Shown(), 3u);
+
+        // The main page's delayed Next is still to come (Next shows already)
+        // when a procedure starts: its pre-check page shows Back alone, at
+        // once and for good.
+        sheet.SetWizardButtonsLater(2);
+        sheet.PostMessage(ui::PSM_SETWIZBUTTONS, 0, 2);
+        timers.Advance(milliseconds(kPeriod / 2));
+        sheet.Drain();
+        ASSERT_EQ(sheet.Shown(), 2u);
+        sheet.SetReturnPage(101);
+        sheet.GotoPage(103);
+        EXPECT_EQ(sheet.Shown(), 0u) << "off as the page shows";
+        for (int step = 0; step < 3; ++step) {
+            timers.Advance(milliseconds(kPeriod / 2));
+            sheet.Drain();
+            EXPECT_NE(sheet.Shown() & 2u, 2u) << "Next after " << (step + 1) * kPeriod / 2 << " ms";
+        }
+        EXPECT_EQ(sheet.Shown(), 1u);
+    });
 }
 
 TEST(RuloSheet, PagesShareOneSetOfDerivedFonts) {

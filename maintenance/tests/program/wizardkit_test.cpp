@@ -241,7 +241,8 @@ TEST(DelayedButtons, ImmediateFlagsThenTheRequestFromItsOwnTimer) {
         {{8}, {8, 8}},
         {{0}, {0, 0}},
         {{3, 3}, {0, 0, 3}},  // re-armed before it fired: one fire
-        {{3, 4}, {0, 8, 3, 4}},
+        {{3, 4}, {0, 8, 4}},  // the later request wins: 3 never comes
+        {{1, 3, 0}, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         ui::testing::ManualTimers timers;

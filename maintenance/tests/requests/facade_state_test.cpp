@@ -192,8 +192,7 @@ TEST_F(FacadeTest, FailuresGiveTheirCodeAndKeepWhatWasRead) {
     EXPECT_EQ(mask2, mask);
     EXPECT_EQ(gateway2, gateway);
 
-    // A failed read keeps the earlier values; the humidification schedule
-    // alone is reset before it is asked for.
+    // A failed read keeps the earlier values.
     sim().WithPrinter([](qzsim::PrinterModel& m) {
         m.state.circulation = {{2, 7, 30}};
         m.state.humidification[4] = {8, 0, 9, 0};
@@ -212,8 +211,8 @@ TEST_F(FacadeTest, FailuresGiveTheirCodeAndKeepWhatWasRead) {
     EXPECT_EQ(l[0], 1);
     Days s{}, e{};
     ASSERT_EQ(facade_.GetHumidSchedule(s, e), 7);
-    EXPECT_EQ(s, (Days{-1, -1, -1, -1, -1, -1, -1}));
-    EXPECT_EQ(e, (Days{-1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(s, (Days{-1, -1, -1, -1, 8 * 256, -1, -1}));
+    EXPECT_EQ(e, (Days{-1, -1, -1, -1, 9 * 256, -1, -1}));
 }
 
 // A write the printer takes and stalls on is noted as one it may have made,
@@ -230,7 +229,7 @@ TEST_F(FacadeTest, AWriteWithoutAnswerIsNotedUntilItIsReadBack) {
     EXPECT_EQ(facade_.WriteHostName(u"shop-7"), QZBIDI_ERROR_NO_ANSWER);
     EXPECT_EQ(facade_.UnansweredWrite(), Setting::HostName);
     EXPECT_TRUE(facade_.MayHaveChanged(Setting::HostName));
-    EXPECT_EQ(facade_.ReadHostName(), QZBIDI_ERROR_NO_ANSWER);  // still stalled
+    EXPECT_EQ(facade_.ReadHostName(), QZBIDI_ERROR_TIMEOUT);  // still stalled
     EXPECT_EQ(facade_.UnansweredWrite(), std::nullopt);
     EXPECT_TRUE(facade_.MayHaveChanged(Setting::HostName));
     sim().Wake();

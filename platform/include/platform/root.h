@@ -4,14 +4,18 @@
 // $HOME/.local/share/qzk8n when QZ_ROOT is unset or empty. The variable is
 // read on every call, so a process (a test) may switch roots at any time.
 //
-// The root is the user's alone. Its first use in a process checks it and
-// refuses a root that another user owns or that group or others may write,
-// and a folder holding it that a user other than this one and root owns or
-// that group or others may write (unless it is sticky, as /tmp is): the
-// process says which folder and what is wrong on its standard error and
-// ends with exit status 1. A missing root is made, with every folder on the
-// way to it, 0700 (platform/private_files.h); a root that others may read is
-// made 0700. The first use then makes the directory map, each folder 0700:
+// The root is the user's alone, and no other user can swap it or a folder
+// on the way to it. Its first use in a process walks to it from "/",
+// following every link (platform/src/root_check.h): each folder on the way
+// belongs to root or to the user and no one else may write it (unless it is
+// sticky, as /tmp is, or only the user's private group may), each link
+// belongs to root or to the user, and the root itself is the user's. A
+// missing root is made, with every folder on the way to it, 0700; the root
+// and the folders of its map are tightened to 0700. A root that is refused
+// (another user's folder or link on the way, a folder others may write, a
+// link whose target is missing) ends the process with exit status 1 and
+// words on its standard error naming the entry and what is wrong. The
+// first use then makes the directory map, each folder 0700:
 //
 //   Windows/                             the Windows directory
 //   Windows/System32/                    the system directory
@@ -30,9 +34,12 @@
 
 namespace qz {
 
-// The machine root, absolute, without a trailing separator; its directory map
-// exists (as far as the file system allows) when this returns. A root that
-// is refused ends the process (above).
+// The machine root, absolute, without a trailing separator, every link on
+// the way to it resolved: the path the root as given led to when this
+// process first took it, so that a link changed later changes nothing the
+// process opens. Its directory map exists (as far as the file system
+// allows) when this returns. A root that is refused ends the process
+// (above).
 std::filesystem::path MachineRoot();
 
 // <root>/ProgramData and <root>/AppData/Local, as UTF-16, no trailing slash.

@@ -20,7 +20,9 @@
 // to case and are reported as stored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -515,6 +517,9 @@ std::uint32_t InjectJob(std::u16string_view printer, std::u16string_view documen
 // changed by hand or damaged), as their records hold them: EnumJobsW has no
 // printer to list them by.
 std::uint32_t JobsOfUnknownPrinters(std::vector<win::JOB_INFO_2W>* jobs);
+// The error each failed job in the queues keeps, by id, as its record holds
+// it (the history may no longer have it); empty when the state cannot be read.
+std::map<std::uint32_t, std::uint32_t> JobErrors();
 // Deletes job `id` whose record names `printer`, which is not among the
 // printers, as SetJobW's delete does (LastJobOutcome tells the same): 0, or
 // ERROR_INVALID_PARAMETER when no such job of such a printer is there.
@@ -532,6 +537,10 @@ struct StoreOptions {
 std::uint32_t GetStoreOptions(StoreOptions* options);
 std::uint32_t SetStoreOptions(const StoreOptions& options);
 
+// The history keeps the records of the last kHistoryKept jobs that ended;
+// History and ReadHistory give them, oldest first, and older ones are
+// removed.
+inline constexpr std::size_t kHistoryKept = 1000;
 std::vector<HistoryRecord> History();
 // The same, or the error when the history cannot be read (1016, the file
 // and its cause noted).

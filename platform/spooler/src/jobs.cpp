@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "common.h"
@@ -338,6 +339,19 @@ std::uint32_t JobsOfUnknownPrinters(std::vector<win::JOB_INFO_2W>* jobs) {
     } catch (const StoreError& e) {
         return e.code;
     }
+}
+
+std::map<std::uint32_t, std::uint32_t> JobErrors() {
+    std::map<std::uint32_t, std::uint32_t> errors;
+    try {
+        for (const JobRecord& job : Snapshot().jobs) {
+            if ((job.status & win::JOB_STATUS_ERROR) != 0 && job.error != 0) errors[job.id] = job.error;
+        }
+    } catch (const StoreError&) {
+        // A listing shows what it has; the state's own failure is said by
+        // the call that listed the jobs.
+    }
+    return errors;
 }
 
 std::uint32_t DeleteJobOfUnknownPrinter(std::u16string_view printer, std::uint32_t id) {

@@ -236,7 +236,7 @@ State Snapshot();
 // yet. A file that holds twice that many is replaced by its last records as
 // the next one comes. ReadHistory throws StoreError when the file is there
 // but cannot be read.
-inline constexpr std::size_t kHistoryLimit = 1000;
+inline constexpr std::size_t kHistoryLimit = admin::kHistoryKept;
 void AppendHistory(const HistoryEntry& entry);
 std::vector<HistoryEntry> ReadHistory();
 

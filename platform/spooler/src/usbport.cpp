@@ -5,7 +5,10 @@
 // SetPortTimeOuts, 3000 ms until set; a time-out reads nothing), and the
 // device id is its 'I' answer as text, without length or terminator. A
 // document's write waits one step at most for the device's acknowledgement
-// (see WritePort); ending the document abandons a write still pending.
+// (see WritePort); ending the document abandons a write still pending. A
+// write outside a document waits at most the write constant (3000 ms until
+// set, or when set to 0), then fails and is abandoned.
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,6 +18,7 @@
 #include "common.h"
 #include "errors.h"
 #include "monitors.h"
+#include "platform/clock.h"
 #include "platform/error_detail.h"
 #include "platform/text.h"
 #include "platform/usb.h"
@@ -26,6 +30,7 @@ namespace {
 
 constexpr win::DWORD kDefaultReadConstant = 3000;
 constexpr win::DWORD kStoreUnreadable = win::ERROR_INVALID_DATA;
+constexpr win::DWORD kDefaultWriteConstant = 3000;
 
 struct UsbPort {
     explicit UsbPort(std::u16string_view name) : name(name), lock(name) {}
@@ -35,6 +40,7 @@ struct UsbPort {
     std::mutex mutex;
     std::unique_ptr<usb::DeviceFile> document;  // open between StartDocPort and EndDocPort
     win::DWORD readConstant = kDefaultReadConstant;
+    win::DWORD writeConstant = kDefaultWriteConstant;
 };
 
 UsbPort* Port(win::HANDLE h) { return reinterpret_cast<UsbPort*>(h); }
@@ -113,12 +119,18 @@ win::BOOL WritePort(win::HANDLE h, std::uint8_t* data, win::DWORD size, win::DWO
     // back for one step, then reports nothing written, so the spooler looks
     // at the job between the calls; the transfer stays pending for the next
     // call (a printer alive, however busy, keeps its job waiting). A write
-    // outside a document waits for its acknowledgement.
+    // outside a document (a language monitor's question) has a connection of
+    // its own and no caller that comes back for it: it waits the write
+    // constant (scaled, as the reads are), then fails, and closing the
+    // connection abandons the transfer, so a printer that wakes later never
+    // takes it.
+    const bool document = port->document != nullptr;
     const std::uint32_t wait =
-        port->document ? static_cast<std::uint32_t>(CurrentSenderTimes().step.count()) : win::INFINITE;
+        document ? static_cast<std::uint32_t>(CurrentSenderTimes().step.count())
+                 : static_cast<std::uint32_t>(ScaledWait(std::chrono::milliseconds(port->writeConstant)).count());
     return WithDevice(*port, [&](usb::DeviceFile& file) -> win::BOOL {
         auto result = file.Write({data, size}, wait);
-        if (result.error == win::ERROR_IO_PENDING) return 1;
+        if (result.error == win::ERROR_IO_PENDING) return document ? 1 : Fail(err::kTimeout);
         if (result.error != 0) return Fail(result.error);
         *written = static_cast<win::DWORD>(result.count);
         return 1;
@@ -184,6 +196,8 @@ win::BOOL SetPortTimeOuts(win::HANDLE h, win::COMMTIMEOUTS* timeouts, win::DWORD
     if (port == nullptr || timeouts == nullptr) return Fail(win::ERROR_INVALID_PARAMETER);
     std::lock_guard guard(port->mutex);
     port->readConstant = timeouts->ReadTotalTimeoutConstant;
+    port->writeConstant =
+        timeouts->WriteTotalTimeoutConstant != 0 ? timeouts->WriteTotalTimeoutConstant : kDefaultWriteConstant;
     return 1;
 }
 

@@ -10,6 +10,7 @@
 //   qzsync wait NAME [MS]       waits for the event or mutex (default without
 //                               limit): prints "signalled", "abandoned" or
 //                               "timeout"
+//   qzsync --help               the usage and what each command does
 //
 // Exit status: 0 done (a wait that was signalled or abandoned), 1 a wait that
 // timed out, 2 a usage error, an object that does not exist or a table of
@@ -28,13 +29,37 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: qzsync list\n"
+    "       qzsync set NAME | reset NAME | hold NAME\n"
+    "       qzsync wait NAME [MS]\n"
+    "       qzsync --help\n";
+
 int Usage() {
-    std::fputs(
-        "usage: qzsync list\n"
-        "       qzsync set NAME | reset NAME | hold NAME\n"
-        "       qzsync wait NAME [MS]\n",
-        stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help() {
+    std::printf(
+        "%s"
+        "\n"
+        "Looks at and drives the named mutexes and events of the machine root\n"
+        "$QZ_ROOT, for tests and demonstrations.\n"
+        "\n"
+        "  list          every named object: kind, name, handles, state (events)\n"
+        "                or owner pid:tid (mutexes)\n"
+        "  set NAME      sets an existing event; reset NAME resets it\n"
+        "  hold NAME     owns the mutex (making it), prints 'held' and sleeps\n"
+        "                until killed\n"
+        "  wait NAME [MS]\n"
+        "                waits for the event or mutex (default without limit):\n"
+        "                prints 'signalled', 'abandoned' or 'timeout'\n"
+        "\n"
+        "Exit status: 0 done, 1 a wait that timed out, 2 usage, an object that\n"
+        "does not exist or a table of named objects that cannot be opened.\n",
+        kUsage);
+    return 0;
 }
 
 int NotFound(const char* kind, const char* name) {
@@ -138,6 +163,7 @@ int Wait(const char* nameArg, const char* msArg) {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string_view verb = argv[1];
+    if (verb == "--help") return Help();
     if (verb == "list" && argc == 2) return List();
     if ((verb == "set" || verb == "reset") && argc == 3) return SetOrReset(argv[2], verb == "set");
     if (verb == "hold" && argc == 3) return Hold(argv[2]);

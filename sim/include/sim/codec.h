@@ -62,6 +62,59 @@ struct DecodedJob {
 // job ('P') against the looser print-job rules (records padded with zeros).
 DecodedJob DecodeJob(std::span<const std::uint8_t> job);
 
+// Decodes a job piece by piece as its bytes arrive, to the same result as
+// DecodeJob of all the pieces at once. It holds no byte beyond the items it
+// keeps (every item, or only the first job name, which is all a log line of
+// a print job names), so a job of any size streams through it.
+class JobDecoder {
+public:
+    enum class Items { kAll, kJobName };
+
+    explicit JobDecoder(Items items = Items::kAll) : items_(items) {}
+
+    void Feed(std::span<const std::uint8_t> bytes);
+    // The bytes fed so far.
+    std::uint64_t Fed() const { return pos_; }
+    // Whether the start command has come whole, so that Type() is the job's.
+    bool Started() const { return started_; }
+    std::uint8_t Type() const { return job_.type; }
+    // Whether the job is in progress: its start command has come and its end
+    // command has not.
+    bool InProgress() const;
+    // Whether more bytes can change nothing: the decoding stopped at a
+    // breach, or the end command and a byte after its zeros have come.
+    bool Stopped() const { return state_ == State::kStopped; }
+    // The job as decoded from every byte fed; the decoder is spent.
+    DecodedJob Finish();
+
+private:
+    enum class State { kLeadIn, kStart, kCommands, kItemHeader, kItemData, kEnd, kTail, kStopped };
+
+    void Add(const char* rule, std::uint64_t offset);
+    void Stop(const char* rule, std::uint64_t offset);
+    // Whether the escape command's bytes taken so far match its
+    // introducer; when not, the decoding stops there.
+    bool IntroMatches(const std::uint8_t (&intro)[5]);
+    void StartCommandIn();
+    void EndCommandIn();
+
+    Items items_;
+    State state_ = State::kLeadIn;
+    std::uint64_t pos_ = 0;
+    bool started_ = false;
+    bool print_ = false;
+    bool gapNoted_ = false;
+    bool nameKept_ = false;
+    std::uint64_t at_ = 0;  // where the escape command or item being read began
+    std::uint8_t command_[32] = {};
+    std::size_t commandSize_ = 0;
+    bool keepItem_ = false;
+    std::uint64_t itemLeft_ = 0;
+    Item item_;
+    std::uint64_t tailFrom_ = 0;  // just after the end command
+    DecodedJob job_;
+};
+
 // Decodes a request that may carry a frame header (it begins with "@@").
 DecodedJob DecodeRequest(std::span<const std::uint8_t> bytes);
 

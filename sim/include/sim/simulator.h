@@ -3,6 +3,12 @@
 // that port, raw on the raw print port), checks everything it receives
 // strictly and records every breach. One thread per connection; all state
 // under one mutex.
+//
+// It serves for as long as it runs, whoever connects: connections are
+// bounded in number and in idle time, a shortage of descriptors or memory
+// pauses the taking of connections instead of ending it, no size a peer
+// announces is held before its bytes arrive, and a print job streams
+// through a bounded buffer to where it is recorded.
 #pragma once
 
 #include <chrono>
@@ -15,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,11 +65,22 @@ struct Faults {
     std::optional<std::uint16_t> stallOn;
 };
 
+// Names of the bounds a connection can break.
+namespace rule {
+inline constexpr const char* kFrameLength = "frame-length";  // a frame announcing more than a job may bring
+inline constexpr const char* kJobLength = "job-length";      // a raw job going on past what a job may bring
+}  // namespace rule
+
 struct RecordedJob {
     std::string transport;  // "tcp" (framed, port 48000) or "raw" (raw print port)
     std::uint64_t number = 0;  // the job's number: its log line's #N, the record's job-N.bin
     std::uint64_t connection = 0;
-    SharedBytes raw;  // the job's bytes as received (frame payload); recorded firmware parts view them
+    // The job's bytes as received (frame payload); recorded firmware parts
+    // view them. A print job that streamed holds them only while the
+    // simulator's history keeps jobs.
+    SharedBytes raw;
+    std::uint64_t size = 0;  // the bytes the job brought, held in raw or not
+    bool streamed = false;   // its bytes went to Options::openSink as they came
     std::uint8_t type = 0;
     std::uint32_t id = 0;
     std::vector<Item> items;
@@ -70,6 +88,19 @@ struct RecordedJob {
     std::vector<std::uint16_t> answered;  // codes of the answer items sent
     std::vector<std::string> operations;  // each request item's name and fields
 };
+
+// Where a print job's bytes go while they arrive: Write with each piece in
+// order, then End once the job has ended, whole or not.
+class JobSink {
+public:
+    virtual ~JobSink() = default;
+    virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+    virtual void End() = 0;
+};
+
+namespace detail {
+class Connection;
+}
 
 class Simulator {
 public:
@@ -86,6 +117,29 @@ public:
         // too); older ones are forgotten. 0 keeps none: a job is then gone
         // once its record and log line are written.
         std::size_t history = 1000;
+
+        // The bounds of the server. At most `connections` are open at once
+        // on the two ports together (fewer when the descriptor limit keeps
+        // two for each beside 16 others); one more is closed at once. A
+        // connection that sends nothing for `idle` is closed, but for one
+        // whose print job is in progress (its start command came, its end
+        // command not yet), which the printer waits for as long as it takes.
+        // A job brings at most `jobBytes`: a frame announcing more is
+        // refused unread, and a raw job going on past it is cut there.
+        std::size_t connections = 256;
+        std::chrono::milliseconds idle{60000};
+        std::uint64_t jobBytes = std::uint64_t{1} << 30;
+        // What the server says of itself, a line at a time: a shortage that
+        // pauses the taking of connections, connections closed at once, idle
+        // or cut.
+        std::function<void(const std::string&)> notice;
+        // A port can no longer be listened on (an accept error no pause
+        // mends): the words, once; the other port goes on.
+        std::function<void(const std::string&)> onFailure;
+        // Where each print job that arrives on a TCP port streams, opened
+        // with the job's number at its first byte; none: the job is kept
+        // only as the history says.
+        std::function<std::unique_ptr<JobSink>(std::uint64_t number)> openSink;
     };
 
     explicit Simulator(Options options);
@@ -102,6 +156,8 @@ public:
     void Stop();
 
     const std::string& Address() const { return options_.address; }
+    // The connections being served on the two ports.
+    std::size_t OpenConnections() const;
 
     // Answers. Status (22) is built in: item 48 with 16 bytes, the status
     // word first. A scripted code answers from its queue first, then with its
@@ -163,10 +219,31 @@ private:
         Faults faults;
     };
 
-    void AcceptLoop(int listenFd, bool raw);
-    void Serve(int fd, std::uint64_t connection, bool raw);
-    void ServeFramed(int fd, std::uint64_t connection);
-    void ServeRaw(int fd, std::uint64_t connection);
+    // One listening socket: its port and whether it takes raw jobs.
+    struct Listener {
+        int fd = -1;
+        std::uint16_t port = 0;
+        bool raw = false;
+    };
+
+    void AcceptLoop(Listener listener);
+    // Whether a connection just accepted may be served: false when the
+    // bound is reached (the connection is then closed at once). `said`: a
+    // line for the log when the bound is reached or left.
+    bool AdmitLocked(const Listener& listener, int fd, std::string& said);
+    void Serve(int fd, std::uint64_t connection, Listener listener);
+    void ServeFramed(detail::Connection& c, std::uint64_t connection);
+    void ServeRaw(detail::Connection& c, std::uint64_t connection);
+    // Reads the rest of a print job that began with `head` (fed to the
+    // decoder already) and streams it, numbering the job at its first byte:
+    // `left` more bytes when a frame says how many, else until the peer
+    // ends or the job bound cuts it. The job gets its bytes and what was
+    // decoded (offsets `base` on); returns whether every byte announced came.
+    bool StreamJob(detail::Connection& c, RecordedJob& job, JobDecoder& decoder, std::span<const std::uint8_t> head,
+                   std::optional<std::uint64_t> left, std::size_t base);
+    // Reads until the peer ends or idles; how many bytes came.
+    std::uint64_t Drain(detail::Connection& c);
+    void Notice(const std::string& line) const;
     std::vector<Item> AnswerItems(const RecordedJob& job, std::vector<Violation>& violations);
     // Under the lock: whether the printer holds `job` in a stall (the stall
     // begins when the job holds Faults::stallOn's code); a held job is queued.
@@ -180,7 +257,9 @@ private:
                                                     const Faults& faults);
     std::vector<std::uint8_t> BuildReply(std::uint32_t id, const std::vector<Item>& items,
                                          const Faults& faults, std::size_t& cutAt) const;
+    // Records a job; one without a number takes the next.
     void Record(RecordedJob job);
+    std::uint64_t TakeNumber();
     void RecordViolation(Violation violation);
     bool SleepUnlessStopped(std::chrono::milliseconds wait);
 
@@ -188,12 +267,16 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool stopping_ = false;
+    bool listening_ = false;
     std::vector<int> listenFds_;
     std::set<int> connections_;
     std::vector<std::thread> acceptThreads_;
     std::map<std::uint64_t, std::thread> connectionThreads_;
     std::vector<std::uint64_t> finished_;  // connection threads that have ended, to be joined
     std::uint64_t nextConnection_ = 1;
+    std::size_t connectionBound_ = 0;  // Options::connections, within the descriptor limit
+    bool full_ = false;               // the connection bound is reached
+    std::uint64_t closedAtOnce_ = 0;  // connections closed at once since
 
     std::uint32_t statusWord_ = 0;
     std::map<std::uint16_t, Answer> answers_;
@@ -219,5 +302,9 @@ void KeepLatest(Entries& history, std::size_t keep) {
 // 127.64.0.0/10, from the process id and a counter (call again for the next
 // one when the address is taken).
 std::string NextTestAddress();
+
+// A simulator started on a test address of its own, the next one while an
+// address is taken (64 tries); what Start throws otherwise.
+std::unique_ptr<Simulator> StartOnTestAddress(Simulator::Options options);
 
 }  // namespace qzsim

@@ -6,6 +6,8 @@
 //                                   copied to a temporary file first, which
 //                                   the messenger deletes
 //
+//   qzmessage --help                the usage and what each command does
+//
 // Returns once the messenger has answered. Exit status: 0 shown, 1 no
 // messenger runs, 2 any failure.
 #include <unistd.h>
@@ -24,9 +26,31 @@ using namespace qz::messenger;
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: qzmessage error TEXT\n"
+    "       qzmessage preview FILE [NAME]\n"
+    "       qzmessage --help\n";
+
 int Usage() {
-    std::fputs("usage: qzmessage error TEXT\n       qzmessage preview FILE [NAME]\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help() {
+    std::printf(
+        "%s"
+        "\n"
+        "Hands one message to the running messenger (statusmsg) and returns once\n"
+        "it has answered.\n"
+        "\n"
+        "  error TEXT            the text in an error box\n"
+        "  preview FILE [NAME]   FILE in the viewer, then the offer to save it (as\n"
+        "                        NAME, default FILE's name); FILE is copied to a\n"
+        "                        temporary file first, which the messenger deletes\n"
+        "\n"
+        "Exit status: 0 shown, 1 no messenger runs, 2 any failure.\n",
+        kUsage);
+    return 0;
 }
 
 // UTF-8 as the messenger's ANSI text; nullopt when a character has no ANSI
@@ -102,6 +126,7 @@ int SendPreview(const char* file, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") return Help();
     if (argc < 3) return Usage();
     const std::string_view verb = argv[1];
     if (verb == "error" && argc == 3) return SendError(argv[2]);

@@ -3,6 +3,7 @@
 // line is the user-interface language id. Exit code 1 after an installation
 // error box.
 #include <cstdio>
+#include <cstring>
 
 #include "app.h"
 #include "platform/fileops.h"
@@ -10,19 +11,30 @@
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "ui/app.h"
+#include "ui/program_start.h"
 
-int main() {
-    ui::GuiSession gui;
-    switch (gui.status()) {
-        case ui::kGuiOk:
-            break;
-        case ui::kGuiNoDisplay:
-            std::fputs("drvsetup: no display\n", stderr);
-            return 1;
-        default:
-            std::fputs("drvsetup: cannot start the user interface\n", stderr);
-            return 1;
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf(
+            "usage: drvsetup [LANGUAGE]\n"
+            "\n"
+            "Installs, from the folder the program lies in, the file-output port\n"
+            "monitor, the driver \"QZK-8n.inf\" with every driver file and the\n"
+            "reference data set, and the printer \"Kestova QZK-8n FileOutput\", into\n"
+            "the machine root $QZ_ROOT. LANGUAGE is the language id of its boxes\n"
+            "(1033 English, the default; 1031 German, 1036 French, ...). It needs\n"
+            "the administrator right: QZ_ELEVATED=1.\n"
+            "\n"
+            "It shows its boxes on a desktop (DISPLAY or WAYLAND_DISPLAY).\n"
+            "%s"
+            "\n"
+            "Exit status: 0 installed, 1 an installation error (its box named it)\n"
+            "or it could not start.\n",
+            ui::RunOffscreenHint("drvsetup").c_str());
+        return 0;
     }
+    ui::GuiSession gui;
+    if (!ui::ProgramCanShowWindows("drvsetup", gui.status())) return 1;
     // The package and the port monitor's files are read beside the program,
     // wherever it was started from.
     const std::u16string program = qz::ProgramFileName();

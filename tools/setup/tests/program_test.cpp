@@ -96,7 +96,7 @@ TEST_F(ProgramTest, ExitCodeIsOneAfterAFailedInstallation) {
 TEST_F(ProgramTest, WithoutADisplayItSaysSo) {
     std::string err;
     EXPECT_EQ(Run("", &err, false), 1);
-    EXPECT_EQ(err, "drvsetup: no display\n");
+    EXPECT_TRUE(err.starts_with("drvsetup: no display (DISPLAY and WAYLAND_DISPLAY are not set).\n")) << err;
     EXPECT_FALSE(fs::exists(root.path() / "Windows/System32/QZK8nFportmon.dll"));
 }
 

@@ -175,7 +175,7 @@ TEST_F(ViewstartProgram, WithoutDisplaySaysSoAndFails) {
     const Exit run = Start({"job.ymk8f"}, {});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "viewstart: no display\n");
+    EXPECT_EQ(run.err, "viewstart: no display (DISPLAY and WAYLAND_DISPLAY are not set).\n");
     EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "ui/types.h"
 
@@ -34,8 +35,9 @@ int LastGuiError();
 
 // For a program's main: makes the application (as InitGui does) and, when it
 // made it, destroys it when the session ends, so the program ends with Qt's
-// font and platform resources freed (leak checkers stay quiet). Without a
-// session the application lives until the process ends.
+// font and platform resources freed (leak checkers stay quiet); the session
+// ends once the worker threads Qt started for its painting have ended too.
+// Without a session the application lives until the process ends.
 //
 //   int main() { ui::GuiSession gui; if (gui.status() != ui::kGuiOk) { ... } ... }
 class GuiSession {
@@ -89,6 +91,12 @@ bool TakeQuitMessage(int* exitCode = nullptr);
 // processing once. A quit pending before or posted during the pass stops it
 // (no idle) and stays pending; the result is then false.
 bool PumpMessages(WinApp* app = nullptr);
+// Runs `work` on a thread of its own while the GUI thread, the caller, goes
+// on repainting and running its timers and posted messages (every 20 ms at
+// the latest); it takes no input meanwhile: clicks and keys wait until the
+// work is done. What `work` throws is thrown here. On any other thread, or
+// without an application, `work` runs on the calling thread.
+void RunWhileRepainting(const std::function<void()>& work);
 
 // ---- Metrics ------------------------------------------------------------------
 // LOGPIXELSX / LOGPIXELSY: the screen's logical DPI rounded (96 offscreen)

@@ -21,7 +21,11 @@
 //
 // The buttons follow PSM_SETWIZBUTTONS (lParam: PSWIZB_* flags) when it is
 // dispatched; post it (SetWizardButtons, PostMessage, PostMessageW) from a
-// handler and it applies after the handler. Back is enabled with
+// handler and it applies after the handler. A page's activation is the
+// exception: what its OnSetActive posts is applied before the page shows,
+// so no click or key reaches a button that the activation turns off, and
+// what was posted before the activation and not yet applied (for the page
+// being left) is dropped. Back is enabled with
 // PSWIZB_BACK; PSWIZB_FINISH (enabled) or PSWIZB_DISABLEDFINISH (disabled)
 // shows Finish in place of Next, else Next shows, enabled with PSWIZB_NEXT.
 // Until the first PSM_SETWIZBUTTONS, Back and Next are enabled. Applying the
@@ -129,7 +133,7 @@ public:
     bool SetActivePage(const PropertyPage* page);
 
     // Posts PSM_SETWIZBUTTONS with `flags`.
-    void SetWizardButtons(LPARAM flags);
+    virtual void SetWizardButtons(LPARAM flags);
 
     // The caption (shown while the active page's template has none).
     void SetTitle(std::u16string_view caption);

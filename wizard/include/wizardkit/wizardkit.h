@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,20 +76,29 @@ inline constexpr unsigned kFinish = 4;
 
 // Wizard buttons shown after a short delay, so that a page's buttons never
 // flash on while it is still being set up. The sheet routes every timer of
-// its own to OnTimer: a timer's id is the flags it brings.
+// its own to OnTimer: a timer's id is the flags it brings. The latest
+// decision on the buttons wins: a request, or flags set at once, drops the
+// delayed flags of an earlier request that are still to come, so that they
+// never turn a button on after a later page or answer turned it off (nor
+// off after it was turned on).
 class DelayedButtons {
 public:
     explicit DelayedButtons(DelayedButtonPolicy policy) noexcept : policy_(policy) {}
 
-    // Posts the immediate flags to the sheet and arms timer `flags`.
-    void Request(ui::Dialog& sheet, unsigned flags) const;
+    // Drops the pending request, posts the immediate flags to the sheet and
+    // arms timer `flags`.
+    void Request(ui::Dialog& sheet, unsigned flags);
     // Kills timer `id` and posts `id` as the flags.
-    void OnTimer(ui::Dialog& sheet, unsigned id) const;
+    void OnTimer(ui::Dialog& sheet, unsigned id);
+    // Kills the timer of the pending request, if any: flags decided later
+    // are posted in its place.
+    void DropPending(ui::Dialog& sheet);
 
     const DelayedButtonPolicy& policy() const noexcept { return policy_; }
 
 private:
     DelayedButtonPolicy policy_;
+    std::optional<unsigned> pending_;
 };
 
 // The three fonts pages derive from a control's font: small (height one unit
@@ -134,6 +144,9 @@ public:
     // Posts the immediate flags of the policy and the asked ones after its
     // delay.
     void SetWizardButtonsLater(unsigned flags);
+    // Posts `flags` at once; the delayed flags of an earlier request are
+    // dropped.
+    void SetWizardButtons(ui::LPARAM flags) override;
 
     // The fonts every page shares, derived once from the first control
     // handed in.
@@ -153,10 +166,13 @@ private:
     CFontSize fonts_;
 };
 
-// A wizard program's main: the process gets administrator rights, the
-// dialog layer starts (when it cannot, "`name`: no display" or "`name`:
-// cannot start the user interface" goes to standard error and the result is
-// 1), then `run` runs and its result is the program's.
-int RunProgram(const char* name, const std::function<int()>& run);
+// A wizard program's main. "--help" on the command line writes its help to
+// standard output: the usage, `about` (what the program does, whole lines)
+// and what every wizard program takes; the result is 0. Otherwise the
+// process gets administrator rights and the dialog layer starts (when the
+// program's windows cannot reach a user, ui::ProgramCanShowWindows says why
+// on standard error and the result is 1), then `run` runs and its result is
+// the program's.
+int RunProgram(const char* name, const char* about, const std::function<int()>& run);
 
 }  // namespace wizardkit

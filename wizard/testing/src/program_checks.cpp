@@ -15,7 +15,8 @@ using ui::testing::WaitProgram;
 void ExpectNoDisplay(const char* path, const std::string& name, const fs::path& folder) {
     const fs::path err = folder / "nodisplay.txt";
     EXPECT_EQ(WaitProgram(StartProgram(path, "", err, false)), 1);
-    EXPECT_EQ(ReadWholeFile(err), name + ": no display\n");
+    const std::string said = ReadWholeFile(err);
+    EXPECT_TRUE(said.starts_with(name + ": no display (DISPLAY and WAYLAND_DISPLAY are not set).\n")) << said;
 }
 
 void ExpectSecondCopyRefused(const char* path, const std::u16string& mutex, const std::string& caption,

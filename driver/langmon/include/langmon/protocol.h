@@ -96,10 +96,12 @@ struct ReplyReading {
     std::array<std::uint8_t, kStatusBytes> status{};  // the last one's bytes
 };
 
-// Reads reply frames until the printer falls silent, a read fails, or a code
-// 0 frame of another length than 7 arrives. Frames of codes 1-8 are passed
-// over (their payload is scanned on); a status frame's 7 bytes are taken
-// (across refills) and reading goes on.
+// Reads reply frames until a status frame is whole, the printer falls
+// silent, a read fails, or a code 0 frame of another length than 7 arrives.
+// Frames of codes 1-8 are passed over (their payload is scanned on); a status
+// frame's 7 bytes are taken across refills. Once one is whole the answer is
+// complete: the bytes already received are scanned on (a later status frame
+// among them wins), and nothing more is read.
 ReplyReading ReadReplies(const RefillFn& refill);
 
 }  // namespace langmon

@@ -44,4 +44,13 @@ Settings DefaultSettings(std::string_view imageFileName);
 // ahead of it).
 bool ParseSettings(std::string_view text, Settings& settings, std::string& error);
 
+// The first field of the two records outside its key's range, as "VALUE does
+// not fit KEY (LOW to HIGH)"; "" when every field is in range.
+std::string RecordsRangeFault(const YMJobParam& job, const YMPrintParam& print);
+
+// The settings behind a failure code of the image library, in words to
+// follow the code ("job.headMoveMode is neither 0 nor 1"); "" for a code
+// that no setting explains.
+std::string SettingsBehindCode(std::int32_t code);
+
 }  // namespace hostcommon

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ struct SettingsKey {
     Record record;
     std::size_t offset;  // in its record
     std::size_t size;    // of the field in bytes
+    // The values the key takes, both included: those the image library and
+    // the printer accept (texts: unused).
+    std::int64_t low = 0;
+    std::int64_t high = 0;
 };
 
 std::span<const SettingsKey> SettingsKeys();
@@ -42,5 +47,11 @@ const SettingsKey* FindKey(std::string_view name);
 
 // The type column of --keys: "int32", "text[129]", "rgb|rgba" ...
 std::string TypeName(const SettingsKey& key);
+
+// True for a key whose value is one number, held to [low, high].
+bool IsRangedNumber(const SettingsKey& key);
+
+// The range column of --keys: "0 to 4"; "-" for a key without a range.
+std::string RangeText(const SettingsKey& key);
 
 }  // namespace hostcommon

@@ -1,5 +1,6 @@
 // jobdump: lists the records of a job file and checks a print job's framing,
-// padding, blocks, stream directory, trailer and checksums.
+// padding, blocks, stream directory, trailer, checksums, header commands,
+// record lengths, unused bytes, raster data and output target.
 //
 // One pass over the input; only the record being listed is held in memory.
 #pragma once
@@ -13,7 +14,7 @@ namespace jobdump {
 struct DumpOptions {
     bool hex = false;    // each payload under its line, 32 bytes a line
     bool brief = false;  // hide LF, raster, compress and checksum records inside blocks
-    bool check = false;  // run the checks C1-C8 after the listing
+    bool check = false;  // run the checks C1-C13 after the listing
     // When set, receives the payload of the first preview command (a PNG);
     // `previewFound` tells whether there was one.
     std::vector<std::uint8_t>* preview = nullptr;
