@@ -253,6 +253,9 @@ State Load(const fs::path& spool, Loaded* loaded) {
         damage = cache.read.empty() ? "is empty" : "does not parse: " + ShortMessage(e.what());
     }
     cache.valid = false;
+    // The damaged text goes before the state before it is read, so a
+    // damaged pair never takes twice a file's size.
+    std::string().swap(cache.read);
     lock.unlock();
     std::string problem;
     std::optional<State> before = StateBefore(spool, &problem);
