@@ -34,7 +34,7 @@ void Checker::Fail(std::uint64_t offset, int check, const std::string& text) {
     }
 }
 
-bool Checker::skipped() const { return anyRecord_ && !printStart_; }
+bool Checker::skipped() const { return otherJob_; }
 
 void Checker::Observe(const Item& item, const BlockTracker& blocks,
                       std::optional<std::uint32_t> previousSum) {
@@ -42,10 +42,19 @@ void Checker::Observe(const Item& item, const BlockTracker& blocks,
     const bool first = !anyRecord_;
     anyRecord_ = true;
 
-    const bool isPrintStart =
-        item.kind == ItemKind::kStart &&
-        item.record[jl::kJobTypeOffset] == static_cast<std::uint8_t>(jl::JobType::kPrint);
-    if (first && !isPrintStart) Fail(item.offset, 1, "record before the start command");
+    const std::uint8_t jobType = item.kind == ItemKind::kStart ? item.record[jl::kJobTypeOffset] : 0;
+    const bool isPrintStart = jobType == static_cast<std::uint8_t>(jl::JobType::kPrint);
+    if (first && item.kind == ItemKind::kStart && !isPrintStart) {
+        if (jobType == static_cast<std::uint8_t>(jl::JobType::kRequest) ||
+            jobType == static_cast<std::uint8_t>(jl::JobType::kStatus)) {
+            otherJob_ = true;
+        } else {
+            Fail(item.offset, 1, Format("start command of job type 0x%02x, not a print job's 0x%02x", jobType,
+                                        static_cast<unsigned>(jl::JobType::kPrint)));
+        }
+    } else if (first && !isPrintStart) {
+        Fail(item.offset, 1, "record before the start command");
+    }
     if (first && isPrintStart && item.offset != jl::kLeadInZeros) {
         Fail(item.offset, 1,
              Format("start command after %" PRIu64 " zero bytes, not %zu", item.offset,
@@ -93,6 +102,10 @@ void Checker::ObserveStart(const Item& item) {
     }
     printStart_ = true;
     startOffset_ = item.offset;
+    if (item.record[jl::kStartCodeOffset] != jl::kStartCodePrint) {
+        Fail(item.offset, 1, Format("start command code 0x%02x, not a print job's 0x%02x",
+                                    item.record[jl::kStartCodeOffset], static_cast<unsigned>(jl::kStartCodePrint)));
+    }
     std::copy_n(&item.record[jl::kStartStampOffset], 4, stamp_.begin());
     declaredBlocks_ = item.record[jl::kBlockCountOffset];
     declaredLayers_ = item.record[jl::kLayerCountOffset];

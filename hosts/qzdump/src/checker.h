@@ -1,5 +1,6 @@
 // The checks of a print job, C1-C13, made while its records go by:
-//   C1 2432 zero bytes, then the start command
+//   C1 2432 zero bytes, then the start command of a print job (code 0x0c,
+//      job type 'P')
 //   C2 every record at a multiple of 4 (so every record padded with zeros)
 //   C3 blocks balanced; LF, raster and compress only inside blocks; block
 //      and layer counts as the start command says
@@ -47,8 +48,10 @@ public:
     // The end of the input, `size` bytes long.
     void Finish(std::uint64_t size, const BlockTracker& blocks);
 
-    // True for a file that is not a print job: it has records but no start
-    // command of job type 'P'. Its failures mean nothing.
+    // True for a file that is another kind of job: its first record is the
+    // start command of a request or a status request (job type 'C' or 'D').
+    // Its failures mean nothing. Any other file without a print job's start
+    // command fails C1.
     bool skipped() const;
     std::uint64_t failureCount() const { return failureCount_; }
     // "check OFFSET Cn text" lines, at most kMaxLines of them.
@@ -81,6 +84,7 @@ private:
 
     bool anyRecord_ = false;
     bool printStart_ = false;
+    bool otherJob_ = false;  // the first record starts a request or status request
     std::uint64_t startOffset_ = 0;
     std::array<std::uint8_t, 4> stamp_{};
     unsigned declaredBlocks_ = 0;

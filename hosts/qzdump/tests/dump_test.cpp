@@ -154,6 +154,12 @@ const Breakage kBreakages[] = {
          return Erase(b, 0, r.size);
      },
      "C1"},
+    // A start command that no longer starts a print job: the file is then
+    // neither a print job nor a request, and the check fails.
+    {"StartCodeChanged", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "start").offset + 5, 0x0D); },
+     "C1"},
+    {"JobTypeChanged", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "start").offset + 6, 'Q'); }, "C1"},
+    {"StartDropped", {}, [](const auto& j) { return Drop(j, "start"); }, "C1"},
     {"PaddingRemoved", {}, [](const auto& j) { return Erase(j.bytes, At(j, "option").offset + 10, 2); },
      "C2"},
     {"BlockCountChanged", {}, [](const auto& j) { return WithByte(j.bytes, At(j, "start").offset + 13, 2); },
@@ -332,14 +338,33 @@ TEST(Check, EmptyFileListsEofAndFailsC1) {
     EXPECT_EQ(r.status, DumpStatus::kCheckFailed);
 }
 
-TEST(Check, FileWithoutStartCommandIsListedAndSkipped) {
-    const Bytes transfer = {'#', '#', 0, 0x41, 0, 0, 0, 2, 0xAB, 0xCD, 0, 0};
-    const Result r = Dump(transfer, {.check = true});
-    EXPECT_EQ(r.text,
-              "         0 #0x0041 unknown len=2 pad=2 hex=abcd\n"
-              "eof size=12\n"
-              "check skipped\n");
-    EXPECT_EQ(r.status, DumpStatus::kOk);
+// A request and a status request are other kinds of job: their check is
+// skipped. Records without any start command are no job at all.
+TEST(Check, OnlyARequestOrStatusRequestIsSkipped) {
+    const auto start = [](std::uint8_t code, char type) {
+        Bytes b = {0x1B, '|', '1', '0', '@', code, static_cast<std::uint8_t>(type), 0, 0, 0, 0x12, 0x34};
+        b.resize(32, 0);
+        return b;
+    };
+    const Bytes sharp = {'#', '#', 0, 0x41, 0, 0, 0, 2, 0xAB, 0xCD, 0, 0};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string last;
+        DumpStatus status;
+    } cases[] = {
+        {"request", start(0x0C, 'C'), "check skipped", DumpStatus::kOk},
+        {"status request", start(0x00, 'D'), "check skipped", DumpStatus::kOk},
+        {"a record alone", sharp, "check failed 1", DumpStatus::kCheckFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Dump(c.bytes, {.check = true});
+        EXPECT_EQ(LastLine(r.text), c.last) << r.text;
+        EXPECT_EQ(r.status, c.status);
+    }
+    EXPECT_NE(Dump(sharp, {.check = true}).text.find("check 0 C1 record before the start command\n"),
+              std::string::npos);
 }
 
 // ---- Framing -------------------------------------------------------------------
