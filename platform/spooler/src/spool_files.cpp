@@ -94,20 +94,37 @@ void NoteRenamed(const std::string& from, const std::string& to) {
     u.lengths[to] = length;
 }
 
-// Writes the list of writes a power loss now loses, for the test to apply.
+// `to` is a second name of the file `from` names: a write lost to one is
+// lost to both.
+void NoteLinked(const std::string& from, const std::string& to) {
+    Unsynced& u = TheUnsynced();
+    const std::lock_guard lock(u.mutex);
+    const auto it = u.lengths.find(from);
+    if (it == u.lengths.end()) {
+        u.lengths.erase(to);
+    } else {
+        u.lengths[to] = it->second;
+    }
+}
+
+// Writes the list of writes a power loss now loses, for the test to apply:
+// whole or not at all (a new file renamed into place), so that a test that
+// finds no list knows it has none.
 void ListLostWrites() {
     Unsynced& u = TheUnsynced();
     const std::lock_guard lock(u.mutex);
     std::string text;
     for (const auto& [path, length] : u.lengths) text += std::to_string(length) + "\t" + path + "\n";
-    const int fd = ::open(u.list.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string part = u.list + ".part";
+    const int fd = qz::OpenPrivateFile(part, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return;
-    for (std::size_t done = 0; done < text.size();) {
+    std::size_t done = 0;
+    while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    if (::close(fd) == 0 && done == text.size()) ::rename(part.c_str(), u.list.c_str());
 }
 
 // Counts the call; false with errno set when it is the one to fail. A kill
@@ -177,6 +194,14 @@ int Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
     return rc;
 }
 
+int Link(const std::filesystem::path& from, const std::filesystem::path& to) {
+    Note("link", from.native() + " " + to.native());
+    if (!Go()) return -1;
+    const int rc = ::link(from.c_str(), to.c_str());
+    if (rc == 0 && gPowerLoss.load(std::memory_order_relaxed)) NoteLinked(from.native(), to.native());
+    return rc;
+}
+
 int Remove(const std::filesystem::path& path) {
     Note("remove", path.native());
     if (!Go()) return -1;
@@ -202,16 +227,53 @@ bool WriteAll(int fd, const std::string& bytes, off_t offset) {
     return true;
 }
 
-bool Replace(const std::filesystem::path& path, const std::string& bytes, bool sync,
-             const std::filesystem::path& keep) {
+namespace {
+
+// A name beside `path` for a file on its way to that name:
+// ".<name>.XXXXXX", the X's random.
+std::string TemporaryBeside(const std::filesystem::path& path) {
     static thread_local std::minstd_rand next(std::random_device{}());
     constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string stem = (path.parent_path() / ("." + path.filename().native() + ".")).native();
+    std::string name = (path.parent_path() / ("." + path.filename().native() + ".")).native();
+    for (std::size_t k = 0; k < kSuffixLength; ++k) name += kLetters[next() % (sizeof kLetters - 1)];
+    return name;
+}
+
+// Gives the file `path` names the name `keep` too, in place of what `keep`
+// named: a second link made under a temporary name and renamed over `keep`.
+// 0, or -1 with errno set (ENOENT: `path` is not there).
+int LinkAs(const std::filesystem::path& path, const std::filesystem::path& keep) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = TemporaryBeside(keep);
+        if (Link(path, temporary) != 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        if (Rename(temporary, keep) == 0) {
+            // Onto a second name of the same file (a Replace before this
+            // one ended before its new file was in place) a rename does
+            // nothing, and the temporary name stays.
+            struct stat left {};
+            if (::lstat(temporary.c_str(), &left) == 0) Remove(temporary);
+            return 0;
+        }
+        const int error = errno;
+        Remove(temporary);
+        errno = error;
+        return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+bool Replace(const std::filesystem::path& path, const std::string& bytes, bool sync,
+             const std::filesystem::path& keep) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = stem;
-        for (std::size_t k = 0; k < kSuffixLength; ++k) temporary += kLetters[next() % (sizeof kLetters - 1)];
+        temporary = TemporaryBeside(path);
         fd = Create(temporary, O_WRONLY | O_EXCL);
         if (fd < 0 && errno != EEXIST) return false;
     }
@@ -222,10 +284,18 @@ bool Replace(const std::filesystem::path& path, const std::string& bytes, bool s
         ok = false;
         error = errno;
     }
-    bool kept = false;
-    if (ok && !keep.empty()) {
-        kept = Rename(path, keep) == 0;
-        if (!kept && errno != ENOENT) {
+    // The file `path` holds is kept by a second name before the new one
+    // takes its place, so that `path` names a whole file at every moment.
+    // A folder that cannot hold a second link gets the file moved instead:
+    // until the new one is in place, `path` is then not there, which a
+    // reader takes as the file it keeps.
+    bool moved = false;
+    if (ok && !keep.empty() && LinkAs(path, keep) != 0 && errno != ENOENT) {
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+            moved = Rename(path, keep) == 0;
+            if (!moved && errno == ENOENT) errno = 0;
+        }
+        if (!moved && errno != 0) {
             ok = false;
             error = errno;
         }
@@ -233,7 +303,7 @@ bool Replace(const std::filesystem::path& path, const std::string& bytes, bool s
     if (ok && Rename(temporary, path) != 0) {
         ok = false;
         error = errno;
-        if (kept) Rename(keep, path);
+        if (moved) Rename(keep, path);
     }
     if (!ok) {
         Remove(temporary);

@@ -27,6 +27,8 @@ int Sync(int fd);
 int SyncFolder(const std::filesystem::path& folder);
 int Truncate(int fd, off_t size);
 int Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+// link(2): `to` becomes a second name of the file `from` names.
+int Link(const std::filesystem::path& from, const std::filesystem::path& to);
 // unlink(2); a file that is not there is removed already: 0.
 int Remove(const std::filesystem::path& path);
 
@@ -37,15 +39,18 @@ bool WriteAll(int fd, const std::string& bytes, off_t offset = -1);
 
 // Replaces `path` whole with `bytes`: a new file beside it (".<name>.XXXXXX",
 // mode 0600), written, synced when `sync`, and renamed over it. With
-// `keep`, the file that `path` held moves there first (none is no error)
-// and stays beside the new one; it moves back when the new one cannot take
-// its place. With `sync` the folder is synced after the renames (a failure
-// of that sync leaves the change made). False with errno set when a step
-// fails before the new file is in place; the new file is removed then.
+// `keep`, the file that `path` held is named `keep` too before the new one
+// takes its place (none is no error), so `path` names a whole file at every
+// moment; a folder without hard links gets it moved there instead, and
+// back when the new one cannot take its place. With `sync` the folder is
+// synced after the renames (a failure of that sync leaves the change made).
+// False with errno set when a step fails before the new file is in place;
+// the new file is removed then.
 bool Replace(const std::filesystem::path& path, const std::string& bytes, bool sync,
              const std::filesystem::path& keep = {});
 
-// Whether `name` is one a Replace of `target` makes for its new file.
+// Whether `name` is one a Replace of `target` makes for its new file (or,
+// with `target` the name it keeps a file by, for that file's second name).
 bool IsReplacementOf(const std::string& name, const std::string& target);
 
 // ---- For tests ----

@@ -312,7 +312,8 @@ void Remember(std::string&& text, State&& state) {
 void RemoveTemporaries(const fs::path& spool) {
     ForEachEntry(spool, [&](std::string_view entry) {
         const std::string name(entry);
-        if (files::IsReplacementOf(name, "state.json") || files::IsReplacementOf(name, "history.jsonl")) {
+        if (files::IsReplacementOf(name, "state.json") || files::IsReplacementOf(name, kStateBefore) ||
+            files::IsReplacementOf(name, kStateDamaged) || files::IsReplacementOf(name, "history.jsonl")) {
             files::Remove(spool / name);
         }
     });

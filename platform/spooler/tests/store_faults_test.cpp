@@ -114,14 +114,21 @@ protected:
         Ran ran;
         ran.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (!fault.lostWrites.empty()) LoseWrites(fault.lostWrites);
+        if (!fault.lostWrites.empty() && ran.killed) LoseWrites(fault.lostWrites);
         return ran;
     }
 
     // Cuts each file the list names to its length before the writes that
     // were not synced.
     static void LoseWrites(const fs::path& list) {
+        // The child writes the list whole just before it is killed; without
+        // one, this run would be a plain kill, and the table would say less
+        // than it seems to.
         std::ifstream in(list);
+        if (!in) {
+            ADD_FAILURE() << "the killed process left no list of the writes it loses: " << list;
+            return;
+        }
         for (std::string line; std::getline(in, line);) {
             const std::size_t tab = line.find('\t');
             const fs::path file = line.substr(tab + 1);
@@ -176,13 +183,19 @@ protected:
     // new to this process, which then reads it as the next command would;
     // one it left as it was is read by a process of its own.
     void Check(Op op, const Ran& ran) {
+        // The state is replaced in one step: whatever call failed or was the
+        // last, state.json is there, whole, and no later command has to fall
+        // back to the state before it.
+        EXPECT_TRUE(fs::is_regular_file(Spool() / "state.json"));
         if (ReadFile(Spool() / "state.json") == ReadFile(Pristine() / "state.json")) RunChild({"list", "P"});
         const State state = Snapshot();
         const std::vector<HistoryEntry> history = ReadHistory();
         // Nothing half done is left behind.
         for (const auto& entry : fs::directory_iterator(Spool())) {
             const std::string name = entry.path().filename().native();
-            EXPECT_FALSE(name.starts_with(".state.json.") || name.starts_with(".history.jsonl.")) << name;
+            EXPECT_FALSE(name.starts_with(".state.json.") || name.starts_with(".state.before.json.") ||
+                         name.starts_with(".history.jsonl."))
+                << name;
         }
         std::error_code ec;
         EXPECT_TRUE(fs::is_empty(Spool() / "marks", ec) || !fs::exists(Spool() / "marks"));
