@@ -53,14 +53,29 @@ std::size_t Connection::ReceiveAll(std::uint8_t* dst, std::size_t n, std::chrono
     return done;
 }
 
-void Connection::Send(const std::uint8_t* p, std::size_t n) {
+bool Connection::Send(const std::uint8_t* p, std::size_t n, std::chrono::milliseconds idle) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + idle;
     while (n != 0) {
-        const ssize_t sent = ::send(fd_, p, n, MSG_NOSIGNAL);
+        const ssize_t sent = ::send(fd_, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            p += sent;
+            n -= static_cast<std::size_t>(sent);
+            deadline = Clock::now() + idle;  // the bound is on a peer that takes nothing
+            continue;
+        }
         if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return;
-        p += sent;
-        n -= static_cast<std::size_t>(sent);
+        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd ready{fd_, POLLOUT, 0};
+        const int polled = left <= 0 ? 0 : ::poll(&ready, 1, static_cast<int>(std::min<decltype(left)>(left, 1 << 30)));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled == 0) {
+            sendStalled_ = true;
+            return false;
+        }
     }
+    return true;
 }
 
 void Connection::ResetOnClose() {

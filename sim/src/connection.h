@@ -1,6 +1,6 @@
-// One accepted connection as the server reads it: bytes as they arrive,
-// each wait for them bounded by the idle time, and the words that name the
-// connection in the log.
+// One accepted connection as the server reads and answers it: bytes as they
+// arrive and go, each wait on the peer bounded by the idle time, and the
+// words that name the connection in the log.
 #pragma once
 
 #include <chrono>
@@ -29,7 +29,11 @@ public:
     std::size_t ReceiveAll(std::uint8_t* dst, std::size_t n, std::chrono::milliseconds idle);
     bool Idled() const { return idled_; }
 
-    void Send(const std::uint8_t* p, std::size_t n);
+    // Sends the `n` bytes at `p`, waiting at most `idle` each time the peer
+    // takes none of them. False when the connection failed or the peer took
+    // nothing for `idle`, which SendStalled() then says.
+    bool Send(const std::uint8_t* p, std::size_t n, std::chrono::milliseconds idle);
+    bool SendStalled() const { return sendStalled_; }
     // The close that ends this connection resets it, so that the peer,
     // still sending, learns at once that its bytes were not all taken.
     void ResetOnClose();
@@ -39,6 +43,7 @@ private:
     std::string where_;
     std::string peer_;
     bool idled_ = false;
+    bool sendStalled_ = false;
 };
 
 }  // namespace qzsim::detail

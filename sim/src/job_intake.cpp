@@ -195,7 +195,7 @@ void Simulator::ServeFramed(detail::Connection& c, std::uint64_t connection) {
         std::size_t send = reply.size();
         if (faults.cutInsideItem) send = std::min(send, cutAt);
         if (faults.truncateTo) send = std::min(send, *faults.truncateTo);
-        c.Send(reply.data(), send);
+        if (!c.Send(reply.data(), send, options_.idle)) return;
         // A cut or corrupt answer ends the conversation: close at once.
         if (send != reply.size() || faults.strayByteBetweenItems || faults.sharpThenOther) return;
     }

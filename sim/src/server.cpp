@@ -256,10 +256,12 @@ void Simulator::Serve(int fd, std::uint64_t connection, Listener listener) {
         ::close(fd);
         finished_.push_back(connection);
     }
+    const auto ms = options_.idle.count();
+    const std::string idle = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
     if (c.Idled()) {
-        const auto ms = options_.idle.count();
-        Notice(c.Where() + ": closed the connection from " + c.Peer() + ": nothing came for " +
-               (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms"));
+        Notice(c.Where() + ": closed the connection from " + c.Peer() + ": nothing came for " + idle);
+    } else if (c.SendStalled()) {
+        Notice(c.Where() + ": closed the connection from " + c.Peer() + ": it took none of the answer for " + idle);
     }
 }
 

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "connection.h"
 #include "platform_testing/temp_root.h"
 #include "platform_testing/waiting.h"
 #include "sim/codec.h"
@@ -170,6 +171,44 @@ Bytes ReadAnswer(int fd) {
 std::size_t Count(const std::vector<std::string>& lines, const std::string& part) {
     return static_cast<std::size_t>(
         std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+}
+
+// ---- A connection's answer ----------------------------------------------------------------
+
+// An answer goes to a peer that takes it, however slowly; to one that takes
+// none of it for the idle bound, the send gives up and says so.
+TEST(SimConnection, AnAnswerWaitsForAPeerThatTakesItAndNotForOneThatDoesNot) {
+    using namespace std::chrono_literals;
+    const Bytes answer(8 << 20, 0x5A);  // far more than a socket holds unread
+    for (const bool reads : {true, false}) {
+        SCOPED_TRACE(reads ? "a peer that reads" : "a peer that reads nothing");
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        std::size_t taken = 0;
+        std::thread peer([&] {
+            if (!reads) return;
+            std::vector<std::uint8_t> buffer(4096);
+            for (ssize_t got; (got = ::recv(fds[1], buffer.data(), buffer.size(), 0)) > 0;) {
+                taken += static_cast<std::size_t>(got);
+            }
+        });
+        bool sent = false;
+        bool stalled = false;
+        {
+            qzsim::detail::Connection c(fds[0], "test");
+            sent = c.Send(answer.data(), answer.size(), 200ms);
+            stalled = c.SendStalled();
+        }
+        ::shutdown(fds[0], SHUT_RDWR);
+        peer.join();
+        ::close(fds[0]);
+        ::close(fds[1]);
+        EXPECT_EQ(sent, reads);
+        EXPECT_EQ(stalled, !reads);
+        if (reads) {
+            EXPECT_EQ(taken, answer.size());
+        }
+    }
 }
 
 // ---- In-process: the server's bounds ------------------------------------------------------

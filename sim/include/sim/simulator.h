@@ -123,7 +123,8 @@ public:
         // two for each beside 16 others); one more is closed at once. A
         // connection that sends nothing for `idle` is closed, but for one
         // whose print job is in progress (its start command came, its end
-        // command not yet), which the printer waits for as long as it takes.
+        // command not yet), which the printer waits for as long as it takes;
+        // one that takes none of an answer for `idle` is closed too.
         // A job brings at most `jobBytes`: a frame announcing more is
         // refused unread, and a raw job going on past it is cut there.
         std::size_t connections = 256;
