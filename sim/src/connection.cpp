@@ -20,20 +20,18 @@ Connection::Connection(int fd, std::string where) : fd_(fd), where_(std::move(wh
     }
 }
 
-std::size_t Connection::Receive(std::uint8_t* dst, std::size_t n, std::optional<std::chrono::milliseconds> idle) {
+std::size_t Connection::Receive(std::uint8_t* dst, std::size_t n, std::chrono::milliseconds idle) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = idle ? Clock::now() + *idle : Clock::time_point::max();
+    const Clock::time_point deadline = Clock::now() + idle;
     for (;;) {
-        int timeout = -1;
-        if (idle) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            timeout = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1 << 30));
-        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int timeout = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1 << 30));
         pollfd ready{fd_, POLLIN, 0};
         const int polled = ::poll(&ready, 1, timeout);
         if (polled < 0 && errno == EINTR) continue;
+        if (polled < 0) return 0;  // a poll that fails ends the connection, never spins
         if (polled == 0) {
-            idled_ = true;
+            idledFor_ = idle;
             return 0;
         }
         const ssize_t got = ::recv(fd_, dst, n, MSG_DONTWAIT);
@@ -70,6 +68,7 @@ bool Connection::Send(const std::uint8_t* p, std::size_t n, std::chrono::millise
         pollfd ready{fd_, POLLOUT, 0};
         const int polled = left <= 0 ? 0 : ::poll(&ready, 1, static_cast<int>(std::min<decltype(left)>(left, 1 << 30)));
         if (polled < 0 && errno == EINTR) continue;
+        if (polled < 0) return false;
         if (polled == 0) {
             sendStalled_ = true;
             return false;

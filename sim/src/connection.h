@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace qzsim::detail {
@@ -21,13 +20,14 @@ public:
     // The other end's ADDR:PORT.
     const std::string& Peer() const { return peer_; }
 
-    // Receives up to `n` bytes, waiting at most `idle` for the first of them
-    // (none: as long as it takes). 0 when the peer ended the connection (or
-    // it failed) or nothing came in time, which Idled() then says.
-    std::size_t Receive(std::uint8_t* dst, std::size_t n, std::optional<std::chrono::milliseconds> idle);
+    // Receives up to `n` bytes, waiting at most `idle` for the first of them.
+    // 0 when the peer ended the connection (or it failed) or nothing came in
+    // time, which IdledFor() then says.
+    std::size_t Receive(std::uint8_t* dst, std::size_t n, std::chrono::milliseconds idle);
     // Receives until `n` bytes came, the peer ended or nothing came for `idle`.
     std::size_t ReceiveAll(std::uint8_t* dst, std::size_t n, std::chrono::milliseconds idle);
-    bool Idled() const { return idled_; }
+    // How long nothing came when a receive ended for it; 0 when none did.
+    std::chrono::milliseconds IdledFor() const { return idledFor_; }
 
     // Sends the `n` bytes at `p`, waiting at most `idle` each time the peer
     // takes none of them. False when the connection failed or the peer took
@@ -42,7 +42,7 @@ private:
     int fd_;
     std::string where_;
     std::string peer_;
-    bool idled_ = false;
+    std::chrono::milliseconds idledFor_{0};
     bool sendStalled_ = false;
 };
 

@@ -68,9 +68,9 @@ bool Simulator::StreamJob(detail::Connection& c, RecordedJob& job, JobDecoder& d
             if (*left == 0) break;
             want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *left));
         }
-        // A job in progress is waited for; before its start and after its
-        // end, the idle bound holds.
-        const auto idle = decoder.InProgress() ? std::nullopt : std::optional(options_.idle);
+        // A job in progress is waited for far longer than a connection
+        // that brings none.
+        const auto idle = decoder.InProgress() ? options_.jobIdle : options_.idle;
         const std::size_t got = c.Receive(buffer.data(), want, idle);
         if (got == 0) break;
         std::span<const std::uint8_t> piece(buffer.data(), got);
@@ -130,8 +130,9 @@ void Simulator::ServeFramed(detail::Connection& c, std::uint64_t connection) {
         return;
     }
 
-    // The payload's start says which job it is: a request is held whole, to
-    // be answered; any other job streams as it comes.
+    // The payload's start says which job it is: a request or a status
+    // request is held whole, to be answered; any other job streams as it
+    // comes.
     std::vector<std::uint8_t> bytes;
     JobDecoder decoder(options_.history > 0 ? JobDecoder::Items::kAll : JobDecoder::Items::kJobName);
     std::uint64_t left = length;
@@ -149,7 +150,11 @@ void Simulator::ServeFramed(detail::Connection& c, std::uint64_t connection) {
     while (left != 0 && !ended && !decoder.Started() && !decoder.Stopped() && bytes.size() < kMaxHead) {
         decoder.Feed(receive(kIntakeChunk));
     }
-    if (left != 0 && !ended && decoder.Type() != static_cast<std::uint8_t>(JobType::kRequest)) {
+    // Requests and status requests are answered, so they are held whole;
+    // every other job streams.
+    const bool answered = decoder.Type() == static_cast<std::uint8_t>(JobType::kRequest) ||
+                          decoder.Type() == static_cast<std::uint8_t>(JobType::kStatus);
+    if (left != 0 && !ended && !answered) {
         const bool complete = StreamJob(c, job, decoder, bytes, left, kFrameHeaderSize);
         if (!complete) job.violations.push_back({rule::kFrameShort, static_cast<std::size_t>(kFrameHeaderSize + job.size)});
         Record(std::move(job));

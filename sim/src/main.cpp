@@ -9,7 +9,7 @@
 // port, prints one line per job and runs until interrupted, or until a port
 // can no longer listen (exit status 1). --config reads a
 // JSON file ({"status_word": n, "raw_port": n, "connections": n,
-// "idle_seconds": s, "answers": [{"request": code,
+// "idle_seconds": s, "job_idle_seconds": s, "answers": [{"request": code,
 // "answer": code, "payload": "hex"}], "printer": {...}}, the printer state
 // as sim/examples/printer.json shows it); --record writes every job's bytes to
 // DIR/job-N.bin, N the job's number in the log, numbering on after the
@@ -120,6 +120,7 @@ struct Config {
     std::uint16_t rawPort = 9100;
     std::size_t connections = qzsim::Simulator::Options{}.connections;
     std::chrono::milliseconds idle = qzsim::Simulator::Options{}.idle;
+    std::chrono::milliseconds jobIdle = qzsim::Simulator::Options{}.jobIdle;
     struct Answer {
         std::uint16_t request, answer;
         std::vector<std::uint8_t> payload;
@@ -141,6 +142,9 @@ Config LoadConfig(const std::string& path) {
     const double idle = doc.value("idle_seconds", std::chrono::duration<double>(config.idle).count());
     if (!(idle >= 0.001 && idle <= 86400)) throw std::runtime_error("idle_seconds: 0.001 to 86400");
     config.idle = std::chrono::milliseconds(static_cast<std::int64_t>(idle * 1000 + 0.5));
+    const double jobIdle = doc.value("job_idle_seconds", std::chrono::duration<double>(config.jobIdle).count());
+    if (!(jobIdle >= 0.001 && jobIdle <= 86400)) throw std::runtime_error("job_idle_seconds: 0.001 to 86400");
+    config.jobIdle = std::chrono::milliseconds(static_cast<std::int64_t>(jobIdle * 1000 + 0.5));
     for (const auto& a : doc.value("answers", nlohmann::json::array())) {
         config.answers.push_back({a.at("request").get<std::uint16_t>(),
                                   a.at("answer").get<std::uint16_t>(),
@@ -261,6 +265,7 @@ int main(int argc, char** argv) {
     options.rawPort = config.rawPort;
     options.connections = config.connections;
     options.idle = config.idle;
+    options.jobIdle = config.jobIdle;
     options.log = say;
     options.notice = [&](const std::string& line) { say("qzsim: " + line); };
     options.onFailure = [&](const std::string&) {

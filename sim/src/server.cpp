@@ -256,12 +256,15 @@ void Simulator::Serve(int fd, std::uint64_t connection, Listener listener) {
         ::close(fd);
         finished_.push_back(connection);
     }
-    const auto ms = options_.idle.count();
-    const std::string idle = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-    if (c.Idled()) {
-        Notice(c.Where() + ": closed the connection from " + c.Peer() + ": nothing came for " + idle);
+    const auto words = [](std::chrono::milliseconds span) {
+        const auto ms = span.count();
+        return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    };
+    if (c.IdledFor().count() != 0) {
+        Notice(c.Where() + ": closed the connection from " + c.Peer() + ": nothing came for " + words(c.IdledFor()));
     } else if (c.SendStalled()) {
-        Notice(c.Where() + ": closed the connection from " + c.Peer() + ": it took none of the answer for " + idle);
+        Notice(c.Where() + ": closed the connection from " + c.Peer() + ": it took none of the answer for " +
+               words(options_.idle));
     }
 }
 

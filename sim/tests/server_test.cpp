@@ -290,6 +290,27 @@ TEST(SimServer, IdleConnectionsGoAJobInProgressIsWaitedForAndTheBoundClosesTheRe
     EXPECT_TRUE(served.sim().TakeViolations().empty());
 }
 
+// A job in progress whose sender stays alive and sends nothing more is
+// waited for far longer than an idle connection, but not for ever: its
+// connection goes after the job bound, and what came is recorded.
+TEST(SimServer, AJobInProgressThatGoesSilentGoesAfterTheJobBound) {
+    Simulator::Options options;
+    options.idle = 200ms;
+    options.jobIdle = 1500ms;
+    Served served(options);
+    const Bytes job = PrintJob("silent", 20480);
+    const std::size_t head = PrintHead("silent").size() + 4 * 64;
+    const int printing = Connect(served.address(), 9100);
+    Send(printing, std::span(job).first(head));
+    std::this_thread::sleep_for(3 * options.idle);
+    EXPECT_TRUE(StillOpen(printing)) << "a job in progress outlasts the idle bound";
+    EXPECT_TRUE(EndedByPeer(printing));
+    EXPECT_TRUE(served.WaitForNotice("nothing came for 1500 ms"));
+    ASSERT_TRUE(served.sim().WaitForJobs(1, 10s));
+    ::close(printing);
+    served.sim().Stop();
+}
+
 // A job brings at most the job bound: a frame announcing more is refused
 // unread, a raw job going on past it is cut there and the sender reset;
 // jobs of the bound itself are taken whole.

@@ -121,14 +121,16 @@ public:
         // The bounds of the server. At most `connections` are open at once
         // on the two ports together (fewer when the descriptor limit keeps
         // two for each beside 16 others); one more is closed at once. A
-        // connection that sends nothing for `idle` is closed, but for one
-        // whose print job is in progress (its start command came, its end
-        // command not yet), which the printer waits for as long as it takes;
-        // one that takes none of an answer for `idle` is closed too.
+        // connection that sends nothing for `idle` is closed, and one whose
+        // print job is in progress (its start command came, its end command
+        // not yet) after the far longer `jobIdle`, which a host that is
+        // still working never comes near; one that takes none of an answer
+        // for `idle` is closed too.
         // A job brings at most `jobBytes`: a frame announcing more is
         // refused unread, and a raw job going on past it is cut there.
         std::size_t connections = 256;
         std::chrono::milliseconds idle{60000};
+        std::chrono::milliseconds jobIdle{1800000};
         std::uint64_t jobBytes = std::uint64_t{1} << 30;
         // What the server says of itself, a line at a time: a shortage that
         // pauses the taking of connections, connections closed at once, idle
