@@ -151,6 +151,8 @@ void AppendHistoryLines(const std::vector<std::string>& lines) {
             ThrowSpoolFailure(path, "write", error);
         }
         if (::close(fd) != 0) ThrowSpoolFailure(path, "write", errno);
+        // A history made by this append has its name on the disk too.
+        if (SyncChanges() && size == 0) SyncSpoolFolder(path.parent_path());
         return;
     }
     ::close(fd);
@@ -162,6 +164,7 @@ void AppendHistoryLines(const std::vector<std::string>& lines) {
         kept += '\n';
     }
     if (!files::Replace(path, kept + records, true)) ThrowSpoolFailure(path, "write", errno);
+    SyncSpoolFolder(path.parent_path());
 }
 
 std::vector<HistoryEntry> ReadHistory() {

@@ -190,12 +190,18 @@ BOOL EndDocPrinter(HANDLE printer) {
         std::unique_lock lock(data->mutex);
         if (!data->document) return Fail(ERROR_SPL_NO_STARTDOC);
         if (auto hit = CountCall("EndDocPrinter")) return Fail(hit->error);
-        // With the sync setting the job's bytes are on the disk before it
-        // is queued; a disk that cannot take them (space it promised and
-        // has not) fails the end as it would a write.
-        if (SyncChanges() && files::Sync(data->document->fd) != 0) {
-            NoteSpoolFailure(err::kDiskFull, JobFile(data->document->jobId), "write", errno);
-            return Fail(err::kDiskFull);
+        // With the sync setting the job's bytes, and its spool file's name,
+        // are on the disk before it is queued. A disk that cannot take them
+        // fails the end, and the document goes: a second sync after a
+        // failed one may say nothing of bytes lost, so the job is never
+        // queued on its word.
+        const std::filesystem::path file = JobFile(data->document->jobId);
+        if (SyncChanges() && (files::Sync(data->document->fd) != 0 || files::SyncFolder(file.parent_path()) != 0)) {
+            const int cause = errno;
+            const std::uint32_t code = FileError(cause);
+            NoteSpoolFailure(code, file, "sync", cause);
+            AbandonDocument(*data);
+            return Fail(code);
         }
         OpenDocument doc = *data->document;
         SetLastOutcome(OutcomeOf(doc.jobId));

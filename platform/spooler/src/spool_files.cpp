@@ -310,7 +310,6 @@ bool Replace(const std::filesystem::path& path, const std::string& bytes, bool s
         errno = error;
         return false;
     }
-    if (sync) SyncFolder(path.parent_path());
     return true;
 }
 

@@ -42,8 +42,8 @@ bool WriteAll(int fd, const std::string& bytes, off_t offset = -1);
 // `keep`, the file that `path` held is named `keep` too before the new one
 // takes its place (none is no error), so `path` names a whole file at every
 // moment; a folder without hard links gets it moved there instead, and
-// back when the new one cannot take its place. With `sync` the folder is
-// synced after the renames (a failure of that sync leaves the change made).
+// back when the new one cannot take its place. With `sync` the new file is
+// synced before it takes the name; the folder is the caller's to sync.
 // False with errno set when a step fails before the new file is in place;
 // the new file is removed then.
 bool Replace(const std::filesystem::path& path, const std::string& bytes, bool sync,

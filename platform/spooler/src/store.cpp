@@ -292,6 +292,7 @@ std::string Save(const State& state, const fs::path& spool, bool fellBack) {
     if (!files::Replace(path, text, state.syncChanges, spool / (fellBack ? kStateDamaged : kStateBefore))) {
         ThrowSpoolFailure(path, "write", errno);
     }
+    if (state.syncChanges) SyncSpoolFolder(spool);
     gSync = state.syncChanges;
     return text;
 }
@@ -538,11 +539,17 @@ bool MakeMark(const fs::path& mark) {
     if (fd < 0) return false;
     ::close(fd);
     // Made all the same when the folder cannot be synced: the mark stands.
-    if (SyncChanges()) files::SyncFolder(mark.parent_path());
+    if (SyncChanges()) SyncSpoolFolder(mark.parent_path());
     return true;
 }
 
 bool SyncChanges() { return gSync.load(std::memory_order_relaxed); }
+
+void SyncSpoolFolder(const fs::path& folder) {
+    if (files::SyncFolder(folder) == 0) return;
+    NoteSpoolNotice("spool folder " + folder.native() + ": cannot sync it (" + std::strerror(errno) +
+                    "): the last change is made, but a power loss may undo it");
+}
 
 void NoteSpoolNotice(std::string text) {
     Notice& notice = TheNotice();

@@ -243,5 +243,9 @@ std::vector<HistoryEntry> ReadHistory();
 // Words about the spool folder for the caller although nothing failed (its
 // state.json missing beside earlier jobs' files); see TakeSpoolNotice.
 void NoteSpoolNotice(std::string text);
+// Syncs `folder`, so the names a change made, renamed or removed in it
+// reach the disk. The change stands when that fails: the caller's user is
+// told, in a notice, that a power loss may undo it.
+void SyncSpoolFolder(const std::filesystem::path& folder);
 
 }  // namespace qz::spooler

@@ -362,6 +362,16 @@ protected:
 
 TEST_F(StoreFaultTest, APrintWithAFaultAtEveryFileCall) { RunTable(Op::kPrint, "print"); }
 
+// Syncing every change adds the syncs of files and folders, each of which
+// can fail: a job whose spool file cannot be synced is never queued, and a
+// change made whose folder cannot be synced stands.
+TEST_F(StoreFaultTest, APrintSyncingEveryChangeWithAFailureAtEveryFileCall) {
+    admin::StoreOptions sync;
+    sync.syncChanges = true;
+    ASSERT_EQ(admin::SetStoreOptions(sync), 0u);
+    RunTable(Op::kPrint, "print, syncing", {Fault::kFails});
+}
+
 // The print's record is the one that fills the history: the history is cut
 // to its last records (a new file, synced and renamed over it). The calls
 // before are those of any print.
