@@ -3,6 +3,7 @@
 #include "root_check.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -159,8 +160,8 @@ private:
         if (st.st_uid == me_ && !root_.empty() && (path == root_ || IsUnder(path, root_))) {
             return Tighten(path, st, FolderSubject(path));
         }
-        if (std::optional<std::string> open = OpenToOthers(st)) {
-            refusal_ = {FolderSubject(path), *open, kModeRemedy};
+        if (std::optional<Refusal> open = OpenToOthers(path, st)) {
+            refusal_ = std::move(*open);
             return false;
         }
         return true;
@@ -169,20 +170,38 @@ private:
     // Whether `st` belongs to the user or to root.
     bool Owned(const struct stat& st) const { return st.st_uid == me_ || st.st_uid == 0; }
 
-    // What lets another user change the entries of the folder `st`: write
-    // by others or by a group shared with them, without the sticky bit.
-    std::optional<std::string> OpenToOthers(const struct stat& st) {
+    // What lets another user change the entries of the folder `path` (its
+    // `st`): write by others or by a group shared with them, without the
+    // sticky bit, or an access list. On a folder with one the group bits are
+    // the list's mask, the most its named users and groups may do: when
+    // they allow writing, some of those may be others.
+    std::optional<Refusal> OpenToOthers(const std::string& path, const struct stat& st) {
         if ((st.st_mode & S_ISVTX) != 0) return std::nullopt;
         const bool others = (st.st_mode & S_IWOTH) != 0;
         const bool group = (st.st_mode & S_IWGRP) != 0;
         if (others) {
-            return std::string("is writable by ") + (group ? "group and others " : "others ") + ModeWords(st);
+            return Refusal{FolderSubject(path),
+                           std::string("is writable by ") + (group ? "group and others " : "others ") + ModeWords(st),
+                           kModeRemedy};
         }
-        if (group && !PrivateGroup(st.st_gid)) {
-            return "is writable by group " + ModeWords(st) + ", and that group, " + user_db::GroupWords(st.st_gid) +
-                   ", is not the private group of " + user_db::UserWords(me_);
+        if (!group) return std::nullopt;
+        if (!PrivateGroup(st.st_gid)) {
+            return Refusal{FolderSubject(path),
+                           "is writable by group " + ModeWords(st) + ", and that group, " +
+                               user_db::GroupWords(st.st_gid) + ", is not the private group of " +
+                               user_db::UserWords(me_),
+                           kModeRemedy};
         }
-        return std::nullopt;
+        if (::lgetxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0) {
+            return Refusal{FolderSubject(path), "has an access list that may let others write it " + ModeWords(st),
+                           "remove the list (setfacl -b " + path + ") or close the folder to its group (chmod g-w " +
+                               path + "), or set QZ_ROOT to another folder"};
+        }
+        // ENODATA: no list; ENOTSUP (the same number as EOPNOTSUPP): a file
+        // system without them.
+        if (errno == ENODATA || errno == ENOTSUP) return std::nullopt;
+        return Refusal{FolderSubject(path), std::string("cannot be checked for an access list: ") + std::strerror(errno),
+                       kModeRemedy};
     }
 
     bool PrivateGroup(gid_t gid) {

@@ -7,7 +7,8 @@
 //     one else may write it: group and others may when it is sticky (as
 //     /tmp is; no one can then take or replace an entry of another's), and
 //     group may when the group is the user's private group (their primary
-//     group with no other member, as a user-private-group home is);
+//     group with no other member, as a user-private-group home is) and the
+//     folder has no access list (whose users and groups may be others);
 //   - a link belongs to root or to the user (no one else can change it in a
 //     folder checked so), and is followed: the rest of the walk goes through
 //     its target, which must be there;

@@ -31,6 +31,41 @@ int WithRoom(std::vector<char>& buffer, LookUp look) {
     }
 }
 
+// Whether `holds` holds for every entry of a list of the database
+// (passwd or group): `open`, then `next` (a *_ent_r read into the buffer)
+// until the end, then `close`. A list that cannot be read to its end fails.
+// The list's cursor is the process's own; nothing else here walks it.
+template <typename Entry, typename Next, typename Holds>
+bool EveryEntry(int sizeName, void (*open)(), Next next, void (*close)(), Holds holds) {
+    std::vector<char> buffer = LookUpBuffer(sizeName);
+    bool every = true;
+    open();
+    for (;;) {
+        Entry entry{};
+        Entry* found = nullptr;
+        // On ERANGE the list gives the same entry again, into the larger
+        // buffer.
+        const int error = WithRoom(buffer, [&](char* room, std::size_t size) {
+            return next(&entry, room, size, &found);
+        });
+        if (error == ENOENT || (error == 0 && found == nullptr)) break;
+        if (error != 0 || !holds(entry)) {
+            every = false;
+            break;
+        }
+    }
+    close();
+    return every;
+}
+
+// Whether the group entry names no member but `name`.
+bool NamesNoOneBut(const group& entry, const std::string& name) {
+    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member) {
+        if (*member != name) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<User> UserOf(uid_t uid) {
@@ -75,33 +110,21 @@ std::string GroupWords(gid_t gid) {
 bool IsPrivateGroup(uid_t uid, gid_t gid) {
     const std::optional<User> user = UserOf(uid);
     if (!user || user->group != gid) return false;
-    const std::optional<Group> group = GroupOf(gid);
-    if (!group) return false;
-    for (const std::string& member : group->members) {
+    const std::optional<Group> first = GroupOf(gid);
+    if (!first) return false;
+    for (const std::string& member : first->members) {
         if (member != user->name) return false;
     }
-    // Another user whose primary group it is appears in no group entry:
-    // only the list of every user shows one. The list's cursor is the
-    // process's own; nothing else here walks it.
-    std::vector<char> buffer = LookUpBuffer(_SC_GETPW_R_SIZE_MAX);
-    bool alone = true;
-    ::setpwent();
-    for (;;) {
-        passwd entry{};
-        passwd* found = nullptr;
-        // On ERANGE the list gives the same entry again, into the larger
-        // buffer.
-        const int error = WithRoom(buffer, [&](char* room, std::size_t size) {
-            return ::getpwent_r(&entry, room, size, &found);
-        });
-        if (error == ENOENT || (error == 0 && found == nullptr)) break;
-        if (error != 0 || (entry.pw_gid == gid && entry.pw_uid != uid)) {
-            alone = false;
-            break;
-        }
-    }
-    ::endpwent();
-    return alone;
+    // The look-up gives the first entry of the group only: a user named in
+    // another entry of the same number holds the group too. And another
+    // user whose primary group it is appears in no group entry. Only the
+    // lists of every group and every user show them.
+    return EveryEntry<group>(_SC_GETGR_R_SIZE_MAX, ::setgrent, ::getgrent_r, ::endgrent,
+                             [&](const group& entry) {
+                                 return entry.gr_gid != gid || NamesNoOneBut(entry, user->name);
+                             }) &&
+           EveryEntry<passwd>(_SC_GETPW_R_SIZE_MAX, ::setpwent, ::getpwent_r, ::endpwent,
+                              [&](const passwd& entry) { return entry.pw_gid != gid || entry.pw_uid == uid; });
 }
 
 }  // namespace qz::user_db

@@ -30,9 +30,13 @@ std::string UserWords(uid_t uid);
 std::string GroupWords(gid_t gid);
 
 // Whether `gid` is the private group of user `uid`: the user's primary
-// group, with no other member, neither named in the group's entry nor
-// having it as primary group. A group that cannot be looked up, or a user
-// list that cannot be read to its end, is taken for a shared one.
+// group, with no other member, neither named in an entry of the group
+// (there may be several of that number) nor having it as primary group. A
+// group that cannot be looked up, or a list of users or groups that cannot
+// be read to its end, is taken for a shared one. The lists are what the
+// name services give out whole: a user or group entry that a service
+// answers by look-up only (a directory that does not enumerate) is not
+// seen.
 bool IsPrivateGroup(uid_t uid, gid_t gid);
 
 }  // namespace qz::user_db

@@ -8,9 +8,11 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -629,7 +631,8 @@ TEST_F(MachineRootTest, AnotherUsersFolderOrLinkOnTheWayIsRefused) {
 
 // A user database of the test's own: users and groups for the cases below.
 // alice's group is hers alone; erin's names bob as a member too; carol
-// shares her primary group, team, with dave.
+// shares her primary group, team, with dave; frank's first entry names no
+// one, a second entry of the same number (ops) names bob.
 constexpr char kPasswd[] =
     "root:x:0:0:root:/root:/bin/sh\n"
     "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n"
@@ -637,15 +640,18 @@ constexpr char kPasswd[] =
     "bob:x:4243:4243::/home/bob:/bin/sh\n"
     "carol:x:4244:4250::/home/carol:/bin/sh\n"
     "dave:x:4245:4250::/home/dave:/bin/sh\n"
-    "erin:x:4246:4246::/home/erin:/bin/sh\n";
+    "erin:x:4246:4246::/home/erin:/bin/sh\n"
+    "frank:x:4247:4247::/home/frank:/bin/sh\n";
 constexpr char kGroup[] =
     "root:x:0:\n"
     "nogroup:x:65534:\n"
     "alice:x:4242:\n"
     "bob:x:4243:\n"
     "team:x:4250:\n"
-    "erin:x:4246:erin,bob\n";
-constexpr uid_t kAlice = 4242, kBob = 4243, kCarol = 4244, kErin = 4246;
+    "erin:x:4246:erin,bob\n"
+    "frank:x:4247:\n"
+    "ops:x:4247:bob\n";
+constexpr uid_t kAlice = 4242, kBob = 4243, kCarol = 4244, kErin = 4246, kFrank = 4247;
 constexpr gid_t kTeam = 4250;
 
 // In a mount namespace of the child's own, the files of the test's user
@@ -660,9 +666,34 @@ bool UseUserDatabase(const fs::path& passwd, const fs::path& group) {
     return true;
 }
 
+// An access list in the form the kernel keeps it (extended attribute
+// system.posix_acl_access), little-endian: a header of version 2, then one
+// entry {u16 tag, u16 permissions, u32 id} for the owner, user `other`, the
+// owning group, the mask and others, in that order. Owner, group and mask
+// rwx, others r-x: the folder's mode reads 0775 and `other` may write it.
+std::string AccessListLettingWrite(uid_t other) {
+    std::string bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+    const struct {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    } entries[] = {{0x01, 7, kNoId}, {0x02, 7, other}, {0x04, 7, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}};
+    put(2, 4);
+    for (const auto& e : entries) {
+        put(e.tag, 2);
+        put(e.permissions, 2);
+        put(e.id, 4);
+    }
+    return bytes;
+}
+
 // A folder writable by its group is taken when the group is the user's
 // private one (a home under umask 002), and refused when another user is
-// in it, by the group's entry or as primary group.
+// in it, by an entry of the group or as primary group, or when an access
+// list on the folder may let another user write it.
 TEST_F(MachineRootTest, AHomeOfTheUsersPrivateGroupIsTakenASharedGroupsRefused) {
     if (!qz::testing::CanActAsOtherUser()) GTEST_SKIP() << qz::testing::kNoOtherUser;
     fs::permissions(temp_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -678,6 +709,15 @@ TEST_F(MachineRootTest, AHomeOfTheUsersPrivateGroupIsTakenASharedGroupsRefused) 
     MakeFolder(erin, 0775, kErin, kErin);
     MakeFolder(carol, 0775, kCarol, kTeam);
     MakeFolder(lent, 0775, kAlice, kBob);  // alice's, in bob's group
+    const fs::path frank = base / "frank", listed = base / "listed";
+    MakeFolder(frank, 0775, kFrank, kFrank);
+    MakeFolder(listed, 0775, kAlice, kAlice);  // alice's, and bob's by its access list
+    const std::string list = AccessListLettingWrite(kBob);
+    const bool listSet = ::setxattr(listed.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
+    ASSERT_TRUE(listSet || errno == ENOTSUP) << std::strerror(errno);
+    if (listSet) {
+        ASSERT_EQ(ModeOf(listed), 0775u);  // the mask, in the group bits
+    }
     const auto groupOf = [](const fs::path& folder, const std::string& group, const std::string& user) {
         return "the folder " + folder.native() + " on the way to it is writable by group (mode 0775), and that group, " +
                group + ", is not the private group of " + user;
@@ -699,14 +739,33 @@ TEST_F(MachineRootTest, AHomeOfTheUsersPrivateGroupIsTakenASharedGroupsRefused) 
          {{}, groupOf(carol, "team (gid 4250)", "carol (uid 4244)"), {carol / "qz"}}},
         {"a group other than the user's own", kAlice, kAlice, lent.native(), (lent / "qz").native(),
          {{}, groupOf(lent, "bob (gid 4243)", "alice (uid 4242)"), {lent / "qz"}}},
+        {"a group a second entry of which names another member", kFrank, kFrank, frank.native(),
+         (frank / "qz").native(), {{}, groupOf(frank, "frank (gid 4247)", "frank (uid 4247)"), {frank / "qz"}}},
+        {"a folder of the user's private group with an access list letting another user write it", kAlice, kAlice,
+         alice.native(), (listed / "qz").native(),
+         {{},
+          "the folder " + listed.native() + " on the way to it has an access list that may let others write it (mode "
+          "0775)",
+          {listed / "qz"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool byList = c.root == (listed / "qz").native();
+        if (byList && !listSet) {
+            std::printf("the file system keeps no access lists: \"%s\" not run\n", c.what);
+            continue;
+        }
         const Outcome outcome = TakeRootInChild(
             {{{"HOME", c.home}, {"QZ_ROOT", c.root}},
              [&] { return UseUserDatabase(passwd, group) && Become(c.user, c.group); }});
         if (outcome.status == 77) GTEST_SKIP() << outcome.said;
         ExpectOutcome(c.root ? fs::path(*c.root) : alice / ".local/share/qzk8n", outcome, c.expected);
+        if (byList) {
+            EXPECT_NE(outcome.said.find("; remove the list (setfacl -b " + listed.native() +
+                                        ") or close the folder to its group (chmod g-w " + listed.native() + ")"),
+                      std::string::npos)
+                << outcome.said;
+        }
     }
     // The home and the folder the user made in it are not the programs' to
     // change.
