@@ -9,8 +9,8 @@
 namespace {
 constexpr char kAbout[] =
     "The QZK-8n firmware updater: brings the firmware of one printer up to the\n"
-    "versions of a package (.vfx) through a six-page wizard. The build's\n"
-    "sample package is build/<preset>/samples/QZK-8n_sample.vfx.\n";
+    "versions of a package (.vfx) through a six-page wizard. The package is\n"
+    "chosen on its first page, the printer on its third.\n";
 
 fwupdate::CFwupdateApp theApp;
 }

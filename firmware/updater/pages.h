@@ -84,9 +84,14 @@ private:
     void OnSelectionChanged();
     void OnResearch();
     void PostListButtons();
+    // Posts `flags`, noting whether they offer Next.
+    void OfferButtons(unsigned flags);
 
     ui::ComboBox printers_;
     std::u16string queue_;
+    // Whether the buttons last posted offer Next; a Next that comes while
+    // they do not (sent, not clicked) is not taken.
+    bool nextOffered_ = false;
 };
 
 // 166: the components to update and to keep; Next sends the parts.

@@ -57,7 +57,12 @@ void CFirmUpSelectPrinter::OnSelectionChanged() {
     if (selected >= 0) queue_ = printers_.GetLBText(selected);
 }
 
-void CFirmUpSelectPrinter::PostListButtons() { PostButtons(printers_.GetCount() > 0 ? kBack | kNext : kBack); }
+void CFirmUpSelectPrinter::OfferButtons(unsigned flags) {
+    nextOffered_ = (flags & kNext) != 0;
+    PostButtons(flags);
+}
+
+void CFirmUpSelectPrinter::PostListButtons() { OfferButtons(printers_.GetCount() > 0 ? kBack | kNext : kBack); }
 
 bool CFirmUpSelectPrinter::OnSetActive() {
     const bool result = FirmUpPage::OnSetActive();
@@ -79,11 +84,12 @@ void CFirmUpSelectPrinter::OnResearch() {
 }
 
 ui::LRESULT CFirmUpSelectPrinter::OnWizardNext() {
-    // Next is shown only while the list holds a printer.
-    if (printers_.GetCount() == 0) return -1;
+    // Next is offered only while the list holds a printer, and not after
+    // the printer was found unsupported.
+    if (!nextOffered_) return -1;
     const ui::WaitCursor wait;
     sheet_.SetPrinter(queue_);
-    PostButtons(kBack);
+    OfferButtons(kBack);
 
     // Ctrl and Shift held at Next skip the model check; the versions are
     // still compared.
@@ -104,7 +110,7 @@ ui::LRESULT CFirmUpSelectPrinter::OnWizardNext() {
     const std::uint32_t retry = CFirmUpSheet::GetRetryMessage(code);
     const std::uint32_t fail = CFirmUpSheet::GetFailMessage(code);
     if (retry != 0) {
-        PostButtons(kBack | kNext);
+        OfferButtons(kBack | kNext);
         wizardkit::ShowWarning(retry, code);
         return -1;
     }

@@ -51,11 +51,13 @@ bool CHumid3Page::OnSetActive() {
     return AdjustPage::OnSetActive();
 }
 
-// The printer's option again, for the next visit; the user goes back the way
-// they came once it has been read.
+// The printer's option again, then back the way the user came whatever the
+// read brought: nothing here uses it (the way in reads it again before the
+// page shows), and a failed read leaves the facade's option as it was, so
+// Back never keeps the user on the page.
 ui::LRESULT CHumid3Page::OnWizardBack() {
     PageContext& context = Context();
-    if (!ReadOrStay(context, context.Requests().ReadHumidStopOption())) return -1;
+    context.Requests().ReadHumidStopOption();
     return context.GetReturnPage() == kHumid1PageId ? kHumid1PageId : kHumid2PageId;
 }
 

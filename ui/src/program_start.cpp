@@ -21,7 +21,8 @@ bool Offscreen() {
 
 std::string RunOffscreenHint(const char* name) {
     return std::string("  To run it offscreen, give it a script that plays its user\n"
-                       "  (its lines: ui/README.md, \"Scripts\"):\n"
+                       "  (a text file, one answer or action a line: ok, cancel, click <id>,\n"
+                       "  type <text>, ...):\n"
                        "    QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT=FILE ") +
            name + "\n";
 }

@@ -40,15 +40,20 @@ public:
     Receiver(const RefillFn& refill, ReplyReading* reading) : refill_(refill), reading_(reading) {}
 
     // The next byte, or false when the printer is silent or a read failed,
-    // and once a status frame is whole when the bytes received are used up.
+    // and once a status frame is whole when the bytes received are used up
+    // and the last refill was short. A refill that filled the whole buffer
+    // may have left more of the answer in the port: it is read now, not left
+    // for the next question to find.
     bool Next(std::uint8_t* byte) {
         if (at_ == filled_) {
-            if (reading_->haveStatus) return false;
+            if (reading_->haveStatus && !lastFull_) return false;
             std::uint32_t received = 0;
-            Refill r = refill_(buffer_, kReceiveCapacity - 1, &received);
+            Refill r = refill_(buffer_, kRefillSize, &received);
+            lastFull_ = false;
             if (r == Refill::kFailed && !reading_->haveStatus) reading_->failed = true;
             if (r != Refill::kData || received == 0) return false;
-            filled_ = received < kReceiveCapacity - 1 ? received : kReceiveCapacity - 1;
+            filled_ = received < kRefillSize ? received : kRefillSize;
+            lastFull_ = filled_ == kRefillSize;
             at_ = 0;
         }
         *byte = buffer_[at_++];
@@ -56,11 +61,14 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t kRefillSize = kReceiveCapacity - 1;
+
     const RefillFn& refill_;
     ReplyReading* reading_;
     std::uint8_t buffer_[kReceiveCapacity];
     std::uint32_t filled_ = 0;
     std::uint32_t at_ = 0;
+    bool lastFull_ = false;  // the last refill filled the whole buffer
 };
 
 }  // namespace

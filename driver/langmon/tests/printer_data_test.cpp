@@ -253,6 +253,12 @@ TEST_F(StatusTest, SilenceFailuresAndUnwrittenRequests) {
     EXPECT_EQ(a.error, win::ERROR_NOT_SUPPORTED);
     EXPECT_EQ(a.returned, 0u);
     EXPECT_EQ(out, Bytes(11, 0xAA));
+    // A failure after the status frame keeps the answer: the frame ends a
+    // read that filled the whole buffer, so one more read is made, and fails.
+    a = Status({ReadStep::Bytes(Cat({Bytes(1012, 0x24), StatusFrame(kSeven)})), ReadStep::Fail()}, &out);
+    EXPECT_EQ(a.returned, 11u);
+    EXPECT_EQ(out, Cat({{0, 0xAA, 0xAA, 0xAA}, kSeven}));
+    EXPECT_EQ(pm.Reads(), 2);
 
     // The request not written: nothing answered, 0x100 set. A port that
     // takes some bytes and then none has not taken the request either.
@@ -272,6 +278,30 @@ TEST_F(StatusTest, SilenceFailuresAndUnwrittenRequests) {
     EXPECT_EQ(a.returned, 11u);
     EXPECT_EQ(pm.Written(), kRequest0);
     EXPECT_EQ(Flags(port) & langmon::kWriteFailed, 0u);
+}
+
+// An answer longer than one read (1023 bytes) is read to its end, past its
+// status frame, a later frame winning: nothing of it is left in the port for
+// the next question. An answer of exactly one full read costs one silent
+// refill more.
+TEST_F(StatusTest, AnAnswerThatFillsAReadIsReadToItsEnd) {
+    const Bytes later = {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27};
+    const Bytes filler(1012, 0x24);  // with a frame, one full read
+    Bytes out;
+    auto a = Status({ReadStep::Bytes(Cat({filler, StatusFrame(kSeven), StatusFrame(later)}))}, &out);
+    EXPECT_EQ(a.returned, 11u);
+    EXPECT_EQ(out, Cat({{0, 0xAA, 0xAA, 0xAA}, later}));
+    EXPECT_EQ(pm.Reads(), 2);
+    EXPECT_EQ(Elapsed(), 300u);
+
+    a = Status({ReadStep::Bytes(StatusFrame(kSeven))}, &out);
+    EXPECT_EQ(out, Cat({{0, 0xAA, 0xAA, 0xAA}, kSeven}));
+    EXPECT_EQ(pm.Reads(), 1);
+
+    a = Status({ReadStep::Bytes(Cat({filler, StatusFrame(later)}))}, &out);
+    EXPECT_EQ(out, Cat({{0, 0xAA, 0xAA, 0xAA}, later}));
+    EXPECT_EQ(pm.Reads(), 21);
+    EXPECT_EQ(Elapsed(), 300u + 3000u);
 }
 
 // An answer that never becomes whole ends within its bounds: a silent port

@@ -114,9 +114,10 @@ TEST(ReplyReader, FramesAndTheirOutcome) {
     }
 }
 
-// The answer is whole with its status frame: nothing more is read, however
-// much the printer would still send. What the same refill brought after the
-// frame is scanned on, and a later status frame there wins.
+// The answer is whole with its status frame: after a short refill nothing
+// more is read, however much the printer would still send. What the same
+// refill brought after the frame is scanned on, and a later status frame
+// there wins.
 TEST(ReplyReader, EndsOnceAStatusFrameIsWhole) {
     Script s;
     s.steps.push_back({Refill::kData, kStatus});
@@ -142,6 +143,36 @@ TEST(ReplyReader, EndsOnceAStatusFrameIsWhole) {
     EXPECT_EQ(two.refills, 1);
 }
 
+// A refill that fills the whole buffer may leave more in the port: reading
+// goes on past a whole status frame until the first short refill (or
+// silence), and a status frame in what follows wins.
+TEST(ReplyReader, GoesOnAfterAStatusFrameWhileRefillsAreFull) {
+    const std::size_t full = kReceiveCapacity - 1;
+    Bytes second = kStatus;
+    second[4] = 9;
+    const Bytes fullWithFrame = Cat({Bytes(full - kStatus.size(), 0x24), kStatus});
+    const struct {
+        const char* what;
+        std::vector<Bytes> chunks;
+        int refills;          // refills made
+        std::uint8_t first;   // the winning status's first byte
+    } cases[] = {
+        {"full, then a short refill with a later frame", {fullWithFrame, second, kStatus}, 2, 9},
+        {"full, full, short", {fullWithFrame, Bytes(full, 0x24), second, kStatus}, 3, 9},
+        {"full, then silence", {fullWithFrame}, 2, 1},
+        {"full without a frame, then the frame", {Bytes(full, 0x24), kStatus, second}, 2, 1},
+    };
+    for (const auto& c : cases) {
+        Script s;
+        for (const auto& chunk : c.chunks) s.steps.push_back({Refill::kData, chunk});
+        ReplyReading r = s.Run();
+        EXPECT_TRUE(r.haveStatus) << c.what;
+        EXPECT_FALSE(r.failed) << c.what;
+        EXPECT_EQ(r.status[0], c.first) << c.what;
+        EXPECT_EQ(s.refills, c.refills) << c.what;
+    }
+}
+
 TEST(ReplyReader, AFailingReadFailsOnlyBeforeAStatusFrame) {
     Script before;
     before.steps.push_back({Refill::kData, {0x40, 0x00}});
@@ -150,12 +181,15 @@ TEST(ReplyReader, AFailingReadFailsOnlyBeforeAStatusFrame) {
     EXPECT_TRUE(r.failed);
     EXPECT_FALSE(r.haveStatus);
 
+    // The frame ends a full refill, so the failing one is made.
     Script after;
-    after.steps.push_back({Refill::kData, kStatus});
+    after.steps.push_back({Refill::kData, Cat({Bytes(kReceiveCapacity - 1 - kStatus.size(), 0x24), kStatus})});
     after.steps.push_back({Refill::kFailed, {}});
     r = after.Run();
     EXPECT_FALSE(r.failed);
     EXPECT_TRUE(r.haveStatus);
+    EXPECT_EQ(r.status, kSeven);
+    EXPECT_EQ(after.refills, 2);
 }
 
 }  // namespace

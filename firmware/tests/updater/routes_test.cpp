@@ -125,6 +125,16 @@ protected:
         EXPECT_EQ(ui::WaitCursorDepth(), 0);
         return ui::testing::Modals().Records().size() > before ? LastBoxText() : std::u16string();
     }
+
+    // A Next sent to the printer page (not clicked: the button may be
+    // disabled) keeps the page, asks the printer nothing and shows no box.
+    void ExpectSentNextIgnored(SpySheet& sheet) {
+        const std::size_t boxes = ui::testing::Modals().Records().size();
+        ui::testing::SendClicked(sheet, ID_WIZNEXT);
+        EXPECT_EQ(sheet.ActiveId(), kSelectPrinterPage);
+        EXPECT_TRUE(NewRequests().empty());
+        EXPECT_EQ(ui::testing::Modals().Records().size(), boxes);
+    }
 };
 
 TEST_F(RoutesTest, FromThePrinterPageByThePrintersAnswer) {
@@ -189,6 +199,17 @@ TEST_F(RoutesTest, FromThePrinterPageByThePrintersAnswer) {
             const std::u16string box = NextOnPrinterPage(sheet, !c.want.box.empty(), c.held);
             ExpectOutcome(sheet, c.want, box);
             EXPECT_EQ(NewRequests(), c.requests);
+            if (c.want.page == kSelectPrinterPage && !c.want.next) {
+                // A Next sent while the page offers Back alone asks the
+                // printer nothing and shows nothing; Re-search offers it
+                // again, and it asks again.
+                ExpectSentNextIgnored(sheet);
+                sheet.ClickControl(1002);
+                sheet.Settle();
+                EXPECT_TRUE(sheet.Enabled(ID_WIZNEXT));
+                EXPECT_EQ(NextOnPrinterPage(sheet, true), c.want.box);
+                EXPECT_EQ(NewRequests(), c.requests);
+            }
             if (c.want.page == kFinishPage && c.want.next) {
                 // Next after a failure starts over with the path kept.
                 sheet.Next();
@@ -209,11 +230,7 @@ TEST_F(RoutesTest, WithoutAPrinterOnlyBackAndCtrlShiftResearchSwitchesToTheVirtu
         EXPECT_FALSE(sheet.Enabled(ID_WIZNEXT));
         // No printer: Next asks nothing, however it comes.
         NewRequests();
-        const std::size_t boxes = ui::testing::Modals().Records().size();
-        ui::testing::SendClicked(sheet, ID_WIZNEXT);
-        EXPECT_EQ(sheet.ActiveId(), kSelectPrinterPage);
-        EXPECT_TRUE(NewRequests().empty());
-        EXPECT_EQ(ui::testing::Modals().Records().size(), boxes);
+        ExpectSentNextIgnored(sheet);
 
         // Re-search alone finds nothing new; with Ctrl and Shift it is demo.
         sheet.ClickControl(1002);

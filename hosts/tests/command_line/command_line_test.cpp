@@ -148,7 +148,8 @@ TEST_F(CommandLineTest, ProgramsWithWindowsSayHowToRunWhereNobodyCanSeeThem) {
     for (const auto& p : programs) {
         const std::string name = p.name;
         const std::string howTo = "  To run it offscreen, give it a script that plays its user\n"
-                                  "  (its lines: ui/README.md, \"Scripts\"):\n"
+                                  "  (a text file, one answer or action a line: ok, cancel, click <id>,\n"
+                                  "  type <text>, ...):\n"
                                   "    QT_QPA_PLATFORM=offscreen QZ_UI_SCRIPT=FILE " + name + "\n";
         const Said headless = Wait(n, runs[static_cast<std::size_t>(n)]);
         ++n;

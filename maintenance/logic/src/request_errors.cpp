@@ -41,7 +41,10 @@ int RequestErrorString(int code) {
         return servicetool::IDS_ERR_UNEXPECTED;
     case QZBIDI_KIND_PORT_BUSY:
         return servicetool::IDS_ERR_COMMUNICATION_RETRY;
-    case QZBIDI_KIND_UNANSWERED:  // a read: nothing was changed
+    // A request that could change the printer went unanswered, and no write
+    // is known to name it (the sheet gives a known write its own message
+    // before it comes here): the printer may or may not have taken it.
+    case QZBIDI_KIND_UNANSWERED:
         return servicetool::IDS_ERR_COMMUNICATION;
     default:
         return servicetool::IDS_ERR_INTERNAL;

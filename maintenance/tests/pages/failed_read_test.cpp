@@ -217,14 +217,6 @@ TEST_P(FailedReadTest, EachReadingPageSaysSoAndStays) {
              ASSERT_EQ(s.ActiveId(), kHumid2PageId);
          },
          kHumid2PageId, false, 156, {128, 153, 156}, kHumid3PageId, {128, 153, 156}},
-        {true, "stop option on Back",
-         [](SpySheet& s) {
-             Open(s, kHumid1PageId);
-             Click(s.Active(), kHumidCancelOption);
-             PressNext(s);
-             ASSERT_EQ(s.ActiveId(), kHumid3PageId);
-         },
-         kHumid3PageId, true, 156, {156}, kHumid1PageId, {156}},
         {true, "network settings", [](SpySheet& s) { Open(s, kIp3PageId); }, kIp3PageId, false, 28, {76, 28}, kIp1PageId,
          {76, 28}},
         {false, "host name",
@@ -233,7 +225,7 @@ TEST_P(FailedReadTest, EachReadingPageSaysSoAndStays) {
              Click(s.Active(), kAutomaticOption);
          },
          kIp3PageId, false, 75, {76, 75}, kIp4PageId, {76, 75}},
-        {false, "method on Back", [](SpySheet& s) { Open(s, kIp1PageId); }, kIp1PageId, true, 77, {77}, kIp3PageId, {77}},
+        {true, "method on Back", [](SpySheet& s) { Open(s, kIp1PageId); }, kIp1PageId, true, 77, {77}, kIp3PageId, {77}},
         {false, "V-ratings", [](SpySheet& s) { Open(s, kVRating1PageId); }, kVRating1PageId, false, 28, {28},
          kVRating2PageId, {28}},
         // Read before the offsets are added to: written once read.
@@ -273,6 +265,30 @@ TEST_P(FailedReadTest, EachReadingPageSaysSoAndStays) {
             EXPECT_EQ(Boxes().size(), shown.size());
         });
     }
+}
+
+// Back on the stop option page reads the option but uses nothing it brings:
+// a read that gets no answer still goes back the way the user came, with no
+// box, nothing written and the option the page showed kept.
+TEST_P(FailedReadTest, BackFromTheStopOptionLeavesThoughItsReadFails) {
+    Run([&](SpySheet& s) {
+        Open(s, kHumid1PageId);
+        Click(s.Active(), kHumidCancelOption);
+        PressNext(s);
+        ASSERT_EQ(s.ActiveId(), kHumid3PageId);
+        ASSERT_EQ(s.Requests().GetHumidStopOption(), 2);
+        NewCodes();
+        StallOn(156);
+        const std::size_t boxes = Boxes().size();
+        Press(s, true, false);
+        EXPECT_EQ(s.ActiveId(), kHumid1PageId);
+        EXPECT_EQ(Boxes().size(), boxes);
+        ASSERT_TRUE(Stalled());
+        printer().Wake();
+        EXPECT_EQ(NewCodes(), std::vector<std::uint16_t>{156});
+        EXPECT_EQ(s.Requests().GetHumidStopOption(), 2);
+    });
+    printer().WithPrinter([](qzsim::PrinterModel& p) { EXPECT_EQ(p.state.humidificationStop, 2); });
 }
 
 // The printer holds Sunday and Wednesday. A read of its week that gets no

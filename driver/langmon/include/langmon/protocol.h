@@ -101,7 +101,8 @@ struct ReplyReading {
 // Frames of codes 1-8 are passed over (their payload is scanned on); a status
 // frame's 7 bytes are taken across refills. Once one is whole the answer is
 // complete: the bytes already received are scanned on (a later status frame
-// among them wins), and nothing more is read.
+// among them wins), and more is read only while the last refill filled the
+// whole buffer (the port may hold the rest); the first short refill ends it.
 ReplyReading ReadReplies(const RefillFn& refill);
 
 }  // namespace langmon
