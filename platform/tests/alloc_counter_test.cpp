@@ -15,13 +15,21 @@ struct alignas(64) Wide {
     unsigned char bytes[64];
 };
 
+// A pointer the optimiser must take as used: a new-expression whose result
+// goes nowhere else may be left out altogether, and its count with it.
+template <class T>
+T* Kept(T* p) {
+    asm volatile("" : : "r"(p) : "memory");
+    return p;
+}
+
 TEST(AllocCounterTest, EveryFormOfNewCountsAndPairsWithItsDelete) {
     const long before = qz::testing::AllocationCount();
 
-    delete new int(1);
-    delete[] new int[3];
-    delete new (std::nothrow) int(2);
-    delete[] new (std::nothrow) int[4];
+    delete Kept(new int(1));
+    delete[] Kept(new int[3]);
+    delete Kept(new (std::nothrow) int(2));
+    delete[] Kept(new (std::nothrow) int[4]);
 
     Wide* wide = new Wide();
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % alignof(Wide), 0u);

@@ -351,7 +351,10 @@ TEST(Plugin, PrinterItemsListTheVersions) {
     const auto system = qz::OsPath(win::GetSystemDirectory());
     std::filesystem::create_directories(system);
     {
-        const qz::VersionRecord record = qz::MakeVersionRecord({4, 1, 0, 0}, qz::kVersionTypeLibrary);
+        // Made at run time: a record the compiler folded into this program
+        // would be the first its own version scan finds.
+        volatile std::uint16_t major = 4;
+        const qz::VersionRecord record = qz::MakeVersionRecord({major, 1, 0, 0}, qz::kVersionTypeLibrary);
         std::ofstream out(system / "langmon.dll", std::ios::binary);
         out << "MZ padding";
         out.write(reinterpret_cast<const char*>(&record), sizeof record);
